@@ -47,6 +47,36 @@ void premultiplyView(const View& view)
     });
 }
 
+// The same for `count` pixels read at `from` and written at `to` (which may
+// be `from`): premultiplying into another buffer in one pass.
+inline void premultiplyPixels(const std::uint8_t* from, std::uint8_t* to, std::size_t count)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    for (std::size_t i = 0; i < count; ++i, from += 4, to += 4) {
+        std::uint32_t px;
+        std::memcpy(&px, from, 4);
+        const std::uint32_t a = px >> 24;
+        std::uint32_t br = (px & 0x00FF00FFu) * a + 0x00800080u;
+        br = ((br + ((br >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        std::uint32_t g = ((px >> 8) & 0xFFu) * a + 0x80u;
+        g = ((g + (g >> 8)) >> 8) & 0xFFu;
+        px = br | (g << 8) | (a << 24);
+        std::memcpy(to, &px, 4);
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i, from += 4, to += 4) {
+        const unsigned a = from[3];
+        const std::uint8_t b = blend::multiply8(from[0], a);
+        const std::uint8_t g = blend::multiply8(from[1], a);
+        const std::uint8_t r = blend::multiply8(from[2], a);
+        to[0] = b;
+        to[1] = g;
+        to[2] = r;
+        to[3] = std::uint8_t(a);
+    }
+#endif
+}
+
 // Every colour channel c becomes min(255, c * 255 / a), remainder dropped;
 // alpha 0 gives black.
 template <class View>

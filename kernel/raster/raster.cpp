@@ -199,6 +199,20 @@ Raster::Raster(const Raster* other) : Raster()
         *this = *other;
 }
 
+Raster* Raster::sharingPixelsOf(std::shared_ptr<const Raster> source)
+{
+    if (!source)
+        return nullptr;
+    auto* r = new Raster();
+    r->copySettingsFrom(*source);
+    if (source->m_data) {
+        r->m_data = const_cast<unsigned char*>(source->m_data);
+        r->m_lender = std::move(source);
+    }
+    r->attach();
+    return r;
+}
+
 Raster::~Raster()
 {
     release();
@@ -213,8 +227,9 @@ Raster& Raster::operator=(const Raster& other)
     if (fresh)
         std::memcpy(fresh, other.m_data, other.byteSize);
     copySettingsFrom(other);
+    dropPixels(old);
     m_data = fresh;
-    delete[] old;
+    m_capacity = fresh ? other.byteSize : 0;
     attach();
     return *this;
 }
@@ -257,15 +272,40 @@ void Raster::init(unsigned int width, unsigned int height, PixelFormat format)
 
 void Raster::release()
 {
-    delete[] m_data;
+    dropPixels(m_data);
     m_data = nullptr;
+}
+
+void Raster::dropPixels(unsigned char* old)
+{
+    if (m_lender) {
+        m_lender.reset();
+        return;
+    }
+    deletePixelBuffer(old, std::size_t(m_capacity));
+    m_capacity = 0;
+}
+
+void Raster::ownPixels()
+{
+    if (!m_lender)
+        return;
+    unsigned char* own = m_data && byteSize ? newPixelBuffer(byteSize) : nullptr;
+    if (own)
+        std::memcpy(own, m_data, byteSize);
+    m_lender.reset();
+    m_data = own;
+    m_capacity = own ? byteSize : 0;
+    attach();
 }
 
 void Raster::allocate()
 {
     release();
-    if (byteSize > 0)
+    if (byteSize > 0) {
         m_data = newPixelBuffer(byteSize);
+        m_capacity = byteSize;
+    }
 }
 
 void Raster::attach()
@@ -285,13 +325,16 @@ void Raster::makeNull()
 
 void Raster::adoptBuffer(unsigned char* data, unsigned width, unsigned height, quint64 scanWidth)
 {
-    if (data != m_data)
-        delete[] m_data;
+    const bool fresh = data != m_data;
+    if (fresh)
+        dropPixels(m_data);
     m_data = data;
     m_width = width;
     m_height = height;
     m_scanWidth = scanWidth;
     byteSize = quint64(height) * scanWidth;
+    if (fresh)
+        m_capacity = data ? byteSize : 0;
     attach();
 }
 
@@ -315,8 +358,11 @@ void Raster::fill(unsigned char* data, unsigned int width, unsigned int height, 
         m_data = newPixelBuffer(byteSize);
         std::memset(m_data, 0, byteSize);
     }
-    if (old != m_data)
-        delete[] old;
+    if (old != m_data) {
+        // The old buffer's size is still the one on record.
+        dropPixels(old);
+        m_capacity = m_data ? byteSize : 0;
+    }
     attach();
 }
 
@@ -500,6 +546,7 @@ template gray16c_view rasterView<gray16c_view>(const Raster&);
 
 void Raster::fill(const Color& c)
 {
+    ownPixels();
     Color prepared = c;
     if (m_premultiplied)
         prepared.premultiply();
@@ -515,6 +562,7 @@ void Raster::fill(const Color& c)
 
 void Raster::fill(const Color& c, const bounds_i& region)
 {
+    ownPixels();
     Color prepared = c.convertedTo(Color::RGB);
     if (m_premultiplied)
         prepared.premultiply();
@@ -566,6 +614,7 @@ void Raster::copyFrom(const Raster& other)
 {
     if (!m_data || !other.m_data)
         return;
+    ownPixels();
     const quint64 n = std::min(quint64(m_height) * m_scanWidth, other.byteSize);
     if (n > 0)
         std::memmove(m_data, other.m_data, std::min<quint64>(n, byteSize));
@@ -606,6 +655,7 @@ void Raster::copyPixelsFrom(Raster* source, const bounds_i& region)
     h = std::min({h, std::int64_t(source->m_height) - sy, std::int64_t(m_height) - dy});
     if (w <= 0 || h <= 0)
         return;
+    ownPixels();
 
     const std::size_t rowBytes = std::size_t(w) * m_pitch;
     const unsigned char* from = source->m_data + std::size_t(sy) * source->m_scanWidth + std::size_t(sx) * m_pitch;
@@ -625,6 +675,7 @@ void Raster::premultiply()
 {
     if (m_premultiplied || m_channelCount < 4)
         return;
+    ownPixels();
     if (m_data && m_format == RGBA8) {
         concurrentPremultiply(rasterView<bgra8_view>(*this));
     } else if (m_data && m_format == RGBA16) {
@@ -643,6 +694,7 @@ void Raster::demultiply()
 {
     if (!m_premultiplied || m_channelCount < 4)
         return;
+    ownPixels();
     if (m_data && m_format == RGBA8) {
         concurrentDemultiply(rasterView<bgra8_view>(*this));
     } else if (m_data && m_format == RGBA16) {
@@ -671,6 +723,7 @@ void Raster::invert()
 {
     if (!m_data)
         return;
+    ownPixels();
     const bounds_i b = integerBounds();
     switch (m_format) {
     case RGBA8:
@@ -707,23 +760,37 @@ void Raster::invert()
 // ---------------------------------------------------------------------------
 // Trimming
 
-void Raster::trimEmpty(int padding)
+namespace {
+
+// What trimming a raster to its content comes to.
+struct TrimPlan {
+    enum Outcome { Unchanged, Null, Cut };
+    Outcome outcome = Unchanged;
+    // The kept block in pixel coordinates (half-open) and its size, which
+    // the size limit may cut at the far edges.
+    std::int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, w = 0, h = 0;
+};
+
+TrimPlan planTrim(const Raster& r, int padding)
 {
-    if (m_format == RGB8 || m_format == RGB16)
-        return;
-    if (!pixelFormatInfo(m_format).known) {
-        makeNull();
-        return;
-    }
-    if (!m_data || m_width == 0 || m_height == 0 || m_pitch == 0) {
-        makeNull();
-        return;
-    }
+    TrimPlan plan;
+    const PixelFormat format = r.format();
+    if (format == RGB8 || format == RGB16)
+        return plan;
+    plan.outcome = TrimPlan::Null;
+    if (!pixelFormatInfo(format).known)
+        return plan;
+    const unsigned width = r.width();
+    const unsigned height = r.height();
+    const std::size_t pitch = r.pitch();
+    const unsigned char* data = r.pixelData();
+    if (!data || width == 0 || height == 0 || pitch == 0)
+        return plan;
 
     // Offset and width of the bytes that decide whether a pixel has content.
     std::size_t probe = 0;
     std::size_t probeSize = 1;
-    switch (m_format) {
+    switch (format) {
     case RGBA8: probe = 3; probeSize = 1; break;
     case RGBA16: probe = 6; probeSize = 2; break;
     case Gray8: probe = 0; probeSize = 1; break;
@@ -731,11 +798,11 @@ void Raster::trimEmpty(int padding)
     default: break;
     }
 
-    std::int64_t minX = m_width, minY = m_height, maxX = -1, maxY = -1;
-    for (unsigned y = 0; y < m_height; ++y) {
-        const unsigned char* row = m_data + std::size_t(y) * m_scanWidth;
-        for (unsigned x = 0; x < m_width; ++x) {
-            const unsigned char* p = row + std::size_t(x) * m_pitch + probe;
+    std::int64_t minX = width, minY = height, maxX = -1, maxY = -1;
+    for (unsigned y = 0; y < height; ++y) {
+        const unsigned char* row = data + std::size_t(y) * r.scanWidth();
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char* p = row + std::size_t(x) * pitch + probe;
             const bool content = probeSize == 1 ? p[0] != 0 : (p[0] | p[1]) != 0;
             if (!content)
                 continue;
@@ -745,10 +812,8 @@ void Raster::trimEmpty(int padding)
             maxY = std::max<std::int64_t>(maxY, y);
         }
     }
-    if (maxX < 0) {
-        makeNull();
-        return;
-    }
+    if (maxX < 0)
+        return plan;
 
     std::int64_t nx1 = minX - padding, nx2 = maxX + 1 + padding;
     std::int64_t ny1 = minY - padding, ny2 = maxY + 1 + padding;
@@ -756,34 +821,91 @@ void Raster::trimEmpty(int padding)
         std::swap(nx1, nx2);
     if (ny1 > ny2)
         std::swap(ny1, ny2);
-    if (nx1 == 0 && ny1 == 0 && nx2 == m_width && ny2 == m_height)
-        return;
-
+    if (nx1 == 0 && ny1 == 0 && nx2 == width && ny2 == height) {
+        plan.outcome = TrimPlan::Unchanged;
+        return plan;
+    }
+    plan.outcome = TrimPlan::Cut;
+    plan.x1 = nx1;
+    plan.y1 = ny1;
+    plan.x2 = nx2;
+    plan.y2 = ny2;
     // A padding beyond the size limit is cut at the far edges, so the
     // raster's size always matches its buffer.
-    const std::int64_t w = std::min<std::int64_t>(nx2 - nx1, MaxDimension);
-    const std::int64_t h = std::min<std::int64_t>(ny2 - ny1, MaxDimension);
-    const quint64 scan = quint64(w) * m_pitch;
-    const quint64 bytes = scan * quint64(h);
-    unsigned char* fresh = bytes ? newPixelBuffer(bytes) : nullptr;
-    if (fresh)
-        std::memset(fresh, 0, bytes);
+    plan.w = std::min<std::int64_t>(nx2 - nx1, Raster::MaxDimension);
+    plan.h = std::min<std::int64_t>(ny2 - ny1, Raster::MaxDimension);
+    return plan;
+}
 
-    const std::int64_t ox1 = std::max<std::int64_t>(nx1, 0);
-    const std::int64_t oy1 = std::max<std::int64_t>(ny1, 0);
-    const std::int64_t ox2 = std::min<std::int64_t>(std::min(nx2, nx1 + w), m_width);
-    const std::int64_t oy2 = std::min<std::int64_t>(std::min(ny2, ny1 + h), m_height);
-    if (fresh && ox1 < ox2 && oy1 < oy2) {
-        const std::size_t rowBytes = std::size_t(ox2 - ox1) * m_pitch;
-        for (std::int64_t y = oy1; y < oy2; ++y) {
-            const unsigned char* from = m_data + std::size_t(y) * m_scanWidth + std::size_t(ox1) * m_pitch;
-            unsigned char* to = fresh + std::size_t(y - ny1) * scan + std::size_t(ox1 - nx1) * m_pitch;
-            std::memcpy(to, from, rowBytes);
-        }
+// A new buffer of the planned block with the kept pixels of `r` copied in
+// and the padding beyond them cleared; null for an empty block.
+unsigned char* cutBuffer(const Raster& r, const TrimPlan& plan)
+{
+    const std::size_t pitch = r.pitch();
+    const quint64 scan = quint64(plan.w) * pitch;
+    const quint64 bytes = scan * quint64(plan.h);
+    if (!bytes)
+        return nullptr;
+    unsigned char* fresh = newPixelBuffer(bytes);
+    const std::int64_t ox1 = std::max<std::int64_t>(plan.x1, 0);
+    const std::int64_t oy1 = std::max<std::int64_t>(plan.y1, 0);
+    const std::int64_t ox2 = std::min<std::int64_t>(std::min(plan.x2, plan.x1 + plan.w), r.width());
+    const std::int64_t oy2 = std::min<std::int64_t>(std::min(plan.y2, plan.y1 + plan.h), r.height());
+    if (ox1 >= ox2 || oy1 >= oy2) {
+        std::memset(fresh, 0, bytes);
+        return fresh;
     }
-    position.x += double(nx1);
-    position.y += double(ny1);
-    adoptBuffer(fresh, unsigned(w), unsigned(h), scan);
+    // Only the padding is cleared: the copied pixels are written once.
+    const std::size_t left = std::size_t(ox1 - plan.x1) * pitch;
+    const std::size_t rowBytes = std::size_t(ox2 - ox1) * pitch;
+    const std::size_t top = std::size_t(oy1 - plan.y1);
+    const std::size_t bottom = std::size_t(oy2 - plan.y1);
+    if (top > 0)
+        std::memset(fresh, 0, top * scan);
+    for (std::int64_t y = oy1; y < oy2; ++y) {
+        unsigned char* to = fresh + std::size_t(y - plan.y1) * scan;
+        std::memset(to, 0, left);
+        std::memcpy(to + left, r.pixelData() + std::size_t(y) * r.scanWidth() + std::size_t(ox1) * pitch, rowBytes);
+        std::memset(to + left + rowBytes, 0, scan - left - rowBytes);
+    }
+    if (bottom < std::size_t(plan.h))
+        std::memset(fresh + bottom * scan, 0, (std::size_t(plan.h) - bottom) * scan);
+    return fresh;
+}
+
+} // namespace
+
+void Raster::trimEmpty(int padding)
+{
+    const TrimPlan plan = planTrim(*this, padding);
+    if (plan.outcome == TrimPlan::Unchanged)
+        return;
+    if (plan.outcome == TrimPlan::Null) {
+        makeNull();
+        return;
+    }
+    unsigned char* fresh = cutBuffer(*this, plan);
+    position.x += double(plan.x1);
+    position.y += double(plan.y1);
+    adoptBuffer(fresh, unsigned(plan.w), unsigned(plan.h), quint64(plan.w) * m_pitch);
+}
+
+Raster* Raster::trimmed(int padding) const
+{
+    const TrimPlan plan = planTrim(*this, padding);
+    if (plan.outcome == TrimPlan::Unchanged)
+        return new Raster(*this);
+    auto* r = new Raster();
+    r->copySettingsFrom(*this);
+    if (plan.outcome == TrimPlan::Null) {
+        r->makeNull();
+        return r;
+    }
+    unsigned char* fresh = cutBuffer(*this, plan);
+    r->position.x += double(plan.x1);
+    r->position.y += double(plan.y1);
+    r->adoptBuffer(fresh, unsigned(plan.w), unsigned(plan.h), quint64(plan.w) * m_pitch);
+    return r;
 }
 
 } // namespace krel

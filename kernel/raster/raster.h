@@ -2,7 +2,9 @@
 // The system's pixel image: one block of pixels in one of six formats,
 // placed at a position in its user's coordinate space, with a premultiplied
 // flag, a colour space, a colour and a word of attributes that travel with
-// it. Rasters are values: copies are deep and the pixels are owned.
+// it. Rasters are values: copies are deep and the pixels are owned, except
+// by a raster made with `sharingPixelsOf`, which reads another raster's
+// pixels in place (see there).
 //
 // Pixel (i, j) starts at byte j * scanWidth() + i * pitch() and covers the
 // unit square at position + (i, j). Colour pixels are stored B, G, R(, A),
@@ -22,6 +24,7 @@
 #include <QMetaType>
 
 #include <cstdint>
+#include <memory>
 
 namespace krel {
 
@@ -46,6 +49,15 @@ public:
     Raster(const QImage& image, bool copy);
     Raster(const Raster& other);
     explicit Raster(const Raster* other);
+    // A raster with the settings of `source` that reads its pixels where
+    // they are instead of copying them, keeping `source` alive while it
+    // does. The members that change pixels (fills, clears, copies into it,
+    // premultiplying, demultiplying, inverting) first give it a copy of its
+    // own, so they never reach `source`; writing through pixelData(),
+    // buffer() or toQImage() would, and is for rasters that own their
+    // pixels. Copies of a sharing raster are deep as always. Null when
+    // `source` is null.
+    static Raster* sharingPixelsOf(std::shared_ptr<const Raster> source);
     ~Raster();
     Raster& operator=(const Raster& other);
 
@@ -77,6 +89,8 @@ public:
     // Cuts the raster down to the pixels with content plus `padding` pixels
     // on every side; the kept pixels stay where they were.
     void trimEmpty(int padding);
+    // The same cut as a new raster owned by the caller; this one stays.
+    Raster* trimmed(int padding) const;
 
     // Extent changes without resampling; results are new rasters owned by
     // the caller. Pixels move as whole pixels, byte for byte.
@@ -123,6 +137,8 @@ public:
     // them (so a single bit is cleared); otherwise nothing changes.
     void setAttributes(int bits, bool on);
     unsigned int memoryUsage() const;
+    // Whether the pixels are read from another raster (`sharingPixelsOf`).
+    bool sharesPixels() const { return m_lender != nullptr; }
     void flipVertical() {}
 
     // Geometry and settings only; the pixels are not compared.
@@ -152,6 +168,12 @@ private:
     friend QDataStream& operator>>(QDataStream& s, Raster& r);
 
     void release();
+    // Lets go of `old`, the buffer this raster held: shared pixels go back
+    // to their lender, owned ones are freed.
+    void dropPixels(unsigned char* old);
+    // Before pixels are changed in place: shared pixels become a copy of
+    // this raster's own.
+    void ownPixels();
     void attach();
     void allocate();
     void copySettingsFrom(const Raster& other);
@@ -164,6 +186,11 @@ private:
     void adoptBuffer(unsigned char* data, unsigned width, unsigned height, quint64 scanWidth);
 
     unsigned char* m_data = nullptr;
+    // The raster whose pixels m_data points into, while they are shared.
+    std::shared_ptr<const Raster> m_lender;
+    // The bytes of the buffer this raster owns (0 while it owns none),
+    // which it hands back when it lets go of it.
+    quint64 m_capacity = 0;
     row_accessor<unsigned char> m_buffer;
     unsigned int m_width = 0;
     unsigned int m_height = 0;

@@ -8,6 +8,7 @@
 #include "studio/nodes/vector_node_bases.h"
 
 #include "kernel/raster/mask_blend.h"
+#include "kernel/raster/pixel_buffer.h"
 #include "kernel/raster/raster.h"
 #include "kernel/raster/raster_utilities.h"
 
@@ -207,7 +208,20 @@ Raster* RasterModifierNode::generateOverwrittenRaster(Raster* input, NodeCache* 
     if (!whole || (mask && !mask->isNull()) || input->isNull()
         || (input->format() != RGBA8 && input->format() != Gray8))
         return RasterModifierNode::generateRaster(input, cache, context);
-    auto* blank = new Raster(input->width(), input->height(), input->format(), Color(false));
+    // The pass covers the whole raster when its integer region is the
+    // raster's own size; then the hook writes every pixel and the buffer
+    // needs no clearing first. A region cut short by the int range keeps
+    // the transparent start, so no pixel is ever left unwritten.
+    const bounds_i region = truncatedRegion(input->bounds());
+    const bool covered = region.isValid() && std::int64_t(region.x2) - region.x1 == std::int64_t(input->width())
+        && std::int64_t(region.y2) - region.y1 == std::int64_t(input->height());
+    const std::size_t bytes = std::size_t(input->scanWidth()) * input->height();
+    Raster* blank = nullptr;
+    if (covered && bytes > 0) {
+        blank = new Raster(newPixelBuffer(bytes), input->width(), input->height(), input->format(), false);
+    } else {
+        blank = new Raster(input->width(), input->height(), input->format(), Color(false));
+    }
     blank->position = input->position;
     blank->colorSpace = input->colorSpace;
     blank->color = input->color;

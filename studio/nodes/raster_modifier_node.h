@@ -49,9 +49,10 @@ public:
     // For kinds whose 8-bit hooks write every pixel of the destination
     // without reading it: when no mask limits the pass, the input is RGBA8
     // or Gray8 and sits on whole pixels (so the pass covers all of it), a
-    // transparent raster of the input's size, format and settings, which
-    // spares copying pixels the hook overwrites; otherwise the default
-    // output. Owned by the caller.
+    // raster of the input's size, format and settings whose pixels the
+    // hook is left to write (transparent only where the pass could not
+    // reach), which spares copying pixels the hook overwrites; otherwise
+    // the default output. Owned by the caller.
     Raster* generateOverwrittenRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const;
     virtual void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                                boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,

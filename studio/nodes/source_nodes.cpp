@@ -63,8 +63,10 @@ void StaticRasterNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     Q_UNUSED(context)
     if (!cache)
         return;
-    const std::shared_ptr<const Raster> held = raster();
-    cache->setData(OutputPort, new Raster(*held), true, 0);
+    // The output reads the held pixels where they are: nothing downstream
+    // writes its input in place, and the held raster is never changed,
+    // only replaced, so a copy per pass would buy nothing.
+    cache->setData(OutputPort, Raster::sharingPixelsOf(raster()), true, 0);
 }
 
 void StaticRasterNode::readFromStream(QDataStream& stream, const ReadInfo& info)

@@ -1,13 +1,15 @@
 #pragma once
-// Source nodes without a data input: the static nodes hand out a copy of
-// the raster or graphic they hold (commands that bake a layer or paste
+// Source nodes without a data input: the static nodes hand out the raster
+// they hold (as a raster sharing its pixels) or a copy of the graphic they
+// hold (commands that bake a layer or paste
 // give them their content); the empty nodes make a blank raster of a
 // chosen size and colour, or an empty graphic.
 //
-// Threading: evaluation runs on a worker and only copies the held content;
+// Threading: evaluation runs on a worker and only reads the held content;
 // setRaster, setGraphic, reading and parameter changes run on the GUI
 // thread. The content is held behind a shared pointer, so content replaced
-// while a pass copies it stays alive until that pass lets go of it.
+// while a pass reads it stays alive until that pass, and every raster that
+// shares its pixels, lets go of it.
 
 #include "studio/nodes/vector_node_bases.h"
 

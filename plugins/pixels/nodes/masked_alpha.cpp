@@ -87,7 +87,15 @@ void weighAlphaByMask(Raster& raster, const bounds_i& region, const Raster& mask
         return;
     const bool selected = weighting == MaskWeighting::Selected;
     if (mask.format() == Gray8 && wordSize == 1 && mask.pixelData()) {
-        // The common case, row by row: an 8-bit mask over 8-bit pixels.
+        // The common case, row by row: an 8-bit mask over 8-bit pixels. The
+        // factor of each mask value is worked out once, as the same double
+        // the per-pixel arithmetic gives; outside the mask the weight is 0.
+        double factors[256];
+        for (int v = 0; v < 256; ++v) {
+            const double w = v / 255.0;
+            factors[v] = selected ? w : -w + 1.0;
+        }
+        const double outside = selected ? 0.0 : -0.0 + 1.0;
         const std::int64_t mx = detail::truncToInt(mask.position.x);
         const std::int64_t my = detail::truncToInt(mask.position.y);
         for (std::int64_t y = y1; y < y2; ++y) {
@@ -96,9 +104,9 @@ void weighAlphaByMask(Raster& raster, const bounds_i& region, const Raster& mask
             const unsigned char* m = maskRow ? mask.pixelData() + std::size_t(y - my) * mask.scanWidth() : nullptr;
             for (std::int64_t x = x1; x < x2; ++x) {
                 const bool inside = m && x >= mx && x < mx + std::int64_t(mask.width());
-                const double w = inside ? m[x - mx] / 255.0 : 0.0;
+                const double factor = inside ? factors[m[x - mx]] : outside;
                 unsigned char* p = row + std::size_t(x - px) * raster.pitch() + offset;
-                *p = std::uint8_t(double(*p) * (selected ? w : -w + 1.0));
+                *p = std::uint8_t(double(*p) * factor);
             }
         }
         return;

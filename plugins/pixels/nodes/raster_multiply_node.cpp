@@ -7,7 +7,9 @@
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
+#include "kernel/raster/premultiply.h"
 #include "kernel/raster/raster.h"
+
 
 namespace krel::pixels {
 
@@ -41,6 +43,53 @@ void RasterMultiplyNode::layoutParameters(NodeCache* cache, ParameterLayout* lay
 {
     RasterModifierNode::layoutParameters(cache, layout);
     addNodeGroup(cache, layout, IdType, {ModeParameter});
+}
+
+namespace {
+
+// Premultiplies `source` into `destination`, views of one size, in one
+// pass with the arithmetic of premultiplying a copy in place.
+void premultiplyInto(const bgra8c_view& source, const bgra8_view& destination)
+{
+    struct Pair {
+        bgra8c_view source;
+        bgra8_view destination;
+    };
+    // Both views are cut by the one strip rule, so their strips pair up.
+    const QList<bgra8c_view> from = subdivideViews(source, 0);
+    const QList<bgra8_view> to = subdivideViews(destination, 0);
+    QList<Pair> pairs;
+    for (int i = 0; i < from.size() && i < to.size(); ++i)
+        pairs.append(Pair {from.at(i), to.at(i)});
+    blockingStripMap(pairs, [](Pair& pair) {
+        const std::ptrdiff_t w = pair.destination.width();
+        for (std::ptrdiff_t y = 0; y < pair.destination.height(); ++y)
+            premultiplyPixels(reinterpret_cast<const std::uint8_t*>(&*pair.source.row_begin(y)),
+                              reinterpret_cast<std::uint8_t*>(&*pair.destination.row_begin(y)), std::size_t(w));
+    });
+}
+
+} // namespace
+
+Raster* RasterMultiplyNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const
+{
+    const auto* mask = cache ? static_cast<const Raster*>(cache->data(MaskInputPort, 0)) : nullptr;
+    const bool multiply = !cache || cache->integerValue(ModeParameter) != Demultiply;
+    if (!multiply || !input || input->format() != RGBA8 || input->isPremultiplied() || !input->pixelData()
+        || (mask && !mask->isNull()))
+        return RasterModifierNode::generateRaster(input, cache, context);
+    // A raster of the input's size and settings: blank, or a copy where the
+    // base would not hand out a blank one; either way every pixel is
+    // written below.
+    Raster* output = generateOverwrittenRaster(input, cache, context);
+    if (!output || output->format() != RGBA8 || output->width() != input->width()
+        || output->height() != input->height() || !output->pixelData()) {
+        delete output;
+        return RasterModifierNode::generateRaster(input, cache, context);
+    }
+    premultiplyInto(rasterView<bgra8c_view>(static_cast<const Raster&>(*input)), rasterView<bgra8_view>(*output));
+    output->setIsPremultiplied(true);
+    return output;
 }
 
 void RasterMultiplyNode::evaluateRaster(NodeCache* cache, Raster*, const bounds_i&, Raster* destination,

@@ -19,6 +19,10 @@ public:
     void init() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    // Multiplying a straight RGBA8 input without a mask writes the output
+    // premultiplied straight from the input instead of converting a copy in
+    // place; every other case starts from the default copy.
+    Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     // Converts the whole destination, whatever region is passed.
     void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,
                         const bounds_base<int>& destinationRegion, const EvaluationContext& context) const override;

@@ -7,6 +7,8 @@
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
+#include <cstring>
+
 namespace krel::pixels {
 
 const QByteArray SwapRasterChannelNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.channel_swap");
@@ -22,19 +24,29 @@ int memoryChannelOfOption(int option)
     }
 }
 
-void swapChannels(const bgra8_view& view, const ChannelSources& sources)
+namespace {
+
+// Where each memory channel reads from: one of the pixel's four bytes, or 4
+// for the zero that channels without a source read. True when every channel
+// reads itself.
+bool channelReads(const ChannelSources& sources, std::size_t at[4])
 {
-    // Where each memory channel reads from: one of the pixel's four bytes,
-    // or 4 for the zero that channels without a source read.
     const int from[4] = {sources.blue, sources.green, sources.red, sources.alpha};
-    std::size_t at[4];
     bool identity = true;
     for (std::size_t c = 0; c < 4; ++c) {
         at[c] = from[c] >= 0 && from[c] <= 3 ? std::size_t(from[c]) : 4;
         identity = identity && at[c] == c;
     }
+    return identity;
+}
+
+} // namespace
+
+void swapChannels(const bgra8_view& view, const ChannelSources& sources)
+{
+    std::size_t at[4];
     // Every channel from itself leaves every byte as it is.
-    if (identity)
+    if (channelReads(sources, at))
         return;
     forEachStrip(view, [&at](const bgra8_view& strip) {
         const std::size_t b = at[0];
@@ -51,6 +63,47 @@ void swapChannels(const bgra8_view& view, const ChannelSources& sources)
                 p[3] = in[a];
             }
         });
+    });
+}
+
+void swapChannels(const bgra8c_view& source, const bgra8_view& destination, const ChannelSources& sources)
+{
+    if (source.width() != destination.width() || source.height() != destination.height() || source.width() <= 0
+        || source.height() <= 0)
+        return;
+    std::size_t at[4];
+    const bool identity = channelReads(sources, at);
+    // Both views are cut by the one strip rule, so their strips pair up.
+    struct Pair {
+        bgra8c_view source;
+        bgra8_view destination;
+    };
+    const QList<bgra8c_view> from = subdivideViews(source, 0);
+    const QList<bgra8_view> to = subdivideViews(destination, 0);
+    QList<Pair> pairs;
+    for (int i = 0; i < from.size() && i < to.size(); ++i)
+        pairs.append(Pair {from.at(i), to.at(i)});
+    blockingStripMap(pairs, [&at, identity](Pair& pair) {
+        const std::size_t width = std::size_t(pair.source.width());
+        const std::size_t b = at[0];
+        const std::size_t g = at[1];
+        const std::size_t r = at[2];
+        const std::size_t a = at[3];
+        for (std::ptrdiff_t y = 0; y < pair.source.height(); ++y) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&*pair.source.row_begin(y));
+            auto* o = reinterpret_cast<std::uint8_t*>(&*pair.destination.row_begin(y));
+            if (identity) {
+                std::memcpy(o, p, width * 4);
+                continue;
+            }
+            for (std::size_t x = 0; x < width; ++x, p += 4, o += 4) {
+                const std::uint8_t in[5] = {p[0], p[1], p[2], p[3], 0};
+                o[0] = in[b];
+                o[1] = in[g];
+                o[2] = in[r];
+                o[3] = in[a];
+            }
+        }
     });
 }
 
@@ -92,7 +145,14 @@ void SwapRasterChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* 
     addNodeGroup(cache, layout, IdType, {RedParameter, GreenParameter, BlueParameter, AlphaParameter});
 }
 
-void SwapRasterChannelNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
+Raster* SwapRasterChannelNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const
+{
+    if (input && input->format() == RGBA8)
+        return generateOverwrittenRaster(input, cache, context);
+    return RasterModifierNode::generateRaster(input, cache, context);
+}
+
+void SwapRasterChannelNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_i&,
                                           boost::gil::bgra8_view_t& destination, const bounds_i&,
                                           const EvaluationContext&) const
 {
@@ -103,7 +163,13 @@ void SwapRasterChannelNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_vi
     sources.green = memoryChannelOfOption(cache->integerValue(GreenParameter));
     sources.blue = memoryChannelOfOption(cache->integerValue(BlueParameter));
     sources.alpha = memoryChannelOfOption(cache->integerValue(AlphaParameter));
-    swapChannels(destination, sources);
+    // The base hands over views of one size over the same pixels, the
+    // destination blank or a copy of the source; any other pair is
+    // rebuilt in place, as the copy holds the source's pixels.
+    if (source.width() == destination.width() && source.height() == destination.height())
+        swapChannels(bgra8c_view(source), destination, sources);
+    else
+        swapChannels(destination, sources);
 }
 
 } // namespace krel::pixels

@@ -20,6 +20,9 @@ struct ChannelSources {
 // Option index (Red, Green, Blue, Alpha) to memory channel; -1 outside.
 int memoryChannelOfOption(int option);
 void swapChannels(const bgra8_view& view, const ChannelSources& sources);
+// The same rebuild from `source` into `destination`, two views of one size
+// (nothing is written otherwise); the destination's pixels are not read.
+void swapChannels(const bgra8c_view& source, const bgra8_view& destination, const ChannelSources& sources);
 
 class SwapRasterChannelNode : public RasterModifierNode
 {
@@ -33,6 +36,9 @@ public:
     void init() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    // The 8-bit colour hook writes every pixel from the input, so an RGBA8
+    // output need not start as a copy of it.
+    Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

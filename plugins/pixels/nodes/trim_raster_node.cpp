@@ -57,9 +57,9 @@ void TrimRasterNode::evaluate(NodeCache* cache, const EvaluationContext&) const
     if (!cache)
         return;
     const auto* input = static_cast<const Raster*>(cache->data(InputPort, 0));
-    auto* output = input ? new Raster(input) : new Raster();
-    if (input)
-        output->trimEmpty(cache->integerValue(PaddingParameter));
+    // Cut straight from the input: copying it whole first would write
+    // every pixel twice.
+    auto* output = input ? input->trimmed(cache->integerValue(PaddingParameter)) : new Raster();
     cache->setData(OutputPort, output, true, 0);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace premultiply_test {
 
 using namespace krel;
@@ -197,6 +199,35 @@ TEST(Premultiply, ViewKernelMatchesExactRoundingForEveryPair)
             ASSERT_EQ(bytesAt(r, c, a), (Bytes {blend::multiply8(c, a), blend::multiply8(255 - c, a),
                                                 blend::multiply8(c, a), std::uint8_t(a)}))
                 << c << " " << a;
+}
+
+// The pixel run kernel, into another buffer and in place, rounds every
+// pair as the view kernel does and leaves its input alone.
+TEST(Premultiply, PixelRunMatchesExactRoundingForEveryPairIntoAnotherBufferAndInPlace)
+{
+    std::vector<std::uint8_t> in(256 * 256 * 4);
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned c = 0; c < 256; ++c) {
+            std::uint8_t* p = in.data() + (a * 256 + c) * 4;
+            p[0] = std::uint8_t(c);
+            p[1] = std::uint8_t(255 - c);
+            p[2] = std::uint8_t(c);
+            p[3] = std::uint8_t(a);
+        }
+    const std::vector<std::uint8_t> before = in;
+    std::vector<std::uint8_t> out(in.size(), 0xAB);
+    premultiplyPixels(in.data(), out.data(), 256 * 256);
+    EXPECT_EQ(in, before);
+    std::vector<std::uint8_t> inPlace = in;
+    premultiplyPixels(inPlace.data(), inPlace.data(), 256 * 256);
+    EXPECT_EQ(inPlace, out);
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned c = 0; c < 256; ++c) {
+            const std::uint8_t* p = out.data() + (a * 256 + c) * 4;
+            ASSERT_EQ((Bytes {p[0], p[1], p[2], p[3]}), (Bytes {blend::multiply8(c, a), blend::multiply8(255 - c, a),
+                                                                 blend::multiply8(c, a), std::uint8_t(a)}))
+                << c << " " << a;
+        }
 }
 
 } // namespace premultiply_test
