@@ -15,40 +15,8 @@
 
 namespace krel {
 
-// Every colour channel c becomes round(c * a / 255), integers only.
-template <class View>
-void premultiplyView(const View& view)
-{
-    static_assert(sizeof(typename View::value_type) == 4, "8-bit four-channel pixels");
-    forEachRun(view, [](auto first, std::size_t count) {
-        auto* p = reinterpret_cast<std::uint8_t*>(&*first);
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        // Two channels per 16-bit lane of a word: the same rounding as
-        // multiply8, which compilers can vectorise.
-        for (std::size_t i = 0; i < count; ++i, p += 4) {
-            std::uint32_t px;
-            std::memcpy(&px, p, 4);
-            const std::uint32_t a = px >> 24;
-            std::uint32_t br = (px & 0x00FF00FFu) * a + 0x00800080u;
-            br = ((br + ((br >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-            std::uint32_t g = ((px >> 8) & 0xFFu) * a + 0x80u;
-            g = ((g + (g >> 8)) >> 8) & 0xFFu;
-            px = br | (g << 8) | (a << 24);
-            std::memcpy(p, &px, 4);
-        }
-#else
-        for (std::size_t i = 0; i < count; ++i, p += 4) {
-            const unsigned a = p[3];
-            p[0] = blend::multiply8(p[0], a);
-            p[1] = blend::multiply8(p[1], a);
-            p[2] = blend::multiply8(p[2], a);
-        }
-#endif
-    });
-}
-
-// The same for `count` pixels read at `from` and written at `to` (which may
-// be `from`): premultiplying into another buffer in one pass.
+// Premultiplies `count` pixels read at `from` into `to` (which may be
+// `from`): every colour channel c becomes round(c * a / 255), integers only.
 inline void premultiplyPixels(const std::uint8_t* from, std::uint8_t* to, std::size_t count)
 {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -75,6 +43,17 @@ inline void premultiplyPixels(const std::uint8_t* from, std::uint8_t* to, std::s
         to[3] = std::uint8_t(a);
     }
 #endif
+}
+
+// The same over a view, run by run.
+template <class View>
+void premultiplyView(const View& view)
+{
+    static_assert(sizeof(typename View::value_type) == 4, "8-bit four-channel pixels");
+    forEachRun(view, [](auto first, std::size_t count) {
+        auto* p = reinterpret_cast<std::uint8_t*>(&*first);
+        premultiplyPixels(p, p, count);
+    });
 }
 
 // Every colour channel c becomes min(255, c * 255 / a), remainder dropped;

@@ -51,21 +51,11 @@ namespace {
 // pass with the arithmetic of premultiplying a copy in place.
 void premultiplyInto(const bgra8c_view& source, const bgra8_view& destination)
 {
-    struct Pair {
-        bgra8c_view source;
-        bgra8_view destination;
-    };
-    // Both views are cut by the one strip rule, so their strips pair up.
-    const QList<bgra8c_view> from = subdivideViews(source, 0);
-    const QList<bgra8_view> to = subdivideViews(destination, 0);
-    QList<Pair> pairs;
-    for (int i = 0; i < from.size() && i < to.size(); ++i)
-        pairs.append(Pair {from.at(i), to.at(i)});
-    blockingStripMap(pairs, [](Pair& pair) {
-        const std::ptrdiff_t w = pair.destination.width();
-        for (std::ptrdiff_t y = 0; y < pair.destination.height(); ++y)
-            premultiplyPixels(reinterpret_cast<const std::uint8_t*>(&*pair.source.row_begin(y)),
-                              reinterpret_cast<std::uint8_t*>(&*pair.destination.row_begin(y)), std::size_t(w));
+    concurrentViewTransform(source, destination, [](const bgra8c_view& from, const bgra8_view& to) {
+        const std::size_t w = std::size_t(to.width());
+        for (std::ptrdiff_t y = 0; y < to.height(); ++y)
+            premultiplyPixels(reinterpret_cast<const std::uint8_t*>(&*from.row_begin(y)),
+                              reinterpret_cast<std::uint8_t*>(&*to.row_begin(y)), w);
     });
 }
 

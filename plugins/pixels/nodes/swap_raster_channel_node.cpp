@@ -73,25 +73,15 @@ void swapChannels(const bgra8c_view& source, const bgra8_view& destination, cons
         return;
     std::size_t at[4];
     const bool identity = channelReads(sources, at);
-    // Both views are cut by the one strip rule, so their strips pair up.
-    struct Pair {
-        bgra8c_view source;
-        bgra8_view destination;
-    };
-    const QList<bgra8c_view> from = subdivideViews(source, 0);
-    const QList<bgra8_view> to = subdivideViews(destination, 0);
-    QList<Pair> pairs;
-    for (int i = 0; i < from.size() && i < to.size(); ++i)
-        pairs.append(Pair {from.at(i), to.at(i)});
-    blockingStripMap(pairs, [&at, identity](Pair& pair) {
-        const std::size_t width = std::size_t(pair.source.width());
+    concurrentViewTransform(source, destination, [&at, identity](const bgra8c_view& from, const bgra8_view& to) {
+        const std::size_t width = std::size_t(from.width());
         const std::size_t b = at[0];
         const std::size_t g = at[1];
         const std::size_t r = at[2];
         const std::size_t a = at[3];
-        for (std::ptrdiff_t y = 0; y < pair.source.height(); ++y) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(&*pair.source.row_begin(y));
-            auto* o = reinterpret_cast<std::uint8_t*>(&*pair.destination.row_begin(y));
+        for (std::ptrdiff_t y = 0; y < from.height(); ++y) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&*from.row_begin(y));
+            auto* o = reinterpret_cast<std::uint8_t*>(&*to.row_begin(y));
             if (identity) {
                 std::memcpy(o, p, width * 4);
                 continue;

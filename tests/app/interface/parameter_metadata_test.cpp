@@ -5,6 +5,7 @@
 // panels, ports and tool bars are told may not.
 
 #include "studio/widgets/widget_fixture.h"
+#include "support/parameter_metadata_text.h"
 
 #include "studio/core/core.h"
 #include "studio/graph/node.h"
@@ -24,45 +25,6 @@
 
 namespace krel::test {
 namespace parameter_metadata_test {
-
-QString valueText(const QVariant& v)
-{
-    if (!v.isValid())
-        return QStringLiteral("-");
-    QString text = v.toString();
-    if (text.isEmpty() && v.canConvert<QStringList>())
-        text = v.toStringList().join(QLatin1Char('|'));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    return QString::fromLatin1(v.typeName()) + QLatin1Char(':') + text;
-}
-
-const struct
-{
-    Parameter::ParameterRole role;
-    const char* name;
-} kRoles[] = {{Parameter::NameRole, "name"},
-              {Parameter::TooltipRole, "tooltip"},
-              {Parameter::UnitMaskRole, "units"},
-              {Parameter::ReadOnlyRole, "read-only"},
-              {Parameter::AnimatableRole, "animatable"},
-              {Parameter::PortModeRole, "port"},
-              {Parameter::ViewFlagsRole, "view"},
-              {Parameter::EnabledRole, "enabled"},
-              {Parameter::ListedRole, "listed"},
-              {Parameter::ExposedRole, "exposed"},
-              {Parameter::LockedRole, "locked"},
-              {Parameter::ChannelKindRole, "channels"},
-              {Parameter::TextContextRole, "context"},
-              {Parameter::IconRole, "icon"}};
-
-void describe(QTextStream& s, const QByteArray& owner, const AbstractParameterModel& model,
-              std::vector<unsigned int> ids)
-{
-    std::sort(ids.begin(), ids.end());
-    for (unsigned int id : ids)
-        for (const auto& r : kRoles)
-            s << owner << ' ' << id << ' ' << r.name << ' ' << valueText(model.parameterData(id, r.role)) << '\n';
-}
 
 class ParameterMetadata : public WidgetTest
 {
@@ -98,7 +60,7 @@ TEST_F(ParameterMetadata, EveryKindAndToolDescribesItsParametersAsTheReferenceSa
         std::vector<unsigned int> ids;
         for (Parameter* p : node->parameters())
             ids.push_back(p->id());
-        describe(s, kind, *node, ids);
+        describeParameters(s, kind, *node, ids);
     }
 
     ToolManager* tools = core::tools();
@@ -116,7 +78,7 @@ TEST_F(ParameterMetadata, EveryKindAndToolDescribesItsParametersAsTheReferenceSa
         std::vector<unsigned int> ids;
         for (unsigned int p : tool->parameterValues().keys())
             ids.push_back(p);
-        describe(s, id, *tool, ids);
+        describeParameters(s, id, *tool, ids);
     }
     tools->setTool(nullptr);
 

@@ -4,6 +4,7 @@
 // their parameters cannot change what the panels and ports show.
 
 #include "calc_test_support.h"
+#include "support/parameter_metadata_text.h"
 
 #include "plugins/calc/plugin/calc_nodes.h"
 #include "studio/graph/graph.h"
@@ -24,27 +25,9 @@
 namespace krel {
 namespace calc_metadata_test {
 
-QString valueText(const QVariant& v)
-{
-    if (!v.isValid())
-        return QStringLiteral("-");
-    return QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
-}
-
 QString metadataText()
 {
     test::ensureCalcKinds();
-    const struct {
-        Parameter::ParameterRole role;
-        const char* name;
-    } roles[] = {{Parameter::NameRole, "name"},
-                 {Parameter::TooltipRole, "tooltip"},
-                 {Parameter::UnitMaskRole, "units"},
-                 {Parameter::ReadOnlyRole, "read-only"},
-                 {Parameter::AnimatableRole, "animatable"},
-                 {Parameter::PortModeRole, "port"},
-                 {Parameter::ViewFlagsRole, "view"},
-                 {Parameter::EnabledRole, "enabled"}};
     QString out;
     QTextStream s(&out);
     for (const NodeInformation& info : calc::calcNodeInfos()) {
@@ -56,11 +39,9 @@ QString metadataText()
         std::vector<unsigned int> ids;
         for (Parameter* p : node->parameters())
             ids.push_back(p->id());
-        std::sort(ids.begin(), ids.end());
-        for (unsigned int id : ids)
-            for (const auto& r : roles)
-                s << info.id << ' ' << id << ' ' << r.name << ' ' << valueText(node->parameterData(id, r.role))
-                  << '\n';
+        // The first eight roles: name, tooltip, units, read-only,
+        // animatable, port, view and enabled.
+        test::describeParameters(s, info.id, *node, ids, 8);
     }
     // Whether an input reads as driven while its port is connected: each
     // input port of a kind is fed from the first output port of another
@@ -90,7 +71,7 @@ QString metadataText()
                 }
             }
             s << info.id << ' ' << id << " connected " << (connected ? "yes" : "no") << " read-only "
-              << valueText(node->parameterData(id, Parameter::ReadOnlyRole)) << '\n';
+              << test::metadataValueText(node->parameterData(id, Parameter::ReadOnlyRole)) << '\n';
         }
     }
     return out;
