@@ -3,6 +3,7 @@
 // every member that changes pixels, and never reach the raster it shares.
 
 #include "raster_test_util.h"
+#include "support/raster_compare.h"
 
 #include "kernel/geometry/large_buffer.h"
 #include "kernel/raster/pixel_buffer.h"
@@ -35,16 +36,7 @@ Raster* randomPixels(unsigned w, unsigned h, PixelFormat format, quint32 seed)
 // Settings (operator==) and every pixel byte alike.
 bool sameRaster(const Raster& a, const Raster& b)
 {
-    if (!(a == b))
-        return false;
-    if (a.pixelData() == nullptr || b.pixelData() == nullptr)
-        return a.pixelData() == b.pixelData() || a.byteSize == 0;
-    for (unsigned y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.pixelData() + std::size_t(y) * a.scanWidth(), b.pixelData() + std::size_t(y) * b.scanWidth(),
-                        std::size_t(a.width()) * a.pitch())
-            != 0)
-            return false;
-    return true;
+    return a == b && test::samePixelBytes(a, b);
 }
 
 TEST(SharedPixels, ReadsTheSourcesPixelsInPlaceAndKeepsThemAlive)

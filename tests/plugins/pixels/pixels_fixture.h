@@ -5,6 +5,7 @@
 // machine.
 
 #include "plugins/pixels/deforms/lens_raster_deform_node.h"
+#include "support/raster_compare.h"
 #include "plugins/pixels/deforms/path_raster_deform_node.h"
 #include "plugins/pixels/deforms/perspective_raster_deform_node.h"
 #include "plugins/pixels/deforms/polar_raster_deform_node.h"
@@ -216,14 +217,7 @@ inline std::vector<int> pixelAt(const Raster& r, unsigned x, unsigned y)
 
 inline bool samePixels(const Raster& a, const Raster& b)
 {
-    if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format())
-        return false;
-    for (unsigned y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.pixelData() + std::size_t(y) * a.scanWidth(), b.pixelData() + std::size_t(y) * b.scanWidth(),
-                        std::size_t(a.width()) * a.pitch())
-            != 0)
-            return false;
-    return true;
+    return samePixelBytes(a, b);
 }
 
 } // namespace krel::test

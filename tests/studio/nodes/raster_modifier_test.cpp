@@ -3,6 +3,7 @@
 // the transition base and the raster mask generator built on it.
 
 #include "node_test_support.h"
+#include "support/raster_compare.h"
 
 #include "studio/document/scene.h"
 #include "studio/evaluation/scene_node_cache.h"
@@ -102,14 +103,7 @@ std::vector<int> px(const Raster& r, unsigned x, unsigned y)
 
 bool sameBytes(const Raster& a, const Raster& b)
 {
-    if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format())
-        return false;
-    for (unsigned y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.pixelData() + std::size_t(y) * a.scanWidth(), b.pixelData() + std::size_t(y) * b.scanWidth(),
-                        std::size_t(a.width()) * a.pitch())
-            != 0)
-            return false;
-    return true;
+    return test::samePixelBytes(a, b);
 }
 
 struct ModifierGraph {
