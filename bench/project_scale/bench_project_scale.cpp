@@ -289,6 +289,20 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Times one undo of the last step, or (with the step undone first, untimed)
+// one redo of it.
+double timeUndoOrRedo(UndoManager* undo, bool timeUndo)
+{
+    if (!timeUndo)
+        undo->undo();
+    const auto start = Clock::now();
+    if (timeUndo)
+        undo->undo();
+    else
+        undo->redo();
+    return since(start);
+}
+
 // ---- rows -------------------------------------------------------------------
 
 void buildRow(benchmark::State& state, int layers)
@@ -352,14 +366,7 @@ void undoRedoRow(benchmark::State& state, int layers, bool timeUndo)
     resetRowPeak();
     double total = 0.0;
     for (auto _ : state) {
-        if (!timeUndo)
-            undo->undo();
-        const auto start = Clock::now();
-        if (timeUndo)
-            undo->undo();
-        else
-            undo->redo();
-        const double seconds = since(start);
+        const double seconds = timeUndoOrRedo(undo, timeUndo);
         total += seconds;
         state.SetIterationTime(seconds);
         if (timeUndo)
@@ -529,14 +536,7 @@ void deleteRow(benchmark::State& state, int layers, bool timeUndo)
     double total = 0.0;
     bool whole = true;
     for (auto _ : state) {
-        if (!timeUndo)
-            undo->undo();
-        const auto start = Clock::now();
-        if (timeUndo)
-            undo->undo();
-        else
-            undo->redo();
-        const double seconds = since(start);
+        const double seconds = timeUndoOrRedo(undo, timeUndo);
         total += seconds;
         state.SetIterationTime(seconds);
         whole = whole && g_session.scene->rootLayers().size() == (timeUndo ? layers : left);
