@@ -598,18 +598,22 @@ void fanOutRow(benchmark::State& state, int links, bool timeLink)
     report(state, timeLink ? "fan_out_link" : "fan_out_unlink", links, total / double(state.iterations()));
 }
 
+// Registers a row of `layers` layers named "BM_ProjectScale_<name>/<layers>",
+// timed by the row itself.
+auto rowsOfSize(int layers)
+{
+    return [layers](const std::string& name, auto function) {
+        return benchmark::RegisterBenchmark(("BM_ProjectScale_" + name + "/" + std::to_string(layers)).c_str(),
+                                            [function, layers](benchmark::State& state) { function(state, layers); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+}
+
 void registerRows()
 {
     for (int layers : Sizes) {
-        const std::string n = std::to_string(layers);
-        auto row = [&](const std::string& name, auto function) {
-            return benchmark::RegisterBenchmark(("BM_ProjectScale_" + name + "/" + n).c_str(),
-                                                [function, layers](benchmark::State& state) {
-                                                    function(state, layers);
-                                                })
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-        };
+        const auto row = rowsOfSize(layers);
         row("Build", buildRow)->Iterations(1);
         row("FirstEvaluation", evaluateRow)->Iterations(1);
         row("Undo", [](benchmark::State& s, int l) { undoRedoRow(s, l, true); })->Iterations(20);
@@ -620,15 +624,7 @@ void registerRows()
         row("EvaluateReopened", evaluateReopenedRow)->Iterations(1);
     }
     for (int layers : Sizes) {
-        const std::string n = std::to_string(layers);
-        auto row = [&](const std::string& name, auto function) {
-            return benchmark::RegisterBenchmark(("BM_ProjectScale_" + name + "/" + n).c_str(),
-                                                [function, layers](benchmark::State& state) {
-                                                    function(state, layers);
-                                                })
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-        };
+        const auto row = rowsOfSize(layers);
         row("AddLayer", addLayerRow)->Iterations(10);
         row("DeleteUndo", [](benchmark::State& s, int l) { deleteRow(s, l, true); })->Iterations(3);
         row("DeleteRedo", [](benchmark::State& s, int l) { deleteRow(s, l, false); })->Iterations(3);
