@@ -5,7 +5,6 @@
 // machine.
 
 #include "plugins/pixels/deforms/lens_raster_deform_node.h"
-#include "support/raster_compare.h"
 #include "plugins/pixels/deforms/path_raster_deform_node.h"
 #include "plugins/pixels/deforms/perspective_raster_deform_node.h"
 #include "plugins/pixels/deforms/polar_raster_deform_node.h"
@@ -44,6 +43,7 @@
 
 #include "kernel/raster/raster.h"
 #include "kernel/raster/strips.h"
+#include "tests/support/raster_compare.h"
 
 #include <QRandomGenerator>
 
