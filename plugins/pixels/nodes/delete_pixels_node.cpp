@@ -22,10 +22,6 @@ void DeletePixelsNode::init()
     RasterModifierNode::init();
 }
 
-QVariant DeletePixelsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    return RasterModifierNode::parameterData(id, role);
-}
 
 void DeletePixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {

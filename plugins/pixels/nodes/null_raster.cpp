@@ -26,10 +26,6 @@ void NullRaster::init()
     addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
-QVariant NullRaster::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    return SceneNode::parameterData(id, role);
-}
 
 void NullRaster::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
