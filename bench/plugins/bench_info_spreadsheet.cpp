@@ -63,15 +63,22 @@ void paintInfoLabels(QImage& image, const std::vector<VirudiInfoOverlay::PointIn
                                    shaped);
 }
 
-// A repaint: what the first paint laid out is kept, as between the
-// overlay's paints. The first paint is made before timing.
-void BM_InfoLabelsPaint1080p(benchmark::State& state)
+// The labels of the spread's points at 1080p, as the overlay collects them.
+std::vector<VirudiInfoOverlay::PointInfo> spreadLabels()
 {
     krel::bench::ensureApplication();
     Graphic g = spread(pointCount());
     std::vector<VirudiInfoOverlay::PointInfo> labels;
     bounds_i bounds;
     VirudiInfoOverlay::collectLabels(&g, trans_affine(), PointComponent, std::string(), labels, bounds);
+    return labels;
+}
+
+// A repaint: what the first paint laid out is kept, as between the
+// overlay's paints. The first paint is made before timing.
+void BM_InfoLabelsPaint1080p(benchmark::State& state)
+{
+    const std::vector<VirudiInfoOverlay::PointInfo> labels = spreadLabels();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     VirudiInfoOverlay::ShapedLabels shaped;
     paintInfoLabels(image, labels, shaped);
@@ -83,11 +90,7 @@ BENCHMARK(BM_InfoLabelsPaint1080p)->Unit(benchmark::kMillisecond);
 // The first paint of new labels: every text laid out, every glyph made.
 void BM_InfoLabelsFirstPaint1080p(benchmark::State& state)
 {
-    krel::bench::ensureApplication();
-    Graphic g = spread(pointCount());
-    std::vector<VirudiInfoOverlay::PointInfo> labels;
-    bounds_i bounds;
-    VirudiInfoOverlay::collectLabels(&g, trans_affine(), PointComponent, std::string(), labels, bounds);
+    const std::vector<VirudiInfoOverlay::PointInfo> labels = spreadLabels();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         VirudiInfoOverlay::ShapedLabels shaped;
