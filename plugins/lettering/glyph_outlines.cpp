@@ -125,8 +125,13 @@ std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
     }
     if (missing.empty())
         return out;
-    for (int i : missing)
+    for (int i : missing) {
         out[std::size_t(i)] = raw.pathForGlyph(glyphs[i]);
+        // A path works its bounds out on first asking and keeps them in the
+        // data its copies share: asked here, before any copy is handed out,
+        // the copies on other threads only read them.
+        (void)out[std::size_t(i)].boundingRect();
+    }
     QMutexLocker lock(&s.mutex);
     s.makeRoom(int(missing.size()));
     QHash<quint32, QPainterPath>& table = s.glyphs[id];
@@ -139,9 +144,13 @@ std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
     return out;
 }
 
-QPainterPath placed(const QPainterPath& outline, double dx, double dy)
+namespace {
+
+// Walks `outline` moved by (dx, dy) as `placed` describes, handing each
+// element's index and moved position to `put`.
+template <class Put>
+void eachPlacedElement(const QPainterPath& outline, double dx, double dy, Put&& put)
 {
-    QPainterPath out = outline;
     const int count = outline.elementCount();
     double px = 0.0;
     double py = 0.0;
@@ -155,23 +164,37 @@ QPainterPath placed(const QPainterPath& outline, double dx, double dy)
             if (quadraticControl(px, e.x, c2.x, end.x, qx) && quadraticControl(py, e.y, c2.y, end.y, qy)) {
                 const double mqx = qx + dx;
                 const double mqy = qy + dy;
-                out.setElementPositionAt(i, thirdTowards(mqx, px + dx), thirdTowards(mqy, py + dy));
-                out.setElementPositionAt(i + 1, thirdTowards(mqx, end.x + dx), thirdTowards(mqy, end.y + dy));
+                put(i, thirdTowards(mqx, px + dx), thirdTowards(mqy, py + dy));
+                put(i + 1, thirdTowards(mqx, end.x + dx), thirdTowards(mqy, end.y + dy));
             } else {
-                out.setElementPositionAt(i, e.x + dx, e.y + dy);
-                out.setElementPositionAt(i + 1, c2.x + dx, c2.y + dy);
+                put(i, e.x + dx, e.y + dy);
+                put(i + 1, c2.x + dx, c2.y + dy);
             }
-            out.setElementPositionAt(i + 2, end.x + dx, end.y + dy);
+            put(i + 2, end.x + dx, end.y + dy);
             px = end.x;
             py = end.y;
             i += 2;
             continue;
         }
-        out.setElementPositionAt(i, e.x + dx, e.y + dy);
+        put(i, e.x + dx, e.y + dy);
         px = e.x;
         py = e.y;
     }
+}
+
+} // namespace
+
+QPainterPath placed(const QPainterPath& outline, double dx, double dy)
+{
+    QPainterPath out = outline;
+    eachPlacedElement(outline, dx, dy, [&](int i, double x, double y) { out.setElementPositionAt(i, x, y); });
     return out;
+}
+
+void placedPoints(const QPainterPath& outline, double dx, double dy, std::vector<QPointF>& points)
+{
+    points.resize(std::size_t(outline.elementCount()));
+    eachPlacedElement(outline, dx, dy, [&](int i, double x, double y) { points[std::size_t(i)] = QPointF(x, y); });
 }
 
 namespace {
@@ -194,33 +217,56 @@ bool laidOutAsAddTextDoes(const QFont& font, const QString& line)
 
 } // namespace
 
-QPainterPath lineOutline(const QFont& font, const QString& line)
+LinePieces linePieces(const QFont& font, const QString& line)
 {
-    QPainterPath path;
+    LinePieces pieces;
     if (!laidOutAsAddTextDoes(font, line)) {
-        path.addText(QPointF(0.0, 0.0), font, line);
-        return path;
+        pieces.whole.addText(QPointF(0.0, 0.0), font, line);
+        pieces.isWhole = true;
+        return pieces;
     }
     QTextLayout layout(line, font);
     layout.beginLayout();
     QTextLine only = layout.createLine();
     layout.endLayout();
     if (!only.isValid())
-        return path;
+        return pieces;
     if (only.textLength() != line.size() || layout.lineCount() != 1) {
-        path.addText(QPointF(0.0, 0.0), font, line);
-        return path;
+        pieces.whole.addText(QPointF(0.0, 0.0), font, line);
+        pieces.isWhole = true;
+        return pieces;
     }
     const QString key = fontKey(font);
     const double ascent = only.ascent();
     for (const QGlyphRun& run : only.glyphRuns()) {
         const std::vector<QPainterPath> outlines = runOutlines(run, key);
         const QVector<QPointF> positions = run.positions();
+        const QVector<quint32> indexes = run.glyphIndexes();
+        const QRawFont raw = run.rawFont();
+        const QString id = key + QChar(0x1f) + raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f)
+            + QString::number(raw.pixelSize(), 'g', 17) + QChar(0x1f);
         for (std::size_t i = 0; i < outlines.size() && int(i) < positions.size(); ++i) {
-            if (outlines[i].elementCount() > 0)
-                path.addPath(placed(outlines[i], positions[int(i)].x(), positions[int(i)].y() - ascent));
+            if (outlines[i].elementCount() == 0)
+                continue;
+            LineGlyph glyph;
+            glyph.name = id + QString::number(indexes[int(i)]);
+            glyph.origin = outlines[i];
+            glyph.dx = positions[int(i)].x();
+            glyph.dy = positions[int(i)].y() - ascent;
+            pieces.glyphs.push_back(std::move(glyph));
         }
     }
+    return pieces;
+}
+
+QPainterPath lineOutline(const QFont& font, const QString& line)
+{
+    LinePieces pieces = linePieces(font, line);
+    if (pieces.isWhole)
+        return pieces.whole;
+    QPainterPath path;
+    for (const LineGlyph& glyph : pieces.glyphs)
+        path.addPath(placed(glyph.origin, glyph.dx, glyph.dy));
     return path;
 }
 

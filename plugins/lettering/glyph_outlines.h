@@ -37,11 +37,32 @@ QString fontKey(const QFont& font);
 // moved themselves. The move is meant for the font engine's own positions
 // (multiples of 1/64).
 QPainterPath placed(const QPainterPath& outline, double dx, double dy);
+// The element positions of `placed(outline, dx, dy)`, without the path.
+void placedPoints(const QPainterPath& outline, double dx, double dy, std::vector<QPointF>& points);
 
 // The outline of a whole line with its baseline origin at (0, 0): the path
 // `QPainterPath::addText` builds, put together from stored glyph outlines
 // placed where the line's layout puts them.
 QPainterPath lineOutline(const QFont& font, const QString& line);
+
+// A line's outline as `lineOutline` builds it, in pieces: the outline of
+// each of its glyphs at the origin (`name` tells apart every font and
+// glyph) with the move `placed` puts it in place by, in the order the path
+// adds them; or, for a line laid out otherwise, the whole path (`isWhole`).
+struct LineGlyph
+{
+    QString name;
+    QPainterPath origin;
+    double dx = 0.0;
+    double dy = 0.0;
+};
+struct LinePieces
+{
+    std::vector<LineGlyph> glyphs;
+    QPainterPath whole;
+    bool isWhole = false;
+};
+LinePieces linePieces(const QFont& font, const QString& line);
 
 // Forgets every stored outline (tests; a long session that saw many fonts
 // drops them on its own).

@@ -1,5 +1,6 @@
 #include "plugins/lettering/text_node.h"
 
+#include "plugins/lettering/glyph_graphics.h"
 #include "plugins/lettering/glyph_outlines.h"
 #include "plugins/lettering/text_node_cache.h"
 
@@ -42,6 +43,10 @@ constexpr int TextLengthUnits = 255;
 constexpr int TextCommonPosition = 3;
 // How many characters of the text a layer that follows it takes as its name.
 constexpr int TextLayerNameLength = 20;
+// How close a glyph's points merge when it is converted on its own.
+constexpr double GlyphTolerance = 0.5;
+// How close the points of a block of text in one outline merge.
+constexpr double BlockTolerance = 0.01;
 
 // A font description that QFont cannot read leaves the default font.
 QFont textNodeFont(const QString& description, double size, double spacing)
@@ -59,9 +64,29 @@ QFont textNodeFont(const QString& description, double size, double spacing)
     return font;
 }
 
+// One glyph of a line converted on its own: moved from a kept graphic
+// where that is exact, else from its placed outline.
+struct TextGlyph
+{
+    QString name;          // the font's key and the glyph's characters
+    QPainterPath origin;   // the glyph's outline at the origin
+    double dx = 0.0;       // where the outline is placed
+    glyph_graphics::Placement moved;
+    QPainterPath outline; // placed; empty until needed when moved
+    QRectF bounds;        // the placed outline's boundingRect, or near it until `exact`
+    bool exact = false;
+
+    void placeOutline()
+    {
+        outline = glyph_outlines::placed(origin, dx, 0.0);
+        bounds = outline.boundingRect();
+        exact = true;
+    }
+};
+
 struct TextGlyphLine
 {
-    std::vector<QPainterPath> outlines;
+    std::vector<TextGlyph> glyphs;
     double minX = std::numeric_limits<double>::max();
     double minY = std::numeric_limits<double>::max();
     double maxX = -std::numeric_limits<double>::max();
@@ -75,7 +100,157 @@ struct TextGlyphLine
         maxY = std::max(maxY, r.bottom());
     }
     bool valid() const { return minX <= maxX && minY <= maxY; }
+
+    // The line's extent over its glyphs' outline bounds. Bounds near the
+    // kept ones are within a few units in the last place of the exact ones,
+    // so only the glyphs near an extreme need theirs worked out exactly;
+    // the others cannot reach it.
+    void settleBounds()
+    {
+        double left = std::numeric_limits<double>::max();
+        double top = std::numeric_limits<double>::max();
+        double right = -std::numeric_limits<double>::max();
+        double bottom = -std::numeric_limits<double>::max();
+        for (const TextGlyph& g : glyphs) {
+            left = std::min(left, g.bounds.left());
+            top = std::min(top, g.bounds.top());
+            right = std::max(right, g.bounds.right());
+            bottom = std::max(bottom, g.bounds.bottom());
+        }
+        const auto margin = [](double v) { return 1e-6 * (1.0 + std::fabs(v)); };
+        for (TextGlyph& g : glyphs) {
+            if (!g.exact
+                && (g.bounds.left() <= left + margin(left) || g.bounds.top() <= top + margin(top)
+                    || g.bounds.right() >= right - margin(right) || g.bounds.bottom() >= bottom - margin(bottom)))
+                g.placeOutline();
+            if (g.exact)
+                widen(g.bounds);
+        }
+    }
 };
+
+// The path `glyph_outlines::lineOutline` builds, from its pieces.
+QPainterPath lineFromPieces(const glyph_outlines::LinePieces& pieces)
+{
+    if (pieces.isWhole)
+        return pieces.whole;
+    QPainterPath path;
+    for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs)
+        path.addPath(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy));
+    return path;
+}
+
+// `lineFromPieces(pieces).boundingRect()`. A placed glyph's bounds are its
+// outline's at the origin moved, to within a few units in the last place,
+// so only the glyphs near an edge of the line can hold it: the bounds of
+// those alone, placed and added as the line adds them, are the line's.
+QRectF lineBounds(const glyph_outlines::LinePieces& pieces)
+{
+    if (pieces.isWhole)
+        return pieces.whole.boundingRect();
+    double left = std::numeric_limits<double>::max();
+    double top = std::numeric_limits<double>::max();
+    double right = -std::numeric_limits<double>::max();
+    double bottom = -std::numeric_limits<double>::max();
+    std::vector<QRectF> near;
+    near.reserve(pieces.glyphs.size());
+    for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs) {
+        near.push_back(glyph.origin.boundingRect().translated(glyph.dx, glyph.dy));
+        const QRectF& r = near.back();
+        left = std::min(left, r.left());
+        top = std::min(top, r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
+    }
+    const auto margin = [](double v) { return 1e-6 * (1.0 + std::fabs(v)); };
+    QPainterPath edges;
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        const QRectF& r = near[i];
+        if (r.left() <= left + margin(left) || r.top() <= top + margin(top) || r.right() >= right - margin(right)
+            || r.bottom() >= bottom - margin(bottom)) {
+            const glyph_outlines::LineGlyph& glyph = pieces.glyphs[i];
+            edges.addPath(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy));
+        }
+    }
+    return edges.boundingRect();
+}
+
+// Whether the path adds to others element for element: a path of one move
+// adds nothing, and a path ending on a move loses it to the next.
+bool addsWhole(const QPainterPath& path)
+{
+    const int count = path.elementCount();
+    return count >= 2 && path.elementAt(0).type == QPainterPath::MoveToElement
+        && path.elementAt(count - 1).type != QPainterPath::MoveToElement;
+}
+
+// Appends `piece` (converted and measured) after the graphic's own points
+// and segments, as converting it into the graphic would have drawn them.
+void appendPiece(Graphic& into, const Graphic& piece)
+{
+    const std::uint32_t offset = std::uint32_t(into.points.size());
+    for (const point_d& p : std::as_const(piece.points))
+        into.points.push_back(p);
+    for (const Segment& s : piece.segments) {
+        Segment copy = s;
+        for (Span& sp : copy.spans) {
+            sp.startPoint += offset;
+            sp.endPoint += offset;
+        }
+        into.addSegment(std::move(copy));
+    }
+}
+
+// The block converted as `painterPathIntoGraphic` converts the lines' paths,
+// each translated by its shift and added together, into the empty
+// `graphic`, from glyph graphics converted on their own: every subpath of a
+// glyph starts with a move and closes on its own points, so converting them
+// apart draws the same segments, and spans measured apart are measured
+// alike. False (the graphic untouched) where a path would not add whole.
+bool blockFromGlyphs(const std::vector<glyph_outlines::LinePieces>& lines, const std::vector<point_d>& shifts,
+                     Graphic& graphic)
+{
+    if (!graphic.points.empty() || !graphic.segments.empty() || !graphic.children.empty())
+        return false;
+    for (const glyph_outlines::LinePieces& pieces : lines) {
+        if (pieces.isWhole) {
+            if (!pieces.whole.isEmpty() && !addsWhole(pieces.whole))
+                return false;
+            continue;
+        }
+        for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs)
+            if (!glyph.origin.isEmpty() && !addsWhole(glyph.origin))
+                return false;
+    }
+    const auto convert = [&](QPainterPath path, double ox, double oy) {
+        path.translate(ox, oy);
+        Graphic piece;
+        PathConverter::painterPathIntoGraphic(path, piece, trans_affine(), BlockTolerance);
+        appendPiece(graphic, piece);
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const glyph_outlines::LinePieces& pieces = lines[i];
+        const double ox = shifts[i].x;
+        const double oy = shifts[i].y;
+        if (pieces.isWhole) {
+            if (!pieces.whole.isEmpty())
+                convert(pieces.whole, ox, oy);
+            continue;
+        }
+        for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs) {
+            if (glyph.origin.isEmpty())
+                continue;
+            const glyph_graphics::Placement moved =
+                glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, glyph.dy, ox, oy, BlockTolerance);
+            if (moved)
+                appendPiece(graphic, glyph_graphics::graphicAt(moved, GraphicId()));
+            else
+                convert(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy), ox, oy);
+        }
+    }
+    graphic.recalculate(std::vector<bool>(std::size_t(graphic.spanCount), true));
+    return true;
+}
 
 double textVerticalOffset(int alignment, double y, double half, double height)
 {
@@ -196,12 +371,14 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
     double top = std::numeric_limits<double>::max();
 
     if (!cache->boolValue(SeparateCharactersParameter)) {
-        std::vector<QPainterPath> paths;
-        paths.reserve(std::size_t(lineCount));
+        std::vector<glyph_outlines::LinePieces> pieces;
+        std::vector<QRectF> boxes;
+        pieces.reserve(std::size_t(lineCount));
+        boxes.reserve(std::size_t(lineCount));
         for (const QString& line : lines) {
-            QPainterPath path = glyph_outlines::lineOutline(font, line);
-            top = std::min(top, path.boundingRect().top());
-            paths.push_back(path);
+            pieces.push_back(glyph_outlines::linePieces(font, line));
+            boxes.push_back(lineBounds(pieces.back()));
+            top = std::min(top, boxes.back().top());
             height += size;
         }
         if (lineCount <= 0)
@@ -209,20 +386,27 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         height += (lineCount - 1) * gap;
         const double half = height * 0.5;
         double y = -top;
-        QPainterPath combined;
-        for (QPainterPath& path : paths) {
-            const QRectF box = path.boundingRect();
+        std::vector<point_d> shifts;
+        shifts.reserve(pieces.size());
+        for (const QRectF& box : boxes) {
             double dx = -box.left();
             if (horizontal == 1)
                 dx -= box.width() * 0.5;
             else if (horizontal == 2)
                 dx -= box.width();
             const double dy = textVerticalOffset(vertical, y, half, height);
-            path.translate(dx + anchor.x, dy + anchor.y);
-            combined.addPath(path);
+            shifts.emplace_back(dx + anchor.x, dy + anchor.y);
             y += size + gap;
         }
-        PathConverter::painterPathIntoGraphic(combined, *graphic, trans_affine(), 0.01);
+        if (blockFromGlyphs(pieces, shifts, *graphic))
+            return;
+        QPainterPath combined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            QPainterPath path = lineFromPieces(pieces[i]);
+            path.translate(shifts[i].x, shifts[i].y);
+            combined.addPath(path);
+        }
+        PathConverter::painterPathIntoGraphic(combined, *graphic, trans_affine(), BlockTolerance);
         return;
     }
 
@@ -242,6 +426,7 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         // characters over, extra glyphs find none, and a character outside
         // the basic plane keeps both its halves.
         int next = 0;
+        int runs = 0;
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine layoutLine = layout.lineAt(i);
             for (const QGlyphRun& run : layoutLine.glyphRuns()) {
@@ -252,17 +437,27 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
                     if (line.at(next).isHighSurrogate() && next + 1 < line.size()
                         && line.at(next + 1).isLowSurrogate())
                         length = 2;
-                    const QPainterPath outline = glyph_outlines::placed(
-                        glyph_outlines::textOutline(font, key, line.mid(next, length)), p.x() - 100.0, 0.0);
+                    TextGlyph glyph;
+                    const QString characters = line.mid(next, length);
+                    glyph.name = key + QChar(0x1f) + characters;
+                    glyph.origin = glyph_outlines::textOutline(font, key, characters);
+                    glyph.dx = p.x() - 100.0;
                     next += length;
-                    record.widen(outline.boundingRect());
-                    record.outlines.push_back(outline);
+                    glyph.moved = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, 0.0, 0.0, 0.0,
+                                                       GlyphTolerance);
+                    if (glyph.moved)
+                        glyph.bounds = glyph_graphics::nearBounds(glyph.moved);
+                    else
+                        glyph.placeOutline();
+                    record.glyphs.push_back(std::move(glyph));
                 }
-                if (record.valid())
-                    top = std::min(top, record.minY);
+                ++runs;
                 height += size;
             }
         }
+        record.settleBounds();
+        if (runs > 0 && record.valid())
+            top = std::min(top, record.minY);
         records.push_back(std::move(record));
     }
     if (records.empty())
@@ -278,9 +473,14 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
             tx -= record.maxX - record.minX;
         const double ty = anchor.y + textVerticalOffset(vertical, y, half, height);
         const trans_affine move = trans_affine::translation(tx, ty);
-        for (const QPainterPath& outline : record.outlines) {
-            Graphic child{GraphicId(uniqueId())};
-            PathConverter::painterPathIntoGraphic(outline, child, trans_affine(), 0.5);
+        for (const TextGlyph& glyph : record.glyphs) {
+            const GraphicId id(uniqueId());
+            if (glyph.moved) {
+                graphic->addChild(glyph_graphics::graphicAt(glyph.moved, id), move);
+                continue;
+            }
+            Graphic child{id};
+            PathConverter::painterPathIntoGraphic(glyph.outline, child, trans_affine(), GlyphTolerance);
             graphic->addChild(std::move(child), move);
         }
         y += size + gap;

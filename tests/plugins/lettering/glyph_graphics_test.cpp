@@ -1,0 +1,300 @@
+// Kept glyph graphics moved into place against converting every outline: the
+// text node's output, in both modes, must be the same graphic bit for bit
+// (points, spans with their bounds and lengths, segments, paths, children,
+// order, bounds, materials) on a seeded corpus of texts, fonts, sizes,
+// spacings, alignments and anchors, evaluated on one thread and on several
+// at once; and a kept glyph is moved only where moving it is exact.
+
+#include "lettering_fixture.h"
+
+#include "plugins/lettering/glyph_graphics.h"
+#include "plugins/lettering/glyph_outlines.h"
+
+#include "studio/evaluation/evaluation_context.h"
+#include "studio/evaluation/node_cache.h"
+
+#include "kernel/render/path_converter.h"
+
+#include <QDataStream>
+#include <QFont>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace krel::test {
+namespace glyph_graphics_test {
+
+struct TextCase
+{
+    QString font;
+    double size = 72.0;
+    double spacing = 0.0;
+    double leading = 10.0;
+    point_d anchor {100.0, 100.0};
+    int horizontal = 0;
+    int vertical = 0;
+    bool separate = false;
+    QString text;
+};
+
+std::string describe(const TextCase& c)
+{
+    return (c.font + QStringLiteral(" size %1 spacing %2 leading %3 at (%4, %5) h%6 v%7 %8 | ")
+                         .arg(c.size)
+                         .arg(c.spacing)
+                         .arg(c.leading)
+                         .arg(c.anchor.x, 0, 'g', 17)
+                         .arg(c.anchor.y, 0, 'g', 17)
+                         .arg(c.horizontal)
+                         .arg(c.vertical)
+                         .arg(c.separate ? QStringLiteral("per glyph") : QStringLiteral("combined"))
+            + c.text)
+        .toStdString();
+}
+
+// The node's output for the case, evaluated straight from a cache of its
+// values, as an evaluation thread runs it.
+Graphic evaluate(const TextCase& c)
+{
+    ensureLetteringKinds();
+    lettering::TextNode node;
+    node.init();
+    std::unique_ptr<NodeCache> cache(node.createCache(nullptr));
+    cache->init();
+    const QHash<unsigned int, QVariant> values = {
+        {lettering::TextNode::FontParameter, c.font},
+        {lettering::TextNode::FontSizeParameter, c.size},
+        {lettering::TextNode::SpacingParameter, c.spacing},
+        {lettering::TextNode::LeadingParameter, c.leading},
+        {lettering::TextNode::PositionParameter, QVariant::fromValue(c.anchor)},
+        {lettering::TextNode::HorizontalAlignmentParameter, c.horizontal},
+        {lettering::TextNode::VerticalAlignmentParameter, c.vertical},
+        {lettering::TextNode::SeparateCharactersParameter, c.separate},
+        {lettering::TextNode::TextParameter, c.text},
+    };
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        node.setParameterValue(it.key(), it.value());
+        cache->setValue(it.key(), it.value());
+    }
+    Graphic out;
+    node.evaluateGraphic(&out, cache.get(), EvaluationContext());
+    cache->destroy();
+    return out;
+}
+
+// Every stored byte of the graphic and its children, the ids (new for
+// every graphic) left out.
+QByteArray bytesOf(Graphic g)
+{
+    g.id = GraphicId();
+    for (Graphic& child : g.children)
+        child.id = GraphicId();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << g;
+    return bytes;
+}
+
+// The output with every glyph converted from its own outline.
+QByteArray converted(const TextCase& c)
+{
+    lettering::glyph_graphics::setKeeping(false);
+    const QByteArray bytes = bytesOf(evaluate(c));
+    lettering::glyph_graphics::setKeeping(true);
+    return bytes;
+}
+
+std::vector<TextCase> corpus(unsigned seed, int count)
+{
+    const QStringList fonts = {
+        dejaVuSans(72),
+        QStringLiteral("DejaVu Serif,31,-1,5,50,1,0,0,0,0"),
+        QStringLiteral("DejaVu Sans,20,-1,5,75,0,0,0,0,0"),
+        QStringLiteral("DejaVu Sans,24,-1,5,50,0,1,0,0,0"), // underlined
+        QStringLiteral("DejaVu Sans Mono,12,-1,5,50,0,0,0,0,0"),
+    };
+    const QStringList pieces = {
+        QStringLiteral("The quick brown fox "),
+        QStringLiteral("jumps over the lazy dog. "),
+        QStringLiteral("AVAWAY To Ty LT P. "),
+        QStringLiteral("fi ffl office "),
+        QStringLiteral("0123456789 "),
+        QStringLiteral("\t"),
+        QStringLiteral("\n"),
+        QStringLiteral("\n\n"),
+        QStringLiteral("   "),
+        QString::fromUtf8("e\xcc\x81 a\xcc\x88\xcc\xa3 n\xcc\x83 "),                           // combining marks
+        QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "),                                // Hebrew
+        QString::fromUtf8("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84 "), // Arabic
+        QString::fromUtf8("\xee\x80\x80\xef\xbf\xbe "),                                        // missing glyphs
+        QString::fromUcs4(U"\U0001D11E "),                                                     // outside the basic plane
+        QString::fromUtf8("\xc3\xa9\xc3\xa0\xc3\xbc\xc3\x85ngstr\xc3\xb6m "),
+        QStringLiteral("@&%$gQ "),
+    };
+    const double sizes[] = {72.0, 13.5, 7.25, 150.0, 36.0};
+    const double spacings[] = {0.0, 0.0, 3.25, -1.5, 0.3};
+    const point_d anchors[] = {{100.0, 100.0}, {0.0, 0.0}, {-5000.3, 250.125}, {12345.678, -987.5}, {3.0, 7.0}};
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    std::vector<TextCase> cases;
+    for (int i = 0; i < count; ++i) {
+        TextCase c;
+        c.font = fonts[pick(fonts.size())];
+        c.size = sizes[pick(5)];
+        c.spacing = spacings[pick(5)];
+        c.leading = pick(2) ? 10.0 : -3.5;
+        c.anchor = anchors[pick(5)];
+        c.horizontal = pick(3);
+        c.vertical = pick(4);
+        c.separate = pick(2) == 1;
+        const int parts = 1 + pick(12);
+        for (int k = 0; k < parts; ++k)
+            c.text += pieces[pick(pieces.size())];
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST(GlyphGraphics, TextNodeOutputIsTheConvertedOutlinesBitForBit)
+{
+    lettering::glyph_graphics::clear();
+    for (const TextCase& c : corpus(20261217u, 60)) {
+        const QByteArray expected = converted(c);
+        // Twice: once keeping the glyphs, once moving the kept ones.
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(bytesOf(evaluate(c)), expected) << describe(c) << " | pass " << pass;
+    }
+}
+
+TEST(GlyphGraphics, LongLinesOfProseAreTheConvertedOutlines)
+{
+    // Lines long enough to cross many powers of two, in both modes, at the
+    // benchmark's font and at a size off the font engine's grid.
+    const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    QString prose;
+    for (int i = 0; i < 600; ++i)
+        prose += words.at(i % words.size());
+    for (double size : {72.0, 9.3}) {
+        for (bool separate : {false, true}) {
+            TextCase c;
+            c.font = dejaVuSans(size);
+            c.size = size;
+            c.separate = separate;
+            c.text = prose + QLatin1Char('\n') + prose.left(300);
+            const QByteArray expected = converted(c);
+            EXPECT_EQ(bytesOf(evaluate(c)), expected) << size << (separate ? " per glyph" : " combined");
+        }
+    }
+}
+
+TEST(GlyphGraphics, EvaluationsOnSeveralThreadsAtOnceGiveTheSameGraphics)
+{
+    lettering::glyph_graphics::clear();
+    lettering::glyph_outlines::clear();
+    const std::vector<TextCase> cases = corpus(7u, 8);
+    std::vector<QByteArray> expected;
+    for (const TextCase& c : cases)
+        expected.push_back(converted(c));
+    lettering::glyph_graphics::clear();
+    constexpr int Threads = 4;
+    std::vector<std::vector<QByteArray>> results(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            // Each thread goes through the cases from its own start, so the
+            // same glyphs are kept and moved on several at once.
+            for (std::size_t k = 0; k < cases.size(); ++k) {
+                const std::size_t i = (k + std::size_t(t) * 3) % cases.size();
+                results[std::size_t(t)].push_back(bytesOf(evaluate(cases[i])));
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < Threads; ++t)
+        for (std::size_t k = 0; k < cases.size(); ++k)
+            EXPECT_EQ(results[std::size_t(t)][k], expected[(k + std::size_t(t) * 3) % cases.size()])
+                << "thread " << t << " | " << describe(cases[(k + std::size_t(t) * 3) % cases.size()]);
+}
+
+// The kept graphic of one glyph placed at `dx` as the per-glyph mode places
+// it, and the graphic converting the placed outline gives.
+struct Glyph
+{
+    QFont font;
+    QString name;
+    QPainterPath origin;
+
+    explicit Glyph(QChar ch)
+    {
+        font.fromString(dejaVuSans(72));
+        const QString key = lettering::glyph_outlines::fontKey(font);
+        name = key + QChar(0x1f) + QString(ch);
+        origin = lettering::glyph_outlines::textOutline(font, key, QString(ch));
+    }
+    lettering::glyph_graphics::Placement at(double dx) const
+    {
+        return lettering::glyph_graphics::find(name, origin, dx, 0.0, 0.0, 0.0, 0.5);
+    }
+    QByteArray convertedAt(double dx) const
+    {
+        Graphic g;
+        PathConverter::painterPathIntoGraphic(lettering::glyph_outlines::placed(origin, dx, 0.0), g, trans_affine(),
+                                              0.5);
+        return bytesOf(g);
+    }
+};
+
+TEST(GlyphGraphics, AKeptGlyphMovesOnlyWhereMovingIsExact)
+{
+    lettering::glyph_graphics::clear();
+    const Glyph e(QLatin1Char('e'));
+    // Kept at 1100.015625, with every coordinate between 1024 and 2048.
+    const auto kept = e.at(1100.015625);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.dx, 0.0);
+    struct Case {
+        double dx;
+        bool moves;
+    };
+    const Case cases[] = {
+        {1500.5, true},        // the same powers of two: moved
+        {1024.0 + 1.0 / 64, true},
+        {2000.0, false},       // reaches past 2048: converted
+        {300.25, false},       // kept anew between 256 and 512
+        {400.5, true},         // and moved there
+        {-100.0, false},       // on both sides of zero
+    };
+    for (const Case& c : cases) {
+        const auto placement = e.at(c.dx);
+        const bool moved = placement && (placement.dx != 0.0 || placement.dy != 0.0);
+        EXPECT_EQ(moved, c.moves) << c.dx;
+        if (placement) {
+            EXPECT_EQ(bytesOf(lettering::glyph_graphics::graphicAt(placement, GraphicId())), e.convertedAt(c.dx))
+                << c.dx;
+        }
+    }
+    // Off the engine's grid, whatever is found is exact.
+    const auto odd = e.at(1100.015625 + 0.1);
+    if (odd) {
+        EXPECT_EQ(bytesOf(lettering::glyph_graphics::graphicAt(odd, GraphicId())), e.convertedAt(1100.115625));
+    }
+}
+
+TEST(GlyphGraphics, NothingIsKeptWhileKeepingIsOff)
+{
+    lettering::glyph_graphics::clear();
+    const Glyph a(QLatin1Char('a'));
+    lettering::glyph_graphics::setKeeping(false);
+    EXPECT_FALSE(a.at(1100.0));
+    lettering::glyph_graphics::setKeeping(true);
+    EXPECT_TRUE(a.at(1100.0));
+}
+
+} // namespace glyph_graphics_test
+} // namespace krel::test
