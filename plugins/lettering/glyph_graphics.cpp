@@ -217,10 +217,7 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
     if (!keeping.load(std::memory_order_relaxed))
         return none;
     const int count = outline.elementCount();
-    // Outlines that start elsewhere than at a move, or end on one, join the
-    // outline before or after them when paths are added together.
-    if (count < 2 || outline.elementAt(0).type != QPainterPath::MoveToElement
-        || outline.elementAt(count - 1).type == QPainterPath::MoveToElement)
+    if (count < 1 || outline.elementAt(0).type != QPainterPath::MoveToElement)
         return none;
     const bool shifted = !(ox == 0.0 && oy == 0.0);
     thread_local std::vector<QPointF> points;
@@ -281,6 +278,33 @@ Graphic graphicAt(const Placement& placement, const GraphicId& id)
     if (placement.dx != 0.0 || placement.dy != 0.0)
         moveGraphic(g, placement.dx, placement.dy);
     return g;
+}
+
+void appendAt(const Placement& placement, Graphic& into, bool dropLastPoint)
+{
+    const Graphic& g = placement.source->graphic;
+    const double dx = placement.dx;
+    const double dy = placement.dy;
+    const std::uint32_t offset = std::uint32_t(into.points.size());
+    const SharedList<point_d>& points = g.points;
+    const std::size_t count = points.size() - (dropLastPoint && !points.empty() ? 1 : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        point_d p = points[i];
+        movePoint(p, dx, dy);
+        into.points.push_back(p);
+    }
+    for (const Segment& s : g.segments) {
+        Segment copy = s;
+        for (Span& sp : copy.spans) {
+            sp.startPoint += offset;
+            sp.endPoint += offset;
+            movePoint(sp.startPosition, dx, dy);
+            movePoint(sp.endPosition, dx, dy);
+            moveBounds(sp.bounds, dx, dy);
+        }
+        moveBounds(copy.bounds, dx, dy);
+        into.addSegment(std::move(copy));
+    }
 }
 
 QRectF nearBounds(const Placement& placement)

@@ -52,6 +52,13 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
 // The converted graphic at the placement, with `id` as its id.
 Graphic graphicAt(const Placement& placement, const GraphicId& id);
 
+// Appends the converted graphic's points and segments at the placement
+// after `into`'s own, numbered on from them, as converting the outline
+// into `into` would draw them; without its last point when `dropLastPoint`.
+// Spans keep their measures: `into` is left to `Graphic::recalculate` with
+// them marked measured.
+void appendAt(const Placement& placement, Graphic& into, bool dropLastPoint);
+
 // The kept outline's `QPainterPath::boundingRect` moved: within a few
 // units in the last place of the placed outline's own (which works out
 // curve extremes in other roundings).

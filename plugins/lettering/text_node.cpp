@@ -140,10 +140,19 @@ QPainterPath lineFromPieces(const glyph_outlines::LinePieces& pieces)
     return path;
 }
 
+bool endsOnMove(const QPainterPath& path)
+{
+    const int count = path.elementCount();
+    return count > 0 && path.elementAt(count - 1).type == QPainterPath::MoveToElement;
+}
+
 // `lineFromPieces(pieces).boundingRect()`. A placed glyph's bounds are its
 // outline's at the origin moved, to within a few units in the last place,
 // so only the glyphs near an edge of the line can hold it: the bounds of
-// those alone, placed and added as the line adds them, are the line's.
+// those alone, placed and added as the line adds them, are the line's. Each
+// glyph's closing move goes when the next glyph is added, so the last glyph
+// is always among them, and a glyph whose closing move lies on the edge of
+// its bounds has the whole line worked out.
 QRectF lineBounds(const glyph_outlines::LinePieces& pieces)
 {
     if (pieces.isWhole)
@@ -152,11 +161,24 @@ QRectF lineBounds(const glyph_outlines::LinePieces& pieces)
     double top = std::numeric_limits<double>::max();
     double right = -std::numeric_limits<double>::max();
     double bottom = -std::numeric_limits<double>::max();
-    std::vector<QRectF> near;
-    near.reserve(pieces.glyphs.size());
-    for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs) {
-        near.push_back(glyph.origin.boundingRect().translated(glyph.dx, glyph.dy));
-        const QRectF& r = near.back();
+    std::vector<QRectF> near(pieces.glyphs.size());
+    std::size_t last = pieces.glyphs.size();
+    for (std::size_t i = 0; i < pieces.glyphs.size(); ++i) {
+        const glyph_outlines::LineGlyph& glyph = pieces.glyphs[i];
+        if (glyph.origin.isEmpty())
+            continue;
+        const QRectF bounds = glyph.origin.boundingRect();
+        if (endsOnMove(glyph.origin)) {
+            const QPainterPath::Element e = glyph.origin.elementAt(glyph.origin.elementCount() - 1);
+            const auto edge = [](double v, double low, double high) {
+                return v <= low + 1e-9 * (1.0 + std::fabs(low)) || v >= high - 1e-9 * (1.0 + std::fabs(high));
+            };
+            if (edge(e.x, bounds.left(), bounds.right()) || edge(e.y, bounds.top(), bounds.bottom()))
+                return lineFromPieces(pieces).boundingRect();
+        }
+        last = i;
+        near[i] = bounds.translated(glyph.dx, glyph.dy);
+        const QRectF& r = near[i];
         left = std::min(left, r.left());
         top = std::min(top, r.top());
         right = std::max(right, r.right());
@@ -165,32 +187,27 @@ QRectF lineBounds(const glyph_outlines::LinePieces& pieces)
     const auto margin = [](double v) { return 1e-6 * (1.0 + std::fabs(v)); };
     QPainterPath edges;
     for (std::size_t i = 0; i < near.size(); ++i) {
+        const glyph_outlines::LineGlyph& glyph = pieces.glyphs[i];
+        if (glyph.origin.isEmpty())
+            continue;
         const QRectF& r = near[i];
-        if (r.left() <= left + margin(left) || r.top() <= top + margin(top) || r.right() >= right - margin(right)
-            || r.bottom() >= bottom - margin(bottom)) {
-            const glyph_outlines::LineGlyph& glyph = pieces.glyphs[i];
+        if (i == last || r.left() <= left + margin(left) || r.top() <= top + margin(top)
+            || r.right() >= right - margin(right) || r.bottom() >= bottom - margin(bottom))
             edges.addPath(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy));
-        }
     }
     return edges.boundingRect();
 }
 
-// Whether the path adds to others element for element: a path of one move
-// adds nothing, and a path ending on a move loses it to the next.
-bool addsWhole(const QPainterPath& path)
-{
-    const int count = path.elementCount();
-    return count >= 2 && path.elementAt(0).type == QPainterPath::MoveToElement
-        && path.elementAt(count - 1).type != QPainterPath::MoveToElement;
-}
-
 // Appends `piece` (converted and measured) after the graphic's own points
-// and segments, as converting it into the graphic would have drawn them.
-void appendPiece(Graphic& into, const Graphic& piece)
+// and segments, as converting it into the graphic would have drawn them;
+// without its last point, a closing move that adding the next path drops.
+void appendPiece(Graphic& into, const Graphic& piece, bool dropClosingMove)
 {
     const std::uint32_t offset = std::uint32_t(into.points.size());
-    for (const point_d& p : std::as_const(piece.points))
-        into.points.push_back(p);
+    const SharedList<point_d>& points = piece.points;
+    const std::size_t count = points.size() - (dropClosingMove && !points.empty() ? 1 : 0);
+    for (std::size_t i = 0; i < count; ++i)
+        into.points.push_back(points[i]);
     for (const Segment& s : piece.segments) {
         Segment copy = s;
         for (Span& sp : copy.spans) {
@@ -206,47 +223,54 @@ void appendPiece(Graphic& into, const Graphic& piece)
 // `graphic`, from glyph graphics converted on their own: every subpath of a
 // glyph starts with a move and closes on its own points, so converting them
 // apart draws the same segments, and spans measured apart are measured
-// alike. False (the graphic untouched) where a path would not add whole.
+// alike. Adding a path drops the closing move of the one before: that point
+// is left out. False (the graphic untouched) for a graphic that is not
+// empty.
 bool blockFromGlyphs(const std::vector<glyph_outlines::LinePieces>& lines, const std::vector<point_d>& shifts,
                      Graphic& graphic)
 {
     if (!graphic.points.empty() || !graphic.segments.empty() || !graphic.children.empty())
         return false;
-    for (const glyph_outlines::LinePieces& pieces : lines) {
+    // The pieces in the order they are added; empty paths add nothing.
+    struct Piece
+    {
+        const QPainterPath* whole = nullptr;
+        const glyph_outlines::LineGlyph* glyph = nullptr;
+        point_d shift;
+    };
+    std::vector<Piece> order;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const glyph_outlines::LinePieces& pieces = lines[i];
         if (pieces.isWhole) {
-            if (!pieces.whole.isEmpty() && !addsWhole(pieces.whole))
-                return false;
+            if (!pieces.whole.isEmpty())
+                order.push_back({&pieces.whole, nullptr, shifts[i]});
             continue;
         }
         for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs)
-            if (!glyph.origin.isEmpty() && !addsWhole(glyph.origin))
-                return false;
+            if (!glyph.origin.isEmpty())
+                order.push_back({nullptr, &glyph, shifts[i]});
     }
-    const auto convert = [&](QPainterPath path, double ox, double oy) {
-        path.translate(ox, oy);
+    const auto convert = [&](QPainterPath path, const point_d& shift, bool drop) {
+        path.translate(shift.x, shift.y);
         Graphic piece;
         PathConverter::painterPathIntoGraphic(path, piece, trans_affine(), BlockTolerance);
-        appendPiece(graphic, piece);
+        appendPiece(graphic, piece, drop);
     };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const glyph_outlines::LinePieces& pieces = lines[i];
-        const double ox = shifts[i].x;
-        const double oy = shifts[i].y;
-        if (pieces.isWhole) {
-            if (!pieces.whole.isEmpty())
-                convert(pieces.whole, ox, oy);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Piece& piece = order[k];
+        const bool notLast = k + 1 < order.size();
+        if (piece.whole) {
+            convert(*piece.whole, piece.shift, notLast && endsOnMove(*piece.whole));
             continue;
         }
-        for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs) {
-            if (glyph.origin.isEmpty())
-                continue;
-            const glyph_graphics::Placement moved =
-                glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, glyph.dy, ox, oy, BlockTolerance);
-            if (moved)
-                appendPiece(graphic, glyph_graphics::graphicAt(moved, GraphicId()));
-            else
-                convert(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy), ox, oy);
-        }
+        const glyph_outlines::LineGlyph& glyph = *piece.glyph;
+        const bool drop = notLast && endsOnMove(glyph.origin);
+        const glyph_graphics::Placement moved = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, glyph.dy,
+                                                                     piece.shift.x, piece.shift.y, BlockTolerance);
+        if (moved)
+            glyph_graphics::appendAt(moved, graphic, drop);
+        else
+            convert(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy), piece.shift, drop);
     }
     graphic.recalculate(std::vector<bool>(std::size_t(graphic.spanCount), true));
     return true;
