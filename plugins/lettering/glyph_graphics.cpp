@@ -66,22 +66,18 @@ struct AxisKey
 
 struct Key
 {
-    QString glyph;
     std::uint64_t tolerance = 0;
     AxisKey x;
     AxisKey y;
 
-    bool operator==(const Key& o) const
-    {
-        return tolerance == o.tolerance && x == o.x && y == o.y && glyph == o.glyph;
-    }
+    bool operator==(const Key& o) const { return tolerance == o.tolerance && x == o.x && y == o.y; }
 };
 
 struct KeyHash
 {
     std::size_t operator()(const Key& k) const
     {
-        std::size_t h = qHash(k.glyph);
+        std::size_t h = 0;
         auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
         mix(k.tolerance);
         for (const AxisKey* a : {&k.x, &k.y}) {
@@ -94,10 +90,18 @@ struct KeyHash
     }
 };
 
+// One glyph's outline, read flat, and its graphics kept by place.
+struct Form
+{
+    std::vector<QPainterPath::Element> elements;
+    std::unordered_map<Key, std::shared_ptr<const Converted>, KeyHash> kept;
+};
+
 struct Store
 {
     QMutex mutex;
-    std::unordered_map<Key, std::shared_ptr<const Converted>, KeyHash> kept;
+    QHash<QString, std::shared_ptr<Form>> forms;
+    std::size_t keptCount = 0;
 };
 
 std::atomic<bool> keeping {true};
@@ -216,12 +220,29 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
     Placement none;
     if (!keeping.load(std::memory_order_relaxed))
         return none;
-    const int count = outline.elementCount();
-    if (count < 1 || outline.elementAt(0).type != QPainterPath::MoveToElement)
+    Store& s = store();
+    std::shared_ptr<Form> form;
+    {
+        QMutexLocker lock(&s.mutex);
+        form = s.forms.value(glyph);
+    }
+    if (!form) {
+        auto made = std::make_shared<Form>();
+        const int count = outline.elementCount();
+        made->elements.reserve(std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            made->elements.push_back(outline.elementAt(i));
+        QMutexLocker lock(&s.mutex);
+        std::shared_ptr<Form>& slot = s.forms[glyph];
+        if (!slot)
+            slot = std::move(made);
+        form = slot;
+    }
+    if (form->elements.empty() || form->elements.front().type != QPainterPath::MoveToElement)
         return none;
     const bool shifted = !(ox == 0.0 && oy == 0.0);
     thread_local std::vector<QPointF> points;
-    glyph_outlines::placedPoints(outline, px, py, points);
+    glyph_outlines::placedPoints(form->elements, px, py, points);
     if (shifted) {
         for (QPointF& p : points)
             p = QPointF(p.x() + ox, p.y() + oy);
@@ -230,19 +251,17 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
     const auto readX = [](const QPointF& p) { return p.x(); };
     const auto readY = [](const QPointF& p) { return p.y(); };
     Key key;
-    key.glyph = glyph;
     key.tolerance = bitsOf(tolerance);
     key.x = keyOf(points, readX, px, ox, shifted, inRange);
     key.y = keyOf(points, readY, py, oy, shifted, inRange);
     if (!inRange)
         return none;
 
-    Store& s = store();
     std::shared_ptr<const Converted> kept;
     {
         QMutexLocker lock(&s.mutex);
-        const auto it = s.kept.find(key);
-        if (it != s.kept.end())
+        const auto it = form->kept.find(key);
+        if (it != form->kept.end())
             kept = it->second;
     }
     if (!kept) {
@@ -257,9 +276,14 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
         // in other roundings.
         made->movable = !(made->graphic.flags & HasJunctions);
         QMutexLocker lock(&s.mutex);
-        if (s.kept.size() >= MaxKept)
-            s.kept.clear();
-        kept = s.kept.emplace(key, std::move(made)).first->second;
+        if (s.keptCount >= MaxKept) {
+            s.forms.clear();
+            s.keptCount = 0;
+        }
+        const auto placed = form->kept.emplace(key, std::move(made));
+        if (placed.second)
+            ++s.keptCount;
+        kept = placed.first->second;
     }
     if (!kept->movable || kept->points.size() != points.size())
         return none;
@@ -321,7 +345,8 @@ void clear()
 {
     Store& s = store();
     QMutexLocker lock(&s.mutex);
-    s.kept.clear();
+    s.forms.clear();
+    s.keptCount = 0;
 }
 
 } // namespace glyph_graphics

@@ -146,19 +146,18 @@ std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
 
 namespace {
 
-// Walks `outline` moved by (dx, dy) as `placed` describes, handing each
-// element's index and moved position to `put`.
-template <class Put>
-void eachPlacedElement(const QPainterPath& outline, double dx, double dy, Put&& put)
+// Walks the `count` elements `at` reads moved by (dx, dy) as `placed`
+// describes, handing each element's index and moved position to `put`.
+template <class At, class Put>
+void eachPlacedElement(int count, At&& at, double dx, double dy, Put&& put)
 {
-    const int count = outline.elementCount();
     double px = 0.0;
     double py = 0.0;
     for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = outline.elementAt(i);
+        const QPainterPath::Element e = at(i);
         if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
-            const QPainterPath::Element c2 = outline.elementAt(i + 1);
-            const QPainterPath::Element end = outline.elementAt(i + 2);
+            const QPainterPath::Element c2 = at(i + 1);
+            const QPainterPath::Element end = at(i + 2);
             double qx = 0.0;
             double qy = 0.0;
             if (quadraticControl(px, e.x, c2.x, end.x, qx) && quadraticControl(py, e.y, c2.y, end.y, qy)) {
@@ -187,14 +186,19 @@ void eachPlacedElement(const QPainterPath& outline, double dx, double dy, Put&& 
 QPainterPath placed(const QPainterPath& outline, double dx, double dy)
 {
     QPainterPath out = outline;
-    eachPlacedElement(outline, dx, dy, [&](int i, double x, double y) { out.setElementPositionAt(i, x, y); });
+    eachPlacedElement(
+        outline.elementCount(), [&outline](int i) { return outline.elementAt(i); }, dx, dy,
+        [&](int i, double x, double y) { out.setElementPositionAt(i, x, y); });
     return out;
 }
 
-void placedPoints(const QPainterPath& outline, double dx, double dy, std::vector<QPointF>& points)
+void placedPoints(const std::vector<QPainterPath::Element>& elements, double dx, double dy,
+                  std::vector<QPointF>& points)
 {
-    points.resize(std::size_t(outline.elementCount()));
-    eachPlacedElement(outline, dx, dy, [&](int i, double x, double y) { points[std::size_t(i)] = QPointF(x, y); });
+    points.resize(elements.size());
+    eachPlacedElement(
+        int(elements.size()), [&elements](int i) { return elements[std::size_t(i)]; }, dx, dy,
+        [&](int i, double x, double y) { points[std::size_t(i)] = QPointF(x, y); });
 }
 
 namespace {

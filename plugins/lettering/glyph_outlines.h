@@ -37,8 +37,10 @@ QString fontKey(const QFont& font);
 // moved themselves. The move is meant for the font engine's own positions
 // (multiples of 1/64).
 QPainterPath placed(const QPainterPath& outline, double dx, double dy);
-// The element positions of `placed(outline, dx, dy)`, without the path.
-void placedPoints(const QPainterPath& outline, double dx, double dy, std::vector<QPointF>& points);
+// The element positions of `placed(outline, dx, dy)` for the outline's
+// elements, without the path.
+void placedPoints(const std::vector<QPainterPath::Element>& elements, double dx, double dy,
+                  std::vector<QPointF>& points);
 
 // The outline of a whole line with its baseline origin at (0, 0): the path
 // `QPainterPath::addText` builds, put together from stored glyph outlines
