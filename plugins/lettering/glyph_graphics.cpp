@@ -5,12 +5,11 @@
 #include "kernel/render/path_converter.h"
 
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointF>
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -33,7 +32,7 @@ namespace {
 
 // Past this the store starts again, so a session that goes through a great
 // many fonts and sizes keeps its memory.
-constexpr std::size_t MaxKept = 32768;
+constexpr std::size_t MaxKept = 16384;
 // Coordinates below this keep the curve measurement on its plain branch
 // (it shrinks only far larger curves).
 constexpr double MaxMovable = 1e6;
@@ -99,7 +98,7 @@ struct Form
 
 struct Store
 {
-    QMutex mutex;
+    std::mutex mutex;
     QHash<QString, std::shared_ptr<Form>> forms;
     std::size_t keptCount = 0;
 };
@@ -223,7 +222,7 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
     Store& s = store();
     std::shared_ptr<Form> form;
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         form = s.forms.value(glyph);
     }
     if (!form) {
@@ -232,7 +231,7 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
         made->elements.reserve(std::size_t(count));
         for (int i = 0; i < count; ++i)
             made->elements.push_back(outline.elementAt(i));
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         std::shared_ptr<Form>& slot = s.forms[glyph];
         if (!slot)
             slot = std::move(made);
@@ -259,7 +258,7 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
 
     std::shared_ptr<const Converted> kept;
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         const auto it = form->kept.find(key);
         if (it != form->kept.end())
             kept = it->second;
@@ -275,7 +274,7 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
         // Junctions are ordered by measuring along the segments, which moves
         // in other roundings.
         made->movable = !(made->graphic.flags & HasJunctions);
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         if (s.keptCount >= MaxKept) {
             s.forms.clear();
             s.keptCount = 0;
@@ -344,7 +343,7 @@ void setKeeping(bool on)
 void clear()
 {
     Store& s = store();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     s.forms.clear();
     s.keptCount = 0;
 }

@@ -1,12 +1,11 @@
 #include "plugins/lettering/glyph_outlines.h"
 
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QGlyphRun>
 #include <QTextLayout>
 
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace krel {
@@ -22,7 +21,7 @@ constexpr int MaxStored = 32768;
 
 struct Store
 {
-    QMutex mutex;
+    std::mutex mutex;
     QHash<QString, QPainterPath> texts;
     // Glyph outlines by font, then by glyph index.
     QHash<QString, QHash<quint32, QPainterPath>> glyphs;
@@ -87,14 +86,14 @@ QPainterPath textOutline(const QFont& font, const QString& fontKey, const QStrin
     const QString key = fontKey + QChar(0x1f) + text;
     Store& s = store();
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         const auto it = s.texts.constFind(key);
         if (it != s.texts.constEnd())
             return it.value();
     }
     QPainterPath outline;
     outline.addText(QPointF(0.0, 0.0), font, text);
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     s.makeRoom();
     s.texts.insert(key, outline);
     return outline;
@@ -110,7 +109,7 @@ std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
     Store& s = store();
     std::vector<int> missing;
     {
-        QMutexLocker lock(&s.mutex);
+        std::lock_guard<std::mutex> lock(s.mutex);
         const auto table = s.glyphs.constFind(id);
         for (int i = 0; i < glyphs.size(); ++i) {
             if (table != s.glyphs.constEnd()) {
@@ -132,7 +131,7 @@ std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
         // the copies on other threads only read them.
         (void)out[std::size_t(i)].boundingRect();
     }
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     s.makeRoom(int(missing.size()));
     QHash<quint32, QPainterPath>& table = s.glyphs[id];
     for (int i : missing) {
@@ -277,7 +276,7 @@ QPainterPath lineOutline(const QFont& font, const QString& line)
 void clear()
 {
     Store& s = store();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     s.texts.clear();
     s.glyphs.clear();
     s.glyphCount = 0;

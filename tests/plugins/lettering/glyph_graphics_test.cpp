@@ -200,7 +200,9 @@ TEST(GlyphGraphics, EvaluationsOnSeveralThreadsAtOnceGiveTheSameGraphics)
     std::vector<QByteArray> expected;
     for (const TextCase& c : cases)
         expected.push_back(converted(c));
+    // Both stores start empty, so the threads fill them at once.
     lettering::glyph_graphics::clear();
+    lettering::glyph_outlines::clear();
     constexpr int Threads = 4;
     std::vector<std::vector<QByteArray>> results(Threads);
     std::vector<std::thread> threads;
