@@ -3,7 +3,7 @@
 
 option(KREL_WERROR "Treat compiler warnings as errors" OFF)
 option(KREL_UNITY_BUILD "Compile sources in unity batches" ON)
-set(KREL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+set(KREL_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per unity batch")
 set(KREL_LINKER "auto" CACHE STRING "Linker: auto (mold, then lld, then the default), mold, lld, bfd or default")
 
 find_program(KREL_CCACHE ccache)
@@ -34,7 +34,10 @@ endif()
 
 # Unity batches cut the cost of parsing the Qt, AGG and standard headers
 # again for every source; a file-local name must therefore be unique within
-# its folder (each target's sources batch together in folder order).
+# its folder (each target's sources batch together in folder order). Batches
+# of 32 compile the whole tree in about a fifth less processor time than
+# batches of 16, which is what a two-core machine with a cold cache waits
+# for; an edit recompiles a larger batch.
 if(KREL_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KREL_UNITY_BATCH_SIZE})
