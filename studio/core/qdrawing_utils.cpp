@@ -145,11 +145,16 @@ QPointF QDrawingUtils::scaleFromTransform(const QTransform& transform)
                    std::sqrt(transform.m12() * transform.m12() + transform.m22() * transform.m22()));
 }
 
+// Items are taken only while the layout has some: a form layout asked for
+// an item past its end writes a warning.
 void QDrawingUtils::clearLayout(QLayout* layout)
 {
     if (!layout)
         return;
-    while (QLayoutItem* item = layout->takeAt(0)) {
+    while (layout->count() > 0) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (!item)
+            break;
         if (QWidget* widget = item->widget())
             delete widget;
         if (QLayout* inner = item->layout())
@@ -170,7 +175,10 @@ void QDrawingUtils::removeAllFromLayout(QLayout* layout)
 {
     if (!layout)
         return;
-    while (QLayoutItem* item = layout->takeAt(0)) {
+    while (layout->count() > 0) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (!item)
+            break;
         if (QLayout* inner = item->layout())
             removeAllFromLayout(inner);
         // A widget item only stands for its widget, which stays alive; a

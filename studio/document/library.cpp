@@ -2,6 +2,7 @@
 
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
+#include "studio/core/notifier.h"
 #include "studio/core/program_version.h"
 #include "studio/core/version_header.h"
 #include "studio/document/folder_item.h"
@@ -319,6 +320,7 @@ QList<LibraryItem*> Library::importFiles(QStringList paths, FolderItem* folder)
     const QStringList rasterExtensions = registry->rasterInputExtensions();
     const QStringList graphicExtensions = registry->graphicInputExtensions();
     const QStringList libraryExtensions = registry->libraryInputExtensions();
+    QStringList unread;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         const QString suffix = info.suffix().toLower();
@@ -352,8 +354,10 @@ QList<LibraryItem*> Library::importFiles(QStringList paths, FolderItem* folder)
             }
             file.close();
         }
-        if (!item)
+        if (!item) {
+            unread.append(info.fileName());
             continue;
+        }
         FolderItem* target = folder;
         if (!target) {
             Project* open = Project::current();
@@ -361,10 +365,15 @@ QList<LibraryItem*> Library::importFiles(QStringList paths, FolderItem* folder)
         }
         if (!target || !target->addChild(item)) {
             delete item;
+            unread.append(info.fileName());
             continue;
         }
         made.append(item);
     }
+    // Every way in (the import commands, a drop, a file the system opens)
+    // comes here: a file left out is said once, not passed over in silence.
+    if (!unread.isEmpty())
+        Notifier::notifyAlert(QStringLiteral("Could not import ") + unread.join(QStringLiteral(", ")));
     return made;
 }
 

@@ -279,6 +279,12 @@ void CacheController::completeEvaluation(bool cancelled)
         // Only what the pass reached is clean; the rest is pending again.
         m_cache->finishPass();
     } else {
+        // A cache taken while clean has its picture already: the pass finds
+        // nothing to evaluate and the cache announces nothing, yet the
+        // output handed out here is new to the views, which drew nothing
+        // since the cache was taken.
+        const bool firstOutput = !m_output.data();
+        const bool washed = m_cache->washingDirtyType() != 0;
         switch (m_cache->defaultOutputDataType()) {
         case DataRaster:
             if (auto* raster = static_cast<const Raster*>(m_cache->defaultOutputData()))
@@ -291,6 +297,10 @@ void CacheController::completeEvaluation(bool cancelled)
         default: break;
         }
         m_cache->markClean();
+        if (firstOutput && !washed && m_output.data()) {
+            qint32 bits = WholeSceneDirty;
+            m_cache->dispatchEvent(CacheClean, &bits, nullptr);
+        }
     }
     m_cache->setIsEvaluating(false);
     if (!cancelled)

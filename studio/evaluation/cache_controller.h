@@ -43,6 +43,8 @@ public:
     static constexpr int FrameDelay = 25;
     static constexpr int CancelDelay = 30;
     static constexpr double DefaultFrameRate = 30.0;
+    // The dirty bit that has the views draw the whole scene again.
+    static constexpr qint32 WholeSceneDirty = 0x100;
     // The scene parameters of the frame range and rate.
     enum SceneParameter : unsigned int { FirstFrameParameter = 6, LastFrameParameter = 7, FrameRateParameter = 8 };
 

@@ -250,7 +250,7 @@ void GraphBrowserPanel::projectWillClose(Project*)
     clearAddress();
 }
 
-void GraphBrowserPanel::activeGraphChanged(Graph*, Graph*)
+void GraphBrowserPanel::activeGraphChanged(Graph* graph, Graph*)
 {
     d->pending.forget();
     d->history.clear();
@@ -259,6 +259,12 @@ void GraphBrowserPanel::activeGraphChanged(Graph*, Graph*)
     d->current = -1;
     updateButtons();
     clearAddress();
+    // The selection manager gives the graph its saved selection back when
+    // it hears of the change, which may be before this panel does: follow
+    // that selection now, or it stays shown everywhere but here.
+    SelectionManager* selection = KrelCore::instance() ? core::selection() : nullptr;
+    if (graph && selection && selection->activeGraph() == graph)
+        nodeSelectionChanged({});
 }
 
 void GraphBrowserPanel::receiveEvent(int code, void*, void*, void*)

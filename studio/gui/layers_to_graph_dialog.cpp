@@ -1,6 +1,7 @@
 #include "studio/gui/layers_to_graph_dialog.h"
 
 #include "studio/commands/graph_builder.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/document/folder_item.h"
@@ -143,6 +144,14 @@ void LayersToGraphDialog::acceptDialog()
     scene->setName(d->name->text());
     scene->setIsTransparent(true);
 
+    // One step for the person: undoing only the instance would take the
+    // moved layers away with the scene it holds, and leave the source
+    // without them.
+    UndoManager* undo = UndoManager::current();
+    if (undo) {
+        undo->storeSelection();
+        undo->startGroup(QStringLiteral("Layers to Graph"));
+    }
     QList<Node*> nodes;
     for (Layer* layer : d->layers)
         Layer::layerFamilyWithNodes(layer, nodes);
@@ -155,7 +164,8 @@ void LayersToGraphDialog::acceptDialog()
         }
     }
 
-    Node* instance = GraphBuilder::insertNode(InstanceNode::IdType, 115, GraphBuilder::Values());
+    Node* instance = GraphBuilder::insertNode(
+        InstanceNode::IdType, 115 | GraphBuilder::NoUndoGroup | GraphBuilder::KeepUndoGroup, GraphBuilder::Values());
     d->instance = instance;
     Library* library = core::library();
     if (toLibrary && library) {
@@ -179,8 +189,11 @@ void LayersToGraphDialog::acceptDialog()
     if (instance) {
         if (Layer* layer = instance->layer())
             layer->setPosition(origin);
-        core::selection()->setSelection(instance, SelectionReplace);
     }
+    if (undo)
+        undo->endGroup();
+    if (instance)
+        core::selection()->setSelection(instance, SelectionReplace);
 
     QSettings settings;
     settings.beginGroup(QLatin1String(kLayersToGraphGroup));

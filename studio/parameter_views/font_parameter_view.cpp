@@ -21,11 +21,12 @@ struct FontParameterView::Impl
     StringParameter* parameter = nullptr;
 };
 
-// A description QFont does not take leaves the default font.
+// A description QFont does not take leaves the default font. An empty one,
+// the text nodes' own default, is not handed to QFont, which would warn.
 static QFont fontFromDescription(const QString& description)
 {
     QFont font;
-    if (!font.fromString(description))
+    if (description.isEmpty() || !font.fromString(description))
         return QFont();
     return font;
 }

@@ -136,6 +136,11 @@ void GraphPanel::activeGraphChanged(Graph* graph, Graph* previous)
 {
     Q_UNUSED(previous)
     m_diagram->loadGraph(graph);
+    // Loading drops every lane, and the graph's saved selection may have
+    // come back before the canvas heard of the change: show its lanes.
+    SelectionManager* selection = graphPanelSelection();
+    if (graph && selection && selection->activeGraph() == graph)
+        selectionChanged();
 }
 
 void GraphPanel::buildMenu(QMenuBar* menubar)

@@ -8,6 +8,7 @@
 #include "studio/widgets/widget_fixture.h"
 #include "support/file_dialog_driver.h"
 
+#include "studio/document/raster_scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/document/viewport_guide.h"
 #include "studio/evaluation/layer_cache.h"
@@ -440,6 +441,53 @@ TEST_F(ViewportInTheProgram, ANameTypedIntoTheSaveDialogArrivesWholeAfterAClickI
     // The main window has the focus again: the viewport hears the keys.
     QTest::keyClick(canvas, Qt::Key_X);
     EXPECT_EQ(tool->keys, QList<int>{Qt::Key_X});
+}
+
+// Going back to a scene whose picture is still up to date: the pass that
+// follows finds nothing to evaluate and hands the picture out again, and
+// the panel shows it rather than an empty page.
+TEST_F(ViewportInTheProgram, ARasterSceneMadeActiveAgainShowsItsPictureAgain)
+{
+    Panel* panel = viewportPanel();
+    ASSERT_NE(panel, nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    GraphSession* vector = core::sessions()->activeSession();
+    ASSERT_NE(vector, nullptr);
+
+    auto* raster = new RasterScene();
+    raster->initGraph(1600, 1000, RGBA8);
+    raster->setName(QStringLiteral("Raster"));
+    raster->setIsTransparent(false);
+    const QColor paper(250, 200, 20);
+    Color background;
+    background.fromQColor(paper);
+    raster->setBackgroundColor(background);
+    auto* item = new NodeLibraryItem(raster, NodeLibraryItem::TypeId, QString());
+    Project::current()->library()->addItem(item, Project::current()->library()->rootFolder());
+    item->edit();
+    GraphSession* rasterSession = core::sessions()->activeSession();
+    ASSERT_EQ(core().graph(), raster);
+    ViewportController* c = controllerOf(panel);
+    ASSERT_NE(c, nullptr);
+    auto showsThePaper = [&] {
+        CacheController* controller = core::controller();
+        if (!controller || controller->isEvaluating() || controller->cacheData().dataType() != DataRaster)
+            return false;
+        settle();
+        return colorDistance(grab(panel).pixelColor(at(c, point_d(800, 500))), paper) <= 8;
+    };
+    ASSERT_TRUE(spinUntil(showsThePaper)) << "the raster scene is shown when first opened";
+
+    vector->makeActive();
+    ASSERT_TRUE(showsTheScene(panel));
+    EXPECT_TRUE(spinUntil([&] {
+        settle();
+        return colorDistance(grab(panel).pixelColor(at(c, middle(areas[0]))), fills[0]) <= 8;
+    })) << "the vector scene is shown again";
+    rasterSession->makeActive();
+    ASSERT_EQ(core().graph(), raster);
+    EXPECT_TRUE(spinUntil(showsThePaper)) << "the raster scene is shown again";
 }
 
 TEST_F(ViewportInTheProgram, AnEmptyRasterSetToMatchTheViewportTakesTheViewportsSize)

@@ -127,6 +127,36 @@ TEST_F(GraphPanelSync, FramingTheSelectedBlocksCentresTheCanvasOnThem)
     EXPECT_LE(QLineF(shown, wanted).length(), 2.0) << "centre " << shown.x() << "," << shown.y();
 }
 
+// Going back to a scene gives it its saved selection again; the selection
+// manager may announce it before the panel loads the scene, and the
+// selected layer's lane is still shown rather than none.
+TEST_F(GraphPanelSync, ASceneMadeActiveAgainShowsTheLanesOfItsRestoredSelection)
+{
+    openDiagram(true);
+    GraphSession* main = core::sessions()->activeSession();
+    ASSERT_NE(main, nullptr);
+    addLayer(QStringLiteral("One"), {QStringLiteral("n1")});
+    Layer* two = addLayer(QStringLiteral("Two"), {QStringLiteral("n2")});
+    showPanel();
+    core::selection()->setSelection(nodeNamed(two, QStringLiteral("n2")), SelectionReplace);
+    settle();
+    ASSERT_EQ(panelScene()->shownLayers(), QList<Layer*> {two});
+
+    auto* other = new ViewerTestScene;
+    other->init();
+    other->setName(QStringLiteral("Other"));
+    auto* item = new NodeLibraryItem(other, NodeLibraryItem::TypeId, QString());
+    Project::current()->library()->addItem(item, Project::current()->library()->rootFolder());
+    item->edit();
+    settle();
+    ASSERT_EQ(canvas()->graph(), other);
+
+    main->makeActive();
+    settle();
+    ASSERT_EQ(canvas()->graph(), m_graph);
+    EXPECT_EQ(panelScene()->shownLayers(), QList<Layer*> {two});
+}
+
 TEST_F(GraphPanelSync, ThePanelHostsTheRegisteredCanvasWithItsOwnToolbar)
 {
     openDiagram(false);

@@ -4,6 +4,7 @@
 #include "event_log.h"
 
 #include "studio/core/core.h"
+#include "studio/core/notifier.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/value_items.h"
@@ -526,6 +527,29 @@ TEST_F(LibraryTest, ImportFilesSkipsWhatNoPluginReads)
     EXPECT_TRUE(made.isEmpty());
     EXPECT_EQ(library.rootFolder()->size(), 0);
     EXPECT_TRUE(log.events.isEmpty());
+}
+
+class AlertLog : public Notifier
+{
+public:
+    void alert(const QString& message) override { alerts.append(message); }
+    QStringList alerts;
+};
+
+// A file no reader takes is named to the person once for the whole import,
+// rather than left out in silence.
+TEST_F(LibraryTest, ImportFilesSaysWhichFilesItLeftOut)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(writeAll(picture, "not an image"));
+    Library library(nullptr);
+    AlertLog notifier;
+    ScopedNotifier installed(&notifier);
+    EXPECT_TRUE(library.importFiles({}, nullptr).isEmpty());
+    EXPECT_TRUE(notifier.alerts.isEmpty());
+    EXPECT_TRUE(library.importFiles({picture, dir.filePath(QStringLiteral("missing.svg"))}, nullptr).isEmpty());
+    EXPECT_EQ(notifier.alerts, QStringList {QStringLiteral("Could not import picture.png, missing.svg")});
 }
 
 TEST_F(LibraryTest, ClearLibraryDestroysTreeAndHiddenItems)

@@ -205,6 +205,36 @@ TEST_F(GraphBrowserPanelTest, ANodeSelectedBeforeItsCacheIsMadeIsShownWhenTheCac
     EXPECT_EQ(panel->shown.size(), 2);
 }
 
+// Going back to a graph gives it its saved selection again; the selection
+// manager may announce it before the panel hears that the graph changed,
+// and the panel still shows the selected node rather than nothing.
+TEST_F(GraphBrowserPanelTest, AGraphMadeActiveAgainShowsItsRestoredSelection)
+{
+    GraphSession* main = core::sessions()->activeSession();
+    ASSERT_NE(main, nullptr);
+    select(nodes[1]);
+    ASSERT_EQ(panel->cache(), cacheOf(nodes[1]));
+
+    auto* other = new Graph("krel.test.widget_graph", Node::GraphAttribute);
+    other->init();
+    other->setName(QStringLiteral("Other"));
+    other->insertNode(new BrowsedNode(QStringLiteral("E")));
+    auto* item = new NodeLibraryItem(other, NodeLibraryItem::TypeId, QString());
+    Project::current()->library()->addItem(item, Project::current()->library()->rootFolder());
+    item->edit();
+    settle();
+    ASSERT_EQ(core().graph(), other);
+    EXPECT_EQ(panel->cache(), nullptr);
+
+    const int shownBefore = panel->shown.size();
+    main->makeActive();
+    settle();
+    ASSERT_EQ(core::selection()->firstNode(), nodes[1]);
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[1]));
+    ASSERT_GT(panel->shown.size(), shownBefore);
+    EXPECT_EQ(panel->shown.last(), cacheOf(nodes[1]));
+}
+
 TEST_F(GraphBrowserPanelTest, AMissingOrNonsensicalHistorySizeCountsAsOne)
 {
     setApplicationSetting("krel.settings.panel.graph_browser.history_size", 0);

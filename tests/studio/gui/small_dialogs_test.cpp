@@ -307,5 +307,45 @@ TEST_F(LayersToGraphTest, AddToLibraryMakesOneRootItemAndNoContainedNode)
     EXPECT_EQ(dialog->createdScene()->rootLayers().first()->position(), point_d(30, 40));
 }
 
+// The move is one step: undo gives the layers back to their scene and takes
+// the instance away, redo moves them again. Undoing only the instance would
+// leave the layers inside the scene the instance took with it.
+TEST_F(LayersToGraphTest, UndoGivesTheMovedLayersBackAndRedoMovesThemAgain)
+{
+    layer->setName(QStringLiteral("Moved"));
+    auto rootNames = [this] {
+        QStringList names;
+        for (Layer* root : scene->rootLayers())
+            names << root->name();
+        return names;
+    };
+    const int before = undoSize();
+    QPointer<LayersToGraphDialog> dialog = show(new FixedBoundsDialog({layer}, bounds_d(10, 20, 110, 70)), QSize(300, 200));
+    dialog->trimButton()->click();
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    settle();
+    ASSERT_FALSE(rootNames().contains(QStringLiteral("Moved")));
+    ASSERT_EQ(scene->rootLayers().size(), 1);
+    EXPECT_EQ(undoSize(), before + 1);
+
+    UndoManager::current()->undo();
+    settle();
+    EXPECT_EQ(rootNames(), QStringList {QStringLiteral("Moved")});
+    for (Node* node : scene->nodes())
+        EXPECT_EQ(dynamic_cast<InstanceNode*>(node), nullptr) << "the instance is gone";
+
+    UndoManager::current()->redo();
+    settle();
+    EXPECT_FALSE(rootNames().contains(QStringLiteral("Moved")));
+    ASSERT_EQ(scene->rootLayers().size(), 1);
+    auto* instance = dynamic_cast<InstanceNode*>(scene->rootLayers().first()->renderNode(0));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(scene->rootLayers().first()->position(), point_d(10, 20));
+    auto* inner = dynamic_cast<Scene*>(instance->containedNode());
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->rootLayers().size(), 1);
+    EXPECT_EQ(inner->rootLayers().first()->name(), QStringLiteral("Moved"));
+}
+
 } // namespace small_dialogs_test
 } // namespace krel::test

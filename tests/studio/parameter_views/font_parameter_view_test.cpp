@@ -4,6 +4,7 @@
 
 #include "studio/parameter_views/font_parameter_view.h"
 #include "view_node.h"
+#include "support/log_capture.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
@@ -154,6 +155,22 @@ TEST_F(FontViewTest, AnUnparsableValueShowsAndThenStoresTheDefaultFont)
     QFont expected;
     expected.setStyle(QFont::StyleItalic);
     EXPECT_EQ(stored(FontId).toString(), expected.toString());
+}
+
+// A text node starts with no font description: the view shows the default
+// font for it without a word in the log.
+TEST_F(FontViewTest, AnEmptyValueShowsTheDefaultFontQuietly)
+{
+    openNode();
+    storeThroughCache(QString());
+    node->writes = 0;
+    LogCapture log;
+    auto* view = show(new FontParameterView(cache, node->kind<StringParameter>(FontId), 0), QSize(400, 70));
+    EXPECT_EQ(view->familyBox()->font().family(), QFont().family());
+    EXPECT_FALSE(view->boldButton()->isChecked());
+    EXPECT_FALSE(view->italicButton()->isChecked());
+    EXPECT_FALSE(log.containsPart(QStringLiteral("QFont"))) << log.messages().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(node->writes, 0);
 }
 
 } // namespace font_parameter_view_test

@@ -3,6 +3,7 @@
 #include "studio/widgets/widget_fixture.h"
 
 #include "studio/core/qdrawing_utils.h"
+#include "support/log_capture.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/raster/color.h"
 
@@ -128,6 +129,22 @@ TEST(DrawingUtils, LayoutsAreEmptiedWithOrWithoutTheirWidgets)
     QDrawingUtils::clearWidget(&box);
     EXPECT_FALSE(kept);
     EXPECT_TRUE(box.children().isEmpty());
+}
+
+// Qt's form layout warns when asked for an item past its end (the settings
+// window's page is one): emptying it writes nothing to the log.
+TEST(DrawingUtils, EmptyingAFormLayoutWritesNoWarning)
+{
+    for (void (*empty)(QLayout*) : {&QDrawingUtils::clearLayout, &QDrawingUtils::removeAllFromLayout}) {
+        QWidget host;
+        auto* form = new QFormLayout(&host);
+        form->addRow(QStringLiteral("a"), new QLabel(QStringLiteral("b")));
+        test::LogCapture log;
+        empty(form);
+        empty(form);
+        EXPECT_EQ(form->count(), 0);
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 TEST(DrawingUtils, ColorizingScalesAlphaAndReplacesTheColour)
