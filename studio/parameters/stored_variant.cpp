@@ -122,9 +122,16 @@ bool refuseStoredVariant(QDataStream& stream, QVariant& value)
 using PackValue = void (*)(PackedWrites&, const void*);
 
 template <class T>
+void pack(PackedWrites& out, const void* v)
+{
+    out << *static_cast<const T*>(v);
+}
+
+// The geometric values' fields in primitives.h's order: an int goes as a
+// 32-bit integer, a float as the stream writes floats.
+template <class T>
 void packScalar(PackedWrites& out, T v)
 {
-    // As detail::writeScalar: an int goes as a 32-bit integer.
     if constexpr (std::is_same_v<T, int>)
         out << qint32(v);
     else
@@ -177,27 +184,6 @@ void packMargin(PackedWrites& out, const void* v)
     packScalar(out, m.bottom);
 }
 
-void packColor(PackedWrites& out, const void* v)
-{
-    out << *static_cast<const Color*>(v);
-}
-
-void packTransAffine(PackedWrites& out, const void* v)
-{
-    out << *static_cast<const trans_affine*>(v);
-}
-
-void packLayerTransform(PackedWrites& out, const void* v)
-{
-    const auto& t = *static_cast<const LayerTransform*>(v);
-    out << t.tx << t.ty << t.sx << t.sy << t.rot << t.px << t.py;
-}
-
-void packGraphAddress(PackedWrites& out, const void* v)
-{
-    out << *static_cast<const GraphAddress*>(v);
-}
-
 // Values with records of their own go to their operators straight, without
 // Qt's look-up of the operator by type id.
 template <class T>
@@ -213,7 +199,8 @@ struct WrittenType
     PackValue pack = nullptr;
 };
 
-// The value types with a gathered writer, by meta-type id above User.
+// The value types with a writer of their own here, by meta-type id above
+// User; made on first use.
 class WrittenTypes
 {
 public:
@@ -234,10 +221,10 @@ public:
         add<margin_d>(&packMargin<double>);
         add<margin_i>(&packMargin<int>);
         add<margin_f>(&packMargin<float>);
-        add<Color>(&packColor);
-        add<trans_affine>(&packTransAffine);
-        add<LayerTransform>(&packLayerTransform);
-        add<GraphAddress>(&packGraphAddress);
+        add<Color>(&pack<Color>);
+        add<trans_affine>(&pack<trans_affine>);
+        add<LayerTransform>(&pack<LayerTransform>);
+        add<GraphAddress>(&pack<GraphAddress>);
         add<Material>(&writeThrough<Material>);
         add<Gradient>(&writeThrough<Gradient>);
         add<Pattern>(&writeThrough<Pattern>);
@@ -260,9 +247,18 @@ private:
     template <class T>
     void add(PackValue pack)
     {
-        const int index = qMetaTypeId<T>() - int(QMetaType::User);
-        const char* name = QMetaType::typeName(qMetaTypeId<T>());
+        const int id = qMetaTypeId<T>();
+        const int index = id - int(QMetaType::User);
+        const char* name = QMetaType::typeName(id);
         if (index < 0 || !name)
+            return;
+        // Until its stream operators are registered Qt writes no value for
+        // the type; such a type stays with Qt's writer, whose bytes these
+        // must be.
+        QByteArray probe;
+        QDataStream stream(&probe, QIODevice::WriteOnly);
+        const T value {};
+        if (!QMetaType::save(stream, id, &value))
             return;
         if (index >= int(m_types.size()))
             m_types.resize(std::size_t(index) + 1);
