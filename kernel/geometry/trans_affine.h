@@ -3,6 +3,7 @@
 // additions. Stored in values under the meta-type name "krel::trans_affine";
 // its stream form is six doubles in the order sx, sy, shx, shy, tx, ty.
 
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/primitives.h"
 
 #include <agg_trans_affine.h>
@@ -121,6 +122,11 @@ private:
 inline QDataStream& operator<<(QDataStream& s, const trans_affine& m)
 {
     return s << m.sx << m.sy << m.shx << m.shy << m.tx << m.ty;
+}
+// The same bytes, gathered with the fields around them.
+inline PackedWrites& operator<<(PackedWrites& out, const trans_affine& m)
+{
+    return out << m.sx << m.sy << m.shx << m.shy << m.tx << m.ty;
 }
 inline QDataStream& operator>>(QDataStream& s, trans_affine& m)
 {

@@ -1,6 +1,7 @@
 #include "kernel/paint/gradient.h"
 
 #include "kernel/geometry/component.h"
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/stream_utils.h"
 
 #include <algorithm>
@@ -171,11 +172,18 @@ bool Gradient::operator==(const Gradient& o) const
 
 QDataStream& operator<<(QDataStream& s, const Gradient& g)
 {
-    s << GradientRecordVersion << qint32(g.overshoot) << qint32(g.type) << qint32(g.steps)
-      << qint32(g.interpolation) << g.factor << g.dither << g.rotation << qint32(g.stops.size());
-    for (const Gradient::StopData& stop : g.stops)
-        s << stop.color << stop.position << stop.midpoint;
+    PackedWrites out(s);
+    out << g;
     return s;
+}
+
+PackedWrites& operator<<(PackedWrites& out, const Gradient& g)
+{
+    out << GradientRecordVersion << qint32(g.overshoot) << qint32(g.type) << qint32(g.steps)
+        << qint32(g.interpolation) << g.factor << g.dither << g.rotation << qint32(g.stops.size());
+    for (const Gradient::StopData& stop : g.stops)
+        out << stop.color << stop.position << stop.midpoint;
+    return out;
 }
 
 QDataStream& operator>>(QDataStream& s, Gradient& g)

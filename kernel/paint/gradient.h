@@ -14,6 +14,7 @@
 // for each cost a heap block apiece. Code that only reads the stops of a
 // gradient it may write reads through a const gradient.
 
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/shared_list.h"
 #include "kernel/raster/color.h"
 
@@ -95,6 +96,8 @@ private:
 // refuses a negative stop count and leaves the gradient unchanged when the
 // record is incomplete or refused.
 QDataStream& operator<<(QDataStream& s, const Gradient& g);
+// The same bytes, gathered with the fields around them.
+PackedWrites& operator<<(PackedWrites& out, const Gradient& g);
 QDataStream& operator>>(QDataStream& s, Gradient& g);
 
 } // namespace krel

@@ -1,5 +1,6 @@
 #include "kernel/paint/material.h"
 
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/record_buffer.h"
 
 #include <QByteArray>
@@ -88,7 +89,11 @@ MaterialFill MaterialFill::compacted() const
 
 QDataStream& operator<<(QDataStream& s, const MaterialFill& f)
 {
-    return s << MaterialFillRecordVersion << qint32(f.type) << f.inherit << f.color << f.gradient << f.pattern;
+    {
+        PackedWrites out(s);
+        out << MaterialFillRecordVersion << qint32(f.type) << f.inherit << f.color << f.gradient;
+    }
+    return s << f.pattern;
 }
 
 QDataStream& operator>>(QDataStream& s, MaterialFill& f)
@@ -203,7 +208,9 @@ QDataStream& operator<<(QDataStream& s, const Material& m)
     s << MaterialRecordVersion;
     writeByteArrayRecord(s, [&m](QDataStream& b) {
         const Material::Data& d = *m.d;
-        b << d.fillData << d.strokeFillData << d.stroke << d.inherit << d.autoClose;
+        b << d.fillData << d.strokeFillData << d.stroke;
+        PackedWrites out(b);
+        out << d.inherit << d.autoClose;
     });
     return s;
 }

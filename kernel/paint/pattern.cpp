@@ -1,5 +1,7 @@
 #include "kernel/paint/pattern.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -272,9 +274,10 @@ bool Pattern::operator==(const Pattern& o) const
 
 QDataStream& operator<<(QDataStream& s, const Pattern& p)
 {
-    s << PatternRecordVersion << qint32(p.m_wrapMode) << *p.m_raster << qint32(p.m_scaleMode) << p.m_transform
-      << p.m_backgroundColor << p.m_alpha << p.m_tintGradient << qint32(p.m_flags) << p.m_rotation << p.m_scale.x
-      << p.m_scale.y << p.m_translation.x << p.m_translation.y;
+    s << PatternRecordVersion << qint32(p.m_wrapMode) << *p.m_raster;
+    PackedWrites out(s);
+    out << qint32(p.m_scaleMode) << p.m_transform << p.m_backgroundColor << p.m_alpha << p.m_tintGradient
+        << qint32(p.m_flags) << p.m_rotation << p.m_scale.x << p.m_scale.y << p.m_translation.x << p.m_translation.y;
     return s;
 }
 

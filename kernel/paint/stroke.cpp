@@ -1,5 +1,6 @@
 #include "kernel/paint/stroke.h"
 
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/stream_utils.h"
 
 namespace krel {
@@ -78,11 +79,12 @@ bool operator==(const Stroke& a, const Stroke& b)
 
 QDataStream& operator<<(QDataStream& s, const Stroke& stroke)
 {
-    s << StrokeRecordVersion << stroke.m_thickness << stroke.m_offset << stroke.m_miterLimit
-      << qint32(stroke.m_type) << qint32(stroke.m_decorations) << qint32(stroke.m_dashMode)
-      << stroke.m_dashOffset << stroke.m_dashesAreRelative << qint32(stroke.m_dashes.size());
+    PackedWrites out(s);
+    out << StrokeRecordVersion << stroke.m_thickness << stroke.m_offset << stroke.m_miterLimit << qint32(stroke.m_type)
+        << qint32(stroke.m_decorations) << qint32(stroke.m_dashMode) << stroke.m_dashOffset
+        << stroke.m_dashesAreRelative << qint32(stroke.m_dashes.size());
     for (const Stroke::Dash& d : stroke.m_dashes)
-        s << d.dash << d.gap;
+        out << d.dash << d.gap;
     return s;
 }
 

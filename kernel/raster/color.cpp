@@ -1,4 +1,5 @@
 #include "kernel/raster/color.h"
+#include "kernel/geometry/packed_writes.h"
 
 #include "kernel/geometry/fuzzy_equal.h"
 
@@ -510,9 +511,15 @@ bool Color::operator<(const Color& o) const
 
 QDataStream& operator<<(QDataStream& s, const Color& c)
 {
-    s << c.channels[0] << c.channels[1] << c.channels[2] << c.channels[3] << c.m_alpha << qint32(c.format)
-      << c.inherit;
+    PackedWrites out(s);
+    out << c;
     return s;
+}
+
+PackedWrites& operator<<(PackedWrites& out, const Color& c)
+{
+    return out << c.channels[0] << c.channels[1] << c.channels[2] << c.channels[3] << c.m_alpha << qint32(c.format)
+               << c.inherit;
 }
 
 QDataStream& operator>>(QDataStream& s, Color& c)

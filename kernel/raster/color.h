@@ -113,8 +113,12 @@ private:
     void editThrough(ColorFormat via, F edit);
 };
 
+class PackedWrites;
+
 // 45 bytes: c0..c3, alpha (doubles), format (int32), inherit (bool).
 QDataStream& operator<<(QDataStream& s, const Color& c);
+// The same bytes, gathered with the fields around them.
+PackedWrites& operator<<(PackedWrites& out, const Color& c);
 // Reads the same layout; on a failed read the colour is left unchanged.
 QDataStream& operator>>(QDataStream& s, Color& c);
 

@@ -8,6 +8,7 @@
 
 #include "kernel/raster/raster_record.h"
 
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/raster/raster.h"
 
 #include <QBuffer>
@@ -21,6 +22,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -80,12 +82,53 @@ QByteArray pixelKey(const QImage& image)
     return key;
 }
 
+// Whether `key` (a pixelKey) is the key of `image`, compared in place.
+bool isKeyOf(const QByteArray& key, const QImage& image)
+{
+    const qint64 rowBytes = (qint64(image.width()) * image.depth() + 7) / 8;
+    const qint32 header[3] = {qint32(image.format()), image.width(), image.height()};
+    if (key.size() != qint64(sizeof(header)) + rowBytes * image.height()
+        || std::memcmp(key.constData(), header, sizeof(header)) != 0)
+        return false;
+    const char* at = key.constData() + sizeof(header);
+    for (int y = 0; y < image.height(); ++y, at += rowBytes) {
+        if (std::memcmp(at, image.constScanLine(y), std::size_t(rowBytes)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The last few images written on this thread with their PNG bytes: the
+// records of one save repeat a few small images over and over, and
+// comparing the pixels with those costs less than making a key and looking
+// it up in the shared cache.
+struct RecentImage
+{
+    QByteArray key;
+    QByteArray png;
+};
+constexpr std::size_t RecentImages = 4;
+// Kept only for images this small: every thread that writes keeps its own.
+constexpr int RecentImageBytes = 64 * 1024;
+
 // The image as QDataStream writes it (a marker, then the PNG bytes at the
 // writer's default level).
 void writeKeptRecordImage(QDataStream& s, const QImage& image)
 {
+    thread_local std::array<RecentImage, RecentImages> recent;
+    thread_local std::size_t nextRecent = 0;
     // Streams before Qt 3.1's format write images without the marker.
-    const QByteArray key = (image.isNull() || s.version() < QDataStream::Qt_3_1) ? QByteArray() : pixelKey(image);
+    const bool keepable = !image.isNull() && s.version() >= QDataStream::Qt_3_1;
+    if (keepable) {
+        for (const RecentImage& r : recent) {
+            if (!r.key.isEmpty() && isKeyOf(r.key, image)) {
+                s << qint32(1);
+                s.writeRawData(r.png.constData(), r.png.size());
+                return;
+            }
+        }
+    }
+    const QByteArray key = keepable ? pixelKey(image) : QByteArray();
     if (key.isEmpty()) {
         s << image;
         return;
@@ -108,6 +151,10 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
         buffer.close();
         QMutexLocker lock(&caches.mutex);
         caches.encoded.insert(key, new QByteArray(png), key.size() + png.size());
+    }
+    if (key.size() <= RecentImageBytes) {
+        recent[nextRecent] = {key, png};
+        nextRecent = (nextRecent + 1) % RecentImages;
     }
     s << qint32(1);
     s.writeRawData(png.constData(), png.size());
@@ -331,11 +378,15 @@ void writeRecord(QDataStream& s, const Raster& r, int quality)
     const bool noPixels = r.width() == 0 || r.height() == 0;
     s << RecordVersion;
     writeRecordImage(s, image, quality);
-    s << qint32(hasImage || noPixels ? r.width() : 0) << qint32(hasImage || noPixels ? r.height() : 0);
-    s << qint32(r.pitch()) << qint32(r.channelCount()) << qint32(r.channelSize());
-    s << r.position.x << r.position.y << r.isPremultiplied() << qint32(r.format()) << r.hasAlpha;
+    {
+        PackedWrites out(s);
+        out << qint32(hasImage || noPixels ? r.width() : 0) << qint32(hasImage || noPixels ? r.height() : 0);
+        out << qint32(r.pitch()) << qint32(r.channelCount()) << qint32(r.channelSize());
+        out << r.position.x << r.position.y << r.isPremultiplied() << qint32(r.format()) << r.hasAlpha;
+    }
     writeColorSpace(s, r.colorSpace);
-    s << r.color << qint32(r.attributes());
+    PackedWrites out(s);
+    out << r.color << qint32(r.attributes());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "studio/core/version_header.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include <QDataStream>
 #include <QVector>
 
@@ -63,13 +65,12 @@ QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version)
     return stream;
 }
 
-void writeVersionNumber(QDataStream& stream, const QVersionNumber& version)
+namespace {
+
+// The bytes a big-endian stream writes for `version`, kept (per thread) for
+// as long as the same version is written.
+const QByteArray& keptVersionBytes(const QVersionNumber& version)
 {
-    // The kept bytes are those of a big-endian stream, the default.
-    if (stream.byteOrder() != QDataStream::BigEndian) {
-        stream << version;
-        return;
-    }
     struct Kept {
         QVersionNumber version;
         QByteArray bytes;
@@ -83,7 +84,30 @@ void writeVersionNumber(QDataStream& stream, const QVersionNumber& version)
         }
         kept = Kept{version, bytes};
     }
-    stream.writeRawData(kept.bytes.constData(), kept.bytes.size());
+    return kept.bytes;
+}
+
+} // namespace
+
+void writeVersionNumber(QDataStream& stream, const QVersionNumber& version)
+{
+    // The kept bytes are those of a big-endian stream, the default.
+    if (stream.byteOrder() != QDataStream::BigEndian) {
+        stream << version;
+        return;
+    }
+    const QByteArray& bytes = keptVersionBytes(version);
+    stream.writeRawData(bytes.constData(), bytes.size());
+}
+
+void writeVersionNumber(PackedWrites& out, const QVersionNumber& version)
+{
+    if (!out.packed()) {
+        writeVersionNumber(out.stream(), version);
+        return;
+    }
+    const QByteArray& bytes = keptVersionBytes(version);
+    out.raw(bytes.constData(), bytes.size());
 }
 
 } // namespace krel

@@ -7,6 +7,8 @@
 
 namespace krel {
 
+class PackedWrites;
+
 // Reads a QVersionNumber as written by QDataStream (a quint32 count, then
 // that many qint32 parts). A count the device cannot hold, or a short
 // device, gives an empty version; nothing is allocated from the count
@@ -24,5 +26,7 @@ QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version);
 // last version written are kept (per thread) and written again while the
 // version stays the same.
 void writeVersionNumber(QDataStream& stream, const QVersionNumber& version);
+// The same, gathered with the fields around it.
+void writeVersionNumber(PackedWrites& out, const QVersionNumber& version);
 
 } // namespace krel

@@ -1,5 +1,7 @@
 #include "studio/graph/layer.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
 #include "studio/core/settings.h"
@@ -53,13 +55,6 @@ QUuid parentIdOf(const Layer* layer)
 {
     const Node* p = layer->parent();
     return p ? p->uniqueId() : QUuid();
-}
-
-void writeIdList(QDataStream& stream, const QVector<QUuid>& ids)
-{
-    stream << qint32(ids.size());
-    for (const QUuid& id : ids)
-        stream << id;
 }
 
 } // namespace
@@ -706,21 +701,22 @@ void Layer::recomputeTransformPorts()
 void Layer::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     SceneNode::writeToStream(stream, info);
-    stream << qint32(index());
-    QVector<QUuid> ids;
-    for (Layer* child : qAsConst(m_d->children))
-        ids.append(child->uniqueId());
-    writeIdList(stream, ids);
-    ids.clear();
-    for (Node* n : qAsConst(m_d->nodes))
-        ids.append(n->uniqueId());
-    writeIdList(stream, ids);
-    ids.clear();
-    for (SceneNode* n : qAsConst(m_d->renderNodes))
-        ids.append(n->uniqueId());
-    writeIdList(stream, ids);
-    stream << m_d->snapEnabled;
-    stream << qint32(m_d->bolts.size());
+    {
+        // Each id list is its count, then the ids.
+        PackedWrites out(stream);
+        out << qint32(index());
+        out << qint32(m_d->children.size());
+        for (Layer* child : qAsConst(m_d->children))
+            out << child->uniqueId();
+        out << qint32(m_d->nodes.size());
+        for (Node* n : qAsConst(m_d->nodes))
+            out << n->uniqueId();
+        out << qint32(m_d->renderNodes.size());
+        for (SceneNode* n : qAsConst(m_d->renderNodes))
+            out << n->uniqueId();
+        out << m_d->snapEnabled;
+        out << qint32(m_d->bolts.size());
+    }
     for (Bolt* bolt : qAsConst(m_d->bolts))
         stream << static_cast<Node*>(bolt);
     stream << m_d->transformPorts;

@@ -15,6 +15,7 @@
 #include "studio/parameters/stored_variant.h"
 #include "studio/parameters/track.h"
 
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/record_buffer.h"
 #include "kernel/geometry/stream_utils.h"
 
@@ -588,35 +589,41 @@ void Node::portsDisconnected(Port* own, Port* other)
 void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
 {
     Q_UNUSED(info)
-    stream << uniqueId() << d->name;
+    PackedWrites out(stream);
+    out << uniqueId() << d->name;
     for (const QVector<Port*>* list : {&d->dataInputs, &d->dataOutputs, &d->parameterPorts}) {
-        stream << quint32(list->size());
+        out << quint32(list->size());
         for (Port* p : *list)
-            stream << p;
+            out << p;
     }
+    out << qint32(d->sortIndex) << qint32(d->attributes) << d->enabled;
     // Stored in local time as it always was; the UTC stamp kept in memory is
     // only a cheaper clock.
-    stream << qint32(d->sortIndex) << qint32(d->attributes) << d->enabled << lastModified();
+    out.stream() << lastModified();
     // A node read but not yet restored still knows the ids it was read with.
-    stream << (d->parent ? d->parent->uniqueId() : d->storedParentId);
-    stream << quint32(d->prerequisites.size());
+    out << (d->parent ? d->parent->uniqueId() : d->storedParentId);
+    out << quint32(d->prerequisites.size());
     for (const GraphAddress& a : qAsConst(d->prerequisites))
-        stream << a;
+        out << a;
     // In key order, the layout of a streamed hash: equal nodes give equal
     // bytes whatever order the variables were set in.
     QList<QByteArray> variableKeys = d->variables.keys();
     std::sort(variableKeys.begin(), variableKeys.end());
-    stream << quint32(variableKeys.size());
-    for (const QByteArray& key : qAsConst(variableKeys))
-        stream << key << d->variables.value(key);
-    stream << (d->layer ? d->layer->uniqueId() : d->storedLayerId);
+    out << quint32(variableKeys.size());
+    for (const QByteArray& key : qAsConst(variableKeys)) {
+        out << key;
+        writeStoredVariant(out, d->variables.value(key));
+    }
+    out << (d->layer ? d->layer->uniqueId() : d->storedLayerId);
     // Tracks and parameters are written in id order too: a hash's own order
     // changes from one process to the next.
     QList<unsigned int> trackIds = d->tracks.keys();
     std::sort(trackIds.begin(), trackIds.end());
-    stream << quint32(trackIds.size());
-    for (unsigned int id : qAsConst(trackIds))
-        stream << quint32(id) << d->tracks.value(id);
+    out << quint32(trackIds.size());
+    for (unsigned int id : qAsConst(trackIds)) {
+        out << quint32(id);
+        out.stream() << d->tracks.value(id);
+    }
 }
 
 namespace {
@@ -740,12 +747,13 @@ void Node::writeToStream(QDataStream& stream, const WriteInfo& info)
     stream << quint32(parameters.size());
     for (const auto& entry : parameters)
         stream << quint32(entry.first) << entry.second;
-    stream << quint32(d->userParameters.size());
+    PackedWrites out(stream);
+    out << quint32(d->userParameters.size());
     for (const UserParameterEntry& e : qAsConst(d->userParameters))
-        stream << e;
-    stream << quint32(d->exposed.size());
+        out << e;
+    out << quint32(d->exposed.size());
     for (const Parameter* p : qAsConst(d->exposed))
-        stream << qint32(p->id());
+        out << qint32(p->id());
 }
 
 void Node::readFromStream(QDataStream& stream, const ReadInfo& info)
@@ -1469,8 +1477,15 @@ const QByteArray Node::NodeMime = QByteArrayLiteral("application/x-krelnode");
 
 QDataStream& operator<<(QDataStream& stream, const UserParameterEntry& e)
 {
-    return stream << qint32(e.id) << e.name << e.animatable << qint32(e.portMode) << e.tooltip << e.locked
-                  << e.enabledFlag << e.readOnly << e.channelKind << e.userInt;
+    PackedWrites out(stream);
+    out << e;
+    return stream;
+}
+
+PackedWrites& operator<<(PackedWrites& out, const UserParameterEntry& e)
+{
+    return out << qint32(e.id) << e.name << e.animatable << qint32(e.portMode) << e.tooltip << e.locked
+               << e.enabledFlag << e.readOnly << e.channelKind << e.userInt;
 }
 
 QDataStream& operator>>(QDataStream& stream, UserParameterEntry& e)

@@ -37,6 +37,7 @@ class Graph;
 class GraphEvaluationJob;
 class Layer;
 class NodeCache;
+class PackedWrites;
 class ParameterLayout;
 class Track;
 
@@ -326,6 +327,7 @@ private:
 
 // The user parameter entry record.
 QDataStream& operator<<(QDataStream& stream, const UserParameterEntry& entry);
+PackedWrites& operator<<(PackedWrites& out, const UserParameterEntry& entry);
 QDataStream& operator>>(QDataStream& stream, UserParameterEntry& entry);
 
 // The node record: application version, type id, node version, the header

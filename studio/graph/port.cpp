@@ -1,6 +1,7 @@
 #include "studio/graph/port.h"
 
 #include "kernel/geometry/fresh_uuid.h"
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 #include "studio/core/core.h"
@@ -250,15 +251,21 @@ bool Port::canConnect(const Port* other) const
 
 QDataStream& operator<<(QDataStream& stream, Port* port)
 {
+    PackedWrites out(stream);
+    out << port;
+    return stream;
+}
+
+PackedWrites& operator<<(PackedWrites& out, Port* port)
+{
     if (!port) {
         // A hole in a port list would shift every later field.
         Port blank;
-        return stream << &blank;
+        return out << &blank;
     }
     const Port::Impl& d = *port->d;
-    stream << qint32(d.id) << qint32(d.type) << d.name << d.uniqueId << d.color << qint32(d.attributes)
-           << d.neverConnected;
-    return stream;
+    return out << qint32(d.id) << qint32(d.type) << d.name << d.uniqueId << d.color << qint32(d.attributes)
+               << d.neverConnected;
 }
 
 QDataStream& operator>>(QDataStream& stream, Port*& port)

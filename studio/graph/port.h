@@ -24,6 +24,7 @@
 namespace krel {
 
 class Node;
+class PackedWrites;
 
 enum PortDirection : int { InputDirection = 0, OutputDirection = 1 };
 
@@ -103,7 +104,7 @@ public:
 
 private:
     Port();
-    friend QDataStream& operator<<(QDataStream& stream, Port* port);
+    friend PackedWrites& operator<<(PackedWrites& out, Port* port);
     friend QDataStream& operator>>(QDataStream& stream, Port*& port);
 
     struct Impl;
@@ -113,6 +114,8 @@ private:
 // The port record: id, data type, name, unique id, colour, attributes and
 // the never-connected flag. No data, custom type, node or links.
 QDataStream& operator<<(QDataStream& stream, Port* port);
+// The same bytes, gathered with the fields around them.
+PackedWrites& operator<<(PackedWrites& out, Port* port);
 // Always hands back a new port; a record cut short leaves the remaining
 // fields at their initial values (the node record reader checks the
 // stream).

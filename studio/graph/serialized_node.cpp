@@ -1,5 +1,7 @@
 #include "studio/graph/serialized_node.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 
@@ -9,7 +11,9 @@ const QByteArray SerializedNode::SerializedNodeMime = QByteArrayLiteral("applica
 
 QDataStream& operator<<(QDataStream& stream, const SerializedConnection& c)
 {
-    return stream << c.outputNode << c.outputPort << c.inputNode << c.inputPort << c.recordedFromInput;
+    PackedWrites out(stream);
+    out << c.outputNode << c.outputPort << c.inputNode << c.inputPort << c.recordedFromInput;
+    return stream;
 }
 
 QDataStream& operator>>(QDataStream& stream, SerializedConnection& c)
@@ -22,30 +26,34 @@ QVector<SerializedConnection> connectionsOfNode(Node* node, bool includeUntyped)
     QVector<SerializedConnection> list;
     if (!node)
         return list;
-    const QVector<Port*> ports = node->dataPorts() + node->parameterPorts();
-    for (Port* port : ports) {
-        if (!port->isConnected() || (!includeUntyped && port->dataType() == DataUnknown))
-            continue;
-        for (Port* far : port->connections()) {
-            if (!far)
+    // The data inputs, the data outputs, then the parameter ports: shared
+    // copies of the node's own lists rather than one list joined from them.
+    const QVector<Port*> lists[] = {node->dataInputPorts(), node->dataOutputPorts(), node->parameterPorts()};
+    for (const QVector<Port*>& ports : lists) {
+        for (Port* port : ports) {
+            if (!port->isConnected() || (!includeUntyped && port->dataType() == DataUnknown))
                 continue;
-            Node* farNode = far->node();
-            const QUuid farId = farNode ? farNode->uniqueId() : QUuid();
-            SerializedConnection c;
-            if (port->isInput()) {
-                c.outputNode = farId;
-                c.outputPort = far->uniqueId();
-                c.inputNode = node->uniqueId();
-                c.inputPort = port->uniqueId();
-                c.recordedFromInput = true;
-            } else {
-                c.outputNode = node->uniqueId();
-                c.outputPort = port->uniqueId();
-                c.inputNode = farId;
-                c.inputPort = far->uniqueId();
-                c.recordedFromInput = false;
+            for (Port* far : port->connections()) {
+                if (!far)
+                    continue;
+                Node* farNode = far->node();
+                const QUuid farId = farNode ? farNode->uniqueId() : QUuid();
+                SerializedConnection c;
+                if (port->isInput()) {
+                    c.outputNode = farId;
+                    c.outputPort = far->uniqueId();
+                    c.inputNode = node->uniqueId();
+                    c.inputPort = port->uniqueId();
+                    c.recordedFromInput = true;
+                } else {
+                    c.outputNode = node->uniqueId();
+                    c.outputPort = port->uniqueId();
+                    c.inputNode = farId;
+                    c.inputPort = far->uniqueId();
+                    c.recordedFromInput = false;
+                }
+                list.append(c);
             }
-            list.append(c);
         }
     }
     return list;

@@ -1,5 +1,7 @@
 #include "studio/parameters/color_parameter.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include <algorithm>
 
 namespace krel {
@@ -137,7 +139,8 @@ void ColorParameter::readFromStream(QDataStream& stream, const QVersionNumber& v
 void ColorParameter::writeToStream(QDataStream& stream)
 {
     DoubleParameter::writeToStream(stream);
-    stream << qint32(m_format);
+    PackedWrites out(stream);
+    out << qint32(m_format);
 }
 
 } // namespace krel

@@ -37,10 +37,17 @@ QByteArray GraphAddress::toByteArray() const
 
 QDataStream& operator<<(QDataStream& stream, const GraphAddress& address)
 {
-    stream << qint32(address.nodes().size());
-    for (const GraphAddress::AddressNode& n : address.nodes())
-        stream << n.id << qint32(n.type);
+    PackedWrites out(stream);
+    out << address;
     return stream;
+}
+
+PackedWrites& operator<<(PackedWrites& out, const GraphAddress& address)
+{
+    out << qint32(address.nodes().size());
+    for (const GraphAddress::AddressNode& n : address.nodes())
+        out << n.id << qint32(n.type);
+    return out;
 }
 
 QDataStream& operator>>(QDataStream& stream, GraphAddress& address)

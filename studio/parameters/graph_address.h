@@ -13,6 +13,7 @@
 namespace krel {
 
 class LibraryItem;
+class PackedWrites;
 class Node;
 class Parameter;
 
@@ -90,6 +91,8 @@ private:
 
 // qint32 element count, then per element its QUuid and its type as qint32.
 QDataStream& operator<<(QDataStream& stream, const GraphAddress& address);
+// The same bytes, gathered with the fields around them.
+PackedWrites& operator<<(PackedWrites& out, const GraphAddress& address);
 // Appends the elements read; a count below 1 reads nothing more, and
 // reading stops at the first element the stream cannot deliver whole.
 QDataStream& operator>>(QDataStream& stream, GraphAddress& address);

@@ -16,7 +16,14 @@ trans_affine LayerTransform::matrix() const
 
 QDataStream& operator<<(QDataStream& s, const LayerTransform& t)
 {
-    return s << t.tx << t.ty << t.sx << t.sy << t.rot << t.px << t.py;
+    PackedWrites out(s);
+    out << t;
+    return s;
+}
+
+PackedWrites& operator<<(PackedWrites& out, const LayerTransform& t)
+{
+    return out << t.tx << t.ty << t.sx << t.sy << t.rot << t.px << t.py;
 }
 
 QDataStream& operator>>(QDataStream& s, LayerTransform& t)

@@ -34,6 +34,8 @@ struct LayerTransform
 
 // Seven doubles in member order.
 QDataStream& operator<<(QDataStream& s, const LayerTransform& t);
+// The same bytes, gathered with the fields around them.
+PackedWrites& operator<<(PackedWrites& out, const LayerTransform& t);
 QDataStream& operator>>(QDataStream& s, LayerTransform& t);
 
 } // namespace krel

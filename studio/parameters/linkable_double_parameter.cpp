@@ -1,5 +1,7 @@
 #include "studio/parameters/linkable_double_parameter.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include <typeinfo>
 
 namespace krel {
@@ -41,7 +43,8 @@ void LinkableDoubleParameter::readFromStream(QDataStream& stream, const QVersion
 void LinkableDoubleParameter::writeToStream(QDataStream& stream)
 {
     DoubleParameter::writeToStream(stream);
-    stream << m_canLinkValues << m_valuesLinked;
+    PackedWrites out(stream);
+    out << m_canLinkValues << m_valuesLinked;
 }
 
 void LinkableDoubleParameter::setCanLinkValues(bool on)

@@ -1,5 +1,7 @@
 #include "studio/parameters/margin_d_parameter.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include "studio/parameters/variant_value.h"
 
 namespace krel {
@@ -117,7 +119,8 @@ void MarginDParameter::writeToStream(QDataStream& stream)
     DoubleParameter::writeToStream(stream);
     const margin_d& lo = m_limits->minimum;
     const margin_d& hi = m_limits->maximum;
-    stream << lo.left << lo.top << lo.right << lo.bottom << hi.left << hi.top << hi.right << hi.bottom;
+    PackedWrites out(stream);
+    out << lo.left << lo.top << lo.right << lo.bottom << hi.left << hi.top << hi.right << hi.bottom;
 }
 
 double MarginDParameter::toPixels(double v) const

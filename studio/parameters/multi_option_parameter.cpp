@@ -1,5 +1,7 @@
 #include "studio/parameters/multi_option_parameter.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include "studio/parameters/variant_value.h"
 
 namespace krel {
@@ -60,9 +62,10 @@ void MultiOptionParameter::readFromStream(QDataStream& stream, const QVersionNum
 void MultiOptionParameter::writeToStream(QDataStream& stream)
 {
     Parameter::writeToStream(stream);
-    stream << quint32(m_options.size());
+    PackedWrites out(stream);
+    out << quint32(m_options.size());
     for (const QString& label : m_options)
-        stream << label;
+        out << label;
 }
 
 } // namespace krel

@@ -4,6 +4,7 @@
 // maximum, then the unit as qint32, after the base record). T is the
 // bounds' type as stored: double for decimals, qint32 for whole numbers.
 
+#include "kernel/geometry/packed_writes.h"
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/abstract_parameter_model.h"
 #include "studio/parameters/unit_manager.h"
@@ -85,7 +86,8 @@ public:
     void writeToStream(QDataStream& stream) override
     {
         Parameter::writeToStream(stream);
-        stream << m_minimum << m_maximum << qint32(m_unit);
+        PackedWrites out(stream);
+        out << m_minimum << m_maximum << qint32(m_unit);
     }
 
 protected:

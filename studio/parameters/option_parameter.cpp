@@ -1,5 +1,7 @@
 #include "studio/parameters/option_parameter.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -114,9 +116,10 @@ void OptionParameter::readFromStream(QDataStream& stream, const QVersionNumber& 
 void OptionParameter::writeToStream(QDataStream& stream)
 {
     Parameter::writeToStream(stream);
-    stream << qint32(m_options.size());
+    PackedWrites out(stream);
+    out << qint32(m_options.size());
     for (const QString& s : m_options)
-        stream << s;
+        out << s;
 }
 
 } // namespace krel

@@ -1,6 +1,8 @@
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/stored_variant.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 #include "studio/core/logging.h"
 #include "studio/core/program_version.h"
 #include "studio/core/version_header.h"
@@ -170,8 +172,10 @@ void Parameter::readFromStream(QDataStream& stream, const QVersionNumber& versio
 
 void Parameter::writeToStream(QDataStream& stream)
 {
-    stream << qint32(d->type) << qint32(d->id) << d->value << qint32(d->channelCount) << d->locked
-           << qint32(d->dirty);
+    PackedWrites out(stream);
+    out << qint32(d->type) << qint32(d->id);
+    writeStoredVariant(out, d->value);
+    out << qint32(d->channelCount) << d->locked << qint32(d->dirty);
 }
 
 QVariant Parameter::value() const
@@ -304,8 +308,11 @@ QDataStream& operator<<(QDataStream& stream, Parameter* parameter)
         stream.setStatus(QDataStream::WriteFailed);
         return stream;
     }
-    writeVersionNumber(stream, applicationVersion());
-    stream << qint32(parameter->parameterType()) << parameter->customType();
+    {
+        PackedWrites out(stream);
+        writeVersionNumber(out, applicationVersion());
+        out << qint32(parameter->parameterType()) << parameter->customType();
+    }
     parameter->writeToStream(stream);
     return stream;
 }

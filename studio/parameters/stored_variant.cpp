@@ -1,9 +1,26 @@
 #include "studio/parameters/stored_variant.h"
 
+#include "kernel/geometry/packed_writes.h"
+#include "kernel/geometry/primitives.h"
+#include "kernel/geometry/trans_affine.h"
+#include "kernel/graphic/graphic_mask.h"
+#include "kernel/masks/component_mask.h"
+#include "kernel/paint/gradient.h"
+#include "kernel/paint/material.h"
+#include "kernel/paint/pattern.h"
+#include "kernel/raster/color.h"
+#include "kernel/raster/raster.h"
+#include "studio/parameters/falloff_curve.h"
+#include "studio/parameters/graph_address.h"
+#include "studio/parameters/layer_transform.h"
+#include "studio/parameters/multi_option_selection.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QMutex>
 #include <QSet>
+
+#include <vector>
 
 namespace krel {
 
@@ -99,7 +116,223 @@ bool refuseStoredVariant(QDataStream& stream, QVariant& value)
     return false;
 }
 
+// ---- writing ----
+
+// A value's fields as its stream operator writes them, gathered.
+using PackValue = void (*)(PackedWrites&, const void*);
+
+template <class T>
+void pack(PackedWrites& out, const void* v)
+{
+    out << *static_cast<const T*>(v);
+}
+
+// The geometric values' fields in primitives.h's order: an int goes as a
+// 32-bit integer, a float as the stream writes floats.
+template <class T>
+void packScalar(PackedWrites& out, T v)
+{
+    if constexpr (std::is_same_v<T, int>)
+        out << qint32(v);
+    else
+        out << v;
+}
+
+template <class T>
+void packPoint(PackedWrites& out, const void* v)
+{
+    const auto& p = *static_cast<const agg::point_base<T>*>(v);
+    packScalar(out, p.x);
+    packScalar(out, p.y);
+}
+
+template <class T>
+void packRect(PackedWrites& out, const void* v)
+{
+    const auto& r = *static_cast<const agg::rect_base<T>*>(v);
+    packScalar(out, r.x1);
+    packScalar(out, r.y1);
+    packScalar(out, r.x2);
+    packScalar(out, r.y2);
+}
+
+template <class T>
+void packBounds(PackedWrites& out, const void* v)
+{
+    const auto& b = *static_cast<const bounds_base<T>*>(v);
+    packScalar(out, b.x1);
+    packScalar(out, b.y1);
+    packScalar(out, b.x2);
+    packScalar(out, b.y2);
+}
+
+template <class T>
+void packSize(PackedWrites& out, const void* v)
+{
+    const auto& z = *static_cast<const size_base<T>*>(v);
+    packScalar(out, z.width);
+    packScalar(out, z.height);
+}
+
+template <class T>
+void packMargin(PackedWrites& out, const void* v)
+{
+    const auto& m = *static_cast<const margin_base<T>*>(v);
+    packScalar(out, m.left);
+    packScalar(out, m.top);
+    packScalar(out, m.right);
+    packScalar(out, m.bottom);
+}
+
+// Values with records of their own go to their operators straight, without
+// Qt's look-up of the operator by type id.
+template <class T>
+void writeThrough(PackedWrites& out, const void* v)
+{
+    out.stream() << *static_cast<const T*>(v);
+}
+
+struct WrittenType
+{
+    // The name the stream gives, as Qt writes it for the type id.
+    QByteArray name;
+    PackValue pack = nullptr;
+};
+
+// The value types with a writer of their own here, by meta-type id above
+// User; made on first use.
+class WrittenTypes
+{
+public:
+    WrittenTypes()
+    {
+        add<point_d>(&packPoint<double>);
+        add<point_i>(&packPoint<int>);
+        add<point_f>(&packPoint<float>);
+        add<bounds_d>(&packBounds<double>);
+        add<bounds_i>(&packBounds<int>);
+        add<bounds_f>(&packBounds<float>);
+        add<rect_d>(&packRect<double>);
+        add<rect_i>(&packRect<int>);
+        add<rect_f>(&packRect<float>);
+        add<size_d>(&packSize<double>);
+        add<size_i>(&packSize<int>);
+        add<size_f>(&packSize<float>);
+        add<margin_d>(&packMargin<double>);
+        add<margin_i>(&packMargin<int>);
+        add<margin_f>(&packMargin<float>);
+        add<Color>(&pack<Color>);
+        add<trans_affine>(&pack<trans_affine>);
+        add<LayerTransform>(&pack<LayerTransform>);
+        add<GraphAddress>(&pack<GraphAddress>);
+        add<Material>(&writeThrough<Material>);
+        add<Gradient>(&writeThrough<Gradient>);
+        add<Pattern>(&writeThrough<Pattern>);
+        add<Raster>(&writeThrough<Raster>);
+        add<ComponentMask>(&writeThrough<ComponentMask>);
+        add<GraphicMask>(&writeThrough<GraphicMask>);
+        add<FalloffCurve>(&writeThrough<FalloffCurve>);
+        add<MultiOptionSelection>(&writeThrough<MultiOptionSelection>);
+    }
+
+    const WrittenType* find(int type) const
+    {
+        const int index = type - int(QMetaType::User);
+        if (index < 0 || index >= int(m_types.size()) || !m_types[std::size_t(index)].pack)
+            return nullptr;
+        return &m_types[std::size_t(index)];
+    }
+
+private:
+    template <class T>
+    void add(PackValue pack)
+    {
+        const int id = qMetaTypeId<T>();
+        const int index = id - int(QMetaType::User);
+        const char* name = QMetaType::typeName(id);
+        if (index < 0 || !name)
+            return;
+        // Until its stream operators are registered Qt writes no value for
+        // the type; such a type stays with Qt's writer, whose bytes these
+        // must be.
+        QByteArray probe;
+        QDataStream stream(&probe, QIODevice::WriteOnly);
+        const T value {};
+        if (!QMetaType::save(stream, id, &value))
+            return;
+        if (index >= int(m_types.size()))
+            m_types.resize(std::size_t(index) + 1);
+        m_types[std::size_t(index)] = {QByteArray(name), pack};
+    }
+
+    std::vector<WrittenType> m_types;
+};
+
+const WrittenTypes& writtenTypes()
+{
+    static const WrittenTypes types;
+    return types;
+}
+
 } // namespace
+
+void writeStoredVariant(QDataStream& stream, const QVariant& value)
+{
+    PackedWrites out(stream);
+    writeStoredVariant(out, value);
+}
+
+void writeStoredVariant(PackedWrites& out, const QVariant& value)
+{
+    if (!out.packed()) {
+        out.stream() << value;
+        return;
+    }
+    // Qt's form at the records' version: the type id (User for every
+    // meta-type), the null flag, for a meta-type its name with the closing
+    // zero, then the value.
+    const int type = value.userType();
+    const qint8 isNull = qint8(value.data_ptr().is_null);
+    const void* data = value.constData();
+    switch (type) {
+    case QMetaType::Bool:
+        out << quint32(type) << isNull << *static_cast<const bool*>(data);
+        return;
+    case QMetaType::Int:
+        out << quint32(type) << isNull << *static_cast<const qint32*>(data);
+        return;
+    case QMetaType::UInt:
+        out << quint32(type) << isNull << *static_cast<const quint32*>(data);
+        return;
+    case QMetaType::LongLong:
+        out << quint32(type) << isNull << *static_cast<const qint64*>(data);
+        return;
+    case QMetaType::ULongLong:
+        out << quint32(type) << isNull << *static_cast<const quint64*>(data);
+        return;
+    case QMetaType::Double:
+        out << quint32(type) << isNull << *static_cast<const double*>(data);
+        return;
+    case QMetaType::Float:
+        out << quint32(type) << isNull << *static_cast<const float*>(data);
+        return;
+    case QMetaType::QString:
+        out << quint32(type) << isNull << *static_cast<const QString*>(data);
+        return;
+    case QMetaType::QByteArray:
+        out << quint32(type) << isNull << *static_cast<const QByteArray*>(data);
+        return;
+    default:
+        break;
+    }
+    const WrittenType* written = writtenTypes().find(type);
+    if (!written) {
+        out.stream() << value;
+        return;
+    }
+    out << quint32(QMetaType::User) << isNull << written->name.constData();
+    written->pack(out, data);
+}
 
 bool registerStoredValueType(int metaTypeId)
 {

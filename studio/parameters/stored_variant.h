@@ -13,7 +13,16 @@
 
 namespace krel {
 
+class PackedWrites;
+
 bool readStoredVariant(QDataStream& stream, QVariant& value);
+
+// Writes exactly what `stream << value` writes. The value types parameters
+// hold are written without Qt's look-ups by type id and name, their small
+// fields gathered into one write (PackedWrites); any other type, and any
+// stream not in the records' form, goes through Qt's own writer.
+void writeStoredVariant(QDataStream& stream, const QVariant& value);
+void writeStoredVariant(PackedWrites& out, const QVariant& value);
 
 // Adds a plug-in's value meta-type to the types the reader builds, so its
 // parameter values read back from records. Its stream operators must be

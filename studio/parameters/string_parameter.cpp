@@ -1,5 +1,7 @@
 #include "studio/parameters/string_parameter.h"
 
+#include "kernel/geometry/packed_writes.h"
+
 namespace krel {
 
 const QByteArray StringParameter::TypeName = QByteArrayLiteral("krel.core.parameter.string");
@@ -41,7 +43,8 @@ void StringParameter::readFromStream(QDataStream& stream, const QVersionNumber& 
 void StringParameter::writeToStream(QDataStream& stream)
 {
     Parameter::writeToStream(stream);
-    stream << qint32(m_maxLength);
+    PackedWrites out(stream);
+    out << qint32(m_maxLength);
 }
 
 void StringParameter::setMaxLength(int length)
