@@ -59,6 +59,22 @@ PixelFormat SceneCache::SceneSnapshot::pixelFormat(unsigned int channel) const
 struct SceneCache::Impl
 {
     QVector<LayerCache*> layers;
+    // The caches in `layers`, which names each once: a layer added or
+    // removed is not looked for in the list.
+    QSet<LayerCache*> listed;
+
+    void addLayer(LayerCache* cache)
+    {
+        if (!listed.contains(cache)) {
+            listed.insert(cache);
+            layers.append(cache);
+        }
+    }
+    void removeLayer(LayerCache* cache)
+    {
+        if (listed.remove(cache))
+            layers.removeOne(cache);
+    }
     QVector<LayerCache*> rootLayers;
     Scene* scene = nullptr;
     LayerCache* isolatedLayer = nullptr;
@@ -166,14 +182,10 @@ SceneCache::SceneCache(Scene* scene, NodeCache* parent, unsigned int channelId)
         return;
     // Sets beside the lists: a scene of thousands of layers must not search
     // its lists once per layer.
-    QSet<LayerCache*> inLayers;
     QSet<LayerCache*> inRoots;
     std::function<void(Layer*)> addFamily = [&](Layer* layer) {
-        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
-        if (cache && !inLayers.contains(cache)) {
-            inLayers.insert(cache);
-            m_d->layers.append(cache);
-        }
+        if (auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false)))
+            m_d->addLayer(cache);
         for (Layer* child : layer->children())
             addFamily(child);
     };
@@ -305,8 +317,10 @@ void SceneCache::nodeWasRemoved(NodeCache* cache)
     auto* layerCache = dynamic_cast<LayerCache*>(cache);
     if (!layerCache)
         return;
-    m_d->layers.removeOne(layerCache);
-    if (m_d->rootLayers.removeOne(layerCache))
+    m_d->removeLayer(layerCache);
+    // Every cache in the root list took its numbering: one without it is
+    // not looked for.
+    if (layerCache->hasIndexBase(m_d->rootBase.get()) && m_d->rootLayers.removeOne(layerCache))
         m_d->rootsNumbered = false;
     // The cache is deleted next: nothing may keep pointing at it.
     if (m_d->isolatedLayer == layerCache)
@@ -682,8 +696,7 @@ void SceneCache::handleSceneEvent(int code, void* sender, void* a, void* b)
         auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
         if (!cache)
             break;
-        if (!m_d->layers.contains(cache))
-            m_d->layers.append(cache);
+        m_d->addLayer(cache);
         nodeWasAdded(cache);
         markDirty(int(DirtyEvaluate));
         break;
@@ -757,8 +770,7 @@ void SceneCache::processQueuedEvents(const QueuedEvent& event)
         break;
     case LayerAdded:
         if (LayerCache* cache = layerById(event.first)) {
-            if (!m_d->layers.contains(cache))
-                m_d->layers.append(cache);
+            m_d->addLayer(cache);
             nodeWasAdded(cache);
             markDirty(int(DirtyEvaluate));
         }
