@@ -114,10 +114,13 @@ QByteArray DeleteNodeUndo::data() const { return d->data; }
 void DeleteNodeUndo::redo()
 {
     QList<Node*> resolved;
+    QSet<Node*> seen;
     for (const GraphAddress& a : qAsConst(d->nodes))
         if (Node* n = recordedNode(a))
-            if (!resolved.contains(n))
+            if (!seen.contains(n)) {
+                seen.insert(n);
                 resolved.append(n);
+            }
     d->data = serializedNodeBytes(resolved);
     {
         Node* target = d->graph.toNode();

@@ -5,6 +5,7 @@
 #include "studio/document/viewport_guide.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/list_numbering.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/color_parameter.h"
@@ -154,23 +155,46 @@ struct Scene::Impl
     // Two members were seen with one id: a member leaving may uncover
     // another, so removal rebuilds the table instead of editing it.
     bool sharedIds = false;
-    // The number the root layers' indices are kept relative to (see
+    // The numbering the root layers' indices are kept relative to (see
     // Layer::setIndexBase): a layer put in front of the others, or taken
-    // from the front, changes it instead of renumbering every layer.
-    std::shared_ptr<int> rootBase = std::make_shared<int>(0);
-    // Whether every root layer's index is its position in the root list;
-    // only then can a shift of the base stand in for renumbering. A list
-    // that names one layer twice never counts as numbered.
+    // from the front, changes its base instead of renumbering every layer,
+    // and one put in or taken out elsewhere leaves the layers to renumber
+    // noted until an index is read.
+    std::shared_ptr<ListNumbering> rootBase = makeNumbering();
+    // Whether every root layer's index is its position in the root list
+    // (once the stretch the numbering noted is renumbered); only then can
+    // the numbering stand in for renumbering. A list that names one layer
+    // twice never counts as numbered.
     bool rootsNumbered = true;
     bool rootListedTwice = false;
 
+    ~Impl() { dropNumbering(); }
+
+    std::shared_ptr<ListNumbering> makeNumbering()
+    {
+        auto numbering = std::make_shared<ListNumbering>();
+        numbering->setRenumber([this](int from, int to) {
+            for (int k = from; k < to && k < rootLayers.size(); ++k)
+                rootLayers.at(k)->setIndex(k);
+        });
+        return numbering;
+    }
+    // Renumbers what the numbering noted while every listed layer is alive
+    // and cuts it from the list: layers that keep it read their last index.
+    void dropNumbering()
+    {
+        rootBase->settle();
+        rootBase->setRenumber(nullptr);
+    }
+
     // Makes the root list the layers given, attached to a new base, and
     // finds out whether they are numbered. The layers listed before may be
-    // gone (a graph read deletes its members first); any still alive keep
-    // the old base, which no longer moves.
+    // gone (a graph read deletes its members first, after settling the
+    // numbering); any still alive keep the old base, which no longer moves.
     void setRoots(const QVector<Layer*>& layers)
     {
-        rootBase = std::make_shared<int>(0);
+        rootBase->setRenumber(nullptr);
+        rootBase = makeNumbering();
         rootLayers = layers;
         rootListedTwice = false;
         rootsNumbered = true;
@@ -185,15 +209,13 @@ struct Scene::Impl
     }
     // The root layers from `from` on take their positions as indices, each
     // having stood `shift` places off; those before keep theirs. With the
-    // list numbered but for that, the shorter side is touched: moving the
-    // base by `shift` and giving the leading layers their positions back.
+    // list numbered but for that, the numbering notes the side to renumber
+    // (the shorter one) for when an index is read.
     void renumberRootsFrom(int from, int shift)
     {
         const int n = rootLayers.size();
-        if (rootsNumbered && from < n - from) {
-            *rootBase += shift;
-            for (int k = 0; k < from; ++k)
-                rootLayers.at(k)->setIndex(k);
+        if (rootsNumbered) {
+            rootBase->shift(shift > 0 ? from - 1 : from, shift, n);
         } else {
             for (int k = from; k < n; ++k)
                 rootLayers.at(k)->setIndex(k);
@@ -684,6 +706,7 @@ unsigned int Scene::memoryUsage() const
 
 void Scene::copyFrom(const Node& other)
 {
+    m_d->rootBase->settle();
     Graph::copyFrom(other);
     const auto* source = dynamic_cast<const Scene*>(&other);
     if (!source)
@@ -730,6 +753,8 @@ void Scene::writeToStream(QDataStream& stream, const WriteInfo& info)
 
 void Scene::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
+    // Layers that outlive the read keep the indices they have now.
+    m_d->rootBase->settle();
     // The graph deletes its present members without telling the scene.
     m_d->members.clear();
     m_d->membersComplete = false;
@@ -826,6 +851,8 @@ void Scene::addChildRelationship(Layer* parent, Layer* layer, int index)
             at = std::min(index, int(m_d->rootLayers.size()));
         }
         if (layer->hasIndexBase(m_d->rootBase.get())) {
+            // From here on every change renumbers at once.
+            m_d->rootBase->settle();
             m_d->rootListedTwice = true;
             m_d->rootsNumbered = false;
         }
@@ -854,6 +881,10 @@ void Scene::removeChildRelationship(Layer* parent, Layer* layer)
         if (at < 0)
             return;
         dispatchEvent(ChildRelationshipWillBeRemoved, nullptr, layer);
+        // A layer in the stretch the numbering left to renumber stood at its
+        // position.
+        if (m_d->rootsNumbered && m_d->rootBase->covers(at))
+            layer->setIndex(at);
         m_d->rootLayers.remove(at);
         if (!m_d->rootListedTwice || !m_d->rootLayers.contains(layer))
             layer->setIndexBase(nullptr);
@@ -890,6 +921,7 @@ void Scene::moveLayerToIndex(Layer* layer, int index)
         m_d->rootLayers.move(from, to);
         for (int k = 0; k < m_d->rootLayers.size(); ++k)
             m_d->rootLayers.at(k)->setIndex(k);
+        m_d->rootBase->markSettled();
         m_d->rootsNumbered = !m_d->rootListedTwice;
     }
     qint32 pair[2] = {old, to};

@@ -58,6 +58,30 @@ void GraphCache::appendChild(NodeCache* child)
     m_indexedAs.insert(child, qMakePair(node, id));
 }
 
+void GraphCache::memberIdChanged(NodeCache* member)
+{
+    const auto found = member ? m_indexedAs.find(member) : m_indexedAs.end();
+    if (found == m_indexedAs.end())
+        return;
+    // A pass may be reading the index: the list decides from now on.
+    if (!onOwnerThread() || isEvaluating() || isInPass()) {
+        m_idsMoved.store(true, std::memory_order_release);
+        return;
+    }
+    const QUuid id = member->nodeUniqueId();
+    if (found->second == id)
+        return;
+    if (m_byId.value(found->second) == member)
+        m_byId.remove(found->second);
+    if (!id.isNull()) {
+        if (m_byId.contains(id))
+            m_sharedKeys = true;
+        else
+            m_byId.insert(id, member);
+    }
+    found->second = id;
+}
+
 void GraphCache::forgetChild(NodeCache* child)
 {
     const auto keys = m_indexedAs.take(child);
@@ -195,6 +219,9 @@ NodeCache* GraphCache::cacheForUniqueId(const QUuid& id, bool recursive) const
         NodeCache* indexed = m_byId.value(id);
         if (!m_sharedKeys && indexed && indexed->nodeUniqueId() == id)
             return indexed;
+        // Every member is indexed under the id it has: a miss is final.
+        if (!m_sharedKeys && !indexed && !m_idsMoved.load(std::memory_order_acquire))
+            return nullptr;
         for (NodeCache* child : m_children)
             if (child->nodeUniqueId() == id)
                 return child;

@@ -80,6 +80,9 @@ public:
     int queuedEventCount() const { return m_queue.size(); }
     // Rebuilds the members' data dependants from the graph's links.
     void buildDependencies();
+    // A member's id changed (its node was given another, or a record named
+    // another): the member is indexed under the new one.
+    void memberIdChanged(NodeCache* member);
     // Drops the data of plain scene members not evaluated for `seconds`.
     void removeUnused(int seconds);
 
@@ -99,13 +102,15 @@ private:
     Graph* m_graph = nullptr;
     // The members by node and by node id, so that a large scene's caches
     // find a member without searching the list; kept as members come and
-    // go. A member's id may change later and its node may go first, so a
-    // found member is checked, and a failed check searches the list. When
-    // two members share a node or an id the list alone decides.
+    // go, and as a member's id changes (memberIdChanged). A member's node
+    // may go first, so a found member is checked. When two members share a
+    // node or an id the list alone decides; so it does for ids after one
+    // changed while the index could not be touched (a pass running).
     QHash<Node*, NodeCache*> m_byNode;
     QHash<QUuid, NodeCache*> m_byId;
     QHash<NodeCache*, QPair<Node*, QUuid>> m_indexedAs;
     bool m_sharedKeys = false;
+    std::atomic<bool> m_idsMoved{false};
     // The members that may keep each member of this graph (the keys) in
     // their dependants or port links: every holder that does is listed,
     // while a listed one may since have let go or gone, so a listed holder

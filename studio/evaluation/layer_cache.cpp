@@ -8,6 +8,7 @@
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/list_numbering.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/graph_address.h"
@@ -20,6 +21,8 @@
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/graphic_renderer.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <atomic>
@@ -66,11 +69,38 @@ struct LayerCache::Impl
     LayoutOffset padding;
     Color outlineColor{false};
     double zDepth = 0.0;
-    // Relative to `*indexBase` while the scene cache shares one with its
-    // root layers; index() is the sum.
+    // Relative to the base of `indexBase` while the scene cache shares one
+    // with its root layers; index() is the sum. Written at the numbering's
+    // version `indexVersion`.
     qint32 index = 0;
-    std::shared_ptr<const int> indexBase;
+    std::shared_ptr<const ListNumbering> indexBase;
+    quint64 indexVersion = 0;
     bool clipping = false;
+    // The layer caches that name this one as their parent or among their
+    // children, with how many times: a cache that goes is taken out of
+    // those, not looked for in every layer of the scene.
+    QHash<LayerCache*, int> linkedFrom;
+
+    static void noteLink(LayerCache* holder, LayerCache* held)
+    {
+        if (held)
+            ++held->m_d->linkedFrom[holder];
+    }
+    static void dropLink(LayerCache* holder, LayerCache* held)
+    {
+        if (!held)
+            return;
+        const auto found = held->m_d->linkedFrom.find(holder);
+        if (found != held->m_d->linkedFrom.end() && --found.value() <= 0)
+            held->m_d->linkedFrom.erase(found);
+    }
+    // The parent link, written only here so the other side stays known.
+    void linkParent(LayerCache* self, LayerCache* parent)
+    {
+        dropLink(self, parentLayerCache);
+        parentLayerCache = parent;
+        noteLink(self, parent);
+    }
 
     // Guards the records' fields and data, the rectangles and the values
     // above; the record list, children and bolts change only between
@@ -104,6 +134,13 @@ LayerCache::LayerCache(Layer* layer, NodeCache* parent) : SceneNodeCache(layer, 
 
 LayerCache::~LayerCache()
 {
+    // Nothing may keep pointing at this cache, nor it be remembered as
+    // pointing at others.
+    releaseLayerLinks();
+    m_d->linkParent(this, nullptr);
+    for (LayerCache* child : qAsConst(m_d->children))
+        Impl::dropLink(this, child);
+    m_d->children.clear();
     for (SceneNodeCache* rc : qAsConst(m_d->listenedTo))
         rc->removeEventListener(this);
     qDeleteAll(m_d->channels);
@@ -158,17 +195,21 @@ void LayerCache::init()
         setIndex(layer->index());
         m_d->outlineColor = variantAs(layer->parameterValue(Layer::ColorParameterId), Color(false));
     }
+    for (LayerCache* child : qAsConst(m_d->children))
+        Impl::dropLink(this, child);
     m_d->children.clear();
     for (Layer* child : layer->children()) {
         auto* cache = owner ? dynamic_cast<LayerCache*>(owner->cacheForNode(child, true)) : nullptr;
-        if (cache && !m_d->children.contains(cache))
+        if (cache && !m_d->children.contains(cache)) {
             m_d->children.append(cache);
+            Impl::noteLink(this, cache);
+        }
     }
     for (BoltCache* bolt : qAsConst(m_d->bolts))
         bolt->init();
     Layer* parentLayer = layer->parentLayer();
     if (parentLayer && owner)
-        m_d->parentLayerCache = dynamic_cast<LayerCache*>(owner->cacheForNode(parentLayer, false));
+        m_d->linkParent(this, dynamic_cast<LayerCache*>(owner->cacheForNode(parentLayer, false)));
     takeSnapshot();
 }
 
@@ -201,8 +242,10 @@ void LayerCache::addChild(LayerCache* child)
 {
     if (!child)
         return;
-    if (!m_d->children.contains(child))
+    if (!m_d->children.contains(child)) {
         m_d->children.append(child);
+        Impl::noteLink(this, child);
+    }
     for (LayerCache* c : qAsConst(m_d->children))
         if (Layer* l = c->layerNode())
             c->setIndex(l->index());
@@ -213,7 +256,8 @@ void LayerCache::addChild(LayerCache* child)
 
 void LayerCache::removeChild(LayerCache* child)
 {
-    m_d->children.removeOne(child);
+    if (m_d->children.removeOne(child))
+        Impl::dropLink(this, child);
     for (int i = 0; i < m_d->children.size(); ++i)
         m_d->children.at(i)->setIndex(i);
     markDirty(0x400000);
@@ -232,7 +276,7 @@ void LayerCache::setParentLayerCache(LayerCache* parent)
         return;
     if (m_d->parentLayerCache)
         m_d->parentLayerCache->removeChild(this);
-    m_d->parentLayerCache = parent;
+    m_d->linkParent(this, parent);
     if (Layer* l = layerNode())
         setIndex(l->index());
     if (parent)
@@ -268,27 +312,42 @@ std::atomic<quint64> layerCacheIndexWrites{0};
 
 } // namespace
 
-int LayerCache::index() const { return m_d->indexBase ? m_d->index + *m_d->indexBase : m_d->index; }
+int LayerCache::index() const
+{
+    const ListNumbering* numbering = m_d->indexBase.get();
+    if (!numbering)
+        return m_d->index;
+    // An index written before the list last changed may be off.
+    if (!numbering->isSettled() && m_d->indexVersion != numbering->version())
+        numbering->settle();
+    return m_d->index + numbering->base();
+}
 
 void LayerCache::setIndex(int index)
 {
-    if (!m_d->indexBase) {
+    const ListNumbering* numbering = m_d->indexBase.get();
+    if (!numbering) {
         m_d->index = index;
         return;
     }
     // Only a root cache's index bears on a root list's numbering.
-    m_d->index = index - *m_d->indexBase;
+    m_d->index = index - numbering->base();
+    m_d->indexVersion = numbering->version();
     layerCacheIndexWrites.fetch_add(1, std::memory_order_relaxed);
 }
 
-void LayerCache::setIndexBase(std::shared_ptr<const int> base)
+void LayerCache::setIndexBase(std::shared_ptr<const ListNumbering> base)
 {
-    const int at = index();
+    // The index as stored: the scene cache writes a cache its numbering may
+    // have left off before it changes the cache's base.
+    const int at = m_d->indexBase ? m_d->index + m_d->indexBase->base() : m_d->index;
     m_d->indexBase = std::move(base);
-    m_d->index = m_d->indexBase ? at - *m_d->indexBase : at;
+    m_d->index = m_d->indexBase ? at - m_d->indexBase->base() : at;
+    if (m_d->indexBase)
+        m_d->indexVersion = m_d->indexBase->version();
 }
 
-bool LayerCache::hasIndexBase(const int* base) const { return base && m_d->indexBase.get() == base; }
+bool LayerCache::hasIndexBase(const ListNumbering* base) const { return base && m_d->indexBase.get() == base; }
 
 quint64 LayerCache::indexWrites() { return layerCacheIndexWrites.load(std::memory_order_relaxed); }
 
@@ -304,8 +363,17 @@ void LayerCache::moveChild(int from, int to)
 void LayerCache::forgetLayerCache(LayerCache* cache)
 {
     if (m_d->parentLayerCache == cache)
-        m_d->parentLayerCache = nullptr;
-    m_d->children.removeAll(cache);
+        m_d->linkParent(this, nullptr);
+    for (int n = m_d->children.removeAll(cache); n > 0; --n)
+        Impl::dropLink(this, cache);
+}
+
+void LayerCache::releaseLayerLinks()
+{
+    const QList<LayerCache*> holders = m_d->linkedFrom.keys();
+    for (LayerCache* holder : holders)
+        if (holder != this)
+            holder->forgetLayerCache(this);
 }
 
 void LayerCache::gatherFamily(QVector<LayerCache*>& out)
@@ -1062,7 +1130,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
                 return;
             if (m_d->parentLayerCache)
                 m_d->parentLayerCache->removeChild(this);
-            m_d->parentLayerCache = parent;
+            m_d->linkParent(this, parent);
             setIndex(l->index());
             if (parent)
                 parent->addChild(this);

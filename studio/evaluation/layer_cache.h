@@ -40,6 +40,7 @@ namespace krel {
 
 class BoltCache;
 class Layer;
+class ListNumbering;
 class SceneCache;
 
 class LayerCache : public SceneNodeCache
@@ -100,12 +101,13 @@ public:
     // The scene cache keeps root layers' indices equal to their positions.
     void setIndex(int index);
     // While the cache sits in the scene cache's root list its index is kept
-    // relative to a number the scene cache shares with every root layer, as
-    // the scene keeps its root layers' (Layer::setIndexBase): a layer put in
-    // front moves the others by one change of it. Null detaches; the index
-    // stays.
-    void setIndexBase(std::shared_ptr<const int> base);
-    bool hasIndexBase(const int* base) const;
+    // relative to the numbering the scene cache shares with every root
+    // layer, as the scene keeps its root layers' (Layer::setIndexBase): a
+    // layer put in front moves the others by one change of its base. Null
+    // detaches; the index stays as stored, so the scene cache first writes
+    // the index of a cache its numbering may have left off.
+    void setIndexBase(std::shared_ptr<const ListNumbering> base);
+    bool hasIndexBase(const ListNumbering* base) const;
     // How many times the index of a layer cache in a root list was written;
     // the scene cache trusts its root list's numbering only while nobody
     // else wrote one.
@@ -114,6 +116,9 @@ public:
     void moveChild(int from, int to);
     // Drops every link to a layer cache that is about to be deleted.
     void forgetLayerCache(LayerCache* cache);
+    // Makes every layer cache that names this one as parent or child forget
+    // it (forgetLayerCache), as before this one is deleted.
+    void releaseLayerLinks();
     void gatherFamily(QVector<LayerCache*>& out);
     void visitFamily(const std::function<void(LayerCache*)>& visit);
 

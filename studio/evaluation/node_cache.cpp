@@ -813,8 +813,11 @@ void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
         m_node = nullptr;
         break;
     case UniqueIdChanged:
-        if (a)
+        if (a && *static_cast<const QUuid*>(a) != m_nodeUniqueId) {
             m_nodeUniqueId = *static_cast<const QUuid*>(a);
+            if (m_graphCache)
+                m_graphCache->memberIdChanged(this);
+        }
         break;
     case ParameterValueChanged: {
         auto* p = static_cast<Parameter*>(a);
@@ -1021,8 +1024,11 @@ void NodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
     // A cache of a node is known by that node's id (a graph's cache finds
     // its members' records by it); only a cache without its node takes
     // the id its record names.
-    if (!m_node)
+    if (!m_node && storedId != m_nodeUniqueId) {
         m_nodeUniqueId = storedId;
+        if (m_graphCache)
+            m_graphCache->memberIdChanged(this);
+    }
     qint32 version = m_node ? qint32(m_node->version()) : m_nodeVersion;
     if (info.version >= QVersionNumber(1, 1, 2))
         stream >> version;

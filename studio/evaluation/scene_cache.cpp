@@ -7,6 +7,7 @@
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/cache_data.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/list_numbering.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
 
@@ -58,6 +59,22 @@ PixelFormat SceneCache::SceneSnapshot::pixelFormat(unsigned int channel) const
 struct SceneCache::Impl
 {
     QVector<LayerCache*> layers;
+    // The caches in `layers`, which names each once: a layer added or
+    // removed is not looked for in the list.
+    QSet<LayerCache*> listed;
+
+    void addLayer(LayerCache* cache)
+    {
+        if (!listed.contains(cache)) {
+            listed.insert(cache);
+            layers.append(cache);
+        }
+    }
+    void removeLayer(LayerCache* cache)
+    {
+        if (listed.remove(cache))
+            layers.removeOne(cache);
+    }
     QVector<LayerCache*> rootLayers;
     Scene* scene = nullptr;
     LayerCache* isolatedLayer = nullptr;
@@ -74,16 +91,38 @@ struct SceneCache::Impl
     int pendingHealth = -1;
     std::atomic<int> layerMarks{0};
 
-    // The number the root caches' indices are kept relative to (see
+    // The numbering the root caches' indices are kept relative to (see
     // LayerCache::setIndexBase), and whether every root cache's index is
-    // its position, as of the count of index writes noted beside it: any
-    // other write since may have changed one, and then the list is
-    // renumbered whole, as it always was. A list naming one cache twice is
-    // never trusted.
-    std::shared_ptr<int> rootBase = std::make_shared<int>(0);
+    // its position (once the stretch the numbering noted is renumbered), as
+    // of the count of index writes noted beside it: any other write since
+    // may have changed one, and then the list is renumbered whole, as it
+    // always was. A list naming one cache twice is never trusted.
+    std::shared_ptr<ListNumbering> rootBase = makeNumbering();
     bool rootsNumbered = false;
     bool rootListedTwice = false;
     quint64 indexWritesSeen = 0;
+
+    // The caches outlive the list by a moment when the scene cache goes:
+    // they are numbered now and the numbering no longer reaches the list.
+    ~Impl()
+    {
+        rootBase->settle();
+        rootBase->setRenumber(nullptr);
+    }
+
+    std::shared_ptr<ListNumbering> makeNumbering()
+    {
+        auto numbering = std::make_shared<ListNumbering>();
+        numbering->setRenumber([this](int from, int to) {
+            // The numbering's own writes do not make the list untrusted.
+            const bool seen = indexWritesSeen == LayerCache::indexWrites();
+            for (int k = from; k < to && k < rootLayers.size(); ++k)
+                rootLayers.at(k)->setIndex(k);
+            if (seen)
+                indexWritesSeen = LayerCache::indexWrites();
+        });
+        return numbering;
+    }
 
     void attachRoot(LayerCache* cache)
     {
@@ -97,20 +136,17 @@ struct SceneCache::Impl
     }
     // Every root cache takes its position as index. With `trusted`, those
     // before `from` hold theirs already and those from it on stand `shift`
-    // places off; the shorter side is written, the rest follow the base.
+    // places off; the numbering notes the shorter side to write when an
+    // index is read, the rest follow its base.
     void renumberRoots(bool trusted, int from, int shift)
     {
         const int n = rootLayers.size();
         if (!trusted) {
             for (int i = 0; i < n; ++i)
                 rootLayers.at(i)->setIndex(i);
-        } else if (from < n - from) {
-            *rootBase += shift;
-            for (int i = 0; i < from; ++i)
-                rootLayers.at(i)->setIndex(i);
+            rootBase->markSettled();
         } else {
-            for (int i = from; i < n; ++i)
-                rootLayers.at(i)->setIndex(i);
+            rootBase->shift(shift > 0 ? from - 1 : from, shift, n);
         }
         rootsNumbered = true;
         indexWritesSeen = LayerCache::indexWrites();
@@ -146,14 +182,10 @@ SceneCache::SceneCache(Scene* scene, NodeCache* parent, unsigned int channelId)
         return;
     // Sets beside the lists: a scene of thousands of layers must not search
     // its lists once per layer.
-    QSet<LayerCache*> inLayers;
     QSet<LayerCache*> inRoots;
     std::function<void(Layer*)> addFamily = [&](Layer* layer) {
-        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
-        if (cache && !inLayers.contains(cache)) {
-            inLayers.insert(cache);
-            m_d->layers.append(cache);
-        }
+        if (auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false)))
+            m_d->addLayer(cache);
         for (Layer* child : layer->children())
             addFamily(child);
     };
@@ -285,14 +317,15 @@ void SceneCache::nodeWasRemoved(NodeCache* cache)
     auto* layerCache = dynamic_cast<LayerCache*>(cache);
     if (!layerCache)
         return;
-    m_d->layers.removeOne(layerCache);
-    if (m_d->rootLayers.removeOne(layerCache))
+    m_d->removeLayer(layerCache);
+    // Every cache in the root list took its numbering: one without it is
+    // not looked for.
+    if (layerCache->hasIndexBase(m_d->rootBase.get()) && m_d->rootLayers.removeOne(layerCache))
         m_d->rootsNumbered = false;
     // The cache is deleted next: nothing may keep pointing at it.
     if (m_d->isolatedLayer == layerCache)
         m_d->isolatedLayer = nullptr;
-    for (LayerCache* other : qAsConst(m_d->layers))
-        other->forgetLayerCache(layerCache);
+    layerCache->releaseLayerLinks();
     markDirty(0x40);
 }
 
@@ -452,6 +485,9 @@ GraphEvaluationJob* SceneCache::addEvaluationJob(EvaluationPool* pool, GraphEval
         return job;
     for (LayerCache* layer : qAsConst(m_d->layers))
         layer->dropStaleData();
+    // The job's threads read the root caches' indices: none may be left
+    // for a read to write.
+    m_d->rootBase->settle();
     takeSnapshot();
     job->addEvaluationData(EvaluationData(this, EvaluationData::BeforeChildren));
     std::function<void(LayerCache*)> before = [&](LayerCache* layer) {
@@ -497,6 +533,8 @@ void SceneCache::insertRoot(LayerCache* cache)
     if (!cache)
         return;
     const bool trusted = m_d->numbered();
+    if (!trusted)
+        m_d->rootBase->settle();
     m_d->attachRoot(cache);
     int at = cache->index();
     if (at < 0 || at > m_d->rootLayers.size())
@@ -511,8 +549,14 @@ void SceneCache::insertRoot(LayerCache* cache)
 void SceneCache::removeRoot(LayerCache* cache)
 {
     const bool trusted = m_d->numbered();
+    if (!trusted)
+        m_d->rootBase->settle();
     const int at = m_d->rootLayers.indexOf(cache);
     if (at >= 0) {
+        // A cache in the stretch the numbering left to renumber stood at its
+        // position.
+        if (trusted && m_d->rootBase->covers(at))
+            m_d->rootLayers.at(at)->setIndex(at);
         m_d->rootLayers.remove(at);
         if (!m_d->rootListedTwice || !m_d->rootLayers.contains(cache))
             cache->setIndexBase(nullptr);
@@ -652,8 +696,7 @@ void SceneCache::handleSceneEvent(int code, void* sender, void* a, void* b)
         auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
         if (!cache)
             break;
-        if (!m_d->layers.contains(cache))
-            m_d->layers.append(cache);
+        m_d->addLayer(cache);
         nodeWasAdded(cache);
         markDirty(int(DirtyEvaluate));
         break;
@@ -727,8 +770,7 @@ void SceneCache::processQueuedEvents(const QueuedEvent& event)
         break;
     case LayerAdded:
         if (LayerCache* cache = layerById(event.first)) {
-            if (!m_d->layers.contains(cache))
-                m_d->layers.append(cache);
+            m_d->addLayer(cache);
             nodeWasAdded(cache);
             markDirty(int(DirtyEvaluate));
         }

@@ -831,6 +831,16 @@ void Graph::disconnectPorts(Port* a, Port* b)
 {
     if (!a || !b || (a->isInput() && b->isInput()))
         return;
+    disconnectPair(a, b);
+    // No list is left for a later reader (on any thread) to close up.
+    a->closeUpConnections();
+    b->closeUpConnections();
+}
+
+void Graph::disconnectPair(Port* a, Port* b)
+{
+    if (!a || !b || (a->isInput() && b->isInput()))
+        return;
     if (a->isInput())
         std::swap(a, b);
     a->removeConnection(b);
@@ -850,8 +860,13 @@ void Graph::disconnectPort(Port* port)
     if (!port)
         return;
     const QVector<Port*> links = port->connections();
-    for (Port* p : links)
-        disconnectPorts(port, p);
+    // Broken in the list's order, each one the port's first link: the port's
+    // list is closed up once, after the last (or when a listener reads it).
+    for (Port* p : links) {
+        disconnectPair(port, p);
+        p->closeUpConnections();
+    }
+    port->closeUpConnections();
 }
 
 void Graph::disconnectAllPorts(Node* node)

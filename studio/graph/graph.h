@@ -120,6 +120,9 @@ public:
 
 private:
     Node* memberFromSender(void* sender) const;
+    // Breaks one link as disconnectPorts does, leaving the ports' lists for
+    // the caller to close up.
+    void disconnectPair(Port* a, Port* b);
     // Keeps the dependency order after the graph's own new link, moving
     // only the members between its ends.
     void placeAfterLink(Node* from, Node* to);

@@ -1,4 +1,5 @@
 #include "studio/graph/layer.h"
+#include "studio/graph/list_numbering.h"
 
 #include "kernel/geometry/packed_writes.h"
 
@@ -69,10 +70,12 @@ struct Layer::Impl
     // own stored channel bits.
     QVector<QUuid> storedRenderNodeIds;
     Layer* owner = nullptr;
-    // Relative to `*indexBase` while the scene shares one with its root
-    // layers; index() is the sum.
+    // Relative to the base of `indexBase` while the scene shares one with
+    // its root layers; index() is the sum. Written at the numbering's
+    // version `indexVersion`.
     qint32 index = -1;
-    std::shared_ptr<const int> indexBase;
+    std::shared_ptr<const ListNumbering> indexBase;
+    quint64 indexVersion = 0;
     qint32 pendingIndex = -1;
     QList<SceneNode*> renderNodes;
     QVector<Layer*> children;
@@ -254,17 +257,37 @@ void Layer::destroy()
 
 // ---- The tree ----
 
-int Layer::index() const { return m_d->indexBase ? m_d->index + *m_d->indexBase : m_d->index; }
-void Layer::setIndex(int index) { m_d->index = m_d->indexBase ? index - *m_d->indexBase : index; }
-
-void Layer::setIndexBase(std::shared_ptr<const int> base)
+int Layer::index() const
 {
-    const int at = index();
+    const ListNumbering* numbering = m_d->indexBase.get();
+    if (!numbering)
+        return m_d->index;
+    // An index written before the list last changed may be off.
+    if (!numbering->isSettled() && m_d->indexVersion != numbering->version())
+        numbering->settle();
+    return m_d->index + numbering->base();
+}
+
+void Layer::setIndex(int index)
+{
+    if (const ListNumbering* numbering = m_d->indexBase.get()) {
+        m_d->index = index - numbering->base();
+        m_d->indexVersion = numbering->version();
+    } else {
+        m_d->index = index;
+    }
+}
+
+void Layer::setIndexBase(std::shared_ptr<const ListNumbering> base)
+{
+    // The index as stored: the scene writes a layer its numbering may
+    // have left off before it changes the layer's base.
+    const int at = m_d->indexBase ? m_d->index + m_d->indexBase->base() : m_d->index;
     m_d->indexBase = std::move(base);
     setIndex(at);
 }
 
-bool Layer::hasIndexBase(const int* base) const { return base && m_d->indexBase.get() == base; }
+bool Layer::hasIndexBase(const ListNumbering* base) const { return base && m_d->indexBase.get() == base; }
 int Layer::pendingIndex() const { return m_d->pendingIndex; }
 void Layer::setPendingIndex(int index) { m_d->pendingIndex = index; }
 int Layer::childCount() const { return m_d->children.size(); }

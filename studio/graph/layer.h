@@ -30,6 +30,7 @@ namespace krel {
 class Bolt;
 class Graphic;
 class LayerCache;
+class ListNumbering;
 class ParameterLayout;
 class Raster;
 
@@ -142,11 +143,13 @@ public:
     // lists and fields.
     void setIndex(int index);
     // While the layer sits at the scene's root its index is kept relative
-    // to a number the scene shares with every root layer: a layer put in
-    // front of the others (every new layer is) moves them all down by one
-    // change of that number. Null detaches the layer; the index stays.
-    void setIndexBase(std::shared_ptr<const int> base);
-    bool hasIndexBase(const int* base) const;
+    // to the numbering the scene shares with every root layer: a layer put
+    // in front of the others (every new layer is) moves them all down by
+    // one change of its base (see ListNumbering). Null detaches the layer;
+    // the index stays as stored, so the scene first writes the index of a
+    // layer its numbering may have left off.
+    void setIndexBase(std::shared_ptr<const ListNumbering> base);
+    bool hasIndexBase(const ListNumbering* base) const;
     int pendingIndex() const;
     void setPendingIndex(int index);
     // Inserts the child at position i (clamped) and renumbers the children

@@ -69,6 +69,10 @@ struct Port::Impl
     Node* node = nullptr;
     Color color;
     QVector<Port*> connections;
+    // How many links at the front of `connections` were taken out since
+    // the list was last closed up: a port losing its links one by one in
+    // order does not move the rest of the list each time.
+    mutable int dropped = 0;
     int attributes = 0;
     bool neverConnected = true;
     // How often each port is listed in `connections`, kept while the list
@@ -194,8 +198,17 @@ constexpr int kCountedLinks = 32;
 
 } // namespace
 
+void Port::closeUpConnections() const
+{
+    if (d->dropped == 0)
+        return;
+    d->connections.remove(0, d->dropped);
+    d->dropped = 0;
+}
+
 void Port::addConnection(Port* port)
 {
+    closeUpConnections();
     const bool kept = d->countedSize == d->connections.size();
     d->connections.append(port);
     if (kept) {
@@ -206,22 +219,36 @@ void Port::addConnection(Port* port)
 }
 void Port::removeConnection(Port* port)
 {
-    const bool kept = d->countedSize == d->connections.size();
-    if (!d->connections.removeOne(port) || !kept)
+    const int size = d->connections.size() - d->dropped;
+    const bool kept = d->countedSize == size;
+    if (size > 0 && d->connections.at(d->dropped) == port) {
+        // The first link: the list's start moves past it.
+        if (++d->dropped == d->connections.size()) {
+            d->connections.clear();
+            d->dropped = 0;
+        }
+    } else {
+        closeUpConnections();
+        if (!d->connections.removeOne(port))
+            return;
+    }
+    if (!kept)
         return;
     const auto found = d->counted.find(port);
     if (found != d->counted.end() && --found.value() == 0)
         d->counted.erase(found);
-    d->countedSize = d->connections.size();
+    d->countedSize = d->connections.size() - d->dropped;
 }
 void Port::removeAllConnections()
 {
+    d->dropped = 0;
     d->connections.clear();
     d->counted.clear();
     d->countedSize = -1;
 }
 bool Port::isLinkedTo(const Port* port) const
 {
+    closeUpConnections();
     if (d->connections.size() < kCountedLinks)
         return d->connections.contains(const_cast<Port*>(port));
     if (d->countedSize != d->connections.size()) {
@@ -232,11 +259,22 @@ bool Port::isLinkedTo(const Port* port) const
     }
     return d->counted.contains(port);
 }
-QVector<Port*>& Port::connections() { return d->connections; }
-const QVector<Port*>& Port::connections() const { return d->connections; }
-int Port::connectionCount() const { return d->connections.size(); }
-bool Port::isConnected() const { return !d->connections.isEmpty(); }
-Port* Port::firstConnection() const { return d->connections.isEmpty() ? nullptr : d->connections.first(); }
+QVector<Port*>& Port::connections()
+{
+    closeUpConnections();
+    return d->connections;
+}
+const QVector<Port*>& Port::connections() const
+{
+    closeUpConnections();
+    return d->connections;
+}
+int Port::connectionCount() const { return d->connections.size() - d->dropped; }
+bool Port::isConnected() const { return d->connections.size() > d->dropped; }
+Port* Port::firstConnection() const
+{
+    return d->connections.size() > d->dropped ? d->connections.at(d->dropped) : nullptr;
+}
 
 bool Port::canConnect(const Port* other) const
 {

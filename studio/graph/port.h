@@ -89,7 +89,13 @@ public:
     void setNeverConnected(bool never);
 
     void addConnection(Port* port);
+    // Takes one listing of the port out. The first link is taken out by
+    // moving the list's start past it, so a port losing its links in order
+    // costs no more per link than one losing one: everything that reads the
+    // list sees it gone, and the list is closed up when it is read whole
+    // (connections()) or by closeUpConnections().
     void removeConnection(Port* port);
+    void closeUpConnections() const;
     void removeAllConnections();
     QVector<Port*>& connections();
     const QVector<Port*>& connections() const;

@@ -1,0 +1,58 @@
+#pragma once
+// The numbering of an ordered list whose members keep their position as
+// their index (a scene's root layers, their caches). Each member stores its
+// index relative to a number the list shares with all of them (base()):
+// putting a member in front of the others moves every other member by one
+// change of that number. A member put in or taken out in the middle leaves
+// one side of the list standing a place off; that stretch is only noted
+// here and renumbered the first time an index is read that was not
+// written since (settle()), so a run of such changes (every second layer
+// deleted, then put back) costs one renumbering, not one per change.
+//
+// The list's owner installs the renumbering, which gives each member in a
+// stretch of positions its position as index, and settles or drops it
+// before the list may name members that are gone. Used on the thread that
+// owns the list only.
+
+#include <QtGlobal>
+
+#include <functional>
+
+namespace krel {
+
+class ListNumbering
+{
+public:
+    using Renumber = std::function<void(int from, int to)>;
+
+    int base() const { return m_base; }
+    // Moves each time stored indices may have gone off: a member whose
+    // index was written at this version holds its true index.
+    quint64 version() const { return m_version; }
+    bool isSettled() const { return m_from >= m_to; }
+    // Whether the member at the position may stand off its position.
+    bool covers(int position) const { return position >= m_from && position < m_to; }
+    void setRenumber(Renumber renumber) { m_renumber = std::move(renumber); }
+
+    // A member was put in at `at` (`shift` 1) or taken out from there
+    // (`shift` -1) of a list now `size` long, every member of which stood
+    // at its position but for the stretch noted. Either the members behind
+    // `at` or, by moving the base, those before it now stand a place off:
+    // the side that leaves the shorter stretch is noted. A member put in is
+    // written by the owner afterwards.
+    void shift(int at, int shift, int size);
+    // Renumbers the stretch noted, if any.
+    void settle() const;
+    // The owner numbered the whole list itself.
+    void markSettled() const { m_from = m_to = 0; }
+
+private:
+    int m_base = 0;
+    quint64 m_version = 0;
+    // The stretch of positions whose indices may be off.
+    mutable int m_from = 0;
+    mutable int m_to = 0;
+    Renumber m_renumber;
+};
+
+} // namespace krel
