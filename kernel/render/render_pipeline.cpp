@@ -3,6 +3,7 @@
 #include "kernel/render/adv_compound_shape_stroke.h"
 #include "kernel/render/axis_rect_fill.h"
 #include "kernel/render/compound_fill.h"
+#include "kernel/render/constant_width_offset_stroke.h"
 #include "kernel/render/paint_routes.h"
 #include "kernel/render/path_converter.h"
 #include "kernel/render/rasterizer_path_feed.h"
@@ -340,6 +341,7 @@ struct VertexCollector {
         for (unsigned cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y))
             path.vertices().add_vertex(x, y, cmd);
     }
+    void add_vertex(double x, double y, unsigned cmd) { path.vertices().add_vertex(x, y, cmd); }
 };
 
 // The graphic's variable of that name, type and component; a graphic
@@ -666,7 +668,17 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                 return;
             }
         }
-        adv_compound_shape_stroke shape(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
+        // Without per-point widths the outline is made straight from the
+        // graphic, into lists kept between renders.
+        std::optional<adv_compound_shape_stroke> shape;
+        if (thicknessVar)
+            shape.emplace(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
+        const auto addStrokes = [&](auto& sink) {
+            if (shape)
+                addOffsetStrokesTo(sink, *shape, stroke);
+            else
+                addConstantWidthOffsetStrokes(sink, g, T, d / 2.0, stroke, scratch.strokes);
+        };
         // An outline that stays well inside the clip box takes its cells in
         // the dense grid, as small fills do, when the box is small enough:
         // no cell list to sort. The box is the mapped control points grown
@@ -689,7 +701,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             VertexPath& outline = scratch.path;
             outline.remove_all();
             VertexCollector collector {outline};
-            addOffsetStrokesTo(collector, shape, stroke);
+            addStrokes(collector);
             AxisRects rects;
             if (axisAlignedRectangles(outline, rects)) {
                 fillAxisRectsNonZero(base, rects, box.x1, box.y1, box.x2, box.y2, gammaPowerTable(renderer.gamma),
@@ -698,7 +710,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             }
             addOutline([&] { ras.add_path(outline, 0); });
         } else {
-            addOutline([&] { addOffsetStrokes(ras, shape, stroke); });
+            addOutline([&] { addStrokes(ras); });
         }
     }
 
