@@ -18,6 +18,9 @@
 
 #include <QtCore/QtGlobal>
 
+#include <algorithm>
+#include <cmath>
+
 namespace krel {
 
 namespace constant_width_detail {
@@ -150,6 +153,111 @@ private:
     bool m_inCurve = false;
 };
 
+// Hands a contour's points to the sink: the first as a move, the rest as
+// lines.
+template <class Sink>
+struct ContourFeed {
+    Sink& sink;
+    bool first = true;
+    void operator()(double x, double y)
+    {
+        sink.add_vertex(x, y, first ? unsigned(agg::path_cmd_move_to) : unsigned(agg::path_cmd_line_to));
+        first = false;
+    }
+    void all(const AdvPointList& out)
+    {
+        for (unsigned k = 0; k < out.size(); ++k)
+            (*this)(out[k].x, out[k].y);
+    }
+};
+
+// adv_math_stroke::calc_miter as calc_join calls it for a contour of one
+// positive width w (width sign +1), with the offsets of the edges before
+// and after p1, handing the points to `feed`. An inner join (`inner`)
+// reverts to a bevel past its limit, which grows from `limit` to the
+// shorter edge; an outer one is cut square at `limit`. The same
+// arithmetic, but what only one branch needs is found there: the distance
+// to the meeting point is compared squared first, where the square
+// settles it, and the bevel's distance only when the miter is cut.
+template <class Feed>
+void mitre(Feed& feed, const adv_vertex_dist& p0, const adv_vertex_dist& p1, const adv_vertex_dist& p2, double w,
+           double dx1, double dy1, double dx2, double dy2, bool inner, double limit)
+{
+    // Every limit the inner join may take is at least `limit`, and w > 0.
+    const double lowest = w * limit;
+    const double bx = p1.x + dx1;
+    const double by = p1.y - dy1;
+    const double cx = p1.x + dx2;
+    const double cy = p1.y - dy2;
+    const double ax = p0.x + dx1;
+    const double ay = p0.y - dy1;
+    const double ex = p2.x + dx2;
+    const double ey = p2.y - dy2;
+    double lim = lowest;
+    double xi = p1.x;
+    double yi = p1.y;
+    double di = 1.0;
+    bool noIntersection = true;
+    const double den = (bx - ax) * (ey - cy) - (by - ay) * (ex - cx);
+    if (!(std::fabs(den) < agg::intersection_epsilon)) {
+        const double r = ((ay - cy) * (ex - cx) - (ax - cx) * (ey - cy)) / den;
+        xi = ax + r * (bx - ax);
+        yi = ay + r * (by - ay);
+        const double mx = xi - p1.x;
+        const double my = yi - p1.y;
+        const double d2 = mx * mx + my * my;
+        // Below the limit squared, less a margin for the roundings of the
+        // square and of the root, the root is below the limit too.
+        if (d2 <= lowest * lowest * (1.0 - 1e-12) && lowest > 0.0) {
+            feed(xi, yi);
+            return;
+        }
+        if (inner) {
+            const double reach = std::min(p0.dist, p1.dist) / w;
+            if (reach > limit)
+                limit = reach;
+        }
+        lim = w * limit;
+        di = std::sqrt(d2);
+        if (di <= lim) {
+            feed(xi, yi);
+            return;
+        }
+        noIntersection = false;
+    } else {
+        const double t1 = (bx - p1.x) * (p1.y - p0.y) - (by - p1.y) * (p1.x - p0.x);
+        const double t2 = (bx - p2.x) * (p2.y - p1.y) - (by - p2.y) * (p2.x - p1.x);
+        if ((t1 < 0.0) == (t2 < 0.0)) {
+            // The next edge continues the previous one.
+            feed(bx, by);
+            return;
+        }
+    }
+    if (inner) {
+        feed(bx, by);
+        feed(cx, cy);
+        return;
+    }
+    if (noIntersection) {
+        const double m = limit;
+        feed(p1.x + dx1 + dy1 * m, p1.y - dy1 + dx1 * m);
+        feed(p1.x + dx2 - dy2 * m, p1.y - dy2 - dx2 * m);
+        return;
+    }
+    const double mx = (dx1 + dx2) / 2.0;
+    const double my = (dy1 + dy2) / 2.0;
+    const double dbevel = std::sqrt(mx * mx + my * my);
+    if (di - dbevel != 0.0) {
+        // The miter is cut square at the limit distance.
+        const double k = (lim - dbevel) / (di - dbevel);
+        feed(bx + (xi - bx) * k, by + (yi - by) * k);
+        feed(cx + (xi - cx) * k, cy + (yi - cy) * k);
+    } else {
+        feed(bx, by);
+        feed(cx, cy);
+    }
+}
+
 // The offset contour of one closed contour (adv_vcgen_offset): each
 // vertex's join, or its cap where the contour doubles back, then the
 // closing end of polygon.
@@ -160,20 +268,65 @@ void emitOffsetContour(Sink& sink, const FlatVertexSequence& src, const adv_math
     const unsigned closed = n < 3 ? 0u : 1u;
     if (n < 2 + closed)
         return;
-    bool first = true;
+    ContourFeed<Sink> feed {sink};
+    // Mitred joins (inner and outer) of one positive width, the most
+    // common stroke, are worked out here: each edge's offset once instead
+    // of at both its ends, and the square roots only where they decide.
+    const float width = src[0].width;
+    bool oneWidth = stroker.line_join() == adv_miter_join && stroker.inner_join() == adv_inner_miter &&
+                    stroker.width_sign() > 0 && width > 0.0f && std::isfinite(width);
+    for (unsigned i = 1; oneWidth && i < n; ++i)
+        oneWidth = src[i].width == width;
+    if (!oneWidth) {
+        for (unsigned i = 0; i < n; ++i) {
+            const adv_vertex_dist& p = src[i == 0 ? n - 1 : i - 1];
+            const adv_vertex_dist& c = src[i];
+            const adv_vertex_dist& q = src[i + 1 == n ? 0 : i + 1];
+            if (qFuzzyCompare(p.x, q.x) && qFuzzyCompare(p.y, q.y))
+                stroker.calc_cap(out, c, q, c.dist);
+            else
+                stroker.calc_join(out, p, c, q, p.dist, c.dist);
+            feed.all(out);
+        }
+        sink.add_vertex(0.0, 0.0, agg::path_cmd_end_poly | agg::path_flags_close | agg::path_flags_ccw);
+        return;
+    }
+    const double w = double(width);
+    const double miterLimit = stroker.miter_limit();
+    const double innerLimit = stroker.inner_miter_limit();
+    // The offset of the edge from vertex k to the next, as calc_join
+    // finds it at either end.
+    const auto edgeOffset = [&](unsigned k, double& ox, double& oy) {
+        const adv_vertex_dist& a = src[k];
+        const adv_vertex_dist& b = src[k + 1 == n ? 0 : k + 1];
+        const double len = a.dist;
+        ox = 0.0;
+        oy = 0.0;
+        if (len > 0.0) {
+            ox = w * (b.y - a.y) / len;
+            oy = w * (b.x - a.x) / len;
+        }
+    };
+    double dx1 = 0.0;
+    double dy1 = 0.0;
+    edgeOffset(n - 1, dx1, dy1);
     for (unsigned i = 0; i < n; ++i) {
         const adv_vertex_dist& p = src[i == 0 ? n - 1 : i - 1];
         const adv_vertex_dist& c = src[i];
         const adv_vertex_dist& q = src[i + 1 == n ? 0 : i + 1];
-        if (qFuzzyCompare(p.x, q.x) && qFuzzyCompare(p.y, q.y))
+        double dx2 = 0.0;
+        double dy2 = 0.0;
+        edgeOffset(i, dx2, dy2);
+        if (qFuzzyCompare(p.x, q.x) && qFuzzyCompare(p.y, q.y)) {
             stroker.calc_cap(out, c, q, c.dist);
-        else
-            stroker.calc_join(out, p, c, q, p.dist, c.dist);
-        for (unsigned k = 0; k < out.size(); ++k) {
-            const agg::point_base<double>& v = out[k];
-            sink.add_vertex(v.x, v.y, first ? unsigned(agg::path_cmd_move_to) : unsigned(agg::path_cmd_line_to));
-            first = false;
+            feed.all(out);
+        } else {
+            const double cp = (q.x - c.x) * (c.y - p.y) - (q.y - c.y) * (c.x - p.x);
+            const bool inner = cp > 0.0;
+            mitre(feed, p, c, q, w, dx1, dy1, dx2, dy2, inner, inner ? innerLimit : miterLimit);
         }
+        dx1 = dx2;
+        dy1 = dy2;
     }
     sink.add_vertex(0.0, 0.0, agg::path_cmd_end_poly | agg::path_flags_close | agg::path_flags_ccw);
 }

@@ -344,6 +344,31 @@ struct VertexCollector {
     void add_vertex(double x, double y, unsigned cmd) { path.vertices().add_vertex(x, y, cmd); }
 };
 
+// Hands an outline's vertices to the rasteriser with the promise that
+// they lie inside its clip box (so that the clipper's tests are skipped)
+// for as long as they do: at the first vertex outside, the promise is
+// withdrawn and the rest goes through the clipper. The rasteriser gives
+// the same cells either way.
+struct InsideClipFeed {
+    RasterizerDbl& ras;
+    const bounds_d& box;
+    bool inside = true;
+
+    explicit InsideClipFeed(RasterizerDbl& r, const bounds_d& b) : ras(r), box(b) { ras.setUnclipped(true); }
+    InsideClipFeed(const InsideClipFeed&) = delete;
+    InsideClipFeed& operator=(const InsideClipFeed&) = delete;
+    ~InsideClipFeed() { ras.setUnclipped(false); }
+
+    void add_vertex(double x, double y, unsigned cmd)
+    {
+        if (inside && agg::is_vertex(cmd) && !(x >= box.x1 && x <= box.x2 && y >= box.y1 && y <= box.y2)) {
+            inside = false;
+            ras.setUnclipped(false);
+        }
+        ras.add_vertex(x, y, cmd);
+    }
+};
+
 // The graphic's variable of that name, type and component; a graphic
 // without variables (most) answers without building the name.
 template <class T>
@@ -670,8 +695,9 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         }
         // Without per-point widths the outline is made straight from the
         // graphic, into lists kept between renders.
+        const bool rasteriseAll = g_rasteriseAllStrokes.load(std::memory_order_relaxed);
         std::optional<adv_compound_shape_stroke> shape;
-        if (thicknessVar)
+        if (thicknessVar || rasteriseAll)
             shape.emplace(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
         const auto addStrokes = [&](auto& sink) {
             if (shape)
@@ -685,7 +711,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         // by the farthest a join or cap can reach (four half-widths, the
         // stroker's miter limit); an outline that leaves it anyway is
         // added again without the grid.
-        const bool inGrid = !thicknessVar && !g_rasteriseAllStrokes.load(std::memory_order_relaxed) &&
+        const bool inGrid = !thicknessVar && !rasteriseAll &&
                             strokeCellBox(ras, controlBox, box, d / 2.0);
         const auto addOutline = [&](auto&& add) {
             add();
@@ -710,7 +736,14 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             }
             addOutline([&] { ras.add_path(outline, 0); });
         } else {
-            addOutline([&] { addStrokes(ras); });
+            addOutline([&] {
+                if (shape) {
+                    addOffsetStrokes(ras, *shape, stroke);
+                    return;
+                }
+                InsideClipFeed feed(ras, box);
+                addConstantWidthOffsetStrokes(feed, g, T, d / 2.0, stroke, scratch.strokes);
+            });
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include "kernel/render/adv_compound_shape_stroke.h"
 #include "kernel/render/constant_width_offset_stroke.h"
+#include "kernel/render/render_pipeline.h"
 #include "kernel/render/stroke_pipelines.h"
 #include "tests/kernel/render/render_fixtures.h"
 
@@ -220,6 +221,76 @@ TEST(ConstantWidthOffsetStroke, GivesTheChainsVerticesForPathsMadeByHand)
         expectSameVertices(chainOutline(g, m, halfWidth, stroke), constantOutline(g, m, halfWidth, stroke, scratch));
         if (HasFatalFailure())
             return;
+    }
+}
+
+// Holds strokes to the general chain, the clipper and the cell list while
+// it lives.
+struct ChainStrokes {
+    ChainStrokes() { render_detail::rasteriseAllStrokes(true); }
+    ~ChainStrokes() { render_detail::rasteriseAllStrokes(false); }
+    ChainStrokes(const ChainStrokes&) = delete;
+    ChainStrokes& operator=(const ChainStrokes&) = delete;
+};
+
+// The renderer's pixels against those of the general chain: outlines
+// inside the clip box (which skip the clipper), across its edges and the
+// buffer's, and far outside.
+TEST(ConstantWidthOffsetStroke, RendererGivesTheChainsPixels)
+{
+    std::mt19937 rng(1217u);
+    const Stroke::StrokeOuterJoinType joins[] = {Stroke::OuterJoinMiter, Stroke::OuterJoinMiter,
+                                                 Stroke::OuterJoinBevel, Stroke::OuterJoinRound};
+    const Stroke::StrokeCapType caps[] = {Stroke::ButtCap, Stroke::SquareCap, Stroke::RoundCap};
+    const double gammas[] = {0.5, 1.0, 2.2};
+    for (int trial = 0; trial < 1500; ++trial) {
+        SCOPED_TRACE(trial);
+        constexpr unsigned W = 48;
+        constexpr unsigned H = 40;
+        std::uniform_real_distribution<double> sizes(0.5, 20.0);
+        Graphic g = randomGraphic(rng, sizes(rng));
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        const double cx = W / 2.0 + (rng() % 3 == 0 ? 40.0 : 8.0) * u(rng);
+        const double cy = H / 2.0 + (rng() % 3 == 0 ? 40.0 : 8.0) * u(rng);
+        const trans_affine m = trans_affine::rotation(M_PI * u(rng)) * trans_affine::translation(cx, cy);
+        Material material;
+        material.setFill(NoFill);
+        material.setStrokeFill(ColorFill);
+        material.setStrokeColor(rgb(double(rng() % 256) / 255, double(rng() % 256) / 255,
+                                    double(rng() % 256) / 255, rng() % 2 ? 1.0 : double(rng() % 256) / 255));
+        Stroke stroke;
+        stroke.setThickness(rng() % 5 == 0 ? 1e-3 : 0.1 + double(rng() % 100) / 10.0);
+        stroke.setOuterJoin(joins[rng() % 4]);
+        stroke.setCap(caps[rng() % 3]);
+        material.setStroke(stroke);
+        g.material = material;
+
+        const unsigned depth = rng() % 2 ? 1 : 2;
+        Buffer ours(W, H, depth);
+        for (auto& b : ours.bytes)
+            b = std::uint8_t(rng());
+        Buffer chain(W, H, depth);
+        chain.bytes = ours.bytes;
+        GraphicRenderer r;
+        r.setFormat(depth == 1 ? RGBA8 : RGBA16);
+        r.setGamma(gammas[rng() % 3]);
+        bounds_d clip;
+        if (rng() % 2)
+            clip = bounds_d(double(rng() % 20) + 0.5 * (rng() % 2), double(rng() % 20), 20.0 + rng() % 30,
+                            20.0 + rng() % 30);
+        const bool pre = rng() % 2;
+        const auto draw = [&](Buffer& target) {
+            if (pre)
+                r.render_pre(target.rows, &g, m, clip);
+            else
+                r.render(target.rows, &g, m, clip);
+        };
+        draw(ours);
+        {
+            ChainStrokes hold;
+            draw(chain);
+        }
+        ASSERT_EQ(ours.bytes, chain.bytes);
     }
 }
 
