@@ -616,7 +616,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     const double d = stroke.thickness() * s;
     if (!withinCoordinateRange(d))
         return;
-    const color_type strokeColor = preparedColor<color_type>(working.strokeColor(), renderer.premultiply);
+    // The colour is read where it lives, as the paint below.
+    const color_type strokeColor = preparedColor<color_type>(working.strokeFillData().color, renderer.premultiply);
     const DoubleVariable* thicknessVar = variableOf<double>(g, "thickness", PointComponent);
     const IntVariable* dashVar = variableOf<int>(g, "dash", SegmentComponent);
 
@@ -624,8 +625,10 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     // along- and across-stroke paint as plain paint, takes copies.
     const Gradient& storedGradient = working.strokeFillData().gradient;
     const Pattern& storedPattern = working.strokeFillData().pattern;
-    std::optional<Gradient> dashedGradient;
-    std::optional<Pattern> dashedPattern;
+    // Held by pointer: an empty optional of either is zeroed on every
+    // render, which costs a small stroke more than its pixels.
+    std::unique_ptr<Gradient> dashedGradient;
+    std::unique_ptr<Pattern> dashedPattern;
     const FillType strokeFill = working.strokeFill();
     const bool stripCandidate =
         (strokeFill == GradientFill &&
@@ -669,11 +672,11 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                 PathConverter::segmentToAgg(segment, solidPath, T, 0.0);
         }
         if (storedGradient.type == Gradient::AlongStroke || storedGradient.type == Gradient::AcrossStroke) {
-            dashedGradient = storedGradient;
+            dashedGradient = std::make_unique<Gradient>(storedGradient);
             dashedGradient->type = Gradient::Linear;
         }
         if (storedPattern.scaleMode() == Pattern::AlongStroke || storedPattern.scaleMode() == Pattern::AcrossStroke) {
-            dashedPattern = storedPattern;
+            dashedPattern = std::make_unique<Pattern>(storedPattern);
             dashedPattern->setScaleMode(Pattern::Object);
         }
         addDashedStroke(ras, dashedPath, stroke, s);
