@@ -8,7 +8,8 @@
 // same arithmetic. Only the storage differs: flat lists kept between calls
 // instead of the chain's block lists made afresh, and no stage hands its
 // vertices to the next one call at a time. A small stroke's cost is mostly
-// in that hand-over, not in its pixels.
+// in that hand-over and in the joins, not in its pixels: mitred joins
+// (the default) are worked out here with each edge's offset found once.
 
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/graphic/graphic.h"
