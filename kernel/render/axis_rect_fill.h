@@ -419,6 +419,62 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         coverStore.resize(width);
     agg::int8u* const covers = coverStore.data();
 
+    // A ring (a rectangle's stroke: an outer rectangle around an inner one
+    // wound the other way) whose edges all lie on pixel boundaries covers
+    // each pixel wholly or not at all: full alpha on the ring, none inside.
+    // Its bands and runs are those the general walk below finds, handed to
+    // the same calls, without working them out column by column.
+    const agg::int8u full = agg::int8u(gamma[ScanlineRasterizer<>::aa_mask]);
+    if (n == 2 && e[0].sign != e[1].sign && full != 0) {
+        constexpr int mask = scale - 1;
+        const Edges& o = e[0].xl <= e[1].xl ? e[0] : e[1];
+        const Edges& i = &o == &e[0] ? e[1] : e[0];
+        const bool aligned = ((o.xl | o.xr | o.yt | o.yb | i.xl | i.xr | i.yt | i.yb) & mask) == 0;
+        if (aligned && o.xl <= i.xl && i.xr <= o.xr && o.yt <= i.yt && i.yb <= o.yb) {
+            axis_rect_detail::fillAlphas(covers, width, full);
+            const int oT = o.yt >> shift;
+            const int oB = o.yb >> shift;
+            const int iT = i.yt >> shift;
+            const int iB = i.yb >> shift;
+            if (iT > oT)
+                blendSolidRows(base, px1, oT, int(width), iT - oT, color, covers);
+            unsigned runs[4];
+            unsigned runEnds = 0;
+            if (i.xl > o.xl) {
+                runs[runEnds++] = 0;
+                runs[runEnds++] = unsigned((i.xl >> shift) - px1);
+            }
+            if (i.xr < o.xr) {
+                runs[runEnds++] = unsigned((i.xr >> shift) - px1);
+                runs[runEnds++] = width;
+            }
+            if (runEnds == 2) {
+                blendSolidRows(base, px1 + int(runs[0]), iT, int(runs[1] - runs[0]), iB - iT, color, covers + runs[0]);
+            } else if (runEnds == 4) {
+                const int y1 = std::max(iT, base.ymin());
+                const int y2 = std::min(iB - 1, base.ymax());
+                if (y1 <= y2) {
+                    unsigned clipped[4];
+                    unsigned clippedEnds = 0;
+                    for (unsigned k = 0; k < runEnds; k += 2) {
+                        const int from = std::max(px1 + int(runs[k]), base.xmin());
+                        const int to = std::min(px1 + int(runs[k + 1]) - 1, base.xmax());
+                        if (from <= to) {
+                            clipped[clippedEnds++] = unsigned(from - px1);
+                            clipped[clippedEnds++] = unsigned(to + 1 - px1);
+                        }
+                    }
+                    if (clippedEnds != 0)
+                        base.ren().blend_solid_row_runs(px1, y1, unsigned(y2 - y1 + 1), clipped, clippedEnds / 2,
+                                                        color, covers);
+                }
+            }
+            if (oB > iB)
+                blendSolidRows(base, px1, iB, int(width), oB - iB, color, covers);
+            return;
+        }
+    }
+
     // Alphas change only at the pixel rows and columns that hold an edge:
     // between those, rows share one cover array and its runs, and a row's
     // alpha is constant from one such column to the next. The breaks are
@@ -454,7 +510,6 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         std::copy(values, values + count, out);
         return count;
     };
-    const agg::int8u full = agg::int8u(gamma[ScanlineRasterizer<>::aa_mask]);
     int rowBreaks[MaxBreaks];
     int columnBreaks[MaxBreaks];
     const int rowCount = breaks(false, rowBreaks);

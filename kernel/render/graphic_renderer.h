@@ -30,6 +30,7 @@
 #include "kernel/raster/pixel_format.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/axis_rect_fill.h"
+#include "kernel/render/constant_width_stroke_scratch.h"
 #include "kernel/render/render_types.h"
 
 #include <functional>
@@ -41,7 +42,8 @@ class Graphic;
 
 // The working storage of one render: the rasteriser with its cells, the
 // scan line, the span buffers, the vertices of a fill path, the covers of
-// axis-aligned rectangles and the last gamma table.
+// axis-aligned rectangles, the lists of the constant-width stroker and the
+// last gamma table.
 struct RenderScratch {
     RasterizerDbl rasterizer;
     VertexPath path;
@@ -49,6 +51,7 @@ struct RenderScratch {
     agg::span_allocator<rgba8> spans8;
     agg::span_allocator<rgba16> spans16;
     render_detail::AxisRectScratch rects;
+    ConstantWidthStrokeScratch strokes;
     double gamma = 0.0;
     bool gammaSet = false;
 };

@@ -3,6 +3,7 @@
 #include "kernel/render/adv_compound_shape_stroke.h"
 #include "kernel/render/axis_rect_fill.h"
 #include "kernel/render/compound_fill.h"
+#include "kernel/render/constant_width_offset_stroke.h"
 #include "kernel/render/paint_routes.h"
 #include "kernel/render/path_converter.h"
 #include "kernel/render/rasterizer_path_feed.h"
@@ -340,6 +341,32 @@ struct VertexCollector {
         for (unsigned cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y))
             path.vertices().add_vertex(x, y, cmd);
     }
+    void add_vertex(double x, double y, unsigned cmd) { path.vertices().add_vertex(x, y, cmd); }
+};
+
+// Hands an outline's vertices to the rasteriser with the promise that
+// they lie inside its clip box (so that the clipper's tests are skipped)
+// for as long as they do: at the first vertex outside, the promise is
+// withdrawn and the rest goes through the clipper. The rasteriser gives
+// the same cells either way.
+struct InsideClipFeed {
+    RasterizerDbl& ras;
+    const bounds_d& box;
+    bool inside = true;
+
+    explicit InsideClipFeed(RasterizerDbl& r, const bounds_d& b) : ras(r), box(b) { ras.setUnclipped(true); }
+    InsideClipFeed(const InsideClipFeed&) = delete;
+    InsideClipFeed& operator=(const InsideClipFeed&) = delete;
+    ~InsideClipFeed() { ras.setUnclipped(false); }
+
+    void add_vertex(double x, double y, unsigned cmd)
+    {
+        if (inside && agg::is_vertex(cmd) && !(x >= box.x1 && x <= box.x2 && y >= box.y1 && y <= box.y2)) {
+            inside = false;
+            ras.setUnclipped(false);
+        }
+        ras.add_vertex(x, y, cmd);
+    }
 };
 
 // The graphic's variable of that name, type and component; a graphic
@@ -589,7 +616,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     const double d = stroke.thickness() * s;
     if (!withinCoordinateRange(d))
         return;
-    const color_type strokeColor = preparedColor<color_type>(working.strokeColor(), renderer.premultiply);
+    // The colour is read where it lives, as the paint below.
+    const color_type strokeColor = preparedColor<color_type>(working.strokeFillData().color, renderer.premultiply);
     const DoubleVariable* thicknessVar = variableOf<double>(g, "thickness", PointComponent);
     const IntVariable* dashVar = variableOf<int>(g, "dash", SegmentComponent);
 
@@ -597,8 +625,10 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     // along- and across-stroke paint as plain paint, takes copies.
     const Gradient& storedGradient = working.strokeFillData().gradient;
     const Pattern& storedPattern = working.strokeFillData().pattern;
-    std::optional<Gradient> dashedGradient;
-    std::optional<Pattern> dashedPattern;
+    // Held by pointer: an empty optional of either is zeroed on every
+    // render, which costs a small stroke more than its pixels.
+    std::unique_ptr<Gradient> dashedGradient;
+    std::unique_ptr<Pattern> dashedPattern;
     const FillType strokeFill = working.strokeFill();
     const bool stripCandidate =
         (strokeFill == GradientFill &&
@@ -642,11 +672,11 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                 PathConverter::segmentToAgg(segment, solidPath, T, 0.0);
         }
         if (storedGradient.type == Gradient::AlongStroke || storedGradient.type == Gradient::AcrossStroke) {
-            dashedGradient = storedGradient;
+            dashedGradient = std::make_unique<Gradient>(storedGradient);
             dashedGradient->type = Gradient::Linear;
         }
         if (storedPattern.scaleMode() == Pattern::AlongStroke || storedPattern.scaleMode() == Pattern::AcrossStroke) {
-            dashedPattern = storedPattern;
+            dashedPattern = std::make_unique<Pattern>(storedPattern);
             dashedPattern->setScaleMode(Pattern::Object);
         }
         addDashedStroke(ras, dashedPath, stroke, s);
@@ -666,14 +696,25 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                 return;
             }
         }
-        adv_compound_shape_stroke shape(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
+        // Without per-point widths the outline is made straight from the
+        // graphic, into lists kept between renders.
+        const bool rasteriseAll = g_rasteriseAllStrokes.load(std::memory_order_relaxed);
+        std::optional<adv_compound_shape_stroke> shape;
+        if (thicknessVar || rasteriseAll)
+            shape.emplace(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
+        const auto addStrokes = [&](auto& sink) {
+            if (shape)
+                addOffsetStrokesTo(sink, *shape, stroke);
+            else
+                addConstantWidthOffsetStrokes(sink, g, T, d / 2.0, stroke, scratch.strokes);
+        };
         // An outline that stays well inside the clip box takes its cells in
         // the dense grid, as small fills do, when the box is small enough:
         // no cell list to sort. The box is the mapped control points grown
         // by the farthest a join or cap can reach (four half-widths, the
         // stroker's miter limit); an outline that leaves it anyway is
         // added again without the grid.
-        const bool inGrid = !thicknessVar && !g_rasteriseAllStrokes.load(std::memory_order_relaxed) &&
+        const bool inGrid = !thicknessVar && !rasteriseAll &&
                             strokeCellBox(ras, controlBox, box, d / 2.0);
         const auto addOutline = [&](auto&& add) {
             add();
@@ -689,7 +730,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             VertexPath& outline = scratch.path;
             outline.remove_all();
             VertexCollector collector {outline};
-            addOffsetStrokesTo(collector, shape, stroke);
+            addStrokes(collector);
             AxisRects rects;
             if (axisAlignedRectangles(outline, rects)) {
                 fillAxisRectsNonZero(base, rects, box.x1, box.y1, box.x2, box.y2, gammaPowerTable(renderer.gamma),
@@ -698,7 +739,14 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             }
             addOutline([&] { ras.add_path(outline, 0); });
         } else {
-            addOutline([&] { addOffsetStrokes(ras, shape, stroke); });
+            addOutline([&] {
+                if (shape) {
+                    addOffsetStrokes(ras, *shape, stroke);
+                    return;
+                }
+                InsideClipFeed feed(ras, box);
+                addConstantWidthOffsetStrokes(feed, g, T, d / 2.0, stroke, scratch.strokes);
+            });
         }
     }
 

@@ -35,7 +35,9 @@ ColorT preparedColor(const Color& color, bool premultiply)
 }
 
 // Tests hold every stroke to the rasteriser and its sorted cell list with
-// this, to compare the closed forms and the strokes' cell grid with it.
+// this, to compare the closed forms and the strokes' cell grid with it;
+// the outline is then also made by the general stroker chain and goes
+// through the clipper, to compare the constant-width stroker with them.
 void rasteriseAllStrokes(bool on);
 
 // Draws one graphic with the kind's blending. `materialOverride`, when

@@ -82,10 +82,46 @@ VertexPath strokeOutline(Graphic& g, const trans_affine& m, double width, Stroke
     return outline;
 }
 
+// A rectangle's stroke on whole pixels: an outer rectangle and one inside
+// it (now and then touching its sides, or all of it) wound the other way,
+// either first.
+int addPixelRing(VertexPath& path, std::mt19937& rng, unsigned W, unsigned H)
+{
+    const auto whole = [&](int lo, int hi) { return double(lo + int(rng() % unsigned(hi - lo + 1))); };
+    const double x1 = whole(-4, int(W) - 4);
+    const double y1 = whole(-4, int(H) - 4);
+    const double x2 = x1 + whole(1, 24);
+    const double y2 = y1 + whole(1, 24);
+    const auto inset = [&](double lo, double hi, double& a, double& b) {
+        a = rng() % 4 == 0 ? lo : std::min(hi, lo + whole(0, 4));
+        b = rng() % 4 == 0 ? hi : std::max(a, hi - whole(0, 4));
+    };
+    double ix1 = 0.0;
+    double ix2 = 0.0;
+    double iy1 = 0.0;
+    double iy2 = 0.0;
+    inset(x1, x2, ix1, ix2);
+    inset(y1, y2, iy1, iy2);
+    const bool outerClockwise = rng() % 2;
+    const bool outerFirst = rng() % 2;
+    if (outerFirst)
+        addRectangle(path, x1, y1, x2, y2, outerClockwise);
+    int count = outerFirst ? 1 : 0;
+    if (ix1 < ix2 && iy1 < iy2) {
+        addRectangle(path, ix1, iy1, ix2, iy2, !outerClockwise);
+        ++count;
+    }
+    if (!outerFirst) {
+        addRectangle(path, x1, y1, x2, y2, outerClockwise);
+        ++count;
+    }
+    return count;
+}
+
 // W x H pixels; wide buffers put the rectangles' edges more than 64 pixels
 // apart.
 template <class Kind, unsigned W = 31, unsigned H = 27>
-void compareSetWithRasteriser(std::mt19937& rng)
+void compareSetWithRasteriser(std::mt19937& rng, bool pixelRing = false)
 {
     using color_type = typename Kind::color_type;
     Buffer fast(W, H, sizeof(typename color_type::value_type));
@@ -95,8 +131,8 @@ void compareSetWithRasteriser(std::mt19937& rng)
     slow.bytes = fast.bytes;
 
     VertexPath path;
-    const int count = 1 + int(rng() % AxisRects::Max);
-    for (int i = 0; i < count; ++i) {
+    const int count = pixelRing ? addPixelRing(path, rng, W, H) : 1 + int(rng() % AxisRects::Max);
+    for (int i = 0; !pixelRing && i < count; ++i) {
         const double x1 = randomCoordinate(rng, -6, W + 6);
         const double y1 = randomCoordinate(rng, -6, H + 6);
         // Now and then narrower than a subpixel.
@@ -155,6 +191,22 @@ TEST(AxisRectStroke, RectangleSetsMatchTheRasteriserForEveryPixelKind)
         compareSetWithRasteriser<PixelKind8Plain>(rng);
         compareSetWithRasteriser<PixelKind16Pre>(rng);
         compareSetWithRasteriser<PixelKind16Plain>(rng);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Rings on whole pixels, which are drawn without working out coverage,
+// under clips on whole pixels and between them.
+TEST(AxisRectStroke, PixelRingsMatchTheRasteriser)
+{
+    std::mt19937 rng(20261217u);
+    for (int trial = 0; trial < 2000; ++trial) {
+        SCOPED_TRACE(trial);
+        compareSetWithRasteriser<PixelKind8Pre>(rng, true);
+        compareSetWithRasteriser<PixelKind8Plain>(rng, true);
+        compareSetWithRasteriser<PixelKind16Pre>(rng, true);
+        compareSetWithRasteriser<PixelKind16Plain>(rng, true);
         if (HasFatalFailure())
             return;
     }
