@@ -21,22 +21,12 @@ QByteArray capturePortLinks(Node* node, krel::Port* port)
     for (krel::Port* far : links) {
         if (!far)
             continue;
-        Node* farNode = far->node();
-        const QUuid farId = farNode ? farNode->uniqueId() : QUuid();
-        SerializedConnection c;
-        if (port->isInput()) {
-            c.outputNode = farId;
-            c.outputPort = far->uniqueId();
-            c.inputNode = node->uniqueId();
-            c.inputPort = port->uniqueId();
-            list.append(c);
-            break;
-        }
-        c.outputNode = node->uniqueId();
-        c.outputPort = port->uniqueId();
-        c.inputNode = farId;
-        c.inputPort = far->uniqueId();
+        SerializedConnection c = connectionThrough(node, port, far);
+        // A port's own record never marks the side it was read from.
+        c.recordedFromInput = false;
         list.append(c);
+        if (port->isInput())
+            break;
     }
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);

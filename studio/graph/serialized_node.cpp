@@ -21,6 +21,26 @@ QDataStream& operator>>(QDataStream& stream, SerializedConnection& c)
     return stream >> c.outputNode >> c.outputPort >> c.inputNode >> c.inputPort >> c.recordedFromInput;
 }
 
+SerializedConnection connectionThrough(Node* node, Port* port, Port* far)
+{
+    Node* farNode = far->node();
+    const QUuid farId = farNode ? farNode->uniqueId() : QUuid();
+    SerializedConnection c;
+    if (port->isInput()) {
+        c.outputNode = farId;
+        c.outputPort = far->uniqueId();
+        c.inputNode = node->uniqueId();
+        c.inputPort = port->uniqueId();
+        c.recordedFromInput = true;
+    } else {
+        c.outputNode = node->uniqueId();
+        c.outputPort = port->uniqueId();
+        c.inputNode = farId;
+        c.inputPort = far->uniqueId();
+    }
+    return c;
+}
+
 QVector<SerializedConnection> connectionsOfNode(Node* node, bool includeUntyped)
 {
     QVector<SerializedConnection> list;
@@ -36,22 +56,7 @@ QVector<SerializedConnection> connectionsOfNode(Node* node, bool includeUntyped)
             for (Port* far : port->connections()) {
                 if (!far)
                     continue;
-                Node* farNode = far->node();
-                const QUuid farId = farNode ? farNode->uniqueId() : QUuid();
-                SerializedConnection c;
-                if (port->isInput()) {
-                    c.outputNode = farId;
-                    c.outputPort = far->uniqueId();
-                    c.inputNode = node->uniqueId();
-                    c.inputPort = port->uniqueId();
-                    c.recordedFromInput = true;
-                } else {
-                    c.outputNode = node->uniqueId();
-                    c.outputPort = port->uniqueId();
-                    c.inputNode = farId;
-                    c.inputPort = far->uniqueId();
-                    c.recordedFromInput = false;
-                }
+                const SerializedConnection c = connectionThrough(node, port, far);
                 list.append(c);
             }
         }

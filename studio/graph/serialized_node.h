@@ -12,6 +12,7 @@
 namespace krel {
 
 class Node;
+class Port;
 
 struct SerializedConnection
 {
@@ -56,6 +57,10 @@ public:
     QUuid previousId;
     QUuid parentLayerId;
 };
+
+// The link between `port` of `node` and `far`, output end first; the flag
+// says whether it was read from the input's side.
+SerializedConnection connectionThrough(Node* node, Port* port, Port* far);
 
 // The links of every linked port of `node`, in port order (data inputs,
 // data outputs, parameter ports); ports of data type 0 only when
