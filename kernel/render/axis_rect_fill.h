@@ -274,6 +274,31 @@ void blendSolidRows(Base& base, int x, int y, int len, int rows, const ColorT& c
     base.ren().blend_solid_rows(x, y1, unsigned(len), unsigned(y2 - y1 + 1), color, covers);
 }
 
+// Several runs of one band of rows (start and end offsets from x, in
+// pairs; at most `MaxRunEnds` ends), each clipped as blendSolidRows clips,
+// handed to the pixel format together.
+template <unsigned MaxRunEnds, class Base, class ColorT>
+void blendSolidRowRuns(Base& base, int x, int y, int end, const unsigned* runs, unsigned runEnds,
+                       const ColorT& color, const agg::int8u* covers)
+{
+    const int y1 = std::max(y, base.ymin());
+    const int y2 = std::min(end - 1, base.ymax());
+    if (y1 > y2)
+        return;
+    unsigned clipped[MaxRunEnds];
+    unsigned clippedEnds = 0;
+    for (unsigned k = 0; k < runEnds; k += 2) {
+        const int from = std::max(x + int(runs[k]), base.xmin());
+        const int to = std::min(x + int(runs[k + 1]) - 1, base.xmax());
+        if (from <= to) {
+            clipped[clippedEnds++] = unsigned(from - x);
+            clipped[clippedEnds++] = unsigned(to + 1 - x);
+        }
+    }
+    if (clippedEnds != 0)
+        base.ren().blend_solid_row_runs(x, y1, unsigned(y2 - y1 + 1), clipped, clippedEnds / 2, color, covers);
+}
+
 // Working storage of fillAxisRect, kept between fills.
 struct AxisRectScratch {
     std::vector<agg::int8u> covers;
@@ -451,23 +476,7 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
             if (runEnds == 2) {
                 blendSolidRows(base, px1 + int(runs[0]), iT, int(runs[1] - runs[0]), iB - iT, color, covers + runs[0]);
             } else if (runEnds == 4) {
-                const int y1 = std::max(iT, base.ymin());
-                const int y2 = std::min(iB - 1, base.ymax());
-                if (y1 <= y2) {
-                    unsigned clipped[4];
-                    unsigned clippedEnds = 0;
-                    for (unsigned k = 0; k < runEnds; k += 2) {
-                        const int from = std::max(px1 + int(runs[k]), base.xmin());
-                        const int to = std::min(px1 + int(runs[k + 1]) - 1, base.xmax());
-                        if (from <= to) {
-                            clipped[clippedEnds++] = unsigned(from - px1);
-                            clipped[clippedEnds++] = unsigned(to + 1 - px1);
-                        }
-                    }
-                    if (clippedEnds != 0)
-                        base.ren().blend_solid_row_runs(px1, y1, unsigned(y2 - y1 + 1), clipped, clippedEnds / 2,
-                                                        color, covers);
-                }
+                blendSolidRowRuns<4>(base, px1, iT, iB, runs, runEnds, color, covers);
             }
             if (oB > iB)
                 blendSolidRows(base, px1, iB, int(width), oB - iB, color, covers);
@@ -527,7 +536,6 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
     // alphas: neighbouring bands of such rows are blended as one. Every
     // column interval starts at most one run.
     unsigned runs[MaxBreaks + 2];
-    unsigned clipped[MaxBreaks + 2];
     const auto blendBand = [&](int py, int end, const int* wy) {
         int sy[AxisRects::Max] = {};
         for (int k = 0; k < n; ++k)
@@ -566,23 +574,8 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
             blendSolidRows(base, px1 + int(runs[0]), py, int(runs[1] - runs[0]), end - py, color, covers + runs[0]);
             return;
         }
-        // Several runs (the sides of a stroke), clipped as blendSolidRows
-        // clips, go to the pixel format together.
-        const int y1 = std::max(py, base.ymin());
-        const int y2 = std::min(end - 1, base.ymax());
-        if (y1 > y2)
-            return;
-        unsigned clippedEnds = 0;
-        for (unsigned k = 0; k < runEnds; k += 2) {
-            const int from = std::max(px1 + int(runs[k]), base.xmin());
-            const int to = std::min(px1 + int(runs[k + 1]) - 1, base.xmax());
-            if (from <= to) {
-                clipped[clippedEnds++] = unsigned(from - px1);
-                clipped[clippedEnds++] = unsigned(to + 1 - px1);
-            }
-        }
-        if (clippedEnds != 0)
-            base.ren().blend_solid_row_runs(px1, y1, unsigned(y2 - y1 + 1), clipped, clippedEnds / 2, color, covers);
+        // Several runs (the sides of a stroke) go to the pixel format together.
+        blendSolidRowRuns<MaxBreaks + 2>(base, px1, py, end, runs, runEnds, color, covers);
     };
     int pendingWy[AxisRects::Max] = {};
     int pendingFrom = 0;
