@@ -312,10 +312,7 @@ TEST(AxisRectFill, GradientsGiveTheSamePixelsAsTheRasteriser)
             // Dithering draws from the C generator: both renders start it
             // alike.
             std::srand(seed);
-            if (pre)
-                r.render_pre(target.rows, &g, m, clip);
-            else
-                r.render(target.rows, &g, m, clip);
+            renderInto(r, target, g, m, clip, pre);
         };
         draw(a, fast);
         draw(b, slow);

@@ -380,16 +380,10 @@ TEST(AxisRectStroke, RendererGivesTheSamePixelsAsTheRasteriser)
         if (rng() % 2)
             clip = bounds_d(double(rng() % 10), double(rng() % 10), 12.0 + rng() % 30, 12.0 + rng() % 30);
         const bool pre = rng() % 2;
-        const auto draw = [&](Buffer& target) {
-            if (pre)
-                r.render_pre(target.rows, &g, m, clip);
-            else
-                r.render(target.rows, &g, m, clip);
-        };
-        draw(a);
+        renderInto(r, a, g, m, clip, pre);
         {
             RasterisedStrokes hold;
-            draw(b);
+            renderInto(r, b, g, m, clip, pre);
         }
         ASSERT_EQ(a.bytes, b.bytes) << "rect " << x1 << "," << y1 << " - " << x2 << "," << y2 << " width "
                                     << stroke.thickness();

@@ -279,16 +279,10 @@ TEST(ConstantWidthOffsetStroke, RendererGivesTheChainsPixels)
             clip = bounds_d(double(rng() % 20) + 0.5 * (rng() % 2), double(rng() % 20), 20.0 + rng() % 30,
                             20.0 + rng() % 30);
         const bool pre = rng() % 2;
-        const auto draw = [&](Buffer& target) {
-            if (pre)
-                r.render_pre(target.rows, &g, m, clip);
-            else
-                r.render(target.rows, &g, m, clip);
-        };
-        draw(ours);
+        renderInto(r, ours, g, m, clip, pre);
         {
             ChainStrokes hold;
-            draw(chain);
+            renderInto(r, chain, g, m, clip, pre);
         }
         ASSERT_EQ(ours.bytes, chain.bytes);
     }

@@ -105,4 +105,14 @@ struct Buffer {
     }
 };
 
+// Renders `g` into the buffer as straight or as premultiplied colour.
+inline void renderInto(GraphicRenderer& r, Buffer& target, Graphic& g, const trans_affine& m, const bounds_d& clip,
+                       bool premultiplied)
+{
+    if (premultiplied)
+        r.render_pre(target.rows, &g, m, clip);
+    else
+        r.render(target.rows, &g, m, clip);
+}
+
 } // namespace krel::test
