@@ -551,7 +551,16 @@ void SceneCache::removeRoot(LayerCache* cache)
     const bool trusted = m_d->numbered();
     if (!trusted)
         m_d->rootBase->settle();
-    const int at = m_d->rootLayers.indexOf(cache);
+    // A trusted list names each cache once: the cache's own index finds it
+    // unless it stands in the stretch the numbering left off.
+    int at = -1;
+    if (trusted && cache && cache->hasIndexBase(m_d->rootBase.get())) {
+        const int p = cache->storedIndex();
+        if (p >= 0 && p < m_d->rootLayers.size() && m_d->rootLayers.at(p) == cache)
+            at = p;
+    }
+    if (at < 0)
+        at = m_d->rootLayers.indexOf(cache);
     if (at >= 0) {
         // A cache in the stretch the numbering left to renumber stood at its
         // position.
