@@ -14,6 +14,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 
@@ -59,21 +60,51 @@ PixelFormat SceneCache::SceneSnapshot::pixelFormat(unsigned int channel) const
 struct SceneCache::Impl
 {
     QVector<LayerCache*> layers;
-    // The caches in `layers`, which names each once: a layer added or
-    // removed is not looked for in the list.
-    QSet<LayerCache*> listed;
+    // The caches in `layers`, which names each once, with the position of
+    // each relative to the base of `layerNumbering`: a layer added or
+    // removed is not looked for in the list. A cache taken out in the middle
+    // leaves the positions of one side to be written when one of them is
+    // next needed, once for a run of removals; a position is checked
+    // against the list before it is trusted.
+    QHash<LayerCache*, int> listed;
+    ListNumbering layerNumbering;
 
+    Impl()
+    {
+        layerNumbering.setRenumber([this](int from, int to) {
+            const int base = layerNumbering.base();
+            for (int k = from; k < to && k < layers.size(); ++k)
+                listed[layers.at(k)] = k - base;
+        });
+    }
     void addLayer(LayerCache* cache)
     {
         if (!listed.contains(cache)) {
-            listed.insert(cache);
+            listed.insert(cache, layers.size() - layerNumbering.base());
             layers.append(cache);
         }
     }
     void removeLayer(LayerCache* cache)
     {
-        if (listed.remove(cache))
-            layers.removeOne(cache);
+        const auto found = listed.constFind(cache);
+        if (found == listed.constEnd())
+            return;
+        auto at = [&]() {
+            const int p = listed.value(cache) + layerNumbering.base();
+            return p >= 0 && p < layers.size() && layers.at(p) == cache ? p : -1;
+        };
+        int p = at();
+        if (p < 0 && !layerNumbering.isSettled()) {
+            layerNumbering.settle();
+            p = at();
+        }
+        if (p < 0)
+            p = layers.indexOf(cache);
+        listed.remove(cache);
+        if (p >= 0) {
+            layers.remove(p);
+            layerNumbering.shift(p, -1, layers.size());
+        }
     }
     QVector<LayerCache*> rootLayers;
     Scene* scene = nullptr;
