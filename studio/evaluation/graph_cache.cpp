@@ -33,6 +33,11 @@ int graphCacheRenderChannels(const Node* node)
 
 GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, parent), m_graph(graph)
 {
+    m_numbering.setRenumber([this](int from, int to) {
+        const int base = m_numbering.base();
+        for (int i = from; i < to && i < m_children.size(); ++i)
+            m_children.at(i)->m_memberSlot = i - base;
+    });
     if (!graph)
         return;
     for (auto it = graph->constBegin(); it != graph->constEnd(); ++it) {
@@ -46,6 +51,7 @@ GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, paren
 
 void GraphCache::appendChild(NodeCache* child)
 {
+    child->m_memberSlot = m_children.size() - m_numbering.base();
     m_children.append(child);
     Node* node = child->node();
     const QUuid id = child->nodeUniqueId();
@@ -250,6 +256,37 @@ void GraphCache::sortNodes()
         const int ib = b->node() ? b->node()->sortIndex() : 0;
         return ia < ib;
     });
+    numberMembers();
+}
+
+void GraphCache::numberMembers()
+{
+    const int base = m_numbering.base();
+    for (int i = 0; i < m_children.size(); ++i)
+        m_children.at(i)->m_memberSlot = i - base;
+    m_numbering.markSettled();
+}
+
+int GraphCache::memberPosition(NodeCache* cache) const
+{
+    if (!cache)
+        return -1;
+    auto at = [this, cache]() {
+        const int p = cache->m_memberSlot + m_numbering.base();
+        return p >= 0 && p < m_children.size() && m_children.at(p) == cache ? p : -1;
+    };
+    int p = at();
+    if (p >= 0)
+        return p;
+    if (!m_numbering.isSettled()) {
+        m_numbering.settle();
+        p = at();
+        if (p >= 0)
+            return p;
+    }
+    // Not listed here, or the list was reordered from outside (begin()
+    // hands out writable iterators): the list itself answers.
+    return m_children.indexOf(cache);
 }
 
 void GraphCache::connectNodes(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort)
@@ -313,7 +350,7 @@ void GraphCache::addNode(Node* node)
 
 void GraphCache::removeNode(NodeCache* cache)
 {
-    const int i = cache ? m_children.indexOf(cache) : -1;
+    const int i = memberPosition(cache);
     if (i < 0) {
         qCDebug(lcEvaluation) << "Could not find";
         return;
@@ -321,6 +358,7 @@ void GraphCache::removeNode(NodeCache* cache)
     cache->removeEventListener(this);
     nodeWasRemoved(cache);
     m_children.remove(i);
+    m_numbering.shift(i, -1, m_children.size());
     forgetChild(cache);
     // No member may keep a link or dependency to the cache that goes. The
     // members that may are listed when the cache is this graph's own;

@@ -10,6 +10,7 @@
 // may read the members and their port records without a lock.
 
 #include "studio/evaluation/node_cache.h"
+#include "studio/graph/list_numbering.h"
 
 #include <QVariant>
 #include <QHash>
@@ -96,9 +97,18 @@ private:
     void linkPorts(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort);
     void appendChild(NodeCache* child);
     void forgetChild(NodeCache* child);
+    // The member's position in the list, -1 for a cache that is not listed.
+    int memberPosition(NodeCache* cache) const;
+    void numberMembers();
 
     QVector<QueuedEvent> m_queue;
     QVector<NodeCache*> m_children;
+    // Each member keeps its position in m_children, so that one that goes
+    // is found without a search; a member taken out in the middle leaves
+    // the renumbering of one side to the next search that needs it, once
+    // for a run of removals. A slot is checked against the list before it
+    // is trusted.
+    ListNumbering m_numbering;
     Graph* m_graph = nullptr;
     // The members by node and by node id, so that a large scene's caches
     // find a member without searching the list; kept as members come and

@@ -323,6 +323,12 @@ int LayerCache::index() const
     return m_d->index + numbering->base();
 }
 
+int LayerCache::storedIndex() const
+{
+    const ListNumbering* numbering = m_d->indexBase.get();
+    return numbering ? m_d->index + numbering->base() : m_d->index;
+}
+
 void LayerCache::setIndex(int index)
 {
     const ListNumbering* numbering = m_d->indexBase.get();

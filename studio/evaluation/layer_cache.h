@@ -98,6 +98,10 @@ public:
     LayerCache* childAtReverseIndex(int i) const;
     QVector<BoltCache*> bolts() const;
     int index() const;
+    // The index as last written, read without renumbering what the
+    // numbering left off: the position the cache stood at then, which its
+    // list checks before it trusts it.
+    int storedIndex() const;
     // The scene cache keeps root layers' indices equal to their positions.
     void setIndex(int index);
     // While the cache sits in the scene cache's root list its index is kept

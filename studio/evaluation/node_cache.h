@@ -292,6 +292,10 @@ private:
     std::atomic<bool> m_empty{true};
     std::atomic<bool> m_enabled{true};
     bool m_evaluating = false;
+    // Where the graph cache lists this cache, relative to the base of its
+    // list's numbering; read and written by that graph cache alone.
+    int m_memberSlot = 0;
+    friend class GraphCache;
 
     std::atomic<bool> m_inPass{false};
     std::atomic<unsigned int> m_handOver{0};

@@ -14,6 +14,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 
@@ -59,21 +60,51 @@ PixelFormat SceneCache::SceneSnapshot::pixelFormat(unsigned int channel) const
 struct SceneCache::Impl
 {
     QVector<LayerCache*> layers;
-    // The caches in `layers`, which names each once: a layer added or
-    // removed is not looked for in the list.
-    QSet<LayerCache*> listed;
+    // The caches in `layers`, which names each once, with the position of
+    // each relative to the base of `layerNumbering`: a layer added or
+    // removed is not looked for in the list. A cache taken out in the middle
+    // leaves the positions of one side to be written when one of them is
+    // next needed, once for a run of removals; a position is checked
+    // against the list before it is trusted.
+    QHash<LayerCache*, int> listed;
+    ListNumbering layerNumbering;
 
+    Impl()
+    {
+        layerNumbering.setRenumber([this](int from, int to) {
+            const int base = layerNumbering.base();
+            for (int k = from; k < to && k < layers.size(); ++k)
+                listed[layers.at(k)] = k - base;
+        });
+    }
     void addLayer(LayerCache* cache)
     {
         if (!listed.contains(cache)) {
-            listed.insert(cache);
+            listed.insert(cache, layers.size() - layerNumbering.base());
             layers.append(cache);
         }
     }
     void removeLayer(LayerCache* cache)
     {
-        if (listed.remove(cache))
-            layers.removeOne(cache);
+        const auto found = listed.constFind(cache);
+        if (found == listed.constEnd())
+            return;
+        auto at = [&]() {
+            const int p = listed.value(cache) + layerNumbering.base();
+            return p >= 0 && p < layers.size() && layers.at(p) == cache ? p : -1;
+        };
+        int p = at();
+        if (p < 0 && !layerNumbering.isSettled()) {
+            layerNumbering.settle();
+            p = at();
+        }
+        if (p < 0)
+            p = layers.indexOf(cache);
+        listed.remove(cache);
+        if (p >= 0) {
+            layers.remove(p);
+            layerNumbering.shift(p, -1, layers.size());
+        }
     }
     QVector<LayerCache*> rootLayers;
     Scene* scene = nullptr;
@@ -551,7 +582,16 @@ void SceneCache::removeRoot(LayerCache* cache)
     const bool trusted = m_d->numbered();
     if (!trusted)
         m_d->rootBase->settle();
-    const int at = m_d->rootLayers.indexOf(cache);
+    // A trusted list names each cache once: the cache's own index finds it
+    // unless it stands in the stretch the numbering left off.
+    int at = -1;
+    if (trusted && cache && cache->hasIndexBase(m_d->rootBase.get())) {
+        const int p = cache->storedIndex();
+        if (p >= 0 && p < m_d->rootLayers.size() && m_d->rootLayers.at(p) == cache)
+            at = p;
+    }
+    if (at < 0)
+        at = m_d->rootLayers.indexOf(cache);
     if (at >= 0) {
         // A cache in the stretch the numbering left to renumber stood at its
         // position.

@@ -7,6 +7,7 @@
 #include "studio/graph/graph_sorter.h"
 #include "studio/graph/graph_reach.h"
 #include "studio/graph/link_counters.h"
+#include "studio/graph/list_numbering.h"
 #include "studio/graph/undo_stack.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/port.h"
@@ -58,6 +59,63 @@ bool nodeHasAnyLink(const Node* node)
 struct Graph::Impl
 {
     QList<Node*> nodes;
+    // Each member's position in `nodes`, relative to the base of
+    // `slotNumbering`, so that a member that goes is not searched for. A
+    // member taken out in the middle leaves the positions of one side to
+    // be written when one of them is next needed, once for a run of
+    // removals. A position is checked against the list before it is
+    // trusted, and only while no member is listed twice; one found wrong
+    // (the list was given a new order) has every position written anew.
+    QHash<const Node*, int> memberSlots;
+    ListNumbering slotNumbering;
+
+    Impl()
+    {
+        slotNumbering.setRenumber([this](int from, int to) {
+            const int base = slotNumbering.base();
+            for (int k = from; k < to && k < nodes.size(); ++k)
+                memberSlots[nodes.at(k)] = k - base;
+        });
+    }
+    void noteSlot(const Node* node)
+    {
+        if (selectedKept)
+            memberSlots.insert(node, nodes.size() - 1 - slotNumbering.base());
+    }
+    // The member's first position, -1 for a node that is not a member.
+    int memberAt(const Node* node)
+    {
+        if (!selectedKept)
+            return nodes.indexOf(const_cast<Node*>(node));
+        auto at = [this, node]() {
+            const auto found = memberSlots.constFind(node);
+            if (found == memberSlots.constEnd())
+                return -1;
+            const int p = *found + slotNumbering.base();
+            return p >= 0 && p < nodes.size() && nodes.at(p) == node ? p : -1;
+        };
+        int p = at();
+        if (p < 0 && !slotNumbering.isSettled()) {
+            slotNumbering.settle();
+            p = at();
+        }
+        if (p >= 0)
+            return p;
+        p = nodes.indexOf(const_cast<Node*>(node));
+        if (p >= 0) {
+            memberSlots.clear();
+            const int base = slotNumbering.base();
+            for (int k = 0; k < nodes.size(); ++k)
+                memberSlots.insert(nodes.at(k), k - base);
+            slotNumbering.markSettled();
+        }
+        return p;
+    }
+    void takeSlot(const Node* node, int at)
+    {
+        memberSlots.remove(node);
+        slotNumbering.shift(at, -1, nodes.size());
+    }
     UndoStack* undoStack = new UndoStack;
     bool saveDirty = false;
     // Members by the sender pointer their events carry.
@@ -304,6 +362,7 @@ void Graph::insertNode(Node* node)
     if (g->isMember(node))
         g->selectedKept = false;
     g->nodes.append(node);
+    g->noteSlot(node);
     g->bySender.insert(senderKey(node), node);
     g->noteMember(node);
     g->indexId(node);
@@ -366,9 +425,10 @@ void Graph::removeNode(Node* node)
         for (Port* p : qAsConst(downstream))
             connectPorts(upstream, p);
     node->removeEventListener(this);
-    const int at = g->nodes.indexOf(node);
+    const int at = g->memberAt(node);
     if (at >= 0) {
         g->nodes.removeAt(at);
+        g->takeSlot(node, at);
         g->numbered = std::min(g->numbered, at);
         // A numbered member that goes closes its gap: the members after it
         // that stood numbered one place further take their new places, as
@@ -1151,6 +1211,8 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
         delete n;
     }
     g->nodes.clear();
+    g->memberSlots.clear();
+    g->slotNumbering.markSettled();
     g->selected.clear();
     g->selectedKept = true;
     g->numbered = 0;

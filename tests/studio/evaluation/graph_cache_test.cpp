@@ -332,5 +332,69 @@ TEST_P(GraphCacheRemoval, LeavesNoMemberHoldingTheCacheThatWent)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheRemoval, ::testing::Values(5u, 19u, 777u));
 
+// Members taken out one after another, in the orders a batch deletion and
+// its undo take them, with links, a re-sort and new members in between: the
+// list keeps the others in their order and drops exactly the one that went.
+enum class RemovalOrder { EverySecondFromTheFront, EverySecondFromTheBack, Random };
+
+class GraphCacheRemovalOrder : public ::testing::TestWithParam<RemovalOrder>
+{};
+
+TEST_P(GraphCacheRemovalOrder, KeepsTheOtherMembersInTheirOrder)
+{
+    std::mt19937 random(11);
+    Graph graph("krel.test.graph", 0);
+    for (int i = 0; i < 40; ++i)
+        graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(i)));
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    auto order = [&]() {
+        QVector<Node*> nodes;
+        for (NodeCache* member : cache->nodes())
+            nodes.append(member->node());
+        return nodes;
+    };
+    auto removeAt = [&](int at) {
+        QVector<Node*> expected = order();
+        Node* gone = expected.at(at);
+        expected.remove(at);
+        graph.removeNode(gone);
+        delete gone;
+        ASSERT_EQ(order(), expected);
+    };
+    int made = 40;
+    for (int round = 0; round < 3; ++round) {
+        const int n = cache->nodes().size();
+        switch (GetParam()) {
+        case RemovalOrder::EverySecondFromTheFront:
+            for (int at = 0; at < n / 2; ++at)
+                removeAt(at);
+            break;
+        case RemovalOrder::EverySecondFromTheBack:
+            for (int at = n - 2; at >= 0; at -= 2)
+                removeAt(at);
+            break;
+        case RemovalOrder::Random:
+            for (int k = 0; k < n / 2; ++k)
+                removeAt(int(random() % unsigned(cache->nodes().size())));
+            break;
+        }
+        // Links may sort the list anew; new members go to its end.
+        for (int k = 0; k < 6; ++k) {
+            Node* a = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+            Node* b = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+            if (a != b)
+                graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+        }
+        for (int k = 0; k < 30; ++k)
+            graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+        ASSERT_EQ(cache->nodes().size(), graph.nodeCount());
+    }
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, GraphCacheRemovalOrder,
+                         ::testing::Values(RemovalOrder::EverySecondFromTheFront,
+                                           RemovalOrder::EverySecondFromTheBack, RemovalOrder::Random));
+
 } // namespace graph_cache_test
 } // namespace krel

@@ -125,5 +125,74 @@ TEST_P(PortLinkCounts, AnswerAsTheListDoes)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PortLinkCounts, ::testing::Values(3u, 11u, 4242u));
 
+// A member that goes leaves the others in their order, whichever way the
+// list was reordered or shortened before: runs of removals (every second
+// member from the front or from the back, as a batch deletion takes them),
+// links and sorts that move members, new members, a member listed twice.
+class GraphMemberRemoval : public ::testing::TestWithParam<unsigned>
+{};
+
+TEST_P(GraphMemberRemoval, TakesOutTheFirstListingAndKeepsTheOrder)
+{
+    std::mt19937 random(GetParam());
+    Graph graph("krel.test.graph", 0);
+    int made = 0;
+    auto pick = [&]() -> Node* {
+        return graph.nodeCount() == 0 ? nullptr : graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+    };
+    auto removeAt = [&](int at) {
+        QList<Node*> expected = graph.nodes();
+        Node* gone = expected.at(at);
+        expected.removeAt(expected.indexOf(gone));
+        graph.removeNode(gone);
+        ASSERT_EQ(graph.nodes(), expected);
+        if (!expected.contains(gone))
+            delete gone;
+    };
+    for (int i = 0; i < 30; ++i)
+        graph.insertNode(test::makeNode(QStringLiteral("N%1").arg(++made)));
+    for (int step = 0; step < 80; ++step) {
+        const int n = graph.nodeCount();
+        switch (random() % 6) {
+        case 0:
+            for (int at = 0; at < n / 2; ++at)
+                removeAt(at);
+            break;
+        case 1:
+            for (int at = n - 2; at >= 0; at -= 2)
+                removeAt(at);
+            break;
+        case 2:
+            for (int k = 0; k < 5 && graph.nodeCount() > 0; ++k)
+                removeAt(int(random() % unsigned(graph.nodeCount())));
+            break;
+        case 3: {
+            Node* a = pick();
+            Node* b = pick();
+            if (a && b && a != b)
+                graph.connectPorts(test::out(a), test::in(b));
+            graph.sortForDependencies();
+            break;
+        }
+        default:
+            for (int k = 0; k < 12; ++k)
+                graph.insertNode(test::makeNode(QStringLiteral("N%1").arg(++made)));
+            break;
+        }
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    // A member listed twice goes from its first place first.
+    Node* twice = test::makeNode(QStringLiteral("twice"));
+    graph.insertNode(twice);
+    graph.insertNode(test::makeNode(QStringLiteral("between")));
+    graph.insertNode(twice);
+    removeAt(graph.nodes().indexOf(twice));
+    removeAt(graph.nodes().indexOf(twice));
+    EXPECT_FALSE(graph.nodes().contains(twice));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GraphMemberRemoval, ::testing::Values(3u, 41u, 2027u));
+
 } // namespace graph_kept_state_test
 } // namespace krel
