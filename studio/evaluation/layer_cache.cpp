@@ -69,12 +69,8 @@ struct LayerCache::Impl
     LayoutOffset padding;
     Color outlineColor{false};
     double zDepth = 0.0;
-    // Relative to the base of `indexBase` while the scene cache shares one
-    // with its root layers; index() is the sum. Written at the numbering's
-    // version `indexVersion`.
-    qint32 index = 0;
-    std::shared_ptr<const ListNumbering> indexBase;
-    quint64 indexVersion = 0;
+    // Relative to the numbering the scene cache shares with its root caches.
+    NumberedIndex index{0};
     bool clipping = false;
     // The layer caches that name this one as their parent or among their
     // children, with how many times: a cache that goes is taken out of
@@ -312,48 +308,20 @@ std::atomic<quint64> layerCacheIndexWrites{0};
 
 } // namespace
 
-int LayerCache::index() const
-{
-    const ListNumbering* numbering = m_d->indexBase.get();
-    if (!numbering)
-        return m_d->index;
-    // An index written before the list last changed may be off.
-    if (!numbering->isSettled() && m_d->indexVersion != numbering->version())
-        numbering->settle();
-    return m_d->index + numbering->base();
-}
-
-int LayerCache::storedIndex() const
-{
-    const ListNumbering* numbering = m_d->indexBase.get();
-    return numbering ? m_d->index + numbering->base() : m_d->index;
-}
+int LayerCache::index() const { return m_d->index.read(); }
+int LayerCache::storedIndex() const { return m_d->index.stored(); }
 
 void LayerCache::setIndex(int index)
 {
-    const ListNumbering* numbering = m_d->indexBase.get();
-    if (!numbering) {
-        m_d->index = index;
-        return;
-    }
+    m_d->index.write(index);
     // Only a root cache's index bears on a root list's numbering.
-    m_d->index = index - numbering->base();
-    m_d->indexVersion = numbering->version();
-    layerCacheIndexWrites.fetch_add(1, std::memory_order_relaxed);
+    if (m_d->index.base())
+        layerCacheIndexWrites.fetch_add(1, std::memory_order_relaxed);
 }
 
-void LayerCache::setIndexBase(std::shared_ptr<const ListNumbering> base)
-{
-    // The index as stored: the scene cache writes a cache its numbering may
-    // have left off before it changes the cache's base.
-    const int at = m_d->indexBase ? m_d->index + m_d->indexBase->base() : m_d->index;
-    m_d->indexBase = std::move(base);
-    m_d->index = m_d->indexBase ? at - m_d->indexBase->base() : at;
-    if (m_d->indexBase)
-        m_d->indexVersion = m_d->indexBase->version();
-}
+void LayerCache::setIndexBase(std::shared_ptr<const ListNumbering> base) { m_d->index.setBase(std::move(base)); }
 
-bool LayerCache::hasIndexBase(const ListNumbering* base) const { return base && m_d->indexBase.get() == base; }
+bool LayerCache::hasIndexBase(const ListNumbering* base) const { return base && m_d->index.base() == base; }
 
 quint64 LayerCache::indexWrites() { return layerCacheIndexWrites.load(std::memory_order_relaxed); }
 

@@ -70,12 +70,8 @@ struct Layer::Impl
     // own stored channel bits.
     QVector<QUuid> storedRenderNodeIds;
     Layer* owner = nullptr;
-    // Relative to the base of `indexBase` while the scene shares one with
-    // its root layers; index() is the sum. Written at the numbering's
-    // version `indexVersion`.
-    qint32 index = -1;
-    std::shared_ptr<const ListNumbering> indexBase;
-    quint64 indexVersion = 0;
+    // Relative to the numbering the scene shares with its root layers.
+    NumberedIndex index{-1};
     qint32 pendingIndex = -1;
     QList<SceneNode*> renderNodes;
     QVector<Layer*> children;
@@ -257,37 +253,10 @@ void Layer::destroy()
 
 // ---- The tree ----
 
-int Layer::index() const
-{
-    const ListNumbering* numbering = m_d->indexBase.get();
-    if (!numbering)
-        return m_d->index;
-    // An index written before the list last changed may be off.
-    if (!numbering->isSettled() && m_d->indexVersion != numbering->version())
-        numbering->settle();
-    return m_d->index + numbering->base();
-}
-
-void Layer::setIndex(int index)
-{
-    if (const ListNumbering* numbering = m_d->indexBase.get()) {
-        m_d->index = index - numbering->base();
-        m_d->indexVersion = numbering->version();
-    } else {
-        m_d->index = index;
-    }
-}
-
-void Layer::setIndexBase(std::shared_ptr<const ListNumbering> base)
-{
-    // The index as stored: the scene writes a layer its numbering may
-    // have left off before it changes the layer's base.
-    const int at = m_d->indexBase ? m_d->index + m_d->indexBase->base() : m_d->index;
-    m_d->indexBase = std::move(base);
-    setIndex(at);
-}
-
-bool Layer::hasIndexBase(const ListNumbering* base) const { return base && m_d->indexBase.get() == base; }
+int Layer::index() const { return m_d->index.read(); }
+void Layer::setIndex(int index) { m_d->index.write(index); }
+void Layer::setIndexBase(std::shared_ptr<const ListNumbering> base) { m_d->index.setBase(std::move(base)); }
+bool Layer::hasIndexBase(const ListNumbering* base) const { return base && m_d->index.base() == base; }
 int Layer::pendingIndex() const { return m_d->pendingIndex; }
 void Layer::setPendingIndex(int index) { m_d->pendingIndex = index; }
 int Layer::childCount() const { return m_d->children.size(); }

@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 namespace krel {
 
@@ -53,6 +54,50 @@ private:
     mutable int m_from = 0;
     mutable int m_to = 0;
     Renumber m_renumber;
+};
+
+// A member's index as the member keeps it: relative to the base of the
+// list's numbering while it shares one, else as it is.
+class NumberedIndex
+{
+public:
+    explicit NumberedIndex(int index) : m_index(index) {}
+
+    // The member's true index: one written before the list last changed may
+    // be off, so the noted stretch is renumbered first.
+    int read() const
+    {
+        if (!m_base)
+            return m_index;
+        if (!m_base->isSettled() && m_version != m_base->version())
+            m_base->settle();
+        return m_index + m_base->base();
+    }
+    // The index as stored, with no renumbering.
+    int stored() const { return m_base ? m_index + m_base->base() : m_index; }
+    void write(int index)
+    {
+        if (m_base) {
+            m_index = index - m_base->base();
+            m_version = m_base->version();
+        } else {
+            m_index = index;
+        }
+    }
+    // The stored index stays what it was under the new numbering: the list
+    // writes a member its numbering may have left off before changing it.
+    void setBase(std::shared_ptr<const ListNumbering> base)
+    {
+        const int at = stored();
+        m_base = std::move(base);
+        write(at);
+    }
+    const ListNumbering* base() const { return m_base.get(); }
+
+private:
+    qint32 m_index;
+    quint64 m_version = 0;
+    std::shared_ptr<const ListNumbering> m_base;
 };
 
 } // namespace krel
