@@ -219,6 +219,48 @@ TEST_F(LibraryItemCommands, ColourAndGradientGoWhereTheUserWorksAndOpenTheirName
     }
 }
 
+// The name typed into the row of a new colour is taken; a name erased
+// before Return leaves the old one, as the Rename command does, instead of
+// a row with no name.
+TEST_F(LibraryItemCommands, NameTypedInPlaceRenamesAndAnEmptyOneIsRefused)
+{
+    struct NameCase
+    {
+        QString typed;
+        QString kept;
+    };
+    const NameCase cases[] = {
+        {QStringLiteral("Crimson"), QStringLiteral("Crimson")},
+        {QString(), QStringLiteral("Color")},
+    };
+    for (const NameCase& row : cases) {
+        SCOPED_TRACE(row.typed.toStdString());
+        openProject();
+        ASSERT_NE(showPanel(), nullptr);
+        activate();
+        EXPECT_EQ(run(CreateColor::IdType), 2);
+        const QList<LibraryItem*> made = ofType(root(), ColorItem::TypeId);
+        ASSERT_EQ(made.size(), 1);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* edit : tree()->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                editor = edit;
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, row.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(editorOpen());
+        EXPECT_EQ(made.first()->name(), row.kept);
+        EXPECT_EQ(tree()->model()->data(indexOf(made.first())).toString(), row.kept);
+        delete m_panel.data();
+        settle();
+        core().closeProject(false);
+        settle();
+    }
+}
+
 // ---- pattern and scene ------------------------------------------------------------------------
 
 TEST_F(LibraryItemCommands, ARasterFromTheDialogBecomesAPatternWithoutOpeningItsName)
