@@ -452,6 +452,32 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
     EXPECT_EQ(QDir(image.directory), QDir(m_files.path()));
 }
 
+// A name typed without a suffix is written as a library file, the kind the
+// import dialog lists, and comes back through it.
+TEST_F(LibraryItemCommands, ExportedNameWithoutSuffixGetsTheLibrarySuffix)
+{
+    openProject();
+    ColorItem* a = color(QStringLiteral("A"));
+    ASSERT_NE(showPanel(), nullptr);
+    clickRow(a);
+    FileDialogAnswer saved;
+    saved.arm({m_files.filePath(QStringLiteral("plain"))});
+    EXPECT_EQ(run(ExportItems::IdType), 2);
+    ASSERT_TRUE(saved.seen);
+    const QString written = m_files.filePath(QStringLiteral("plain.brvlib"));
+    EXPECT_FALSE(QFileInfo::exists(m_files.filePath(QStringLiteral("plain"))));
+    // The open dialog would wait for a file that is not there.
+    ASSERT_TRUE(QFileInfo::exists(written));
+    EXPECT_TRUE(QDir(m_files.path()).entryList({QStringLiteral("*.brvlib")}, QDir::Files).contains(QStringLiteral("plain.brvlib")));
+
+    const int before = root()->size();
+    FileDialogAnswer opened;
+    opened.arm({written});
+    EXPECT_EQ(run(ImportItems::IdType), 2);
+    ASSERT_TRUE(opened.seen);
+    EXPECT_EQ(root()->size(), before + 1);
+}
+
 TEST_F(LibraryItemCommands, CancelledLibraryFileDialogsChangeNothingAndRememberNoFolder)
 {
     openProject();
