@@ -198,9 +198,12 @@ bool LibraryItemModel::setData(const QModelIndex& index, const QVariant& value, 
     if (role != Qt::EditRole || (index.isValid() && index.column() != 0))
         return false;
     LibraryItem* item = itemForIndex(index);
-    if (!item)
+    const QString name = value.toString();
+    // A row with no name could not be told apart or found again; an erased
+    // name keeps the old one, as the Rename command does.
+    if (!item || name.isEmpty())
         return false;
-    item->setName(value.toString());
+    item->setName(name);
     // The rename may have moved the item; name it by its row now.
     const QModelIndex changed = index.isValid() ? indexForItem(item) : index;
     emit dataChanged(changed, changed);

@@ -219,6 +219,48 @@ TEST_F(LibraryItemCommands, ColourAndGradientGoWhereTheUserWorksAndOpenTheirName
     }
 }
 
+// The name typed into the row of a new colour is taken; a name erased
+// before Return leaves the old one, as the Rename command does, instead of
+// a row with no name.
+TEST_F(LibraryItemCommands, NameTypedInPlaceRenamesAndAnEmptyOneIsRefused)
+{
+    struct NameCase
+    {
+        QString typed;
+        QString kept;
+    };
+    const NameCase cases[] = {
+        {QStringLiteral("Crimson"), QStringLiteral("Crimson")},
+        {QString(), QStringLiteral("Color")},
+    };
+    for (const NameCase& row : cases) {
+        SCOPED_TRACE(row.typed.toStdString());
+        openProject();
+        ASSERT_NE(showPanel(), nullptr);
+        activate();
+        EXPECT_EQ(run(CreateColor::IdType), 2);
+        const QList<LibraryItem*> made = ofType(root(), ColorItem::TypeId);
+        ASSERT_EQ(made.size(), 1);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* edit : tree()->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                editor = edit;
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, row.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(editorOpen());
+        EXPECT_EQ(made.first()->name(), row.kept);
+        EXPECT_EQ(tree()->model()->data(indexOf(made.first())).toString(), row.kept);
+        delete m_panel.data();
+        settle();
+        core().closeProject(false);
+        settle();
+    }
+}
+
 // ---- pattern and scene ------------------------------------------------------------------------
 
 TEST_F(LibraryItemCommands, ARasterFromTheDialogBecomesAPatternWithoutOpeningItsName)
@@ -408,6 +450,32 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
     EXPECT_EQ(run(CreateRasterFromImage::IdType), 2);
     ASSERT_TRUE(image.seen);
     EXPECT_EQ(QDir(image.directory), QDir(m_files.path()));
+}
+
+// A name typed without a suffix is written as a library file, the kind the
+// import dialog lists, and comes back through it.
+TEST_F(LibraryItemCommands, ExportedNameWithoutSuffixGetsTheLibrarySuffix)
+{
+    openProject();
+    ColorItem* a = color(QStringLiteral("A"));
+    ASSERT_NE(showPanel(), nullptr);
+    clickRow(a);
+    FileDialogAnswer saved;
+    saved.arm({m_files.filePath(QStringLiteral("plain"))});
+    EXPECT_EQ(run(ExportItems::IdType), 2);
+    ASSERT_TRUE(saved.seen);
+    const QString written = m_files.filePath(QStringLiteral("plain.brvlib"));
+    EXPECT_FALSE(QFileInfo::exists(m_files.filePath(QStringLiteral("plain"))));
+    // The open dialog would wait for a file that is not there.
+    ASSERT_TRUE(QFileInfo::exists(written));
+    EXPECT_TRUE(QDir(m_files.path()).entryList({QStringLiteral("*.brvlib")}, QDir::Files).contains(QStringLiteral("plain.brvlib")));
+
+    const int before = root()->size();
+    FileDialogAnswer opened;
+    opened.arm({written});
+    EXPECT_EQ(run(ImportItems::IdType), 2);
+    ASSERT_TRUE(opened.seen);
+    EXPECT_EQ(root()->size(), before + 1);
 }
 
 TEST_F(LibraryItemCommands, CancelledLibraryFileDialogsChangeNothingAndRememberNoFolder)

@@ -204,6 +204,8 @@ TEST_F(LibraryModelTest, FollowsFolderChangesConsistently)
     EXPECT_EQ(loose->name(), QStringLiteral("Renamed"));
     EXPECT_FALSE(model.setData(model.indexForItem(loose).siblingAtColumn(1), QStringLiteral("no")));
     EXPECT_FALSE(model.setData(model.indexForItem(loose), QStringLiteral("no"), Qt::DisplayRole));
+    EXPECT_FALSE(model.setData(model.indexForItem(loose), QString()));
+    EXPECT_EQ(loose->name(), QStringLiteral("Renamed"));
 
     // Folders pass on their own updates without an item (a null argument);
     // the model announces no change of the invalid index for them.

@@ -31,8 +31,13 @@ int ExportItems::execute(const CommandContext& context) const
     QPointer<LibraryPanel> panel = contextPanel(context);
     QPointer<Project> project = context.project ? context.project : Project::current();
     const QString folder = RememberedPaths::folder(RememberedPaths::ExportKey);
-    const QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export Items"), folder,
-                                                      QStringLiteral("Library (*.brvlib)"));
+    // A name typed without a suffix gets the library suffix, so that the
+    // file is one the import dialog lists.
+    QFileDialog dialog(nullptr, QStringLiteral("Export Items"), folder, QStringLiteral("Library (*.brvlib)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("brvlib"));
+    const QString path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     if (path.isEmpty())
         return Acted;
     RememberedPaths::rememberFolderOf(RememberedPaths::ExportKey, path);
