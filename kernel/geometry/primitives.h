@@ -334,13 +334,30 @@ inline bool operator!=(const rect_base<T>& a, const rect_base<T>& b) { return !(
 // float forms the stream's float operator (64-bit under the default
 // precision).
 namespace krel::detail {
-template <class T>
-inline void writeScalar(QDataStream& s, T v)
+// Written through any stream with QDataStream's scalar operators, so a
+// gathering writer gives the same bytes as the stream would.
+template <class Stream, class T>
+inline void writeScalar(Stream& s, T v)
 {
     if constexpr (std::is_same_v<T, int>)
         s << qint32(v);
     else
         s << v;
+}
+// Each value's fields in the order its stream operator writes them.
+template <class Stream, class T>
+inline void writeFields(Stream& s, const agg::point_base<T>& p)
+{
+    writeScalar(s, p.x);
+    writeScalar(s, p.y);
+}
+template <class Stream, class T>
+inline void writeFields(Stream& s, const agg::rect_base<T>& r)
+{
+    writeScalar(s, r.x1);
+    writeScalar(s, r.y1);
+    writeScalar(s, r.x2);
+    writeScalar(s, r.y2);
 }
 template <class T>
 inline void readScalar(QDataStream& s, T& v)
@@ -358,8 +375,7 @@ inline void readScalar(QDataStream& s, T& v)
 template <class T>
 QDataStream& operator<<(QDataStream& s, const agg::point_base<T>& p)
 {
-    krel::detail::writeScalar(s, p.x);
-    krel::detail::writeScalar(s, p.y);
+    krel::detail::writeFields(s, p);
     return s;
 }
 template <class T>
@@ -372,10 +388,7 @@ QDataStream& operator>>(QDataStream& s, agg::point_base<T>& p)
 template <class T>
 QDataStream& operator<<(QDataStream& s, const agg::rect_base<T>& r)
 {
-    krel::detail::writeScalar(s, r.x1);
-    krel::detail::writeScalar(s, r.y1);
-    krel::detail::writeScalar(s, r.x2);
-    krel::detail::writeScalar(s, r.y2);
+    krel::detail::writeFields(s, r);
     return s;
 }
 template <class T>
@@ -389,11 +402,41 @@ QDataStream& operator>>(QDataStream& s, agg::rect_base<T>& r)
 }
 
 namespace krel {
+namespace detail {
+template <class Stream, class T>
+inline void writeFields(Stream& s, const vector_base<T>& v)
+{
+    writeScalar(s, v.x);
+    writeScalar(s, v.y);
+}
+template <class Stream, class T>
+inline void writeFields(Stream& s, const bounds_base<T>& b)
+{
+    writeScalar(s, b.x1);
+    writeScalar(s, b.y1);
+    writeScalar(s, b.x2);
+    writeScalar(s, b.y2);
+}
+template <class Stream, class T>
+inline void writeFields(Stream& s, const size_base<T>& z)
+{
+    writeScalar(s, z.width);
+    writeScalar(s, z.height);
+}
+template <class Stream, class T>
+inline void writeFields(Stream& s, const margin_base<T>& m)
+{
+    writeScalar(s, m.left);
+    writeScalar(s, m.top);
+    writeScalar(s, m.right);
+    writeScalar(s, m.bottom);
+}
+} // namespace detail
+
 template <class T>
 QDataStream& operator<<(QDataStream& s, const vector_base<T>& v)
 {
-    detail::writeScalar(s, v.x);
-    detail::writeScalar(s, v.y);
+    detail::writeFields(s, v);
     return s;
 }
 template <class T>
@@ -416,10 +459,7 @@ QDataStream& operator>>(QDataStream& s, line_base<T>& l)
 template <class T>
 QDataStream& operator<<(QDataStream& s, const bounds_base<T>& b)
 {
-    detail::writeScalar(s, b.x1);
-    detail::writeScalar(s, b.y1);
-    detail::writeScalar(s, b.x2);
-    detail::writeScalar(s, b.y2);
+    detail::writeFields(s, b);
     return s;
 }
 template <class T>
@@ -434,8 +474,7 @@ QDataStream& operator>>(QDataStream& s, bounds_base<T>& b)
 template <class T>
 QDataStream& operator<<(QDataStream& s, const size_base<T>& z)
 {
-    detail::writeScalar(s, z.width);
-    detail::writeScalar(s, z.height);
+    detail::writeFields(s, z);
     return s;
 }
 template <class T>
@@ -448,10 +487,7 @@ QDataStream& operator>>(QDataStream& s, size_base<T>& z)
 template <class T>
 QDataStream& operator<<(QDataStream& s, const margin_base<T>& m)
 {
-    detail::writeScalar(s, m.left);
-    detail::writeScalar(s, m.top);
-    detail::writeScalar(s, m.right);
-    detail::writeScalar(s, m.bottom);
+    detail::writeFields(s, m);
     return s;
 }
 template <class T>

@@ -127,61 +127,11 @@ void pack(PackedWrites& out, const void* v)
     out << *static_cast<const T*>(v);
 }
 
-// The geometric values' fields in primitives.h's order: an int goes as a
-// 32-bit integer, a float as the stream writes floats.
+// The geometric values' fields as their stream operators write them.
 template <class T>
-void packScalar(PackedWrites& out, T v)
+void packFields(PackedWrites& out, const void* v)
 {
-    if constexpr (std::is_same_v<T, int>)
-        out << qint32(v);
-    else
-        out << v;
-}
-
-template <class T>
-void packPoint(PackedWrites& out, const void* v)
-{
-    const auto& p = *static_cast<const agg::point_base<T>*>(v);
-    packScalar(out, p.x);
-    packScalar(out, p.y);
-}
-
-template <class T>
-void packRect(PackedWrites& out, const void* v)
-{
-    const auto& r = *static_cast<const agg::rect_base<T>*>(v);
-    packScalar(out, r.x1);
-    packScalar(out, r.y1);
-    packScalar(out, r.x2);
-    packScalar(out, r.y2);
-}
-
-template <class T>
-void packBounds(PackedWrites& out, const void* v)
-{
-    const auto& b = *static_cast<const bounds_base<T>*>(v);
-    packScalar(out, b.x1);
-    packScalar(out, b.y1);
-    packScalar(out, b.x2);
-    packScalar(out, b.y2);
-}
-
-template <class T>
-void packSize(PackedWrites& out, const void* v)
-{
-    const auto& z = *static_cast<const size_base<T>*>(v);
-    packScalar(out, z.width);
-    packScalar(out, z.height);
-}
-
-template <class T>
-void packMargin(PackedWrites& out, const void* v)
-{
-    const auto& m = *static_cast<const margin_base<T>*>(v);
-    packScalar(out, m.left);
-    packScalar(out, m.top);
-    packScalar(out, m.right);
-    packScalar(out, m.bottom);
+    detail::writeFields(out, *static_cast<const T*>(v));
 }
 
 // Values with records of their own go to their operators straight, without
@@ -206,21 +156,21 @@ class WrittenTypes
 public:
     WrittenTypes()
     {
-        add<point_d>(&packPoint<double>);
-        add<point_i>(&packPoint<int>);
-        add<point_f>(&packPoint<float>);
-        add<bounds_d>(&packBounds<double>);
-        add<bounds_i>(&packBounds<int>);
-        add<bounds_f>(&packBounds<float>);
-        add<rect_d>(&packRect<double>);
-        add<rect_i>(&packRect<int>);
-        add<rect_f>(&packRect<float>);
-        add<size_d>(&packSize<double>);
-        add<size_i>(&packSize<int>);
-        add<size_f>(&packSize<float>);
-        add<margin_d>(&packMargin<double>);
-        add<margin_i>(&packMargin<int>);
-        add<margin_f>(&packMargin<float>);
+        add<point_d>(&packFields<point_d>);
+        add<point_i>(&packFields<point_i>);
+        add<point_f>(&packFields<point_f>);
+        add<bounds_d>(&packFields<bounds_d>);
+        add<bounds_i>(&packFields<bounds_i>);
+        add<bounds_f>(&packFields<bounds_f>);
+        add<rect_d>(&packFields<rect_d>);
+        add<rect_i>(&packFields<rect_i>);
+        add<rect_f>(&packFields<rect_f>);
+        add<size_d>(&packFields<size_d>);
+        add<size_i>(&packFields<size_i>);
+        add<size_f>(&packFields<size_f>);
+        add<margin_d>(&packFields<margin_d>);
+        add<margin_i>(&packFields<margin_i>);
+        add<margin_f>(&packFields<margin_f>);
         add<Color>(&pack<Color>);
         add<trans_affine>(&pack<trans_affine>);
         add<LayerTransform>(&pack<LayerTransform>);
