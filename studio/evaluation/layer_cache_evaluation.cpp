@@ -2,6 +2,8 @@
 // cache in a scene job. It lives with the layer cache, which the node model
 // below knows only by name.
 
+#include "studio/evaluation/layer_cache_evaluation.h"
+
 #include "studio/evaluation/bolt_cache.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
@@ -179,7 +181,7 @@ void Layer::evaluateAfterRenderNode(NodeCache* cache, const EvaluationContext& c
     }
 }
 
-void Layer::evaluateBolts(NodeCache* cache, const EvaluationContext& context)
+void evaluateBolts(NodeCache* cache, const EvaluationContext& context)
 {
     auto* layerCache = dynamic_cast<LayerCache*>(cache);
     if (!layerCache)
@@ -191,8 +193,8 @@ void Layer::evaluateBolts(NodeCache* cache, const EvaluationContext& context)
     }
 }
 
-void Layer::renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m, const bounds_d& clip,
-                                unsigned int channels, const EvaluationContext& context) const
+void renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m, const bounds_d& clip,
+                         unsigned int channels, const EvaluationContext& context)
 {
     if (!raster || !cache)
         return;
@@ -208,7 +210,7 @@ void Layer::renderRasterToCache(Raster* raster, LayerCache* cache, const trans_a
         return;
     }
     const int filter = context.quality == DraftQuality ? int(RasterUtilities::Fast)
-                                                        : cache->integerValue(FilterModeParameter);
+                                                        : cache->integerValue(Layer::FilterModeParameter);
     bounds_i integerClip;
     if (clip.isValid())
         integerClip = bounds_i(truncatedInt(clip.x1), truncatedInt(clip.y1), truncatedInt(clip.x2),
@@ -218,9 +220,8 @@ void Layer::renderRasterToCache(Raster* raster, LayerCache* cache, const trans_a
     cache->setDataCache(DataRaster, resampled, true, channels);
 }
 
-void Layer::renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m, const bounds_d& bounds,
-                               const trans_affine& unused, unsigned int channels,
-                               const EvaluationContext& context) const
+void renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m, const bounds_d& bounds,
+                        const trans_affine& unused, unsigned int channels, const EvaluationContext& context)
 {
     Q_UNUSED(unused)
     Q_UNUSED(context)
@@ -256,14 +257,14 @@ void Layer::renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_
     const int h = std::max(0, truncatedInt(whole.y2 - whole.y1));
     auto* raster = new Raster(unsigned(w), unsigned(h), format, transparentZero());
     raster->setIsPremultiplied(true);
-    renderer.setScaleStrokes(cache->boolValue(ScaleStrokesParameter));
-    renderer.setFillTransform(layerTransformValue(cache->value(FillTransformParameter)).matrix());
-    renderer.setStrokeTransform(layerTransformValue(cache->value(StrokeTransformParameter)).matrix());
+    renderer.setScaleStrokes(cache->boolValue(Layer::ScaleStrokesParameter));
+    renderer.setFillTransform(layerTransformValue(cache->value(Layer::FillTransformParameter)).matrix());
+    renderer.setStrokeTransform(layerTransformValue(cache->value(Layer::StrokeTransformParameter)).matrix());
     const QVariant sceneGamma = sceneCache ? sceneCache->value(15) : QVariant();
     if (sceneGamma.isValid())
         renderer.setGamma(sceneGamma.toDouble());
-    if (cache->boolValue(UseCustomGammaParameter))
-        renderer.setGamma(cache->doubleValue(GammaParameter));
+    if (cache->boolValue(Layer::UseCustomGammaParameter))
+        renderer.setGamma(cache->doubleValue(Layer::GammaParameter));
     trans_affine drawing = m;
     drawing.tx += grow + (e.x1 - whole.x1);
     drawing.ty += grow + (e.y1 - whole.y1);
