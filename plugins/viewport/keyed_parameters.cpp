@@ -2,6 +2,7 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
@@ -76,7 +77,7 @@ QVector<Spline> TrackKeysUndo::channelsOf(Node* node, unsigned int parameter)
 
 void TrackKeysUndo::apply(const QVector<Spline>& channels) const
 {
-    Node* node = m_address.toNode();
+    Node* node = GraphAddressResolver::toNode(m_address);
     if (!node)
         return;
     Track* track = node->parameterTrack(m_parameter);
@@ -95,7 +96,7 @@ void TrackKeysUndo::redo() { apply(m_after); }
 
 void TrackKeysUndo::endCapture()
 {
-    m_after = channelsOf(m_address.toNode(), m_parameter);
+    m_after = channelsOf(GraphAddressResolver::toNode(m_address), m_parameter);
 }
 
 bool TrackKeysUndo::isEmpty() const

@@ -1,6 +1,7 @@
 #include "plugins/viewport/viewport_panel.h"
 #include "studio/core/core.h"
 
+#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
@@ -119,11 +120,11 @@ void ViewportPanel::showActiveScene()
                 GraphAddress cut;
                 for (int i = 0; i < n; ++i)
                     cut.append(nodes[i]);
-                if (cut.toNode() == scene->node())
+                if (GraphAddressResolver::toNode(cut) == scene->node())
                     address = cut;
             }
             if (address.isEmpty())
-                address = GraphAddress(scene->node());
+                address = singleElementAddress(scene->node());
         }
     }
     if (scene == d->scene && address == d->sceneAddress)

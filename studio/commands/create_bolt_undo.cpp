@@ -2,6 +2,7 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
@@ -17,7 +18,7 @@ const QString kCreateBoltName = QStringLiteral("Create Bolt");
 
 krel::Layer* boltLayerAt(const GraphAddress& address)
 {
-    Node* node = address.toNode();
+    Node* node = GraphAddressResolver::toNode(address);
     return (node && (node->attributes() & Node::LayerAttribute)) ? dynamic_cast<krel::Layer*>(node) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "studio/commands/node_undo_streams.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -43,11 +44,11 @@ QList<Node*> resolvedSelection(const QVector<GraphAddress>& addresses)
 {
     QList<Node*> out;
     for (const GraphAddress& a : addresses) {
-        Node* n = a.toNode();
+        Node* n = GraphAddressResolver::toNode(a);
         if (n)
             out.append(n);
         else
-            qCDebug(lcCommands) << "Could not resolve" << a.toHumanReadable();
+            qCDebug(lcCommands) << "Could not resolve" << GraphAddressResolver::toHumanReadable(a);
     }
     return out;
 }
@@ -104,13 +105,13 @@ QSet<QUuid>& groupCreations()
 
 void CreateNodeUndo::prepareUndo()
 {
-    if (Node* node = d->node.toNode())
+    if (Node* node = GraphAddressResolver::toNode(d->node))
         groupCreations().insert(node->uniqueId());
 }
 
 void CreateNodeUndo::undo()
 {
-    Node* node = d->node.toNode();
+    Node* node = GraphAddressResolver::toNode(d->node);
     if (!node) {
         qCWarning(lcCommands) << "Cannot resolve address for Undo";
         return;
@@ -165,7 +166,7 @@ void CreateNodeUndo::undo()
 
 void CreateNodeUndo::redo()
 {
-    Node* target = d->graph.toNode();
+    Node* target = GraphAddressResolver::toNode(d->graph);
     auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target) : nullptr;
     if (!graph) {
         qCWarning(lcCommands) << "Cannot resolve address for Redo";
@@ -175,7 +176,7 @@ void CreateNodeUndo::redo()
     graph->insertNodes(entries);
     d->data = QByteArray();
     if (d->channels != 0) {
-        Node* node = d->node.toNode();
+        Node* node = GraphAddressResolver::toNode(d->node);
         auto* sceneNode = (node && (node->attributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNode*>(node)
                                                                                    : nullptr;
         if (sceneNode && sceneNode->layer())

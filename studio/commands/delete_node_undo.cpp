@@ -2,6 +2,7 @@
 
 #include "studio/commands/node_undo_streams.h"
 #include "studio/core/logging.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -48,8 +49,8 @@ void handOverRenderChannels(SceneNode* node, const QSet<Node*>& deleted)
 // A bolt's address ends in a bolt step, which `toNode` does not answer.
 Node* recordedNode(const GraphAddress& address)
 {
-    Node* node = address.toNode();
-    return node ? node : address.bolt();
+    Node* node = GraphAddressResolver::toNode(address);
+    return node ? node : GraphAddressResolver::bolt(address);
 }
 
 } // namespace
@@ -123,7 +124,7 @@ void DeleteNodeUndo::redo()
             }
     d->data = serializedNodeBytes(resolved);
     {
-        Node* target = d->graph.toNode();
+        Node* target = GraphAddressResolver::toNode(d->graph);
         auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
                                                                               : nullptr;
         d->placement = GraphPlacement::of(graph);
@@ -163,7 +164,7 @@ void DeleteNodeUndo::redo()
 
 void DeleteNodeUndo::undo()
 {
-    Node* target = d->graph.toNode();
+    Node* target = GraphAddressResolver::toNode(d->graph);
     if (!target) {
         qCWarning(lcCommands) << "Cannot resolve address for Redo";
         return;
@@ -183,8 +184,8 @@ void DeleteNodeUndo::undo()
     graph->insertNodes(entries);
     graph->setPlaceRecordLinks(true);
     for (const RenderNodeEntry& entry : qAsConst(d->renderNodes)) {
-        auto* layer = dynamic_cast<krel::Layer*>(entry.layer.toNode());
-        SceneNode* node = deletedSceneNode(entry.node.toNode());
+        auto* layer = dynamic_cast<krel::Layer*>(GraphAddressResolver::toNode(entry.layer));
+        SceneNode* node = deletedSceneNode(GraphAddressResolver::toNode(entry.node));
         if (layer && node)
             layer->setRenderNode(node, entry.channels);
     }

@@ -1,6 +1,7 @@
 #include "studio/commands/layer_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/document/scene.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
@@ -74,14 +75,14 @@ GraphAddress LayerUndo::targetLayer() const { return d->targetLayer; }
 
 void LayerUndo::undo()
 {
-    auto* source = dynamic_cast<krel::Layer*>(d->sourceLayer.toNode());
+    auto* source = dynamic_cast<krel::Layer*>(GraphAddressResolver::toNode(d->sourceLayer));
     if (!source)
         return;
     for (const GraphAddress& a : qAsConst(d->nodes))
-        if (SceneNode* node = movedSceneNode(a.toNode()))
+        if (SceneNode* node = movedSceneNode(GraphAddressResolver::toNode(a)))
             node->setLayer(source);
     for (int i = 0; i < d->nodes.size() && i < d->variables.size(); ++i) {
-        Node* node = d->nodes.at(i).toNode();
+        Node* node = GraphAddressResolver::toNode(d->nodes.at(i));
         if (!node)
             continue;
         const QHash<QByteArray, QVariant>& before = d->variables.at(i);
@@ -96,7 +97,7 @@ void LayerUndo::undo()
     for (int i = 0; i < d->renderNodes.size(); ++i) {
         if (d->renderNodes.at(i).isEmpty())
             continue;
-        if (SceneNode* node = movedSceneNode(d->renderNodes.at(i).toNode()))
+        if (SceneNode* node = movedSceneNode(GraphAddressResolver::toNode(d->renderNodes.at(i))))
             source->setRenderNode(node, channelBitAt(i));
     }
     d->placement.restore(source->graph());
@@ -104,11 +105,11 @@ void LayerUndo::undo()
 
 void LayerUndo::redo()
 {
-    auto* target = dynamic_cast<krel::Layer*>(d->targetLayer.toNode());
+    auto* target = dynamic_cast<krel::Layer*>(GraphAddressResolver::toNode(d->targetLayer));
     if (!target)
         return;
     for (const GraphAddress& a : qAsConst(d->nodes)) {
-        SceneNode* node = movedSceneNode(a.toNode());
+        SceneNode* node = movedSceneNode(GraphAddressResolver::toNode(a));
         if (!node)
             break;
         node->setLayer(target);

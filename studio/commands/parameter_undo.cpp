@@ -1,5 +1,6 @@
 #include "studio/commands/parameter_undo.h"
 
+#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/stored_variant.h"
@@ -76,7 +77,7 @@ void ParameterUndo::endCapture()
     Values before;
     Values after;
     m_valueMemory = 0;
-    if (Node* node = m_address.toNode())
+    if (Node* node = GraphAddressResolver::toNode(m_address))
         compareValues(node, m_before, before, after, m_valueMemory);
     m_before = before;
     m_after = after;
@@ -84,13 +85,13 @@ void ParameterUndo::endCapture()
 
 void ParameterUndo::undo()
 {
-    if (Node* node = m_address.toNode())
+    if (Node* node = GraphAddressResolver::toNode(m_address))
         restoreValues(node, m_before);
 }
 
 void ParameterUndo::redo()
 {
-    if (Node* node = m_address.toNode())
+    if (Node* node = GraphAddressResolver::toNode(m_address))
         restoreValues(node, m_after);
 }
 
@@ -158,7 +159,7 @@ void ParameterUndoMulti::endCapture()
         const QUuid id = addressedId(address);
         Values changedBefore;
         Values changedAfter;
-        if (Node* node = address.toNode())
+        if (Node* node = GraphAddressResolver::toNode(address))
             compareValues(node, m_before.value(node->uniqueId()), changedBefore, changedAfter, m_valueMemory);
         before.insert(id, changedBefore);
         after.insert(id, changedAfter);
@@ -170,14 +171,14 @@ void ParameterUndoMulti::endCapture()
 void ParameterUndoMulti::undo()
 {
     for (const GraphAddress& address : qAsConst(m_addresses))
-        if (Node* node = address.toNode())
+        if (Node* node = GraphAddressResolver::toNode(address))
             restoreValues(node, m_before.value(node->uniqueId()));
 }
 
 void ParameterUndoMulti::redo()
 {
     for (const GraphAddress& address : qAsConst(m_addresses))
-        if (Node* node = address.toNode())
+        if (Node* node = GraphAddressResolver::toNode(address))
             restoreValues(node, m_after.value(node->uniqueId()));
 }
 

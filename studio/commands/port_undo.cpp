@@ -1,6 +1,7 @@
 #include "studio/commands/port_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
@@ -70,7 +71,7 @@ QByteArray PortUndo::after() const { return d->after; }
 
 krel::Port* PortUndo::resolvePort(Node** node) const
 {
-    *node = d->node.toNode();
+    *node = GraphAddressResolver::toNode(d->node);
     return *node ? (*node)->findPortByUniqueId(d->portId) : nullptr;
 }
 

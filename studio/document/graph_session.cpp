@@ -1,6 +1,7 @@
 #include "studio/document/graph_session.h"
 
 #include "studio/core/logging.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
@@ -10,7 +11,6 @@
 
 namespace krel {
 
-GraphSession::GraphSession(const GraphAddress& address) : m_address(address)
 namespace {
 
 struct InstalledHooks
@@ -57,8 +57,9 @@ void GraphSession::saveAndDestroy(NodeCache* cache)
         hooks.saveAndDestroy(cache);
 }
 
+GraphSession::GraphSession(const GraphAddress& address) : m_address(address)
 {
-    m_graph = m_address.toNode();
+    m_graph = GraphAddressResolver::toNode(m_address);
     m_cache = cacheForAddress(m_address);
     listenTo(m_graph);
 }
@@ -103,7 +104,7 @@ void GraphSession::moveToAddress(const GraphAddress& address)
         return;
     const GraphAddress previous = m_address;
     m_address = address;
-    Node* graph = m_address.toNode();
+    Node* graph = GraphAddressResolver::toNode(m_address);
     if (m_graph)
         m_graph->removeEventListener(this);
     m_graph = graph;

@@ -1,6 +1,7 @@
 #include "studio/document/graph_session_manager.h"
 #include "studio/core/project_events.h"
 
+#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
@@ -119,8 +120,9 @@ bool GraphSessionManager::editLibraryItem(LibraryItem* item)
         }
     }
     // A node item shares its node's id, so the item's address names its node.
-    Node* node = GraphAddress(item->uniqueId(), GraphAddress::NodeType).toNode();
-    GraphSession* session = createSession(node ? GraphAddress(node) : GraphAddress(item->uniqueId(), GraphAddress::NodeType));
+    const GraphAddress itemAddress(item->uniqueId(), GraphAddress::NodeType);
+    Node* node = GraphAddressResolver::toNode(itemAddress);
+    GraphSession* session = createSession(node ? singleElementAddress(node) : itemAddress);
     session->makeActive();
     return true;
 }

@@ -207,6 +207,11 @@ QPixmap LibraryItem::generateIcon(const QRect&) const
     return d->icon;
 }
 
+Node* LibraryItem::addressedNode()
+{
+    return nullptr;
+}
+
 void LibraryItem::itemUpdated()
 {
     dispatchEvent(ItemUpdated, nullptr, nullptr);

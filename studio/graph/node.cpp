@@ -270,10 +270,9 @@ GraphAddress Node::address() const
     return a;
 }
 
-GraphAddress::GraphAddress(const Node* node)
+GraphAddress singleElementAddress(const Node* node)
 {
-    if (node)
-        m_nodes.append(AddressNode{node->uniqueId(), NodeType});
+    return node ? GraphAddress(node->uniqueId(), GraphAddress::NodeType) : GraphAddress();
 }
 
 namespace {

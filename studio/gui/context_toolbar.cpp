@@ -1,6 +1,7 @@
 #include "studio/gui/context_toolbar.h"
 
 #include "studio/core/core.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
@@ -160,7 +161,7 @@ void ContextToolbar::activeAddressChanged(const GraphAddress& address, const Gra
     d->navigator->setAddress(address);
     bool resolved = false;
     if (!address.isEmpty())
-        address.resolve(&resolved);
+        GraphAddressResolver::resolve(address, &resolved);
     d->sessionButton->setEnabled(resolved);
     d->navigator->setEnabled(resolved);
 }

@@ -1,6 +1,7 @@
 #include "studio/gui/graph_browser_panel.h"
 
 #include "studio/core/core.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/library_item.h"
@@ -75,7 +76,7 @@ struct GraphBrowserPanel::Impl : public QAbstractListModel {
         if (!index.isValid() || index.row() >= history.size()
             || (role != Qt::DisplayRole && role != Qt::EditRole))
             return QVariant();
-        return history.at(index.row()).toHumanReadable();
+        return GraphAddressResolver::toHumanReadable(history.at(index.row()));
     }
 
     // The field picks an entry of its own after a reset; that is no user's
@@ -93,7 +94,7 @@ struct GraphBrowserPanel::Impl : public QAbstractListModel {
         const QSignalBlocker block(field);
         field->setCurrentIndex(current);
         if (current >= 0 && current < history.size())
-            field->setEditText(history.at(current).toHumanReadable());
+            field->setEditText(GraphAddressResolver::toHumanReadable(history.at(current)));
     }
 
     void stopListening()
@@ -272,7 +273,7 @@ void GraphBrowserPanel::receiveEvent(int code, void*, void*, void*)
     switch (code) {
     case ItemNameChanged: {
         const QSignalBlocker block(d->field);
-        d->field->setEditText(currentAddress().toHumanReadable());
+        d->field->setEditText(GraphAddressResolver::toHumanReadable(currentAddress()));
         break;
     }
     case CacheDeleted:
@@ -355,11 +356,11 @@ void GraphBrowserPanel::setAddress(const GraphAddress& address)
     if (address.isEmpty())
         return;
     bool ok = false;
-    address.resolve(&ok);
+    GraphAddressResolver::resolve(address, &ok);
     if (!ok)
         return;
     if (address.nodes().last().type == GraphAddress::LibraryItemType) {
-        if (LibraryItem* item = address.toLibraryItem())
+        if (LibraryItem* item = GraphAddressResolver::toLibraryItem(address))
             showItem(item);
         return;
     }
@@ -451,7 +452,7 @@ void GraphBrowserPanel::upPress()
     if (parent.isEmpty())
         return;
     bool ok = false;
-    parent.resolve(&ok);
+    GraphAddressResolver::resolve(parent, &ok);
     if (!ok)
         return;
     d->record(parent);
@@ -512,7 +513,7 @@ bool GraphBrowserPanel::editLibraryItem(LibraryItem* item)
 void GraphBrowserPanel::addressFieldEdited()
 {
     const QString text = QString::fromLatin1(d->field->currentText().toLatin1());
-    const GraphAddress address = GraphAddress::fromHumanReadable(text);
+    const GraphAddress address = GraphAddressResolver::fromHumanReadable(text);
     setFocus();
     // A typed address that names something is shown; anything else leaves
     // the panel as it was.

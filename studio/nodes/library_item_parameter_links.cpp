@@ -1,6 +1,7 @@
 // The library-item parameter's links to the items it refers to, and the
 // reference cycle check over node items: both need the library and the node
 // items, which sit on this floor.
+#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library_item.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
@@ -24,7 +25,7 @@ LibraryItemParameter::~LibraryItemParameter()
 
 void LibraryItemParameter::listenTo(const GraphAddress& address, bool on, const QByteArray& key)
 {
-    LibraryItem* item = address.toLibraryItem();
+    LibraryItem* item = GraphAddressResolver::toLibraryItem(address);
     if (!item)
         return;
     if (on)
@@ -36,7 +37,7 @@ void LibraryItemParameter::listenTo(const GraphAddress& address, bool on, const 
 bool LibraryItemParameter::setValue(const QVariant& value)
 {
     const GraphAddress old = addressFromVariant(this->value());
-    LibraryItem* oldItem = old.toLibraryItem();
+    LibraryItem* oldItem = GraphAddressResolver::toLibraryItem(old);
     if (!Parameter::setValue(value))
         return false;
     if (oldItem)
@@ -47,7 +48,7 @@ bool LibraryItemParameter::setValue(const QVariant& value)
 
 void LibraryItemParameter::activate()
 {
-    LibraryItem* item = addressFromVariant(value()).toLibraryItem();
+    LibraryItem* item = GraphAddressResolver::toLibraryItem(addressFromVariant(value()));
     if (!item)
         return;
     item->addEventListener(this, QByteArray());
@@ -80,7 +81,8 @@ bool checkFiniteFrom(LibraryItem* item, LibraryItem* candidate, QSet<QUuid>& vis
         for (Parameter* p : parameters) {
             if (p->parameterType() != DataLibraryItem)
                 continue;
-            LibraryItem* referred = addressFromVariant(member->parameterValue(p->id())).toLibraryItem();
+            const GraphAddress reference = addressFromVariant(member->parameterValue(p->id()));
+            LibraryItem* referred = GraphAddressResolver::toLibraryItem(reference);
             if (referred && !checkFiniteFrom(item, referred, visited))
                 return false;
         }

@@ -40,9 +40,7 @@ public:
     };
 
     GraphAddress() = default;
-    // One element naming the node.
-    // Defined with the node (studio/graph/node.cpp), which sits above.
-    explicit GraphAddress(const Node* node);
+    // One element; `singleElementAddress` (studio/graph/node.h) names a node.
     GraphAddress(const QUuid& id, AddressType type);
 
     // The element that names parameter `id`: the id in the first field of
@@ -60,25 +58,8 @@ public:
     // 24 bytes, and 36 per element.
     qint64 memoryUsage() const { return m_nodes.isEmpty() ? 24 : 24 + 36 * qint64(m_nodes.size()); }
 
-    // Reading back goes through the library of the open project; with no
-    // project open nothing resolves. These need the node items above this
-    // floor and are defined in studio/nodes/graph_address_resolution.cpp.
-    //
-    // The object the address names, untyped (a node, a parameter or a bolt);
-    // `ok` receives whether the walk reached its end.
-    void* resolve(bool* ok = nullptr) const;
-    Node* toNode() const;
-    Parameter* toParameter() const;
-    // Bolts are nodes kept by a layer.
-    Node* bolt() const;
-    LibraryItem* toLibraryItem() const;
-    // The graphs and contained nodes along the path, the outermost node not
-    // included.
-    QList<Node*> toNodes() const;
-    // "<item>/<member>/..."; "Not a Valid Address" for anything that does not
-    // resolve to a node.
-    QString toHumanReadable() const;
-    static GraphAddress fromHumanReadable(const QString& text);
+    // Reading back walks the open project's library:
+    // `GraphAddressResolver` (studio/document/graph_address_resolver.h).
 
     friend bool operator==(const GraphAddress& a, const GraphAddress& b) { return a.m_nodes == b.m_nodes; }
     friend bool operator!=(const GraphAddress& a, const GraphAddress& b) { return !(a == b); }

@@ -1,6 +1,7 @@
 #include "plugins/standard/nodes/library_item_node_support.h"
 
 #include "studio/core/core.h"
+#include "studio/document/graph_address_resolver.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
 #include "studio/parameter_views/parameter_layout.h"
@@ -22,7 +23,7 @@ QVector<GraphAddress> resolvedAddress(const QVariant& value)
     if (address.isEmpty())
         return {};
     bool ok = false;
-    address.resolve(&ok);
+    GraphAddressResolver::resolve(address, &ok);
     if (!ok)
         return {};
     return {address};

@@ -3,6 +3,7 @@
 #include "plugins/standard/commands/command_context.h"
 #include "studio/core/core.h"
 
+#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/application.h"
 #include "studio/gui/krel_core.h"
 #include "studio/graph/layer.h"
@@ -47,7 +48,7 @@ int RenameLayer::execute(const CommandContext& context) const
             if (name.isEmpty())
                 return;
             for (const GraphAddress& address : layers) {
-                Node* node = address.toNode();
+                Node* node = GraphAddressResolver::toNode(address);
                 if (node && (node->attributes() & Node::LayerAttribute))
                     node->setName(name);
             }
