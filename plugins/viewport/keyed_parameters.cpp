@@ -2,7 +2,6 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
@@ -77,7 +76,7 @@ QVector<Spline> TrackKeysUndo::channelsOf(Node* node, unsigned int parameter)
 
 void TrackKeysUndo::apply(const QVector<Spline>& channels) const
 {
-    Node* node = GraphAddressResolver::toNode(m_address);
+    Node* node = m_address.toNode();
     if (!node)
         return;
     Track* track = node->parameterTrack(m_parameter);
@@ -96,7 +95,7 @@ void TrackKeysUndo::redo() { apply(m_after); }
 
 void TrackKeysUndo::endCapture()
 {
-    m_after = channelsOf(GraphAddressResolver::toNode(m_address), m_parameter);
+    m_after = channelsOf(m_address.toNode(), m_parameter);
 }
 
 bool TrackKeysUndo::isEmpty() const

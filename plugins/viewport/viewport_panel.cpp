@@ -1,7 +1,6 @@
 #include "plugins/viewport/viewport_panel.h"
 #include "studio/core/core.h"
 
-#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
@@ -120,11 +119,11 @@ void ViewportPanel::showActiveScene()
                 GraphAddress cut;
                 for (int i = 0; i < n; ++i)
                     cut.append(nodes[i]);
-                if (GraphAddressResolver::toNode(cut) == scene->node())
+                if (cut.toNode() == scene->node())
                     address = cut;
             }
             if (address.isEmpty())
-                address = singleElementAddress(scene->node());
+                address = GraphAddress(scene->node());
         }
     }
     if (scene == d->scene && address == d->sceneAddress)

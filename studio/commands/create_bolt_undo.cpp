@@ -2,7 +2,6 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
@@ -18,7 +17,7 @@ const QString kCreateBoltName = QStringLiteral("Create Bolt");
 
 krel::Layer* boltLayerAt(const GraphAddress& address)
 {
-    Node* node = GraphAddressResolver::toNode(address);
+    Node* node = address.toNode();
     return (node && (node->attributes() & Node::LayerAttribute)) ? dynamic_cast<krel::Layer*>(node) : nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include "studio/commands/node_undo_streams.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -44,11 +43,11 @@ QList<Node*> resolvedSelection(const QVector<GraphAddress>& addresses)
 {
     QList<Node*> out;
     for (const GraphAddress& a : addresses) {
-        Node* n = GraphAddressResolver::toNode(a);
+        Node* n = a.toNode();
         if (n)
             out.append(n);
         else
-            qCDebug(lcCommands) << "Could not resolve" << GraphAddressResolver::toHumanReadable(a);
+            qCDebug(lcCommands) << "Could not resolve" << a.toHumanReadable();
     }
     return out;
 }
@@ -105,13 +104,13 @@ QSet<QUuid>& groupCreations()
 
 void CreateNodeUndo::prepareUndo()
 {
-    if (Node* node = GraphAddressResolver::toNode(d->node))
+    if (Node* node = d->node.toNode())
         groupCreations().insert(node->uniqueId());
 }
 
 void CreateNodeUndo::undo()
 {
-    Node* node = GraphAddressResolver::toNode(d->node);
+    Node* node = d->node.toNode();
     if (!node) {
         qCWarning(lcCommands) << "Cannot resolve address for Undo";
         return;
@@ -166,7 +165,7 @@ void CreateNodeUndo::undo()
 
 void CreateNodeUndo::redo()
 {
-    Node* target = GraphAddressResolver::toNode(d->graph);
+    Node* target = d->graph.toNode();
     auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target) : nullptr;
     if (!graph) {
         qCWarning(lcCommands) << "Cannot resolve address for Redo";
@@ -176,7 +175,7 @@ void CreateNodeUndo::redo()
     graph->insertNodes(entries);
     d->data = QByteArray();
     if (d->channels != 0) {
-        Node* node = GraphAddressResolver::toNode(d->node);
+        Node* node = d->node.toNode();
         auto* sceneNode = (node && (node->attributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNode*>(node)
                                                                                    : nullptr;
         if (sceneNode && sceneNode->layer())

@@ -3,7 +3,6 @@
 #include "studio/commands/node_undo_streams.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
@@ -20,7 +19,7 @@ const QString kDeleteBoltName = QStringLiteral("Delete Bolt");
 
 krel::Layer* deletedBoltLayerAt(const GraphAddress& address)
 {
-    Node* node = GraphAddressResolver::toNode(address);
+    Node* node = address.toNode();
     return (node && (node->attributes() & Node::LayerAttribute)) ? dynamic_cast<krel::Layer*>(node) : nullptr;
 }
 

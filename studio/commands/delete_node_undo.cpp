@@ -2,7 +2,6 @@
 
 #include "studio/commands/node_undo_streams.h"
 #include "studio/core/logging.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -49,8 +48,8 @@ void handOverRenderChannels(SceneNode* node, const QSet<Node*>& deleted)
 // A bolt's address ends in a bolt step, which `toNode` does not answer.
 Node* recordedNode(const GraphAddress& address)
 {
-    Node* node = GraphAddressResolver::toNode(address);
-    return node ? node : GraphAddressResolver::bolt(address);
+    Node* node = address.toNode();
+    return node ? node : address.bolt();
 }
 
 } // namespace
@@ -124,7 +123,7 @@ void DeleteNodeUndo::redo()
             }
     d->data = serializedNodeBytes(resolved);
     {
-        Node* target = GraphAddressResolver::toNode(d->graph);
+        Node* target = d->graph.toNode();
         auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
                                                                               : nullptr;
         d->placement = GraphPlacement::of(graph);
@@ -164,7 +163,7 @@ void DeleteNodeUndo::redo()
 
 void DeleteNodeUndo::undo()
 {
-    Node* target = GraphAddressResolver::toNode(d->graph);
+    Node* target = d->graph.toNode();
     if (!target) {
         qCWarning(lcCommands) << "Cannot resolve address for Redo";
         return;
@@ -184,8 +183,8 @@ void DeleteNodeUndo::undo()
     graph->insertNodes(entries);
     graph->setPlaceRecordLinks(true);
     for (const RenderNodeEntry& entry : qAsConst(d->renderNodes)) {
-        auto* layer = dynamic_cast<krel::Layer*>(GraphAddressResolver::toNode(entry.layer));
-        SceneNode* node = deletedSceneNode(GraphAddressResolver::toNode(entry.node));
+        auto* layer = dynamic_cast<krel::Layer*>(entry.layer.toNode());
+        SceneNode* node = deletedSceneNode(entry.node.toNode());
         if (layer && node)
             layer->setRenderNode(node, entry.channels);
     }

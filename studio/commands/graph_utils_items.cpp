@@ -7,7 +7,6 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
 #include "studio/core/notifier.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library_item.h"
 #include "studio/document/value_items.h"
 #include "studio/graph/graph.h"
@@ -41,7 +40,7 @@ QList<Node*> GraphUtils::addItemsToScene(const QList<LibraryItem*>& items, Graph
     UndoManager* undo = graph_utils::undoManager();
     if (undo)
         undo->startGroup(QStringLiteral("Add Items"));
-    LibraryItem* holder = graph ? GraphAddressResolver::toLibraryItem(graph->address()) : nullptr;
+    LibraryItem* holder = graph ? graph->address().toLibraryItem() : nullptr;
     for (LibraryItem* item : items) {
         if (!isInsertableItem(item))
             continue;

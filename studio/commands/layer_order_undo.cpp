@@ -1,7 +1,6 @@
 #include "studio/commands/layer_order_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/scene.h"
 #include "studio/graph/layer.h"
 
@@ -36,7 +35,7 @@ void placeLayers(const QVector<GraphAddress>& addresses, const QHash<QUuid, Laye
 {
     QVector<QPair<krel::Layer*, LayerParentUndoData>> placed;
     for (const GraphAddress& address : addresses) {
-        auto* layer = dynamic_cast<krel::Layer*>(GraphAddressResolver::toNode(address));
+        auto* layer = dynamic_cast<krel::Layer*>(address.toNode());
         if (!layer || !layer->graph())
             continue;
         const auto found = table.constFind(layer->uniqueId());
@@ -54,8 +53,7 @@ void placeLayers(const QVector<GraphAddress>& addresses, const QHash<QUuid, Laye
     for (const auto& p : qAsConst(placed)) {
         krel::Layer* layer = p.first;
         const LayerParentUndoData& entry = p.second;
-        auto* parent = dynamic_cast<krel::Layer*>(entry.parent.isEmpty() ? nullptr
-                                                                          : GraphAddressResolver::toNode(entry.parent));
+        auto* parent = dynamic_cast<krel::Layer*>(entry.parent.isEmpty() ? nullptr : entry.parent.toNode());
         if (parent == layer->parentLayer()) {
             if (auto* scene = dynamic_cast<Scene*>(layer->graph()))
                 scene->moveLayerToIndex(layer, entry.index);
@@ -154,8 +152,7 @@ bool LayerOrderUndo::isEmpty() const
 void LayerOrderUndo::undo()
 {
     placeLayers(d->addresses, d->before, true);
-    Node* target
-        = d->addresses.isEmpty() ? nullptr : GraphAddressResolver::toNode(ownerAddress(d->addresses.first()));
+    Node* target = d->addresses.isEmpty() ? nullptr : ownerAddress(d->addresses.first()).toNode();
     if (target && (target->attributes() & Node::GraphAttribute))
         d->placement.restore(dynamic_cast<Graph*>(target));
 }

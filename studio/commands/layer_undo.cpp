@@ -1,7 +1,6 @@
 #include "studio/commands/layer_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/scene.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
@@ -75,14 +74,14 @@ GraphAddress LayerUndo::targetLayer() const { return d->targetLayer; }
 
 void LayerUndo::undo()
 {
-    auto* source = dynamic_cast<krel::Layer*>(GraphAddressResolver::toNode(d->sourceLayer));
+    auto* source = dynamic_cast<krel::Layer*>(d->sourceLayer.toNode());
     if (!source)
         return;
     for (const GraphAddress& a : qAsConst(d->nodes))
-        if (SceneNode* node = movedSceneNode(GraphAddressResolver::toNode(a)))
+        if (SceneNode* node = movedSceneNode(a.toNode()))
             node->setLayer(source);
     for (int i = 0; i < d->nodes.size() && i < d->variables.size(); ++i) {
-        Node* node = GraphAddressResolver::toNode(d->nodes.at(i));
+        Node* node = d->nodes.at(i).toNode();
         if (!node)
             continue;
         const QHash<QByteArray, QVariant>& before = d->variables.at(i);
@@ -97,7 +96,7 @@ void LayerUndo::undo()
     for (int i = 0; i < d->renderNodes.size(); ++i) {
         if (d->renderNodes.at(i).isEmpty())
             continue;
-        if (SceneNode* node = movedSceneNode(GraphAddressResolver::toNode(d->renderNodes.at(i))))
+        if (SceneNode* node = movedSceneNode(d->renderNodes.at(i).toNode()))
             source->setRenderNode(node, channelBitAt(i));
     }
     d->placement.restore(source->graph());
@@ -105,11 +104,11 @@ void LayerUndo::undo()
 
 void LayerUndo::redo()
 {
-    auto* target = dynamic_cast<krel::Layer*>(GraphAddressResolver::toNode(d->targetLayer));
+    auto* target = dynamic_cast<krel::Layer*>(d->targetLayer.toNode());
     if (!target)
         return;
     for (const GraphAddress& a : qAsConst(d->nodes)) {
-        SceneNode* node = movedSceneNode(GraphAddressResolver::toNode(a));
+        SceneNode* node = movedSceneNode(a.toNode());
         if (!node)
             break;
         node->setLayer(target);

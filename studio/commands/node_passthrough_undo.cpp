@@ -1,7 +1,6 @@
 #include "studio/commands/node_passthrough_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/node.h"
 
 namespace krel {
@@ -30,14 +29,14 @@ QVector<GraphAddress> NodePassthroughUndo::nodes() const { return d->nodes; }
 void NodePassthroughUndo::undo()
 {
     for (const GraphAddress& a : qAsConst(d->nodes))
-        if (auto* own = dynamic_cast<IPassthroughUndo*>(GraphAddressResolver::toNode(a)))
+        if (auto* own = dynamic_cast<IPassthroughUndo*>(a.toNode()))
             own->undo();
 }
 
 void NodePassthroughUndo::redo()
 {
     for (const GraphAddress& a : qAsConst(d->nodes))
-        if (auto* own = dynamic_cast<IPassthroughUndo*>(GraphAddressResolver::toNode(a)))
+        if (auto* own = dynamic_cast<IPassthroughUndo*>(a.toNode()))
             own->redo();
 }
 

@@ -1,6 +1,5 @@
 #include "studio/commands/parameter_undo.h"
 
-#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/stored_variant.h"
@@ -77,7 +76,7 @@ void ParameterUndo::endCapture()
     Values before;
     Values after;
     m_valueMemory = 0;
-    if (Node* node = GraphAddressResolver::toNode(m_address))
+    if (Node* node = m_address.toNode())
         compareValues(node, m_before, before, after, m_valueMemory);
     m_before = before;
     m_after = after;
@@ -85,13 +84,13 @@ void ParameterUndo::endCapture()
 
 void ParameterUndo::undo()
 {
-    if (Node* node = GraphAddressResolver::toNode(m_address))
+    if (Node* node = m_address.toNode())
         restoreValues(node, m_before);
 }
 
 void ParameterUndo::redo()
 {
-    if (Node* node = GraphAddressResolver::toNode(m_address))
+    if (Node* node = m_address.toNode())
         restoreValues(node, m_after);
 }
 
@@ -159,7 +158,7 @@ void ParameterUndoMulti::endCapture()
         const QUuid id = addressedId(address);
         Values changedBefore;
         Values changedAfter;
-        if (Node* node = GraphAddressResolver::toNode(address))
+        if (Node* node = address.toNode())
             compareValues(node, m_before.value(node->uniqueId()), changedBefore, changedAfter, m_valueMemory);
         before.insert(id, changedBefore);
         after.insert(id, changedAfter);
@@ -171,14 +170,14 @@ void ParameterUndoMulti::endCapture()
 void ParameterUndoMulti::undo()
 {
     for (const GraphAddress& address : qAsConst(m_addresses))
-        if (Node* node = GraphAddressResolver::toNode(address))
+        if (Node* node = address.toNode())
             restoreValues(node, m_before.value(node->uniqueId()));
 }
 
 void ParameterUndoMulti::redo()
 {
     for (const GraphAddress& address : qAsConst(m_addresses))
-        if (Node* node = GraphAddressResolver::toNode(address))
+        if (Node* node = address.toNode())
             restoreValues(node, m_after.value(node->uniqueId()));
 }
 

@@ -1,7 +1,6 @@
 #include "studio/commands/port_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
@@ -71,7 +70,7 @@ QByteArray PortUndo::after() const { return d->after; }
 
 krel::Port* PortUndo::resolvePort(Node** node) const
 {
-    *node = GraphAddressResolver::toNode(d->node);
+    *node = d->node.toNode();
     return *node ? (*node)->findPortByUniqueId(d->portId) : nullptr;
 }
 

@@ -1,7 +1,6 @@
 #include "studio/commands/render_node_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
@@ -58,7 +57,7 @@ void RenderNodeUndo::apply()
     // placement puts the layer's render lists back as they were.
     if (d->node.isEmpty() || d->channels == 0)
         return;
-    Node* node = GraphAddressResolver::toNode(d->node);
+    Node* node = d->node.toNode();
     auto* sceneNode = (node && (node->attributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNode*>(node)
                                                                                : nullptr;
     if (sceneNode && sceneNode->layer())
@@ -70,7 +69,7 @@ void RenderNodeUndo::undo()
     if (d->mode != Before)
         return;
     apply();
-    Node* node = GraphAddressResolver::toNode(d->node);
+    Node* node = d->node.toNode();
     krel::Layer* layer = node ? node->layer() : nullptr;
     if (layer)
         d->placement.restore(layer->graph());
@@ -81,7 +80,7 @@ void RenderNodeUndo::redo()
     if (d->mode != After)
         return;
     apply();
-    Node* node = GraphAddressResolver::toNode(d->node);
+    Node* node = d->node.toNode();
     krel::Layer* layer = node ? node->layer() : nullptr;
     if (layer)
         d->placement.restore(layer->graph());

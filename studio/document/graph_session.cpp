@@ -1,7 +1,6 @@
 #include "studio/document/graph_session.h"
 
 #include "studio/core/logging.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
@@ -11,6 +10,7 @@
 
 namespace krel {
 
+GraphSession::GraphSession(const GraphAddress& address) : m_address(address)
 namespace {
 
 struct InstalledHooks
@@ -57,9 +57,8 @@ void GraphSession::saveAndDestroy(NodeCache* cache)
         hooks.saveAndDestroy(cache);
 }
 
-GraphSession::GraphSession(const GraphAddress& address) : m_address(address)
 {
-    m_graph = GraphAddressResolver::toNode(m_address);
+    m_graph = m_address.toNode();
     m_cache = cacheForAddress(m_address);
     listenTo(m_graph);
 }
@@ -104,7 +103,7 @@ void GraphSession::moveToAddress(const GraphAddress& address)
         return;
     const GraphAddress previous = m_address;
     m_address = address;
-    Node* graph = GraphAddressResolver::toNode(m_address);
+    Node* graph = m_address.toNode();
     if (m_graph)
         m_graph->removeEventListener(this);
     m_graph = graph;

@@ -1,7 +1,6 @@
 #include "studio/document/graph_session_manager.h"
 #include "studio/core/project_events.h"
 
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
@@ -120,9 +119,8 @@ bool GraphSessionManager::editLibraryItem(LibraryItem* item)
         }
     }
     // A node item shares its node's id, so the item's address names its node.
-    const GraphAddress itemAddress(item->uniqueId(), GraphAddress::NodeType);
-    Node* node = GraphAddressResolver::toNode(itemAddress);
-    GraphSession* session = createSession(node ? singleElementAddress(node) : itemAddress);
+    Node* node = GraphAddress(item->uniqueId(), GraphAddress::NodeType).toNode();
+    GraphSession* session = createSession(node ? GraphAddress(node) : GraphAddress(item->uniqueId(), GraphAddress::NodeType));
     session->makeActive();
     return true;
 }

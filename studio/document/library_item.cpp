@@ -207,11 +207,6 @@ QPixmap LibraryItem::generateIcon(const QRect&) const
     return d->icon;
 }
 
-Node* LibraryItem::addressedNode()
-{
-    return nullptr;
-}
-
 void LibraryItem::itemUpdated()
 {
     dispatchEvent(ItemUpdated, nullptr, nullptr);

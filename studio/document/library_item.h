@@ -32,7 +32,6 @@ namespace krel {
 
 class FolderItem;
 class Library;
-class Node;
 class Raster;
 
 class LibraryItem
@@ -71,9 +70,6 @@ public:
     virtual QPixmap generateIcon(const QRect& rect) const;
     // Event 112.
     virtual void itemUpdated();
-    // Where an address into the item starts its walk: the node a node item
-    // keeps; null for an item that keeps none.
-    virtual Node* addressedNode();
 
     // Identity.
     QUuid uniqueId() const;

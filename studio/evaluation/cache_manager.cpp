@@ -2,7 +2,6 @@
 
 #include "studio/core/logging.h"
 #include "studio/core/scratch_file.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/evaluation/cache_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/graph_session.h"
@@ -159,14 +158,14 @@ NodeCache* CacheManager::cacheForAddress(const GraphAddress& address)
 {
     const QVector<GraphAddress::AddressNode>& steps = address.nodes();
     if (steps.size() < 2) {
-        Node* node = GraphAddressResolver::toNode(address);
+        Node* node = address.toNode();
         if (!node)
             qCDebug(lcEvaluation) << "No Node";
         return node ? cacheForNode(node, false, true) : nullptr;
     }
-    if (!GraphAddressResolver::toLibraryItem(address))
+    if (!address.toLibraryItem())
         return nullptr;
-    Node* node = GraphAddressResolver::toNode(GraphAddress(steps.first().id, steps.first().type));
+    Node* node = GraphAddress(steps.first().id, steps.first().type).toNode();
     NodeCache* cache = node ? m_caches.value(node, nullptr) : nullptr;
     if (!cache)
         qCDebug(lcEvaluation) << "no cache";

@@ -1,7 +1,6 @@
 #include "studio/evaluation/layer_cache.h"
 
 #include "studio/core/logging.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library_item.h"
 #include "studio/document/value_items.h"
 #include "studio/evaluation/bolt_cache.h"
@@ -908,7 +907,7 @@ void LayerCache::takeSnapshot()
     }
     QVariant material = value(Layer::MaterialParameterId);
     const GraphAddress address = variantAs(value(Layer::LibraryMaterialParameter), GraphAddress());
-    if (auto* item = dynamic_cast<MaterialItem*>(GraphAddressResolver::toLibraryItem(address)))
+    if (auto* item = dynamic_cast<MaterialItem*>(address.toLibraryItem()))
         material = QVariant::fromValue(item->material());
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);
     m_d->renderNodes = entries;

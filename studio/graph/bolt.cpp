@@ -28,7 +28,7 @@ bool Bolt::setParameterValue(const unsigned int& id, const QVariant& value)
 GraphAddress Bolt::address() const
 {
     if (!m_impl.layer)
-        return singleElementAddress(this);
+        return GraphAddress(this);
     GraphAddress a = m_impl.layer->address();
     a.append(GraphAddress::AddressNode{uniqueId(), GraphAddress::BoltType});
     return a;

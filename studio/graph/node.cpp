@@ -270,9 +270,10 @@ GraphAddress Node::address() const
     return a;
 }
 
-GraphAddress singleElementAddress(const Node* node)
+GraphAddress::GraphAddress(const Node* node)
 {
-    return node ? GraphAddress(node->uniqueId(), GraphAddress::NodeType) : GraphAddress();
+    if (node)
+        m_nodes.append(AddressNode{node->uniqueId(), NodeType});
 }
 
 namespace {

@@ -196,9 +196,6 @@ public:
     virtual void initDefaultConnection(void* upstream, NodeCache* cache);
     virtual void parameterAdded(Parameter* parameter);
     virtual void parameterRemoved(Parameter* parameter);
-    // The node a container (attribute `Container`) stands for, which an
-    // address steps into; null for every other node.
-    virtual Node* containedNode() const { return nullptr; }
 
     // Identity and state.
     QByteArray nodeType() const;
@@ -327,10 +324,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-
-// One element naming the node, the way the node a library item keeps is
-// addressed (`Node::address` gives the whole path); empty for null.
-GraphAddress singleElementAddress(const Node* node);
 
 // The user parameter entry record.
 QDataStream& operator<<(QDataStream& stream, const UserParameterEntry& entry);

@@ -1,7 +1,6 @@
 #include "studio/gui/context_toolbar.h"
 
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
@@ -161,7 +160,7 @@ void ContextToolbar::activeAddressChanged(const GraphAddress& address, const Gra
     d->navigator->setAddress(address);
     bool resolved = false;
     if (!address.isEmpty())
-        GraphAddressResolver::resolve(address, &resolved);
+        address.resolve(&resolved);
     d->sessionButton->setEnabled(resolved);
     d->navigator->setEnabled(resolved);
 }

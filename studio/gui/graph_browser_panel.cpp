@@ -1,7 +1,6 @@
 #include "studio/gui/graph_browser_panel.h"
 
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/library_item.h"
@@ -76,7 +75,7 @@ struct GraphBrowserPanel::Impl : public QAbstractListModel {
         if (!index.isValid() || index.row() >= history.size()
             || (role != Qt::DisplayRole && role != Qt::EditRole))
             return QVariant();
-        return GraphAddressResolver::toHumanReadable(history.at(index.row()));
+        return history.at(index.row()).toHumanReadable();
     }
 
     // The field picks an entry of its own after a reset; that is no user's
@@ -94,7 +93,7 @@ struct GraphBrowserPanel::Impl : public QAbstractListModel {
         const QSignalBlocker block(field);
         field->setCurrentIndex(current);
         if (current >= 0 && current < history.size())
-            field->setEditText(GraphAddressResolver::toHumanReadable(history.at(current)));
+            field->setEditText(history.at(current).toHumanReadable());
     }
 
     void stopListening()
@@ -273,7 +272,7 @@ void GraphBrowserPanel::receiveEvent(int code, void*, void*, void*)
     switch (code) {
     case ItemNameChanged: {
         const QSignalBlocker block(d->field);
-        d->field->setEditText(GraphAddressResolver::toHumanReadable(currentAddress()));
+        d->field->setEditText(currentAddress().toHumanReadable());
         break;
     }
     case CacheDeleted:
@@ -356,11 +355,11 @@ void GraphBrowserPanel::setAddress(const GraphAddress& address)
     if (address.isEmpty())
         return;
     bool ok = false;
-    GraphAddressResolver::resolve(address, &ok);
+    address.resolve(&ok);
     if (!ok)
         return;
     if (address.nodes().last().type == GraphAddress::LibraryItemType) {
-        if (LibraryItem* item = GraphAddressResolver::toLibraryItem(address))
+        if (LibraryItem* item = address.toLibraryItem())
             showItem(item);
         return;
     }
@@ -452,7 +451,7 @@ void GraphBrowserPanel::upPress()
     if (parent.isEmpty())
         return;
     bool ok = false;
-    GraphAddressResolver::resolve(parent, &ok);
+    parent.resolve(&ok);
     if (!ok)
         return;
     d->record(parent);
@@ -513,7 +512,7 @@ bool GraphBrowserPanel::editLibraryItem(LibraryItem* item)
 void GraphBrowserPanel::addressFieldEdited()
 {
     const QString text = QString::fromLatin1(d->field->currentText().toLatin1());
-    const GraphAddress address = GraphAddressResolver::fromHumanReadable(text);
+    const GraphAddress address = GraphAddress::fromHumanReadable(text);
     setFocus();
     // A typed address that names something is shown; anything else leaves
     // the panel as it was.

@@ -2,7 +2,6 @@
 #include "studio/core/scratch_manager.h"
 
 #include "studio/core/logging.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/file_manager.h"
@@ -16,8 +15,8 @@
 #include "studio/core/notifier.h"
 #include "studio/core/project_events.h"
 #include "studio/core/program_version.h"
-#include "studio/nodes/instance_cache.h"
 #include "studio/plugins/iplugin.h"
+#include "studio/nodes/instance_cache.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
@@ -737,7 +736,7 @@ void KrelCore::openProject(Project* project)
         p->init();
         emit d->events->projectDidOpen(p);
         // The graph that was being edited when the project was saved opens again.
-        if (LibraryItem* item = GraphAddressResolver::toLibraryItem(p->activeGraph()))
+        if (LibraryItem* item = p->activeGraph().toLibraryItem())
             item->edit();
     };
     if (closeProject(true, open))

@@ -1,14 +1,13 @@
 #include "studio/nodes/instance_node.h"
 
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/value_items.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/port.h"
-#include "studio/nodes/instance_cache.h"
 #include "studio/nodes/node_library_item.h"
+#include "studio/nodes/instance_cache.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
@@ -115,7 +114,7 @@ LibraryItem* linkItem(const QVariant& value)
     const GraphAddress address = variantAs(value, GraphAddress());
     if (address.size() == 0)
         return nullptr;
-    return GraphAddressResolver::toLibraryItem(address);
+    return address.toLibraryItem();
 }
 
 } // namespace
@@ -339,7 +338,7 @@ QVector<GraphAddress> InstanceNode::prerequisites() const
     if (address.size() == 0)
         return {};
     bool ok = false;
-    GraphAddressResolver::resolve(address, &ok);
+    address.resolve(&ok);
     if (!ok)
         return {};
     return {address};

@@ -78,7 +78,7 @@ public:
     // Refused (nothing changes, false) for a node that contains the
     // instance.
     bool setNode(Node* node);
-    Node* containedNode() const override { return d->mirrored; }
+    Node* containedNode() const { return d->mirrored; }
     Node* contained() const { return d->mirrored; }
     bool isContained() const { return d->contained; }
 

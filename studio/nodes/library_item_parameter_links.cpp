@@ -1,7 +1,6 @@
 // The library-item parameter's links to the items it refers to, and the
 // reference cycle check over node items: both need the library and the node
 // items, which sit on this floor.
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library_item.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
@@ -25,7 +24,7 @@ LibraryItemParameter::~LibraryItemParameter()
 
 void LibraryItemParameter::listenTo(const GraphAddress& address, bool on, const QByteArray& key)
 {
-    LibraryItem* item = GraphAddressResolver::toLibraryItem(address);
+    LibraryItem* item = address.toLibraryItem();
     if (!item)
         return;
     if (on)
@@ -37,7 +36,7 @@ void LibraryItemParameter::listenTo(const GraphAddress& address, bool on, const 
 bool LibraryItemParameter::setValue(const QVariant& value)
 {
     const GraphAddress old = addressFromVariant(this->value());
-    LibraryItem* oldItem = GraphAddressResolver::toLibraryItem(old);
+    LibraryItem* oldItem = old.toLibraryItem();
     if (!Parameter::setValue(value))
         return false;
     if (oldItem)
@@ -48,7 +47,7 @@ bool LibraryItemParameter::setValue(const QVariant& value)
 
 void LibraryItemParameter::activate()
 {
-    LibraryItem* item = GraphAddressResolver::toLibraryItem(addressFromVariant(value()));
+    LibraryItem* item = addressFromVariant(value()).toLibraryItem();
     if (!item)
         return;
     item->addEventListener(this, QByteArray());
@@ -81,8 +80,7 @@ bool checkFiniteFrom(LibraryItem* item, LibraryItem* candidate, QSet<QUuid>& vis
         for (Parameter* p : parameters) {
             if (p->parameterType() != DataLibraryItem)
                 continue;
-            const GraphAddress reference = addressFromVariant(member->parameterValue(p->id()));
-            LibraryItem* referred = GraphAddressResolver::toLibraryItem(reference);
+            LibraryItem* referred = addressFromVariant(member->parameterValue(p->id())).toLibraryItem();
             if (referred && !checkFiniteFrom(item, referred, visited))
                 return false;
         }

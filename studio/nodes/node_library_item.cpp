@@ -71,11 +71,6 @@ void NodeLibraryItem::listenToNode(bool on)
         n->removeEventListener(this);
 }
 
-Node* NodeLibraryItem::addressedNode()
-{
-    return type() == TypeId ? node() : nullptr;
-}
-
 Node* NodeLibraryItem::node()
 {
     if (!m_scratchFile) {

@@ -41,9 +41,6 @@ public:
     // The node the item holds; null when no scratch file has the item's id
     // or the file is not loaded.
     Node* node();
-    // The node, for an item of this type only: the other types keep their
-    // node for themselves.
-    Node* addressedNode() override;
     // Replaces the node (the old one is destroyed with its scratch file).
     void setNode(Node* node);
     // For a loaded scene: "<width> x <height>".

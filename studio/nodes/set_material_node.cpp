@@ -1,6 +1,5 @@
 #include "studio/nodes/set_material_node.h"
 
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library_item.h"
 #include "studio/document/selection_manager.h"
 #include "studio/document/value_items.h"
@@ -60,7 +59,7 @@ std::shared_ptr<PreparedMaskState> SetMaterialNode::makePrepared(NodeCache* cach
     auto state = std::make_shared<PreparedMaterial>();
     const QVariant value = cache ? cache->value(LibraryMaterialParameter) : parameterValue(LibraryMaterialParameter);
     const GraphAddress address = variantAs(value, GraphAddress());
-    if (auto* item = dynamic_cast<MaterialItem*>(GraphAddressResolver::toLibraryItem(address)))
+    if (auto* item = dynamic_cast<MaterialItem*>(address.toLibraryItem()))
         if (item->type() == MaterialItem::TypeId)
             state->libraryMaterial = item->material();
     return state;

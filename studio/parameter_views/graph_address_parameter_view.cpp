@@ -1,7 +1,6 @@
 #include "studio/parameter_views/graph_address_parameter_view.h"
 
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/evaluation/node_cache.h"
@@ -151,7 +150,7 @@ GraphPicker* GraphAddressParameterView::picker() const { return d->picker; }
 
 void GraphAddressParameterView::showValue(const QVariant& value)
 {
-    Node* node = GraphAddressResolver::toNode(addressFromVariant(value));
+    Node* node = addressFromVariant(value).toNode();
     d->pickerButton->setText(node ? node->name() : QStringLiteral("Empty"));
     // Hidden, not shown: a view not yet on screen must not pop up a button.
     d->clearButton->setHidden(!node);

@@ -1,7 +1,6 @@
 #include "studio/parameter_views/library_item_parameter_view.h"
 
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library_item.h"
 #include "studio/parameter_views/graph_address_parameter_view.h"
 #include "studio/parameters/graph_address_parameter.h"
@@ -50,7 +49,7 @@ void LibraryItemParameterView::valueDidUpdate(const QVariant& value)
 void LibraryItemParameterView::metadataDidUpdate()
 {
     d->pickerButton->setEnabled(!isReadOnly() && !isLocked());
-    LibraryItem* item = GraphAddressResolver::toLibraryItem(addressFromVariant(value()));
+    LibraryItem* item = addressFromVariant(value()).toLibraryItem();
     d->pickerButton->setText(item ? item->name() : QStringLiteral("Empty"));
     d->clearButton->setHidden(!item);
 }

@@ -2,7 +2,6 @@
 // views, which the document model below knows only by name.
 
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/layer.h"
@@ -42,7 +41,7 @@ void Layer::layoutLayerParameters(NodeCache* cache, ParameterLayout* layout)
     const GraphAddress address = library.value<GraphAddress>();
     bool resolves = false;
     if (!address.isEmpty())
-        resolves = GraphAddressResolver::resolve(address, &resolves) != nullptr && resolves;
+        resolves = address.resolve(&resolves) != nullptr && resolves;
     if (!resolves)
         material->addParameter(MaterialParameterId);
     material->addParameter(FillTransformParameter);

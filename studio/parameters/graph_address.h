@@ -40,7 +40,9 @@ public:
     };
 
     GraphAddress() = default;
-    // One element; `singleElementAddress` (studio/graph/node.h) names a node.
+    // One element naming the node.
+    // Defined with the node (studio/graph/node.cpp), which sits above.
+    explicit GraphAddress(const Node* node);
     GraphAddress(const QUuid& id, AddressType type);
 
     // The element that names parameter `id`: the id in the first field of
@@ -58,8 +60,25 @@ public:
     // 24 bytes, and 36 per element.
     qint64 memoryUsage() const { return m_nodes.isEmpty() ? 24 : 24 + 36 * qint64(m_nodes.size()); }
 
-    // Reading back walks the open project's library:
-    // `GraphAddressResolver` (studio/document/graph_address_resolver.h).
+    // Reading back goes through the library of the open project; with no
+    // project open nothing resolves. These need the node items above this
+    // floor and are defined in studio/nodes/graph_address_resolution.cpp.
+    //
+    // The object the address names, untyped (a node, a parameter or a bolt);
+    // `ok` receives whether the walk reached its end.
+    void* resolve(bool* ok = nullptr) const;
+    Node* toNode() const;
+    Parameter* toParameter() const;
+    // Bolts are nodes kept by a layer.
+    Node* bolt() const;
+    LibraryItem* toLibraryItem() const;
+    // The graphs and contained nodes along the path, the outermost node not
+    // included.
+    QList<Node*> toNodes() const;
+    // "<item>/<member>/..."; "Not a Valid Address" for anything that does not
+    // resolve to a node.
+    QString toHumanReadable() const;
+    static GraphAddress fromHumanReadable(const QString& text);
 
     friend bool operator==(const GraphAddress& a, const GraphAddress& b) { return a.m_nodes == b.m_nodes; }
     friend bool operator!=(const GraphAddress& a, const GraphAddress& b) { return !(a == b); }

@@ -2,7 +2,6 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
@@ -588,7 +587,7 @@ void ViewportController::setCache(SceneCache* cache, const GraphAddress& address
 {
     trans_affine hierarchy;
     if (NodeCache* current = cache ? cache->rootCache() : nullptr) {
-        for (Node* node : GraphAddressResolver::toNodes(address)) {
+        for (Node* node : address.toNodes()) {
             current = current->cacheForNode(node, true);
             if (!current)
                 break;

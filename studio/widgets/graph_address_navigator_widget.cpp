@@ -1,7 +1,6 @@
 #include "studio/widgets/graph_address_navigator_widget.h"
 
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
@@ -171,7 +170,7 @@ void GraphAddressNavigatorWidget::setAddress(const GraphAddress& address)
     if (address.isEmpty())
         return;
     bool resolved = false;
-    GraphAddressResolver::resolve(address, &resolved);
+    address.resolve(&resolved);
     if (!resolved)
         return;
     NodeLibraryItem* item = navigatorStartItem(address);

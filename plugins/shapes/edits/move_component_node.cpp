@@ -8,7 +8,6 @@
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/graph.h"
@@ -130,7 +129,7 @@ namespace {
 bool recordsCreationOf(Undo* record, const Node* node)
 {
     if (auto* created = dynamic_cast<CreateNodeUndo*>(record))
-        return GraphAddressResolver::toNode(created->node()) == node;
+        return created->node().toNode() == node;
     if (auto* group = dynamic_cast<UndoGroup*>(record)) {
         for (int i = 0; i < group->count(); ++i)
             if (recordsCreationOf(group->at(i), node))

@@ -10,7 +10,6 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
 #include "studio/gui/krel_core.h"
@@ -244,7 +243,7 @@ void BlockMenu::rename()
         [project, address, id](QString name) {
             if (!project || project != Project::current())
                 return;
-            Node* node = GraphAddressResolver::toNode(address);
+            Node* node = address.toNode();
             if (node && node->uniqueId() == id)
                 node->setName(name);
         },

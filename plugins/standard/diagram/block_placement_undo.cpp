@@ -2,7 +2,6 @@
 
 #include "plugins/standard/diagram/block.h"
 #include "studio/commands/node_undo_streams.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/stored_variant.h"
 
@@ -51,7 +50,7 @@ void BlockPlacementUndo::apply() const
 {
     const QVector<QByteArray>& recorded = keys();
     for (const Entry& entry : m_entries) {
-        Node* node = GraphAddressResolver::toNode(entry.node);
+        Node* node = entry.node.toNode();
         if (!node)
             continue;
         for (int i = 0; i < recorded.size() && i < entry.present.size() && i < entry.values.size(); ++i) {

@@ -576,7 +576,7 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                 connectPorts(nullptr, nullptr, m_grabbedWire);
             if (result == Block::HitOriginPort && m_sourcePort && t) {
                 m_selectedPortId = sourcePort ? sourcePort->uniqueId() : QUuid();
-                m_selectedPortAddress = singleElementAddress(t->node());
+                m_selectedPortAddress = GraphAddress(t->node());
                 qDebug() << "set port: " << m_selectedPortId;
                 t->selectPort(m_sourcePort);
             } else if (!t && m_sourcePort && !m_sourcePort->isInput && !rerouted) {

@@ -1,7 +1,6 @@
 #include "plugins/standard/nodes/library_item_node_support.h"
 
 #include "studio/core/core.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
 #include "studio/parameter_views/parameter_layout.h"
@@ -23,7 +22,7 @@ QVector<GraphAddress> resolvedAddress(const QVariant& value)
     if (address.isEmpty())
         return {};
     bool ok = false;
-    GraphAddressResolver::resolve(address, &ok);
+    address.resolve(&ok);
     if (!ok)
         return {};
     return {address};

@@ -3,7 +3,6 @@
 #include "plugins/standard/nodes/library_item_node_support.h"
 #include "plugins/standard/nodes/raster_output_port.h"
 
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/value_items.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/nodes/node_library_item.h"
@@ -79,7 +78,7 @@ std::shared_ptr<const PreparedState> RasterLibraryItemNode::prepareEvaluation(No
     const GraphAddress address = variantAs(value, GraphAddress());
     if (address.isEmpty())
         return nullptr;
-    LibraryItem* item = GraphAddressResolver::toLibraryItem(address);
+    LibraryItem* item = address.toLibraryItem();
     const Raster* raster = nullptr;
     if (auto* internal = dynamic_cast<InternalRasterItem*>(item))
         raster = internal->raster();

@@ -2,7 +2,6 @@
 
 #include "plugins/standard/nodes/library_item_node_support.h"
 
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/value_items.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/port.h"
@@ -117,7 +116,7 @@ std::shared_ptr<const PreparedState> VirudiLibraryItemNode::prepareEvaluation(No
     const GraphAddress address = variantAs(value, GraphAddress());
     if (address.isEmpty())
         return nullptr;
-    auto* item = dynamic_cast<InternalGraphicItem*>(GraphAddressResolver::toLibraryItem(address));
+    auto* item = dynamic_cast<InternalGraphicItem*>(address.toLibraryItem());
     if (!item || !item->graphic())
         return nullptr;
     return std::make_shared<PreparedLibraryGraphic>(*item->graphic());

@@ -6,7 +6,6 @@
 
 #include "plugins/standard/diagram/block_placement_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/document/graph_address_resolver.h"
 
 #include <QCursor>
 #include <QPixmap>
@@ -72,8 +71,8 @@ TEST_F(BlockPlacementRecord, LayersNullsAndRepeatsAreLeftOut)
 {
     const BlockPlacementUndo record({a, layer, nullptr, a, b}, BlockPlacementUndo::Before);
     ASSERT_EQ(record.entries().size(), 2);
-    EXPECT_EQ(GraphAddressResolver::toNode(record.entries().at(0).node), a);
-    EXPECT_EQ(GraphAddressResolver::toNode(record.entries().at(1).node), b);
+    EXPECT_EQ(record.entries().at(0).node.toNode(), a);
+    EXPECT_EQ(record.entries().at(1).node.toNode(), b);
     EXPECT_EQ(record.type(), Undo::BlockPlacement);
     EXPECT_FALSE(record.isEmpty());
     EXPECT_TRUE(BlockPlacementUndo({layer}, BlockPlacementUndo::After).isEmpty());

@@ -10,7 +10,6 @@
 #include "studio/commands/create_bolt_undo.h"
 #include "studio/commands/create_node_undo.h"
 #include "studio/core/notifier.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/value_items.h"
 #include "support/log_capture.h"
 
@@ -362,7 +361,7 @@ TEST_F(SceneEdit, AnItemDroppedIntoItselfIsRefusedAndTheOthersAreAdded)
     ASSERT_NE(instance->layer(), nullptr);
     EXPECT_EQ(instance->layer()->name(), QStringLiteral("Other"));
     const auto link = instance->parameterValue(InstanceNode::LinkParameter).value<GraphAddress>();
-    EXPECT_EQ(GraphAddressResolver::toLibraryItem(link), otherItem);
+    EXPECT_EQ(link.toLibraryItem(), otherItem);
     EXPECT_EQ(f.undo.openGroup(), nullptr) << "\"Add Items\" closes";
     EXPECT_EQ(f.newestStep().value(0), QStringLiteral("Add Items"));
     f.expectRoundTrip(before, f.record());

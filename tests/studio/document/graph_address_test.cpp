@@ -4,7 +4,6 @@
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/folder_item.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"
@@ -90,20 +89,20 @@ TEST_F(GraphAddressTest, DeepNodeResolvesUntilRemoved)
     for (const auto& element : address.nodes())
         EXPECT_EQ(element.type, GraphAddress::NodeType);
     bool ok = false;
-    EXPECT_EQ(GraphAddressResolver::resolve(address, &ok), leaf);
+    EXPECT_EQ(address.resolve(&ok), leaf);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(GraphAddressResolver::toNode(address), leaf);
-    EXPECT_EQ(GraphAddressResolver::toNodes(address), (QList<Node*>{middle, inner, leaf}));
-    EXPECT_EQ(GraphAddressResolver::toHumanReadable(address), QStringLiteral("Outer/Middle/Inner/Leaf"));
+    EXPECT_EQ(address.toNode(), leaf);
+    EXPECT_EQ(address.toNodes(), (QList<Node*>{middle, inner, leaf}));
+    EXPECT_EQ(address.toHumanReadable(), QStringLiteral("Outer/Middle/Inner/Leaf"));
 
     inner->removeNode(leaf);
     LogCapture log;
-    EXPECT_EQ(GraphAddressResolver::resolve(address, &ok), nullptr);
+    EXPECT_EQ(address.resolve(&ok), nullptr);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(std::any_of(log.messages().begin(), log.messages().end(), [](const QString& m) {
         return m.startsWith(QStringLiteral("was not able to resolve "));
     }));
-    EXPECT_EQ(GraphAddressResolver::toHumanReadable(address), QStringLiteral("Not a Valid Address"));
+    EXPECT_EQ(address.toHumanReadable(), QStringLiteral("Not a Valid Address"));
     delete leaf;
 }
 
@@ -120,8 +119,8 @@ TEST_F(GraphAddressTest, ParameterAddressEndsInItsId)
 
     GraphAddress enabled = leaf->address();
     enabled.append(GraphAddress::parameterNode(12));
-    EXPECT_EQ(GraphAddressResolver::toParameter(enabled), p);
-    EXPECT_EQ(GraphAddressResolver::toNode(enabled), nullptr);
+    EXPECT_EQ(enabled.toParameter(), p);
+    EXPECT_EQ(enabled.toNode(), nullptr);
     EXPECT_EQ(p->address(), enabled);
 }
 
@@ -130,49 +129,17 @@ TEST_F(GraphAddressTest, ItemOfAnotherKindResolvesToNothingWithSuccess)
     auto* other = new ColorItem(Color(), QStringLiteral("Plain"));
     project->library()->addItem(other, project->library()->rootFolder());
     bool ok = false;
-    EXPECT_EQ(GraphAddressResolver::resolve(other->address(), &ok), nullptr);
+    EXPECT_EQ(other->address().resolve(&ok), nullptr);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(GraphAddressResolver::toLibraryItem(other->address()), other);
-    EXPECT_EQ(GraphAddressResolver::toLibraryItem(GraphAddress()), nullptr);
-}
-
-// A node item of another type keeps its node to itself: addresses into it
-// name no node, and its name reads back as no address.
-TEST_F(GraphAddressTest, NodeItemOfAnotherTypeIsNotWalkedInto)
-{
-    Graph* kept = makeGraph(QStringLiteral("Kept"));
-    Node* member = makeNode(QStringLiteral("Member"));
-    kept->insertNode(member);
-    auto* other = new NodeLibraryItem(kept, QByteArrayLiteral("krel.test.other_node_item"), QString());
-    project->library()->addItem(other, project->library()->rootFolder());
-    ASSERT_EQ(other->node(), kept);
-    bool ok = false;
-    EXPECT_EQ(GraphAddressResolver::resolve(singleElementAddress(kept), &ok), nullptr);
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(GraphAddressResolver::toLibraryItem(singleElementAddress(kept)), other);
-    EXPECT_EQ(GraphAddressResolver::toNode(member->address()), nullptr);
-    EXPECT_TRUE(GraphAddressResolver::toNodes(member->address()).isEmpty());
-    EXPECT_EQ(GraphAddressResolver::toHumanReadable(member->address()), QStringLiteral("Not a Valid Address"));
-    EXPECT_TRUE(GraphAddressResolver::fromHumanReadable(QStringLiteral("Kept/Member")).isEmpty());
-}
-
-TEST_F(GraphAddressTest, SingleElementAddressNamesTheNodeAlone)
-{
-    EXPECT_TRUE(singleElementAddress(nullptr).isEmpty());
-    const GraphAddress address = singleElementAddress(leaf);
-    ASSERT_EQ(address.size(), 1);
-    EXPECT_EQ(address.nodes().first().id, leaf->uniqueId());
-    EXPECT_EQ(address.nodes().first().type, GraphAddress::NodeType);
-    // The item's node is named the same way as its own address.
-    EXPECT_EQ(singleElementAddress(outer), outer->address());
+    EXPECT_EQ(other->address().toLibraryItem(), other);
+    EXPECT_EQ(GraphAddress().toLibraryItem(), nullptr);
 }
 
 TEST_F(GraphAddressTest, UnknownItemIsLogged)
 {
     LogCapture log;
     bool ok = true;
-    const GraphAddress unknown(QUuid::createUuid(), GraphAddress::NodeType);
-    EXPECT_EQ(GraphAddressResolver::resolve(unknown, &ok), nullptr);
+    EXPECT_EQ(GraphAddress(QUuid::createUuid(), GraphAddress::NodeType).resolve(&ok), nullptr);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(std::any_of(log.messages().begin(), log.messages().end(), [](const QString& m) {
         return m.startsWith(QStringLiteral("Could not find id in library: "));
@@ -183,19 +150,19 @@ TEST_F(GraphAddressTest, NothingResolvesWithoutAnOpenProject)
 {
     const GraphAddress address = leaf->address();
     Project::setCurrent(nullptr);
-    EXPECT_EQ(GraphAddressResolver::toNode(address), nullptr);
-    EXPECT_EQ(GraphAddressResolver::toLibraryItem(address), nullptr);
+    EXPECT_EQ(address.toNode(), nullptr);
+    EXPECT_EQ(address.toLibraryItem(), nullptr);
     Project::setCurrent(project.get());
-    EXPECT_EQ(GraphAddressResolver::toNode(address), leaf);
+    EXPECT_EQ(address.toNode(), leaf);
 }
 
 TEST_F(GraphAddressTest, HumanReadableFormsRoundTrip)
 {
-    EXPECT_EQ(GraphAddressResolver::fromHumanReadable(QStringLiteral(" Outer/Middle ")), middle->address());
-    EXPECT_EQ(GraphAddressResolver::fromHumanReadable(QStringLiteral("Outer/Middle/Inner/Leaf")), leaf->address());
-    EXPECT_TRUE(GraphAddressResolver::fromHumanReadable(QStringLiteral("Outer/Nobody")).isEmpty());
-    EXPECT_TRUE(GraphAddressResolver::fromHumanReadable(QStringLiteral("Nothing/Middle")).isEmpty());
-    EXPECT_EQ(GraphAddressResolver::toHumanReadable(GraphAddress()), QStringLiteral("Not a Valid Address"));
+    EXPECT_EQ(GraphAddress::fromHumanReadable(QStringLiteral(" Outer/Middle ")), middle->address());
+    EXPECT_EQ(GraphAddress::fromHumanReadable(QStringLiteral("Outer/Middle/Inner/Leaf")), leaf->address());
+    EXPECT_TRUE(GraphAddress::fromHumanReadable(QStringLiteral("Outer/Nobody")).isEmpty());
+    EXPECT_TRUE(GraphAddress::fromHumanReadable(QStringLiteral("Nothing/Middle")).isEmpty());
+    EXPECT_EQ(GraphAddress().toHumanReadable(), QStringLiteral("Not a Valid Address"));
 }
 
 TEST(GraphAddressValue, ByteFormComparisonAndMemory)

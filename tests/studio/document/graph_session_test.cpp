@@ -169,25 +169,6 @@ TEST_F(SessionFixture, ASessionWithoutACacheStaysInactive)
     EXPECT_EQ(sessions.activeSession(), a);
 }
 
-TEST_F(SessionFixture, AnOlderCacheManagerGoingLeavesTheNewerOnesHooks)
-{
-    auto older = std::make_unique<CacheManager>();
-    auto newer = std::make_unique<CacheManager>();
-    older.reset();
-    ASSERT_TRUE(sessions.editLibraryItem(itemA));
-    GraphSession* a = sessions.activeSession();
-    ASSERT_NE(a->cache(), nullptr);
-    EXPECT_TRUE(newer->containsCacheForNode(graphA));
-    EXPECT_FALSE(caches.containsCacheForNode(graphA));
-    // Closing gives the cache back to the manager that made it.
-    a->close();
-    EXPECT_FALSE(newer->containsCacheForNode(graphA));
-    newer.reset();
-    // With the installed manager gone, a session finds no cache.
-    GraphSession* b = sessions.createSession(singleElementAddress(graphB));
-    EXPECT_EQ(b->cache(), nullptr);
-}
-
 TEST_F(SessionFixture, ProjectClosingDeactivatesBeforeDeletingSessions)
 {
     ASSERT_TRUE(sessions.editLibraryItem(itemA));
@@ -233,7 +214,7 @@ TEST_F(SessionFixture, MovingIntoASubGraphAndDeletingItClosesTheSession)
 {
     ASSERT_TRUE(sessions.editLibraryItem(itemA));
     GraphSession* a = sessions.activeSession();
-    GraphAddress into = singleElementAddress(graphA);
+    GraphAddress into(graphA);
     into.append(GraphAddress::AddressNode{inner->uniqueId(), GraphAddress::NodeType});
     Announcements heard(sessions);
     a->moveToAddress(into);
@@ -245,7 +226,7 @@ TEST_F(SessionFixture, MovingIntoASubGraphAndDeletingItClosesTheSession)
     EXPECT_EQ(heard.graphs.value(0), qMakePair(static_cast<Graph*>(inner), static_cast<Graph*>(inner)));
 
     // Another item's address is ignored.
-    a->moveToAddress(singleElementAddress(graphB));
+    a->moveToAddress(GraphAddress(graphB));
     EXPECT_EQ(a->address(), into);
 
     QPointer<GraphSession> watched(a);

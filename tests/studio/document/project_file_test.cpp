@@ -6,7 +6,6 @@
 #include "studio/core/program_version.h"
 #include "studio/core/project_events.h"
 #include "studio/core/scratch_file.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/graph/node_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/folder_item.h"
@@ -179,8 +178,8 @@ TEST_F(ProjectFileTest, SaveAndLoadKeepIdsAndResaveIdentically)
             for (LibraryItem* b : below) {
                 if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(b)) {
                     Node* member = static_cast<Graph*>(nodeItem->node())->nodes().first();
-                    const GraphAddress reference = addressFromVariant(member->parameterValue(kReferenceParameter));
-                    EXPECT_EQ(GraphAddressResolver::toLibraryItem(reference), red);
+                    EXPECT_EQ(addressFromVariant(member->parameterValue(kReferenceParameter)).toLibraryItem(),
+                              red);
                     EXPECT_EQ(member->parameterValue(kValueParameter).toDouble(), 2.5);
                 }
             }

@@ -152,13 +152,13 @@ TEST_F(ProjectFixture, LookupsByNodeSearchInsideOnlyWhenAsked)
 TEST_F(ProjectFixture, AddressesWalkIntoMemberCaches)
 {
     // One step: the item's graph gets a cache of its own.
-    GraphAddress itemAddress = singleElementAddress(graph);
+    GraphAddress itemAddress(graph);
     NodeCache* top = manager->cacheForAddress(itemAddress);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->node(), graph);
     EXPECT_EQ(manager->cacheForAddress(itemAddress), top);
 
-    GraphAddress memberAddress = singleElementAddress(graph);
+    GraphAddress memberAddress(graph);
     memberAddress.append(GraphAddress::AddressNode{members[2]->uniqueId(), GraphAddress::NodeType});
     NodeCache* member = manager->cacheForAddress(memberAddress);
     ASSERT_NE(member, nullptr);
@@ -166,7 +166,7 @@ TEST_F(ProjectFixture, AddressesWalkIntoMemberCaches)
     EXPECT_EQ(member->parentCache(), top);
 
     LogCapture log;
-    GraphAddress missing = singleElementAddress(graph);
+    GraphAddress missing(graph);
     missing.append(GraphAddress::AddressNode{QUuid::createUuid(), GraphAddress::NodeType});
     EXPECT_EQ(manager->cacheForAddress(missing), nullptr);
     EXPECT_TRUE(log.containsPart(QStringLiteral("could not find")));

@@ -6,7 +6,6 @@
 #include "node_test_support.h"
 
 #include "studio/core/scratch_manager.h"
-#include "studio/document/graph_address_resolver.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"
@@ -347,8 +346,8 @@ TEST_F(Library, AddressesStepIntoTheContainedNode)
     add(new NodeLibraryItem(holder, NodeLibraryItem::TypeId, QStringLiteral("Holder")));
     const GraphAddress address = inside->address();
     ASSERT_EQ(address.size(), 3);
-    EXPECT_EQ(GraphAddressResolver::toNode(address), inside);
-    EXPECT_EQ(GraphAddressResolver::toNode(package->address()), package);
+    EXPECT_EQ(address.toNode(), inside);
+    EXPECT_EQ(package->address().toNode(), package);
 }
 
 TEST(InstanceNode, AContainedNodeGoesWithItsInstance)

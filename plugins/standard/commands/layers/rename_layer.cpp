@@ -3,7 +3,6 @@
 #include "plugins/standard/commands/command_context.h"
 #include "studio/core/core.h"
 
-#include "studio/document/graph_address_resolver.h"
 #include "studio/gui/application.h"
 #include "studio/gui/krel_core.h"
 #include "studio/graph/layer.h"
@@ -48,7 +47,7 @@ int RenameLayer::execute(const CommandContext& context) const
             if (name.isEmpty())
                 return;
             for (const GraphAddress& address : layers) {
-                Node* node = GraphAddressResolver::toNode(address);
+                Node* node = address.toNode();
                 if (node && (node->attributes() & Node::LayerAttribute))
                     node->setName(name);
             }

@@ -129,7 +129,7 @@ void BaseCreateCommand::addAndOpenScene(Scene* scene) const
     }
     createNode(scene);
     if (GraphSessionManager* sessions = core::sessions())
-        if (GraphSession* session = sessions->createSession(singleElementAddress(scene)))
+        if (GraphSession* session = sessions->createSession(GraphAddress(scene)))
             session->makeActive();
 }
 

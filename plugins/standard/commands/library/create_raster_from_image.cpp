@@ -108,7 +108,7 @@ void CreateRasterFromImage::openItem(LibraryItem* item) const
     }
     if (!opened || !sessions)
         return;
-    if (GraphSession* session = sessions->createSession(singleElementAddress(opened)))
+    if (GraphSession* session = sessions->createSession(GraphAddress(opened)))
         session->makeActive();
 }
 

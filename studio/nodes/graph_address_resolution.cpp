@@ -1,5 +1,5 @@
-#include "studio/document/graph_address_resolver.h"
-
+// Turning addresses back into objects: the walk starts at a library item
+// and goes down through node items' graphs, which sit on this floor.
 #include "studio/core/logging.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
@@ -8,6 +8,9 @@
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/nodes/instance_node.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/parameters/graph_address.h"
 #include "studio/parameters/parameter.h"
 
 #include <QDebug>
@@ -44,10 +47,12 @@ Node* memberOf(Node* current, const QUuid& id, bool* descended)
     // A container (an instance) steps into the node it stands for when the
     // element names that node; otherwise the element is passed over.
     if (current->attributes() & Node::Container) {
-        Node* contained = current->containedNode();
-        if (contained && contained->uniqueId() == id) {
-            *descended = true;
-            return contained;
+        if (auto* instance = dynamic_cast<InstanceNode*>(current)) {
+            Node* contained = instance->containedNode();
+            if (contained && contained->uniqueId() == id) {
+                *descended = true;
+                return contained;
+            }
         }
     }
     return current;
@@ -76,7 +81,11 @@ void* resolveAddress(const GraphAddress& address, bool* ok, ResolvedKind* kind)
                                           elements.first().id.toString();
         return nullptr;
     }
-    Node* current = item->addressedNode();
+    Node* current = nullptr;
+    if (item->type() == NodeLibraryItem::TypeId) {
+        if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item))
+            current = nodeItem->node();
+    }
     if (elements.size() == 1) {
         *ok = true;
         *kind = current ? ResolvedKind::Node : ResolvedKind::None;
@@ -125,70 +134,68 @@ void* resolveAddress(const GraphAddress& address, bool* ok, ResolvedKind* kind)
 
 } // namespace
 
-void* GraphAddressResolver::resolve(const GraphAddress& address, bool* ok)
+void* GraphAddress::resolve(bool* ok) const
 {
     bool done = false;
     ResolvedKind kind = ResolvedKind::None;
-    void* object = resolveAddress(address, &done, &kind);
+    void* object = resolveAddress(*this, &done, &kind);
     if (ok)
         *ok = done;
     return object;
 }
 
-Node* GraphAddressResolver::toNode(const GraphAddress& address)
+Node* GraphAddress::toNode() const
 {
-    if (address.isEmpty() || address.nodes().last().type != GraphAddress::NodeType)
+    if (m_nodes.isEmpty() || m_nodes.last().type != NodeType)
         return nullptr;
     bool ok = false;
     ResolvedKind kind = ResolvedKind::None;
-    void* object = resolveAddress(address, &ok, &kind);
+    void* object = resolveAddress(*this, &ok, &kind);
     // A node element under a layer names a bolt, which is a node too.
     return kind == ResolvedKind::Node || kind == ResolvedKind::Bolt ? static_cast<Node*>(object) : nullptr;
 }
 
-Parameter* GraphAddressResolver::toParameter(const GraphAddress& address)
+Parameter* GraphAddress::toParameter() const
 {
-    if (address.isEmpty() || address.nodes().last().type != GraphAddress::ParameterType)
+    if (m_nodes.isEmpty() || m_nodes.last().type != ParameterType)
         return nullptr;
     bool ok = false;
     ResolvedKind kind = ResolvedKind::None;
-    void* object = resolveAddress(address, &ok, &kind);
+    void* object = resolveAddress(*this, &ok, &kind);
     return kind == ResolvedKind::Parameter ? static_cast<Parameter*>(object) : nullptr;
 }
 
-Node* GraphAddressResolver::bolt(const GraphAddress& address)
+Node* GraphAddress::bolt() const
 {
-    if (address.isEmpty() || address.nodes().last().type != GraphAddress::BoltType)
+    if (m_nodes.isEmpty() || m_nodes.last().type != BoltType)
         return nullptr;
     bool ok = false;
     ResolvedKind kind = ResolvedKind::None;
-    void* object = resolveAddress(address, &ok, &kind);
+    void* object = resolveAddress(*this, &ok, &kind);
     return kind == ResolvedKind::Bolt ? static_cast<Node*>(object) : nullptr;
 }
 
-LibraryItem* GraphAddressResolver::toLibraryItem(const GraphAddress& address)
+LibraryItem* GraphAddress::toLibraryItem() const
 {
-    if (address.isEmpty())
+    if (m_nodes.isEmpty())
         return nullptr;
     Library* library = openLibrary();
-    return library ? library->findItemById(address.nodes().first().id) : nullptr;
+    return library ? library->findItemById(m_nodes.first().id) : nullptr;
 }
 
-QList<Node*> GraphAddressResolver::toNodes(const GraphAddress& address)
+QList<Node*> GraphAddress::toNodes() const
 {
     QList<Node*> nodes;
     bool ok = false;
-    if (address.isEmpty() || !resolve(address, &ok) || !ok)
+    if (m_nodes.isEmpty() || !resolve(&ok) || !ok)
         return nodes;
-    // Only a walk that started at a node item gets this far.
-    LibraryItem* item = toLibraryItem(address);
-    Node* current = item ? item->addressedNode() : nullptr;
-    const QVector<GraphAddress::AddressNode>& elements = address.nodes();
-    for (int i = 1; i < elements.size() && current; ++i) {
-        if (elements.at(i).type != GraphAddress::NodeType)
+    auto* item = dynamic_cast<NodeLibraryItem*>(toLibraryItem());
+    Node* current = item ? item->node() : nullptr;
+    for (int i = 1; i < m_nodes.size() && current; ++i) {
+        if (m_nodes.at(i).type != NodeType)
             break;
         bool descended = false;
-        Node* next = memberOf(current, elements.at(i).id, &descended);
+        Node* next = memberOf(current, m_nodes.at(i).id, &descended);
         if (!descended || !next)
             break;
         nodes.append(next);
@@ -197,33 +204,35 @@ QList<Node*> GraphAddressResolver::toNodes(const GraphAddress& address)
     return nodes;
 }
 
-QString GraphAddressResolver::toHumanReadable(const GraphAddress& address)
+QString GraphAddress::toHumanReadable() const
 {
     const QString invalid = QStringLiteral("Not a Valid Address");
     bool ok = false;
-    if (address.isEmpty() || !resolve(address, &ok) || !ok)
+    if (m_nodes.isEmpty() || !resolve(&ok) || !ok)
         return invalid;
-    LibraryItem* item = toLibraryItem(address);
+    LibraryItem* item = toLibraryItem();
     if (!item)
         return invalid;
     QStringList parts{item->name()};
-    const QList<Node*> nodes = toNodes(address);
-    if (nodes.size() != address.size() - 1)
+    const QList<Node*> nodes = toNodes();
+    if (nodes.size() != m_nodes.size() - 1)
         return invalid;
     for (Node* n : nodes)
         parts.append(n->name());
     return parts.join(QLatin1Char('/'));
 }
 
-GraphAddress GraphAddressResolver::fromHumanReadable(const QString& text)
+GraphAddress GraphAddress::fromHumanReadable(const QString& text)
 {
     const QStringList parts = text.trimmed().split(QLatin1Char('/'));
     Library* library = openLibrary();
     LibraryItem* item = library ? library->findItemByName(parts.first()) : nullptr;
-    Node* current = item ? item->addressedNode() : nullptr;
+    auto* nodeItem = item && item->type() == NodeLibraryItem::TypeId ? dynamic_cast<NodeLibraryItem*>(item)
+                                                                     : nullptr;
+    Node* current = nodeItem ? nodeItem->node() : nullptr;
     if (!current)
         return GraphAddress();
-    GraphAddress address(current->uniqueId(), GraphAddress::NodeType);
+    GraphAddress address(current->uniqueId(), NodeType);
     for (int i = 1; i < parts.size(); ++i) {
         auto* graph = current && (current->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(current)
                                                                                 : nullptr;
@@ -232,7 +241,7 @@ GraphAddress GraphAddressResolver::fromHumanReadable(const QString& text)
         Node* member = graph->findNodeByName(parts.at(i));
         if (!member)
             return GraphAddress();
-        address.append(GraphAddress::AddressNode{member->uniqueId(), GraphAddress::NodeType});
+        address.append(AddressNode{member->uniqueId(), NodeType});
         current = member;
     }
     return address;
