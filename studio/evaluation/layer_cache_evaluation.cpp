@@ -2,8 +2,6 @@
 // cache in a scene job. It lives with the layer cache, which the node model
 // below knows only by name.
 
-#include "studio/evaluation/layer_cache_evaluation.h"
-
 #include "studio/evaluation/bolt_cache.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
@@ -181,7 +179,7 @@ void Layer::evaluateAfterRenderNode(NodeCache* cache, const EvaluationContext& c
     }
 }
 
-void evaluateBolts(NodeCache* cache, const EvaluationContext& context)
+void Layer::evaluateBolts(NodeCache* cache, const EvaluationContext& context)
 {
     auto* layerCache = dynamic_cast<LayerCache*>(cache);
     if (!layerCache)
@@ -193,8 +191,8 @@ void evaluateBolts(NodeCache* cache, const EvaluationContext& context)
     }
 }
 
-void renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m, const bounds_d& clip,
-                         unsigned int channels, const EvaluationContext& context)
+void Layer::renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m, const bounds_d& clip,
+                                unsigned int channels, const EvaluationContext& context) const
 {
     if (!raster || !cache)
         return;
@@ -210,7 +208,7 @@ void renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& 
         return;
     }
     const int filter = context.quality == DraftQuality ? int(RasterUtilities::Fast)
-                                                        : cache->integerValue(Layer::FilterModeParameter);
+                                                        : cache->integerValue(FilterModeParameter);
     bounds_i integerClip;
     if (clip.isValid())
         integerClip = bounds_i(truncatedInt(clip.x1), truncatedInt(clip.y1), truncatedInt(clip.x2),
@@ -220,8 +218,9 @@ void renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& 
     cache->setDataCache(DataRaster, resampled, true, channels);
 }
 
-void renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m, const bounds_d& bounds,
-                        const trans_affine& unused, unsigned int channels, const EvaluationContext& context)
+void Layer::renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m, const bounds_d& bounds,
+                               const trans_affine& unused, unsigned int channels,
+                               const EvaluationContext& context) const
 {
     Q_UNUSED(unused)
     Q_UNUSED(context)
@@ -257,14 +256,14 @@ void renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine&
     const int h = std::max(0, truncatedInt(whole.y2 - whole.y1));
     auto* raster = new Raster(unsigned(w), unsigned(h), format, transparentZero());
     raster->setIsPremultiplied(true);
-    renderer.setScaleStrokes(cache->boolValue(Layer::ScaleStrokesParameter));
-    renderer.setFillTransform(layerTransformValue(cache->value(Layer::FillTransformParameter)).matrix());
-    renderer.setStrokeTransform(layerTransformValue(cache->value(Layer::StrokeTransformParameter)).matrix());
+    renderer.setScaleStrokes(cache->boolValue(ScaleStrokesParameter));
+    renderer.setFillTransform(layerTransformValue(cache->value(FillTransformParameter)).matrix());
+    renderer.setStrokeTransform(layerTransformValue(cache->value(StrokeTransformParameter)).matrix());
     const QVariant sceneGamma = sceneCache ? sceneCache->value(15) : QVariant();
     if (sceneGamma.isValid())
         renderer.setGamma(sceneGamma.toDouble());
-    if (cache->boolValue(Layer::UseCustomGammaParameter))
-        renderer.setGamma(cache->doubleValue(Layer::GammaParameter));
+    if (cache->boolValue(UseCustomGammaParameter))
+        renderer.setGamma(cache->doubleValue(GammaParameter));
     trans_affine drawing = m;
     drawing.tx += grow + (e.x1 - whole.x1);
     drawing.ty += grow + (e.y1 - whole.y1);

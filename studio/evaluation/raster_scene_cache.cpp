@@ -3,7 +3,6 @@
 #include "studio/document/raster_scene.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/evaluation/layer_cache.h"
-#include "studio/evaluation/layer_cache_evaluation.h"
 #include "studio/graph/layer.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
@@ -74,8 +73,8 @@ void renderLayer(const RasterScene& scene, LayerCache* layer, SceneCache* cache,
         return;
     if (context.target != DefaultTarget && !layer->boolValue(Layer::ExportParameter))
         return;
-    if (layer->layerNode())
-        evaluateBolts(layer, context);
+    if (Layer* node = layer->layerNode())
+        node->evaluateBolts(layer, context);
     // Only raster data composites; anything else in the slot is skipped.
     if (!target || !region.isValid() || layer->dataCacheType(channel) != DataRaster)
         return;

@@ -43,7 +43,7 @@ NodeCache* SceneNode::createCache(NodeCache* parent)
     return new SceneNodeCache(this, parent);
 }
 
-SceneNode* sceneNodeFromModel(AbstractParameterModel* model)
+SceneNode* SceneNode::sceneNodeFromModel(AbstractParameterModel* model)
 {
     if (!model)
         return nullptr;

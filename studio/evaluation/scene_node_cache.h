@@ -89,8 +89,4 @@ private:
     unsigned int m_renderChannels = 0;
 };
 
-// The model itself when it is a scene node, the node of a node cache when
-// that is one; otherwise null.
-SceneNode* sceneNodeFromModel(AbstractParameterModel* model);
-
 } // namespace krel

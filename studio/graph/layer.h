@@ -103,8 +103,19 @@ public:
     // Turns each render node's output into the layer cache's rendered data:
     // a raster in a raster scene, a graphic in a graphic scene.
     virtual void evaluateAfterRenderNode(NodeCache* cache, const EvaluationContext& context) const;
-    // The bolts while compositing and the rasters of the rendered data are
-    // the layer cache's work (studio/evaluation/layer_cache_evaluation.h).
+    // Runs the washing, enabled bolts; the scenes call it while compositing.
+    void evaluateBolts(NodeCache* cache, const EvaluationContext& context);
+    // Stores a raster result for the channels: borrowed when the transform
+    // is the identity, a moved copy for a translation, else resampled
+    // within `clip`.
+    void renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m, const bounds_d& clip,
+                             unsigned int channels, const EvaluationContext& context) const;
+    // Rasterises a graphic over `bounds` grown by twice its widest stroke;
+    // m maps the graphic to scene coordinates relative to (bounds.x1,
+    // bounds.y1).
+    void renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m, const bounds_d& bounds,
+                            const trans_affine& unused, unsigned int channels,
+                            const EvaluationContext& context) const;
 
     // The layer's parameter groups on the cache: the layer's own, "Material"
     // and "Advanced". Defined with the parameter panels.

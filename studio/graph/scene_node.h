@@ -8,9 +8,8 @@
 //
 // The class lives with the node model because a layer is a scene node; the
 // members that need the document or the evaluation are defined on those
-// floors (`scene` with the scene, `createCache` with the scene-node cache,
-// which also finds the scene node behind a parameter model:
-// `sceneNodeFromModel`).
+// floors (`scene` with the scene, `createCache` and `sceneNodeFromModel`
+// with the scene-node cache).
 //
 // Threading: GUI thread only, like every node.
 
@@ -73,6 +72,9 @@ public:
     // The graph that holds the node, when that is a scene.
     Scene* scene() const;
 
+    // The model itself when it is a scene node, the node of a node cache
+    // when that is one; otherwise null.
+    static SceneNode* sceneNodeFromModel(AbstractParameterModel* model);
     static QList<Node*> sceneNodesToNodes(const QList<SceneNode*>& nodes);
 
 private:

@@ -1,7 +1,6 @@
 #include "studio/nodes/graphic_scene.h"
 
 #include "studio/evaluation/layer_cache.h"
-#include "studio/evaluation/layer_cache_evaluation.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
@@ -119,7 +118,7 @@ bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic
         return force;
     Layer* node = layer->layerNode();
     if (node)
-        evaluateBolts(layer, context);
+        node->evaluateBolts(layer, context);
 
     Graphic made;
     const unsigned int channel = sceneCache->channelId();

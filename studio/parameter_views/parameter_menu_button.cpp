@@ -8,7 +8,6 @@
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
-#include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
@@ -92,7 +91,7 @@ void ParameterMenuButton::checkFrames()
     d->currentFrame = d->cache->frame();
     d->nextKeyFrame = std::numeric_limits<double>::max();
     d->previousKeyFrame = std::numeric_limits<double>::lowest();
-    SceneNode* node = sceneNodeFromModel(d->model);
+    SceneNode* node = SceneNode::sceneNodeFromModel(d->model);
     Track* track = node ? node->parameterTrack(d->id) : nullptr;
     if (track) {
         for (Channel* channel : track->channels()) {
@@ -280,7 +279,7 @@ void ParameterMenuButton::lockToggle()
 
 void ParameterMenuButton::addKeyframe()
 {
-    SceneNode* node = sceneNodeFromModel(d->model);
+    SceneNode* node = SceneNode::sceneNodeFromModel(d->model);
     if (!node)
         return;
     Track* track = node->parameterTrack(d->id);
@@ -299,14 +298,14 @@ void ParameterMenuButton::updateKeyframe()
 
 void ParameterMenuButton::removeKeyframe()
 {
-    SceneNode* node = sceneNodeFromModel(d->model);
+    SceneNode* node = SceneNode::sceneNodeFromModel(d->model);
     if (Track* track = node ? node->parameterTrack(d->id) : nullptr)
         track->removeKeyAtFrame(d->currentFrame);
 }
 
 void ParameterMenuButton::removeAllKeyframes()
 {
-    if (SceneNode* node = sceneNodeFromModel(d->model))
+    if (SceneNode* node = SceneNode::sceneNodeFromModel(d->model))
         node->destroyParameterTrack(d->id);
 }
 

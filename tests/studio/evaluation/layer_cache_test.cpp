@@ -1,6 +1,5 @@
 #include "layer_scene_fixture.h"
 
-#include "studio/evaluation/layer_cache_evaluation.h"
 #include "studio/evaluation/layout_offset.h"
 #include "studio/parameters/event_code.h"
 #include "support/test_support.h"
@@ -311,7 +310,8 @@ TEST(LayerRendering, InteractiveQualityResamplesWithTheFastFilter)
     const trans_affine m = trans_affine::rotation(kPi / 2) * trans_affine::translation(20.3, 0.4);
     const bounds_d clip(0, 0, 40, 40);
     for (EvaluationQuality quality : {DraftQuality, FullQuality}) {
-        renderRasterToCache(&source, lc, m, clip, 1, EvaluationContext(bounds_d(), quality, DefaultTarget));
+        layer->renderRasterToCache(&source, lc, m, clip, 1,
+                                   EvaluationContext(bounds_d(), quality, DefaultTarget));
         // No channel record: nothing is stored.
         EXPECT_EQ(lc->dataCache(1), nullptr);
     }
@@ -321,7 +321,8 @@ TEST(LayerRendering, InteractiveQualityResamplesWithTheFastFilter)
     const RasterUtilities::RasterFilter expected[] = {RasterUtilities::Fast, RasterUtilities::Bilinear};
     int i = 0;
     for (EvaluationQuality quality : {DraftQuality, FullQuality}) {
-        renderRasterToCache(&source, lc, m, clip, 1, EvaluationContext(bounds_d(), quality, DefaultTarget));
+        layer->renderRasterToCache(&source, lc, m, clip, 1,
+                                   EvaluationContext(bounds_d(), quality, DefaultTarget));
         auto* stored = static_cast<Raster*>(lc->dataCache(1));
         std::unique_ptr<Raster> reference(RasterUtilities::transformRaster(&source, m, bounds_i(0, 0, 40, 40),
                                                                            expected[i++]));
@@ -356,7 +357,7 @@ TEST_P(ShapeRendering, VectorContentCoversItsBoundsGrownByTwiceTheStroke)
     Graphic graphic;
     graphic.material.setStrokeFill(NoFill);
     const bounds_d bounds(0.5, 0.5, 10.2, 10.7);
-    renderShapeToCache(&graphic, lc, trans_affine(), bounds, trans_affine(), 1, EvaluationContext());
+    layer->renderShapeToCache(&graphic, lc, trans_affine(), bounds, trans_affine(), 1, EvaluationContext());
     auto* raster = static_cast<Raster*>(lc->dataCache(1));
     ASSERT_NE(raster, nullptr);
     const bounds_d expected = GetParam().raster;
@@ -377,16 +378,16 @@ TEST(LayerRendering, MissingGraphicsAndBoundsGiveEmptyOrNullRasters)
     s.addPaint(layer, DataGraphic);
     s.makeCache();
     LayerCache* lc = s.layerCache(layer);
-    renderShapeToCache(nullptr, lc, trans_affine(), bounds_d(0, 0, 6.7, 3.2), trans_affine(), 1,
-                       EvaluationContext());
+    layer->renderShapeToCache(nullptr, lc, trans_affine(), bounds_d(0, 0, 6.7, 3.2), trans_affine(), 1,
+                              EvaluationContext());
     auto* empty = static_cast<Raster*>(lc->dataCache(1));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->width(), 6u);
     EXPECT_EQ(empty->height(), 3u);
-    renderShapeToCache(nullptr, lc, trans_affine(), bounds_d(), trans_affine(), 1, EvaluationContext());
+    layer->renderShapeToCache(nullptr, lc, trans_affine(), bounds_d(), trans_affine(), 1, EvaluationContext());
     EXPECT_TRUE(static_cast<Raster*>(lc->dataCache(1))->isNull());
     Graphic graphic;
-    renderShapeToCache(&graphic, lc, trans_affine(), bounds_d(), trans_affine(), 1, EvaluationContext());
+    layer->renderShapeToCache(&graphic, lc, trans_affine(), bounds_d(), trans_affine(), 1, EvaluationContext());
     EXPECT_TRUE(static_cast<Raster*>(lc->dataCache(1))->isNull());
 }
 

@@ -117,10 +117,10 @@ TEST(SceneNode, ModelLookupFindsTheNodeOfACache)
     DrawNode node;
     SceneNodeCache cache(&node, nullptr);
     Node plain("krel.test.plain", 0);
-    EXPECT_EQ(sceneNodeFromModel(&node), &node);
-    EXPECT_EQ(sceneNodeFromModel(&cache), &node);
-    EXPECT_EQ(sceneNodeFromModel(&plain), nullptr);
-    EXPECT_EQ(sceneNodeFromModel(nullptr), nullptr);
+    EXPECT_EQ(SceneNode::sceneNodeFromModel(&node), &node);
+    EXPECT_EQ(SceneNode::sceneNodeFromModel(&cache), &node);
+    EXPECT_EQ(SceneNode::sceneNodeFromModel(&plain), nullptr);
+    EXPECT_EQ(SceneNode::sceneNodeFromModel(nullptr), nullptr);
     EXPECT_EQ(SceneNode::sceneNodesToNodes({&node}), QList<Node*>({&node}));
 }
 
