@@ -14,7 +14,6 @@
 #include "fuzz/fuzz_support.h"
 #include "studio/evaluation/cache_data.h"
 #include "studio/evaluation/graph_cache.h"
-#include "studio/evaluation/instance_cache.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/layer_cache_channel.h"
 #include "studio/evaluation/layout_offset.h"
@@ -26,6 +25,7 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
+#include "studio/nodes/instance_cache.h"
 #include "studio/nodes/instance_node.h"
 #include "studio/plugins/value_types.h"
 

@@ -3,8 +3,8 @@
 // every mouse move (clamp, event 6 to the listeners and the graph, the
 // graph's re-announcement, and the modification stamp).
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/parameters/double_parameter.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 

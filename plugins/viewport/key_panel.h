@@ -6,8 +6,8 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/gui/panel.h"
-#include "studio/parameters/event_dispatcher.h"
 
 namespace krel {
 

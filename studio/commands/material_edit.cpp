@@ -4,12 +4,12 @@
 // the undo manager, all above the settings' own floor.
 
 #include "studio/commands/undo_manager.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/settings.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/event_code.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/parameter.h"
 
 #include <QList>

@@ -6,8 +6,8 @@
 // it ends), opens and closes groups, and pushes, undoes and redoes records.
 // GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/graph/undo.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,6 @@
 #include "studio/core/scratch_file.h"
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/gathered_writes.h"
 #include "studio/core/logging.h"
 #include "studio/core/program_version.h"
@@ -264,6 +265,27 @@ QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
         read->setIsLoadedInMemory(true);
     file = read;
     return stream;
+}
+
+// ---- Listeners ----
+
+void ScratchFile::dispatchEvent(int event, void* a, void* b)
+{
+    if (d->dispatcher)
+        d->dispatcher->dispatch(event, this, a, b);
+}
+
+void ScratchFile::addEventListener(IEventListener* listener, const QByteArray& key)
+{
+    if (!d->dispatcher)
+        d->dispatcher = std::make_shared<EventDispatcher>();
+    d->dispatcher->addListener(listener, key);
+}
+
+void ScratchFile::removeEventListener(IEventListener* listener)
+{
+    if (d->dispatcher)
+        d->dispatcher->removeListener(listener);
 }
 
 } // namespace krel

@@ -16,7 +16,8 @@ class EventDispatcher;
 struct ScratchFile::Impl
 {
     // Made when the first listener comes; the shared pointer carries its
-    // own deleter, so this floor never needs the dispatcher's definition.
+    // own deleter, so the file's users never need the dispatcher's
+    // definition.
     std::shared_ptr<EventDispatcher> dispatcher;
     QUuid id;
     QString extension = QStringLiteral("tmp");

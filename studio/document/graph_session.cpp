@@ -11,6 +11,52 @@
 namespace krel {
 
 GraphSession::GraphSession(const GraphAddress& address) : m_address(address)
+namespace {
+
+struct InstalledHooks
+{
+    const void* owner = nullptr;
+    GraphSession::CacheHooks hooks;
+};
+
+InstalledHooks& installedHooks()
+{
+    static InstalledHooks installed;
+    return installed;
+}
+
+} // namespace
+
+void GraphSession::installCacheHooks(const void* owner, CacheHooks hooks)
+{
+    installedHooks() = InstalledHooks{owner, std::move(hooks)};
+}
+
+void GraphSession::uninstallCacheHooks(const void* owner)
+{
+    if (installedHooks().owner == owner)
+        installedHooks() = InstalledHooks();
+}
+
+NodeCache* GraphSession::cacheForAddress(const GraphAddress& address)
+{
+    const CacheHooks& hooks = installedHooks().hooks;
+    return hooks.cacheForAddress ? hooks.cacheForAddress(address) : nullptr;
+}
+
+bool GraphSession::isGraphCache(NodeCache* cache)
+{
+    const CacheHooks& hooks = installedHooks().hooks;
+    return cache && hooks.isGraphCache && hooks.isGraphCache(cache);
+}
+
+void GraphSession::saveAndDestroy(NodeCache* cache)
+{
+    const CacheHooks& hooks = installedHooks().hooks;
+    if (cache && hooks.saveAndDestroy)
+        hooks.saveAndDestroy(cache);
+}
+
 {
     m_graph = m_address.toNode();
     m_cache = cacheForAddress(m_address);

@@ -8,15 +8,16 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/memory.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 
 #include <QObject>
 
+#include <functional>
+
 namespace krel {
 
-class CacheManager;
 class Graph;
 class GraphSessionManager;
 class Node;
@@ -52,13 +53,22 @@ public:
     void deactivated();
     void receiveEvent(int code, void* sender, void* a, void* b) override;
 
-    // Set by the cache manager (studio/evaluation/graph_session_caches.cpp).
-    static void installCacheManager(CacheManager* manager);
-    static void uninstallCacheManager(CacheManager* manager);
+    // What the sessions ask of the caches, which sit above this floor.
+    struct CacheHooks
+    {
+        std::function<NodeCache*(const GraphAddress&)> cacheForAddress;
+        // Whether the cache is a graph's, the only kind a session keeps.
+        std::function<bool(NodeCache*)> isGraphCache;
+        // Saves the cache and destroys it.
+        std::function<void(NodeCache*)> saveAndDestroy;
+    };
+    // Installed by the cache manager while it lives; taking them down names
+    // the same owner, so a later manager's hooks are not lost.
+    static void installCacheHooks(const void* owner, CacheHooks hooks);
+    static void uninstallCacheHooks(const void* owner);
 
 private:
     friend class GraphSessionManager;
-    // Defined with the cache manager.
     static NodeCache* cacheForAddress(const GraphAddress& address);
     static bool isGraphCache(NodeCache* cache);
     static void saveAndDestroy(NodeCache* cache);

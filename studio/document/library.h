@@ -8,8 +8,8 @@
 // Threading: GUI thread only; reactions to item events run inside the
 // dispatch of the item that changed.
 
-#include "studio/parameters/event_dispatcher.h"
 
+#include "studio/core/event_dispatcher.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>

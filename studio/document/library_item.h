@@ -7,8 +7,8 @@
 //
 // Threading: GUI thread only; events are dispatched synchronously.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/memory.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 
 #include <QByteArray>

@@ -9,8 +9,8 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/document/library.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include <QAbstractItemModel>
 #include <QStyledItemDelegate>

@@ -5,7 +5,7 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 #include "studio/parameters/unit_manager.h"
 

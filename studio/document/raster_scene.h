@@ -11,8 +11,6 @@
 
 namespace krel {
 
-class LayerCache;
-class Raster;
 
 class RasterScene : public Scene
 {
@@ -40,12 +38,8 @@ public:
     NodeCache* createCache(NodeCache* parent) override;
 
     // Composites the layers into the scene raster over the dirty region.
-    // Defined with the raster scene cache, as are the two below.
+    // Defined with the raster scene cache, which does the compositing.
     void processLayers(SceneCache* cache, const EvaluationContext& context) const override;
-    void renderLayerAndChildren(LayerCache* layer, SceneCache* cache, Raster* target, const bounds_d& region,
-                                const EvaluationContext& context) const;
-    void renderLayer(LayerCache* layer, SceneCache* cache, Raster* target, const bounds_d& region,
-                     const EvaluationContext& context) const;
 
 private:
     struct Impl;

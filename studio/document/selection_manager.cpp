@@ -1,12 +1,12 @@
 #include "studio/document/selection_manager.h"
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/logging.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/event_code.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include <QHash>
 #include <QSet>

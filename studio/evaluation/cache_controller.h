@@ -14,9 +14,9 @@
 // Threading: GUI thread. Jobs run on the pool; their completion arrives as
 // a queued call once the worker has finished writing the caches.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/evaluation/cache_data.h"
 #include "studio/evaluation/evaluation_context.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include <QObject>
 #include <QUuid>

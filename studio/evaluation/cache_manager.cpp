@@ -20,13 +20,20 @@ namespace krel {
 CacheManager::CacheManager(QObject* parent) : QObject(parent)
 {
     // Sessions sit below this floor and reach their caches through here.
-    GraphSession::installCacheManager(this);
+    GraphSession::CacheHooks hooks;
+    hooks.cacheForAddress = [this](const GraphAddress& address) { return cacheForAddress(address); };
+    hooks.isGraphCache = [](NodeCache* cache) { return dynamic_cast<GraphCache*>(cache) != nullptr; };
+    hooks.saveAndDestroy = [this](NodeCache* cache) {
+        saveCache(cache);
+        destroyCache(cache);
+    };
+    GraphSession::installCacheHooks(this, std::move(hooks));
 }
 
 CacheManager::~CacheManager()
 {
     clearAll();
-    GraphSession::uninstallCacheManager(this);
+    GraphSession::uninstallCacheHooks(this);
 }
 
 void CacheManager::init(Memory* memory)

@@ -13,8 +13,8 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/memory.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include <QHash>
 #include <QObject>

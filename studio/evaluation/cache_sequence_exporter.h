@@ -12,8 +12,8 @@
 // Threading: lives and reacts on the thread that made it (the GUI thread);
 // frame jobs run on the pool and their completions arrive queued.
 
-#include "studio/parameters/event_dispatcher.h"
 
+#include "studio/core/event_dispatcher.h"
 #include <QObject>
 #include <QUuid>
 

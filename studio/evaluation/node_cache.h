@@ -19,12 +19,12 @@
 // The job's writes reach the GUI thread through an atomic hand-over that
 // markClean acquires, so the queued completion is not the only ordering.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/memory.h"
 #include "studio/evaluation/cache_data.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/evaluation/evaluation_data.h"
 #include "studio/parameters/abstract_parameter_model.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/raster/color.h"

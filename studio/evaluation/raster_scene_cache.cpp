@@ -62,6 +62,61 @@ bool compositeCanTouch(const Raster* target, const Raster* raster, point_i posit
     return x1 < x2 && y1 < y2;
 }
 
+void renderLayer(const RasterScene& scene, LayerCache* layer, SceneCache* cache, Raster* target,
+                 const bounds_d& region, const EvaluationContext& context)
+{
+    if (!layer || !cache)
+        return;
+    const unsigned int channel = cache->channelId();
+    // Renderable includes visible.
+    if (!layer->isRenderable(channel))
+        return;
+    if (context.target != DefaultTarget && !layer->boolValue(Layer::ExportParameter))
+        return;
+    if (Layer* node = layer->layerNode())
+        node->evaluateBolts(layer, context);
+    // Only raster data composites; anything else in the slot is skipped.
+    if (!target || !region.isValid() || layer->dataCacheType(channel) != DataRaster)
+        return;
+    auto* raster = static_cast<Raster*>(layer->dataCache(channel));
+    if (!raster || raster->isNull())
+        return;
+    const point_i position(compositeInt(raster->position.x), compositeInt(raster->position.y));
+    const Scene* own = cache->scene();
+    const point_d shift = own && own != &scene
+                              ? point_d(own->offset().x - scene.offset().x, own->offset().y - scene.offset().y)
+                              : point_d(0.0, 0.0);
+    const bounds_i clip(compositeInt(std::min(region.x1, region.x2) + shift.x),
+                        compositeInt(std::min(region.y1, region.y2) + shift.y),
+                        compositeInt(std::max(region.x1, region.x2) + shift.x),
+                        compositeInt(std::max(region.y1, region.y2) + shift.y));
+    // Before the render output, the clipping flag, the mode and the opacity
+    // are looked up (each under the cache's lock): most layers of a small
+    // dirty region end here.
+    if (!compositeCanTouch(target, raster, position, clip))
+        return;
+    SceneNodeCache* render = layer->renderCache(channel);
+    if (!render || !render->defaultOutputData(channel) || layer->isClipping())
+        return;
+    const unsigned int mode = unsigned(layer->integerValue(Layer::BlendingModeParameter));
+    RasterUtilities::composite(target, raster, mode, position, clip, layer->familyOpacity() / 100.0);
+}
+
+void renderLayerAndChildren(const RasterScene& scene, LayerCache* layer, SceneCache* cache, Raster* target,
+                            const bounds_d& region, const EvaluationContext& context)
+{
+    if (!layer)
+        return;
+    const int order = layer->integerValue(Layer::RenderOrderParameter);
+    if (order == 1)
+        renderLayer(scene, layer, cache, target, region, context);
+    const QVector<LayerCache*> children = layer->children();
+    for (int i = children.size() - 1; i >= 0; --i)
+        renderLayerAndChildren(scene, children.at(i), cache, target, region, context);
+    if (order == 0)
+        renderLayer(scene, layer, cache, target, region, context);
+}
+
 } // namespace
 
 // ---- Members of the raster scene that need the cache ----
@@ -118,61 +173,7 @@ void RasterScene::processLayers(SceneCache* cache, const EvaluationContext& cont
     }
     const QVector<LayerCache*> roots = cache->rootLayers();
     for (int i = roots.size() - 1; i >= 0; --i)
-        renderLayerAndChildren(roots.at(i), cache, target, region, context);
-}
-
-void RasterScene::renderLayerAndChildren(LayerCache* layer, SceneCache* cache, Raster* target,
-                                         const bounds_d& region, const EvaluationContext& context) const
-{
-    if (!layer)
-        return;
-    const int order = layer->integerValue(Layer::RenderOrderParameter);
-    if (order == 1)
-        renderLayer(layer, cache, target, region, context);
-    const QVector<LayerCache*> children = layer->children();
-    for (int i = children.size() - 1; i >= 0; --i)
-        renderLayerAndChildren(children.at(i), cache, target, region, context);
-    if (order == 0)
-        renderLayer(layer, cache, target, region, context);
-}
-
-void RasterScene::renderLayer(LayerCache* layer, SceneCache* cache, Raster* target, const bounds_d& region,
-                              const EvaluationContext& context) const
-{
-    if (!layer || !cache)
-        return;
-    const unsigned int channel = cache->channelId();
-    // Renderable includes visible.
-    if (!layer->isRenderable(channel))
-        return;
-    if (context.target != DefaultTarget && !layer->boolValue(Layer::ExportParameter))
-        return;
-    if (Layer* node = layer->layerNode())
-        node->evaluateBolts(layer, context);
-    // Only raster data composites; anything else in the slot is skipped.
-    if (!target || !region.isValid() || layer->dataCacheType(channel) != DataRaster)
-        return;
-    auto* raster = static_cast<Raster*>(layer->dataCache(channel));
-    if (!raster || raster->isNull())
-        return;
-    const point_i position(compositeInt(raster->position.x), compositeInt(raster->position.y));
-    const Scene* own = cache->scene();
-    const point_d shift = own && own != this ? point_d(own->offset().x - offset().x, own->offset().y - offset().y)
-                                             : point_d(0.0, 0.0);
-    const bounds_i clip(compositeInt(std::min(region.x1, region.x2) + shift.x),
-                        compositeInt(std::min(region.y1, region.y2) + shift.y),
-                        compositeInt(std::max(region.x1, region.x2) + shift.x),
-                        compositeInt(std::max(region.y1, region.y2) + shift.y));
-    // Before the render output, the clipping flag, the mode and the opacity
-    // are looked up (each under the cache's lock): most layers of a small
-    // dirty region end here.
-    if (!compositeCanTouch(target, raster, position, clip))
-        return;
-    SceneNodeCache* render = layer->renderCache(channel);
-    if (!render || !render->defaultOutputData(channel) || layer->isClipping())
-        return;
-    const unsigned int mode = unsigned(layer->integerValue(Layer::BlendingModeParameter));
-    RasterUtilities::composite(target, raster, mode, position, clip, layer->familyOpacity() / 100.0);
+        renderLayerAndChildren(*this, roots.at(i), cache, target, region, context);
 }
 
 // ---- RasterSceneCache ----

@@ -12,10 +12,10 @@
 // Threading: GUI thread. Results are read only after the cache's pass has
 // ended on this thread.
 
-#include "studio/parameters/event_dispatcher.h"
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/raster/pixel_format.h"
+#include "studio/core/event_dispatcher.h"
 
 #include <QObject>
 #include <QUuid>

@@ -8,8 +8,8 @@
 // Evaluation jobs only call the const evaluation hooks from worker threads.
 
 #include "kernel/raster/color.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/memory.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 #include "studio/parameters/parameter.h"
 #include "studio/graph/port.h"

@@ -1,11 +1,11 @@
 #include "studio/graph/undo_stack.h"
 
 #include "studio/core/core.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/logging.h"
 #include "studio/graph/undo.h"
 #include "studio/graph/undo_group.h"
 #include "studio/parameters/event_code.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include <QCoreApplication>
 #include <QList>

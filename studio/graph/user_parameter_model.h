@@ -5,8 +5,8 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/parameters/event_dispatcher.h"
 
+#include "studio/core/event_dispatcher.h"
 #include <QAbstractItemModel>
 
 #include <memory>

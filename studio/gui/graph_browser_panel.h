@@ -8,10 +8,10 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/document/library.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/panel.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 
 #include <QUuid>

@@ -7,8 +7,8 @@
 //
 // GUI thread only.
 
-#include "studio/parameters/event_dispatcher.h"
 
+#include "studio/core/event_dispatcher.h"
 #include <QByteArray>
 #include <QList>
 #include <QObject>

@@ -6,8 +6,8 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/parameters/event_dispatcher.h"
 
+#include "studio/core/event_dispatcher.h"
 #include <QModelIndex>
 #include <QWidget>
 

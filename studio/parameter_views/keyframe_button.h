@@ -10,7 +10,7 @@
 // Threading: GUI thread only; track and cache events arrive synchronously.
 
 #include "kernel/raster/color.h"
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 
 #include <QAbstractButton>
 

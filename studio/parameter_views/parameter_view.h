@@ -17,7 +17,7 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/unit_manager.h"
 

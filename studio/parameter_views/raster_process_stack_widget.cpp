@@ -1,11 +1,11 @@
 #include "studio/parameter_views/raster_process_stack_widget.h"
 
 #include "studio/core/core.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/pool_task.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/event_code.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/process_raster_plugin.h"
 

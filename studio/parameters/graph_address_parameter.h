@@ -2,7 +2,7 @@
 // A reference to a node inside a graph, held as its address. Every node's
 // parameter 0 is one, rooted at the node itself.
 
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 #include "studio/parameters/parameter.h"
 

@@ -7,7 +7,7 @@
 // higher floors: studio/nodes/library_item_parameter_links.cpp and
 // studio/parameter_views/pick_handler.cpp.
 
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 #include "studio/parameters/parameter.h"
 

@@ -6,9 +6,9 @@
 //
 // Threading: GUI thread only, like the model's listeners.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/parameters/abstract_parameter_model.h"
 #include "studio/parameters/event_code.h"
-#include "studio/parameters/event_dispatcher.h"
 
 namespace krel {
 

@@ -7,7 +7,7 @@
 // caller's business.
 
 #include "kernel/geometry/spline.h"
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 
 #include <QByteArray>
 #include <QDataStream>

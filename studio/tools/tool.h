@@ -13,10 +13,10 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/core/help_manager.h"
 #include "studio/evaluation/snap_source.h"
 #include "studio/parameters/abstract_parameter_model.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/tools/cursor_style.h"
 #include "studio/tools/tool_context.h"
 

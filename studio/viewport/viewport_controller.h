@@ -11,10 +11,10 @@
 // Threading: GUI thread only; driven by the host widget's events and by Qt
 // signals of the selection manager and the layers.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/snap_source.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 #include "studio/parameters/unit_manager.h"
 

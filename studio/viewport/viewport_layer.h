@@ -10,8 +10,8 @@
 //
 // Threading: GUI thread only, like the controller that drives it.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/parameters/abstract_parameter_model.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/tools/cursor_style.h"
 
 #include "kernel/geometry/primitives.h"

@@ -4,7 +4,7 @@
 // separated by chevrons, then an Up button. A click asks the owner to move
 // (addressChanged); the widget never changes the active graph itself.
 
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/widgets/palette_swatch.h"
 
 #include <QList>

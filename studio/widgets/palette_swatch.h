@@ -6,8 +6,8 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/document/folder_item.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include <QMetaType>
 #include <QSize>

@@ -13,7 +13,7 @@
 // the block itself writes a node variable.
 
 #include "plugins/standard/diagram/block_port.h"
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 
 #include <QByteArray>
 #include <QGraphicsItem>

@@ -10,7 +10,7 @@
 // Threading: GUI thread only.
 
 #include "kernel/geometry/primitives.h"
-#include "studio/parameters/event_dispatcher.h"
+#include "studio/core/event_dispatcher.h"
 
 #include <QColor>
 #include <QGraphicsScene>

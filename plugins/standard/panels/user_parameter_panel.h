@@ -6,8 +6,8 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/parameters/event_dispatcher.h"
 
+#include "studio/core/event_dispatcher.h"
 #include <QByteArray>
 #include <QModelIndex>
 #include <QWidget>

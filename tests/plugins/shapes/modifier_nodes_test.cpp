@@ -12,13 +12,13 @@
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 #include "plugins/shapes/modifiers/trim_segment_node.h"
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/event_code.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/variable_parameter.h"
 

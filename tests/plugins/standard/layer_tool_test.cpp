@@ -9,7 +9,7 @@
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/selection_manager.h"
-#include "studio/evaluation/instance_cache.h"
+#include "studio/nodes/instance_cache.h"
 #include "studio/nodes/instance_node.h"
 #include "studio/tools/tool_context.h"
 #include "studio/tools/tool_manager.h"

@@ -3,10 +3,10 @@
 // on empty space, the context menu, and drops of items and files.
 
 #include "library_panel_fixture.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/document/project.h"
 
 #include "studio/parameters/event_code.h"
-#include "studio/parameters/event_dispatcher.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

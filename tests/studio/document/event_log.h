@@ -1,8 +1,8 @@
 #pragma once
 // Records the events a library item, folder or library dispatches.
 
-#include "studio/parameters/event_dispatcher.h"
 #include "support/log_capture.h"
+#include "studio/core/event_dispatcher.h"
 
 #include <QStringList>
 #include <QVector>

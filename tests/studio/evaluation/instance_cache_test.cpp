@@ -14,7 +14,7 @@
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/graph_cache.h"
-#include "studio/evaluation/instance_cache.h"
+#include "studio/nodes/instance_cache.h"
 #include "studio/nodes/instance_node.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/double_parameter.h"

@@ -1,5 +1,5 @@
-#include "studio/parameters/event_dispatcher.h"
 
+#include "studio/core/event_dispatcher.h"
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -3,10 +3,10 @@
 // cache, a layer that records what the controller hands it and answers as
 // told, a recorder of layer events, and the view transform a host keeps.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/document/raster_scene.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_cache.h"
-#include "studio/parameters/event_dispatcher.h"
 #include "studio/tools/viewport_mouse_event.h"
 #include "studio/viewport/gizmo_layer.h"
 #include "studio/viewport/viewport_controller.h"

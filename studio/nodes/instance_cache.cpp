@@ -1,4 +1,4 @@
-#include "studio/evaluation/instance_cache.h"
+#include "studio/nodes/instance_cache.h"
 
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"

@@ -65,8 +65,7 @@ public:
 
     void destroy() override;
     // Without a source node the instance's link is resolved; a node item's
-    // node becomes the source node. Defined with the node kinds, which know
-    // the library's node items.
+    // node becomes the source node (instance_node.cpp, with the link).
     void init() override;
     void setData(unsigned int port, void* data, bool owned, unsigned int index) override;
     // The source cache gets the frame plus the offset stored by the last
@@ -101,11 +100,9 @@ public:
     NodeCache* sourceCache() const { return d->sourceCache; }
     // The base's refresh, then a copy of the linked raster or graphic item:
     // the library is the GUI thread's, and the pass reads only the copy.
-    // Defined with the node kinds, which know the library's items.
     void prepareForEvaluation() override;
     // The copy prepared for the pass; before any was prepared, one made on
-    // the spot on the cache's own thread (nothing elsewhere). Defined with
-    // the node kinds.
+    // the spot on the cache's own thread (nothing elsewhere).
     ItemCopy itemCopy() const;
     void setFrameOffset(double offset) { d->frameOffset.store(offset, std::memory_order_relaxed); }
     double frameOffset() const { return d->frameOffset.load(std::memory_order_relaxed); }
