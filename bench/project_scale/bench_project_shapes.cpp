@@ -234,16 +234,12 @@ void groupsRow(benchmark::State& state, int n)
         GraphicScene* scene = buildFlat(steps, n);
         const int groups = n / 100;
         steps.run("group", [&] {
-            // The ungrouped layers come after the groups made so far.
+            // The next hundred layers that are no group yet.
             for (int g = 0; g < groups; ++g) {
-                const QVector<Layer*> roots = scene->rootLayers();
                 QList<Node*> hundred;
-                for (int i = g + 1; i < roots.size() && hundred.size() < 100; ++i)
-                    hundred.append(roots.at(i));
-                if (g == 0)
-                    hundred.prepend(roots.first());
-                while (hundred.size() > 100)
-                    hundred.removeLast();
+                for (Layer* layer : scene->rootLayers())
+                    if (layer->childCount() == 0 && hundred.size() < 100)
+                        hundred.append(layer);
                 if (!GraphUtils::groupNodes(hundred))
                     return false;
             }
