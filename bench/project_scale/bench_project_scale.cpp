@@ -633,6 +633,10 @@ void registerRows()
     }
 }
 
+// The rows of other shapes (bench_project_shapes.cpp).
+void registerShapeRows();
+void printShapeTable();
+
 } // namespace bench_project_scale
 
 int main(int argc, char** argv)
@@ -666,11 +670,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the vector module is not in %s\n",
                          qPrintable(KrelCore::pluginDirectory().absolutePath()));
         registerRows();
+        registerShapeRows();
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv))
             code = 1;
-        else
+        else {
             benchmark::RunSpecifiedBenchmarks();
+            printShapeTable();
+        }
         benchmark::Shutdown();
         closeProject();
         g_core = nullptr;

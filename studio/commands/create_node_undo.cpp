@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 
 namespace krel {
@@ -128,7 +129,19 @@ void CreateNodeUndo::undo()
         if (layer)
             removed.append(layer);
     }
-    if (SelectionManager* selection = createUndoSelection())
+    SelectionManager* selection = createUndoSelection();
+    // The records of one step undo one after another, and from the second
+    // on the selection is already the one each gives back: clearing it and
+    // setting it again would only announce two changes per record, for a
+    // step of many nodes as many times over the whole selection.
+    const bool selectionStays = selection && graph && !selection->temporarySelectionActive()
+                                && !selection->currentNodeSelection().isEmpty()
+                                && std::none_of(removed.begin(), removed.end(),
+                                                [selection](Node* n) {
+                                                    return selection->currentNodeSelection().contains(n);
+                                                })
+                                && resolvedSelection(d->selectionBefore) == selection->currentNodeSelection();
+    if (selection && !selectionStays)
         selection->clearSelection();
     d->data = serializedNodeBytes(removed);
     // Taking the node out closes the chain around it. Links into nodes the
@@ -155,12 +168,11 @@ void CreateNodeUndo::undo()
         node->destroy();
         delete node;
     }
-    if (!graph)
+    if (!graph || selectionStays)
         return;
     const QList<Node*> before = resolvedSelection(d->selectionBefore);
-    if (!before.isEmpty())
-        if (SelectionManager* selection = createUndoSelection())
-            selection->setSelection(before, SelectionReplace);
+    if (!before.isEmpty() && selection)
+        selection->setSelection(before, SelectionReplace);
 }
 
 void CreateNodeUndo::redo()

@@ -233,7 +233,11 @@ struct SelectionManager::Impl : public IEventListener {
             break;
         case NodeWillBeRemoved: {
             Node* node = static_cast<Node*>(a);
-            if (from == graph && node)
+            // Only a selected node changes the selection; a removal request
+            // for any other would still copy the whole selection to compare
+            // with, once for every node of a big deletion. A temporary
+            // selection ends at any removal, as the request ends it.
+            if (from == graph && node && (temporaryActive || current.contains(node)))
                 owner->setSelection(node, SelectionRemove, 0);
             forgetNode(from, node);
             break;

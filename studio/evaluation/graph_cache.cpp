@@ -14,6 +14,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace krel {
 
@@ -251,12 +253,55 @@ void* GraphCache::dataFromNode(Node* node, unsigned int port) const
 
 void GraphCache::sortNodes()
 {
-    std::sort(m_children.begin(), m_children.end(), [](NodeCache* a, NodeCache* b) {
-        const int ia = a->node() ? a->node()->sortIndex() : 0;
-        const int ib = b->node() ? b->node()->sortIndex() : 0;
-        return ia < ib;
-    });
-    numberMembers();
+    // Every link sorts again, and a link moves at most the members between
+    // its ends (the graph's own order moves no others): the list is sorted
+    // already but for one stretch. Only that stretch is sorted, so that a
+    // scene of many layers does not pay a whole sort for each link.
+    const int count = m_children.size();
+    auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
+    std::vector<int> keys(std::size_t(count), 0);
+    for (int i = 0; i < count; ++i)
+        keys[std::size_t(i)] = key(m_children.at(i));
+    const auto firstOut = std::is_sorted_until(keys.begin(), keys.end());
+    if (firstOut == keys.end()) {
+        if (!m_numbering.isSettled())
+            numberMembers();
+        return;
+    }
+    // The smallest stretch whose sorting sorts the whole list: from the
+    // first member smaller than one before it to the last such member,
+    // widened to take in every member standing on the wrong side of the
+    // stretch's smallest and largest keys.
+    int from = int(firstOut - keys.begin()) - 1;
+    int to = count - 1;
+    while (to > 0 && keys[std::size_t(to - 1)] <= keys[std::size_t(to)])
+        --to;
+    const auto [low, high] = std::minmax_element(keys.begin() + from, keys.begin() + to + 1);
+    const int lowest = *low;
+    const int highest = *high;
+    while (from > 0 && keys[std::size_t(from - 1)] > lowest)
+        --from;
+    while (to + 1 < count && keys[std::size_t(to + 1)] < highest)
+        ++to;
+    std::vector<std::pair<int, NodeCache*>> stretch;
+    stretch.reserve(std::size_t(to - from + 1));
+    for (int i = from; i <= to; ++i)
+        stretch.emplace_back(keys[std::size_t(i)], m_children.at(i));
+    // Stable, so that members of equal index keep their order as they do
+    // in a stable sort of the whole list.
+    std::stable_sort(stretch.begin(), stretch.end(),
+                     [](const std::pair<int, NodeCache*>& a, const std::pair<int, NodeCache*>& b) {
+                         return a.first < b.first;
+                     });
+    for (int i = from; i <= to; ++i)
+        m_children[i] = stretch[std::size_t(i - from)].second;
+    if (!m_numbering.isSettled()) {
+        numberMembers();
+        return;
+    }
+    const int base = m_numbering.base();
+    for (int i = from; i <= to; ++i)
+        m_children.at(i)->m_memberSlot = i - base;
 }
 
 void GraphCache::numberMembers()

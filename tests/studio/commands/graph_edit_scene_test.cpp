@@ -397,5 +397,56 @@ TEST_F(SceneEdit, NodesWithoutGraphsKeepsTheOrderOfTheOthers)
     EXPECT_EQ(GraphUtils::nodesWithoutGraphs({b, &graph, a}), (QList<Node*>{b, a}));
 }
 
+// A step that made several layers with their nodes, undone while the new
+// layers are selected (as the create commands leave them), gives back the
+// selection from before the step, whatever it was, and redone selects the
+// new layers again; each undo gives the scene's record of before.
+struct SelectionAroundCreation {
+    int selectedBefore;
+    int made;
+};
+
+class CreationSelection : public SceneEdit, public ::testing::WithParamInterface<SelectionAroundCreation>
+{
+};
+
+TEST_P(CreationSelection, UndoGivesBackTheSelectionOfBeforeAndRedoTheNewLayers)
+{
+    QList<Node*> existing;
+    for (int i = 0; i < 4; ++i) {
+        krel::Layer* layer = scene()->createLayer(nullptr);
+        f.vector(layer, QStringLiteral("old %1").arg(i));
+        existing.append(layer);
+    }
+    const QList<Node*> before = existing.mid(0, GetParam().selectedBefore);
+    f.select(before);
+    const QByteArray recordBefore = f.settledRecord();
+    QList<Node*> made;
+    QList<Node*> layers;
+    for (int i = 0; i < GetParam().made; ++i) {
+        krel::Layer* layer = scene()->createLayer(nullptr);
+        made << f.vector(layer, QStringLiteral("new %1").arg(i)) << layer;
+        layers << layer;
+    }
+    f.undo.push(made, QStringLiteral("Add nodes"));
+    f.select(layers);
+    const int rootsAfter = scene()->rootLayerCount();
+    for (int round = 0; round < 2; ++round) {
+        f.undo.undo();
+        EXPECT_EQ(f.selected(), before) << "undo " << round;
+        EXPECT_EQ(f.record(), recordBefore) << "undo " << round;
+        f.undo.redo();
+        EXPECT_EQ(scene()->rootLayerCount(), rootsAfter) << "redo " << round;
+        ASSERT_EQ(f.selected().size(), layers.size()) << "redo " << round;
+        for (Node* selected : f.selected())
+            EXPECT_TRUE(selected->attributes() & Node::LayerAttribute);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreationSelection,
+                         ::testing::Values(SelectionAroundCreation{0, 1}, SelectionAroundCreation{0, 5},
+                                           SelectionAroundCreation{1, 1}, SelectionAroundCreation{1, 5},
+                                           SelectionAroundCreation{4, 5}));
+
 } // namespace graph_edit_scene_test
 } // namespace krel::test

@@ -396,5 +396,70 @@ INSTANTIATE_TEST_SUITE_P(Orders, GraphCacheRemovalOrder,
                          ::testing::Values(RemovalOrder::EverySecondFromTheFront,
                                            RemovalOrder::EverySecondFromTheBack, RemovalOrder::Random));
 
+// Links, unlinks, new members, removals and sort indices written from
+// outside the graph (as a record read back writes them), in random order:
+// after each link the member list is what a stable sort of the list before
+// it by the members' sort indices gives, and a removal afterwards takes out
+// exactly the member that went.
+class GraphCacheLinkOrder : public ::testing::TestWithParam<unsigned>
+{};
+
+TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
+{
+    std::mt19937 random(GetParam());
+    Graph graph("krel.test.graph", 0);
+    for (int i = 0; i < 30; ++i)
+        graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(i)));
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    auto order = [&]() {
+        QVector<Node*> nodes;
+        for (NodeCache* member : cache->nodes())
+            nodes.append(member->node());
+        return nodes;
+    };
+    auto pick = [&]() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); };
+    int made = 30;
+    int sorted = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const unsigned what = random() % 20;
+        if (what < 9) {
+            Node* a = pick();
+            Node* b = pick();
+            if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+                continue;
+            const QVector<Node*> before = order();
+            graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+            if (!b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+                continue;
+            QVector<Node*> expected = before;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+            ASSERT_EQ(order(), expected) << "step " << step;
+            sorted += before != expected;
+        } else if (what < 12) {
+            Node* a = pick();
+            if (a->defaultInputPort()->isConnected())
+                graph.disconnectPort(a->defaultInputPort());
+        } else if (what < 14) {
+            // A few equal indices among them.
+            pick()->setSortIndex(int(random() % unsigned(graph.nodeCount() + 5)) - 2);
+        } else if (what < 17) {
+            graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+        } else if (graph.nodeCount() > 5) {
+            Node* gone = pick();
+            QVector<Node*> expected = order();
+            expected.removeOne(gone);
+            graph.removeNode(gone);
+            delete gone;
+            ASSERT_EQ(order(), expected) << "step " << step;
+        }
+    }
+    // The links did reorder the list, not only keep it.
+    EXPECT_GT(sorted, 20);
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheLinkOrder, ::testing::Values(3u, 41u, 2024u));
+
 } // namespace graph_cache_test
 } // namespace krel

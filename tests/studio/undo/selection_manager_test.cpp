@@ -353,5 +353,42 @@ TEST_F(SelectionManagerTest, NoActiveGraphCommitsNothing)
     EXPECT_TRUE(manager->currentNodeSelection().isEmpty());
 }
 
+// A node leaving the graph changes the selection only when it was
+// selected; either way a temporary selection ends, as any node request
+// ends it.
+struct RemovalCase {
+    bool selected;
+    bool temporary;
+};
+
+class SelectionRemovalTest : public SelectionManagerTest, public ::testing::WithParamInterface<RemovalCase>
+{
+};
+
+TEST_P(SelectionRemovalTest, OnlyASelectedNodeChangesTheSelection)
+{
+    manager->setSelection(QList<Node*>{a, c}, SelectionReplace);
+    Node* gone = GetParam().selected ? c : b;
+    if (GetParam().temporary)
+        manager->beginTemporarySelection(pointsOn(nodes[3], {2}));
+    forget();
+    g1->removeNode(gone);
+    EXPECT_FALSE(manager->temporarySelectionActive());
+    const QList<Node*> left = GetParam().selected ? QList<Node*>{a} : QList<Node*>{a, c};
+    EXPECT_EQ(manager->currentNodeSelection(), left);
+    if (GetParam().selected) {
+        ASSERT_FALSE(reports.isEmpty());
+        EXPECT_EQ(reports.last().removed, QList<Node*>{gone});
+    } else if (!GetParam().temporary) {
+        EXPECT_TRUE(reports.isEmpty());
+        EXPECT_TRUE(emitted.isEmpty());
+    }
+    delete gone;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelectionRemovalTest,
+                         ::testing::Values(RemovalCase{true, false}, RemovalCase{false, false},
+                                           RemovalCase{true, true}, RemovalCase{false, true}));
+
 } // namespace selection_manager_test
 } // namespace krel::test
