@@ -117,14 +117,21 @@ bool DopeSheetView::keyAt(const QPoint& point, int* row, double* frame) const
     return true;
 }
 
+int DopeSheetView::selectedRow() const
+{
+    if (!m_selected.node)
+        return -1;
+    return int(rows().indexOf(m_selected));
+}
+
 bool DopeSheetView::deleteSelectedKey()
 {
-    const QVector<KeyedParameter> all = rows();
-    if (m_selectedRow < 0 || m_selectedRow >= all.size())
+    const int row = selectedRow();
+    if (row < 0)
         return false;
-    const KeyedParameter target = all.at(m_selectedRow);
+    const KeyedParameter target = rows().at(row);
     const double frame = m_selectedFrame;
-    m_selectedRow = -1;
+    m_selected = KeyedParameter();
     const bool removed = removeKey(target.node, target.id, frame);
     update();
     return removed;
@@ -155,6 +162,7 @@ void DopeSheetView::paintEvent(QPaintEvent* event)
     // One row per keyed parameter.
     const QVector<KeyedParameter> all = rows();
     const KeyedParameter chosen = ChosenParameter::instance()->resolve(all);
+    const int selectedAt = int(all.indexOf(m_selected));
     QFont names = font();
     names.setPixelSize(12);
     painter.setFont(names);
@@ -169,7 +177,7 @@ void DopeSheetView::paintEvent(QPaintEvent* event)
                          painter.fontMetrics().elidedText(shown.label, Qt::ElideRight, NameWidth - 10));
         painter.setRenderHint(QPainter::Antialiasing, true);
         for (double key : keyFramesOf(shown.node->parameterTrack(shown.id))) {
-            const bool selected = row == m_selectedRow && key == m_selectedFrame;
+            const bool selected = row == selectedAt && key == m_selectedFrame;
             const double at = selected && m_dragging && m_moved ? m_dragFrame : key;
             painter.setPen(QPen(QColor(20, 20, 20), 1.0));
             painter.setBrush(selected ? QColor(255, 200, 40) : QColor(200, 200, 200));
@@ -205,7 +213,7 @@ void DopeSheetView::mousePressEvent(QMouseEvent* event)
     int keyRow = -1;
     double frame = 0.0;
     if (keyAt(event->pos(), &keyRow, &frame)) {
-        m_selectedRow = keyRow;
+        m_selected = all.at(keyRow);
         m_selectedFrame = frame;
         m_dragging = true;
         m_moved = false;
@@ -214,7 +222,7 @@ void DopeSheetView::mousePressEvent(QMouseEvent* event)
         if (CacheController* controller = dopeSheetController())
             controller->gotoFrame(frame);
     } else {
-        m_selectedRow = -1;
+        m_selected = KeyedParameter();
         m_dragging = false;
     }
     update();
@@ -241,10 +249,10 @@ void DopeSheetView::mouseReleaseEvent(QMouseEvent* event)
         update();
         return;
     }
-    const QVector<KeyedParameter> all = rows();
+    const int row = selectedRow();
     const double to = frameAt(event->pos().x());
-    if (m_selectedRow >= 0 && m_selectedRow < all.size() && to != m_selectedFrame) {
-        const KeyedParameter target = all.at(m_selectedRow);
+    if (row >= 0 && to != m_selectedFrame) {
+        const KeyedParameter target = rows().at(row);
         if (moveKey(target.node, target.id, m_selectedFrame, to))
             m_selectedFrame = to;
     }

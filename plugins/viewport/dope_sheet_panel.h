@@ -36,8 +36,9 @@ public:
     double frameAt(int x) const;
     QVector<KeyedParameter> rows() const { return selectedKeyedParameters(); }
 
-    bool hasSelectedKey() const { return m_selectedRow >= 0; }
-    int selectedRow() const { return m_selectedRow; }
+    bool hasSelectedKey() const { return selectedRow() >= 0; }
+    // The row that shows the selected key's parameter now, -1 without one.
+    int selectedRow() const;
     double selectedFrame() const { return m_selectedFrame; }
     // Removes the selected key; false when none is selected.
     bool deleteSelectedKey();
@@ -56,7 +57,9 @@ private:
     bool keyAt(const QPoint& point, int* row, double* frame) const;
     int rowAt(int y) const;
 
-    int m_selectedRow = -1;
+    // The selected key is held by its parameter, not by its row: rows come
+    // and go with the selection and with other parameters' tracks.
+    KeyedParameter m_selected;
     double m_selectedFrame = 0.0;
     bool m_dragging = false;
     bool m_moved = false;

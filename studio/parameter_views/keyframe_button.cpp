@@ -136,7 +136,19 @@ void KeyframeButton::receiveEvent(int code, void* sender, void* a, void* b)
     case KeysRemoved:
         updateButton();
         break;
+    case ModelWillBeDestroyed:
+        // The cache tells this when its node is being destroyed: the node
+        // deletes its tracks without a word once that is done, and a row
+        // of a parameter editor may outlive it until its deferred deletion.
+        if (m_track) {
+            m_track->removeEventListener(this);
+            m_track = nullptr;
+        }
+        m_node = nullptr;
+        updateButton();
+        break;
     case CacheDeleted:
+    case ModelDeleted:
         m_model = nullptr;
         break;
     default:

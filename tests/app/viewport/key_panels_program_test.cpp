@@ -221,6 +221,38 @@ TEST_F(KeyPanelsInTheProgram, TheDopeSheetGoesToKeysMovesAndDeletesThemOneUndoSt
     EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 30.0}));
 }
 
+TEST_F(KeyPanelsInTheProgram, TheSelectedKeyStaysWithItsParameterWhenTheRowsChange)
+{
+    openKeyedLayer();
+    ASSERT_TRUE(sceneShown());
+    Panel* panel = openFromParameterMenu(kDopeSheet);
+    QWidget* view = dopeSheetView(panel);
+    ASSERT_NE(view, nullptr);
+
+    // The rotation's key at frame 20 is selected in row 0; then its
+    // animation is taken away (Control-Shift on its keyframe button) and the
+    // opacity, now row 0, gets a key at that frame.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, keyPoint(view, 0, 20.0));
+    settle();
+    ASSERT_EQ(core::controller()->requestedFrame(), 20.0);
+    layer->destroyParameterTrack(Layer::RotationParameter);
+    layer->parameterTrack(Layer::OpacityParameter)->insertKeyAtFrame(QVariant(70.0), 20.0, SplinePoint::Linear);
+    settle();
+    ASSERT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 20.0, 30.0}));
+
+    const int undoBefore = undoSize();
+    QTest::keyClick(view, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 20.0, 30.0})) << "a key nobody selected stays";
+    EXPECT_EQ(undoSize(), undoBefore);
+
+    // Selecting it deletes it.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, keyPoint(view, 0, 20.0));
+    QTest::keyClick(view, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 30.0}));
+}
+
 TEST_F(KeyPanelsInTheProgram, TheCurveEditorShowsTheChosenTrackAndEditsItsKeys)
 {
     openKeyedLayer();

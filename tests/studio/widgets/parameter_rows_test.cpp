@@ -5,6 +5,7 @@
 #include "kernel/raster/raster.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/gui/application.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
@@ -429,6 +430,33 @@ TEST_F(ParameterRowsTest, TheKeyframeButtonFollowsTheTrackAndTheFrame)
     EXPECT_EQ(button->fillColor(), QColor(255, 121, 0));
     click(button);
     EXPECT_EQ(button->fillColor(), QColor(Qt::green)) << "a click updates the key";
+}
+
+TEST_F(ParameterRowsTest, AKeyedNodeDeletedUnderItsRowLeavesTheKeyframeButtonInert)
+{
+    // The parameter editor deletes its rows later than the graph deletes
+    // the node they show, and the node deletes its tracks with it.
+    NodeCache* otherCache = cacheOf(other);
+    ASSERT_NE(otherCache, nullptr);
+    ParameterViewGroup* rows = group(otherCache, {Speed});
+    rows->expandGroup(false);
+    auto* button = dynamic_cast<KeyframeButton*>(at(rows, 0, 1));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(gotoFrame(10));
+    click(button);
+    ASSERT_NE(other->parameterTrack(Speed), nullptr);
+    ASSERT_EQ(button->track(), other->parameterTrack(Speed));
+
+    GraphUtils::deleteNodes({other});
+    other = nullptr;
+    settleEvaluation();
+    EXPECT_EQ(button->track(), nullptr);
+    EXPECT_EQ(button->fillColor(), QColor(Qt::transparent));
+    click(button);
+    EXPECT_EQ(button->track(), nullptr) << "a click on the row of a deleted node makes no track";
+
+    // Deleting the row lets go of nothing that is gone.
+    delete rows;
 }
 
 TEST_F(ParameterRowsTest, ControlShiftClickRemovesTheTrackAndControlAloneDoesNothing)
