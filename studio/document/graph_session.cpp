@@ -10,7 +10,6 @@
 
 namespace krel {
 
-GraphSession::GraphSession(const GraphAddress& address) : m_address(address)
 namespace {
 
 struct InstalledHooks
@@ -57,6 +56,7 @@ void GraphSession::saveAndDestroy(NodeCache* cache)
         hooks.saveAndDestroy(cache);
 }
 
+GraphSession::GraphSession(const GraphAddress& address) : m_address(address)
 {
     m_graph = m_address.toNode();
     m_cache = cacheForAddress(m_address);
