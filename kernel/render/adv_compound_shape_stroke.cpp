@@ -36,6 +36,8 @@ void adv_compound_shape_stroke::createStrokePaths()
         return;
     const Graphic& g = *m_graphic;
     for (const Path& path : g.paths) {
+        if (path.merged)
+            continue;
         // Each path's list is built where it is kept.
         m_working = std::make_unique<AdvVertexList>();
         double startX = 0.0;

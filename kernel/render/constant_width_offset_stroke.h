@@ -348,6 +348,8 @@ void addConstantWidthOffsetStrokes(Sink& sink, const Graphic& g, const trans_aff
     const float width = float(halfWidth);
     FlatVertexSequence& src = scratch.source;
     for (const Path& path : g.paths) {
+        if (path.merged)
+            continue;
         strokePathVertices(g, path, width, scratch.path);
         FlattenedReader reader(scratch.path, m, scratch.curve);
         double startX = 0.0;
