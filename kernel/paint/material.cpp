@@ -117,6 +117,21 @@ namespace {
 constexpr int RememberedRecordLimit = 4096;
 constexpr std::size_t RememberedRecords = 8;
 
+// A material block whose record body was written on this thread, with the
+// body's bytes; see the writer.
+struct KeptBody
+{
+    Material material;
+    QByteArray body;
+};
+constexpr std::size_t KeptBodies = 8;
+constexpr quint64 KeptPictureBytes = 64 * 1024;
+
+bool keepsPicture(const Raster& raster)
+{
+    return !raster.sharesPixels() && quint64(raster.scanWidth()) * raster.height() <= KeptPictureBytes;
+}
+
 } // namespace
 
 Material::Material()
@@ -205,13 +220,54 @@ quint32 Material::memoryUsage() const
 
 QDataStream& operator<<(QDataStream& s, const Material& m)
 {
-    s << MaterialRecordVersion;
-    writeByteArrayRecord(s, [&m](QDataStream& b) {
-        const Material::Data& d = *m.d;
+    const Material::Data& d = *m.d;
+    const auto writeBody = [&d](QDataStream& b) {
         b << d.fillData << d.strokeFillData << d.stroke;
         PackedWrites out(b);
         out << d.inherit << d.autoClose;
-    });
+    };
+    // A project writes the same few blocks of parts over and over (every
+    // layer's parameter, default and cache share the settings' material),
+    // and each body holds both patterns' raster records with their colour
+    // profiles. A block shared with a copy kept here cannot change: a write
+    // through any other copy first gives that copy a block of its own. So
+    // the body encoded from it stays right for as long as the copy is kept.
+    // Only blocks whose patterns own small pictures are kept: a kept copy
+    // holds its pictures alive, and pixels read from another raster could
+    // change under a block that does not change. The body has a stream of
+    // its own with the default settings, so the kept bytes fit every
+    // stream that packs.
+    const bool keepable = PackedWrites::packs(s) && keepsPicture(d.fillData.pattern.raster())
+                       && keepsPicture(d.strokeFillData.pattern.raster());
+    if (keepable && s.status() == QDataStream::Ok) {
+        thread_local std::array<KeptBody, KeptBodies> kept;
+        thread_local std::size_t nextKept = 0;
+        for (const KeptBody& k : kept) {
+            if (!k.body.isNull() && k.material.sharesWith(m)) {
+                s << MaterialRecordVersion;
+                s.writeBytes(k.body.constData(), uint(k.body.size()));
+                return s;
+            }
+        }
+        QByteArray body;
+        bool ok = false;
+        {
+            QDataStream b(&body, QIODevice::WriteOnly);
+            writeBody(b);
+            ok = b.status() == QDataStream::Ok && !body.isNull();
+        }
+        if (ok) {
+            KeptBody& slot = kept[nextKept];
+            nextKept = (nextKept + 1) % kept.size();
+            slot.material = m;
+            slot.body = body;
+            s << MaterialRecordVersion;
+            s.writeBytes(body.constData(), uint(body.size()));
+            return s;
+        }
+    }
+    s << MaterialRecordVersion;
+    writeByteArrayRecord(s, writeBody);
     return s;
 }
 

@@ -1,14 +1,22 @@
 #include "studio/core/gathered_writes.h"
 
+#include <QFileDevice>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace krel {
 
 namespace {
 // Large enough that a file device writes each block straight through.
 constexpr qint64 BlockBytes = 1024 * 1024;
+// How much is handed to a file before its disk writes are started.
+constexpr qint64 WritebackBytes = 8 * BlockBytes;
 } // namespace
 
 GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
@@ -18,6 +26,12 @@ GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (m_target && !m_target->isSequential())
         QIODevice::seek(m_target->pos());
+#ifdef Q_OS_LINUX
+    if (auto* file = qobject_cast<QFileDevice*>(m_target)) {
+        m_handle = file->handle();
+        m_writebackFrom = std::max<qint64>(0, file->pos());
+    }
+#endif
 }
 
 GatheredWrites::~GatheredWrites()
@@ -84,7 +98,23 @@ bool GatheredWrites::handOver()
     const qint64 written = m_target ? m_target->write(m_data, m_size) : -1;
     m_failed = written != m_size;
     m_size = 0;
+    if (!m_failed)
+        startWriteback();
     return !m_failed;
+}
+
+void GatheredWrites::startWriteback()
+{
+#ifdef Q_OS_LINUX
+    if (m_handle < 0)
+        return;
+    const qint64 end = m_target->pos();
+    if (end - m_writebackFrom < WritebackBytes)
+        return;
+    // Only a hint: whatever it does not start, the final sync still writes.
+    ::sync_file_range(m_handle, m_writebackFrom, end - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writebackFrom = end;
+#endif
 }
 
 qint64 GatheredWrites::readData(char* data, qint64 maxSize)

@@ -11,6 +11,10 @@
 // rest; a write the device does not take whole fails the write that made
 // it, or `finish`, so a stream over this device sees every failure.
 //
+// Under a file on Linux, the system is asked to start writing each large
+// stretch to the disk as soon as it is handed over, so that the sync that
+// ends a save (QSaveFile's commit) waits only for the last stretch.
+//
 // One thread; the device under it must stay open while this one lives.
 
 #include "kernel/geometry/record_buffer.h"
@@ -45,7 +49,13 @@ protected:
 private:
     bool handOver();
 
+    // Starts the disk writes of what was handed over since the last start.
+    void startWriteback();
+
     QIODevice* m_target = nullptr;
+    // The file's descriptor, or -1 when the device is no file.
+    int m_handle = -1;
+    qint64 m_writebackFrom = 0;
     char* m_data = nullptr;
     qint64 m_size = 0;
     qint64 m_capacity = 0;

@@ -1191,11 +1191,14 @@ void Graph::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     Node::writeToStream(stream, info);
     stream << qint32(g->nodes.size());
-    for (Node* n : qAsConst(g->nodes))
-        stream << n;
+    // Each member's links are gathered right after its record, while its
+    // ports are still in the processor's cache: a second walk over the
+    // members of a large scene would fetch every one from memory again.
     QVector<SerializedConnection> connections;
-    for (Node* n : qAsConst(g->nodes))
+    for (Node* n : qAsConst(g->nodes)) {
+        stream << n;
         connections += connectionsOfNode(n, true);
+    }
     stream << qint32(connections.size());
     for (const SerializedConnection& c : qAsConst(connections))
         stream << c;

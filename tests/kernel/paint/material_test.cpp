@@ -1,10 +1,14 @@
 #include "kernel/paint/material.h"
+#include "kernel/geometry/packed_writes.h"
+#include "kernel/geometry/record_buffer.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace material_test {
@@ -340,6 +344,190 @@ TEST(MaterialFill, RecordRoundTripsAndTruncationLeavesFill)
     MaterialFill cut;
     EXPECT_NE(test::fromBytes(bytes.left(bytes.size() - 1), cut), QDataStream::Ok);
     EXPECT_EQ(cut.type, ColorFill);
+}
+
+
+// ---- written records --------------------------------------------------------
+
+// The bytes QDataStream's own operators give, field by field.
+template <class Write>
+QByteArray genericBytes(Write write)
+{
+    PackedWrites::forceGenericWrites(true);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        write(out);
+    }
+    PackedWrites::forceGenericWrites(false);
+    return bytes;
+}
+
+QByteArray genericBytes(const Material& m)
+{
+    return genericBytes([&m](QDataStream& out) { out << m; });
+}
+
+Material patterned()
+{
+    Material m;
+    m.setFillColor(Color(0.2, 0.4, 0.6, 0, 1));
+    m.setStrokeGradient(Gradient(Color(0, 1, 0, 0, 1), Color(0, 0, 1, 0, 0.5)));
+    Pattern p;
+    p.setAlpha(0.25);
+    m.setStrokePattern(p);
+    // A small picture in the fill, as the default material has.
+    Pattern picture;
+    picture.setRaster(Raster(4, 4, RGBA8, Color(0, 0.5, 1, 0, 1)));
+    m.setFillPattern(picture);
+    return m;
+}
+
+struct MaterialEdit
+{
+    const char* name;
+    std::function<void(Material&)> apply;
+};
+
+Raster rasterIn(const QColorSpace& space, unsigned size)
+{
+    Raster r = size ? Raster(size, size, RGBA8, Color(1, 0, 0, 0, 1)) : Raster();
+    r.colorSpace = space;
+    return r;
+}
+
+const MaterialEdit MaterialEdits[] = {
+    {"fill colour", [](Material& m) { m.setFillColor(Color(0.9, 0.1, 0.1, 0, 1)); }},
+    {"stroke colour", [](Material& m) { m.setStrokeColor(Color(0.1, 0.9, 0.1, 0, 1, Color::HSL)); }},
+    {"fill gradient", [](Material& m) { m.setFillGradient(Gradient(Color(1, 1, 0, 0, 1), Color(0, 1, 1, 0, 1))); }},
+    {"stroke gradient", [](Material& m) { m.setStrokeGradient(Gradient()); }},
+    {"fill type", [](Material& m) { m.setFill(NoFill); }},
+    {"stroke type", [](Material& m) { m.setStrokeFill(PatternFill); }},
+    {"stroke", [](Material& m) {
+         Stroke s;
+         s.setThickness(7);
+         m.setStroke(s);
+     }},
+    {"inherit", [](Material& m) { m.setInherit(!m.inherit()); }},
+    {"auto close", [](Material& m) { m.setAutoClose(!m.autoClose()); }},
+    {"fill data", [](Material& m) {
+         MaterialFill f = m.fillData();
+         f.inherit = !f.inherit;
+         m.setFillData(f);
+     }},
+    {"pattern settings", [](Material& m) {
+         Pattern p = m.strokePattern();
+         p.setAlpha(0.75);
+         m.setStrokePattern(p);
+     }},
+    // A pattern without pixels whose colour space (written as its profile)
+    // is another one.
+    {"pattern colour space", [](Material& m) {
+         Pattern p = m.fillPattern();
+         p.setRaster(rasterIn(QColorSpace(QColorSpace::AdobeRgb), 0));
+         m.setFillPattern(p);
+     }},
+    {"pattern picture", [](Material& m) {
+         Pattern p = m.fillPattern();
+         p.setRaster(rasterIn(QColorSpace(QColorSpace::SRgb), 3));
+         m.setFillPattern(p);
+     }},
+    {"pattern pixels in place", [](Material& m) {
+         Pattern p = m.fillPattern();
+         p.raster().fill(Color(1, 1, 0, 0, 1), bounds_i(1, 1, 2, 2));
+         m.setFillPattern(p);
+     }},
+    // Large pictures are written afresh every time.
+    {"large pattern picture", [](Material& m) {
+         Pattern p = m.strokePattern();
+         p.setRaster(rasterIn(QColorSpace(QColorSpace::SRgb), 200));
+         m.setStrokePattern(p);
+     }},
+};
+
+// A material written once has its record body kept for the next write of
+// the same block of parts; whatever changes a material afterwards (a copy
+// of it, the written material itself, or the one a variant holds) must be
+// written as it now is, and the unchanged copies as they were.
+TEST(Material, WrittenRecordsFollowEveryChange)
+{
+    for (const MaterialEdit& edit : MaterialEdits) {
+        SCOPED_TRACE(edit.name);
+        const Material original = patterned();
+        const QByteArray before = genericBytes(original);
+        EXPECT_EQ(test::toBytes(original), before);
+
+        Material copy = original;
+        edit.apply(copy);
+        EXPECT_NE(genericBytes(copy), before);
+        EXPECT_EQ(test::toBytes(copy), genericBytes(copy));
+        EXPECT_EQ(test::toBytes(original), before);
+
+        Material written = patterned();
+        EXPECT_EQ(test::toBytes(written), before);
+        edit.apply(written);
+        EXPECT_EQ(test::toBytes(written), genericBytes(written));
+
+        QVariant held = QVariant::fromValue(patterned());
+        EXPECT_EQ(test::toBytes(held.value<Material>()), before);
+        edit.apply(*static_cast<Material*>(held.data()));
+        const Material now = held.value<Material>();
+        EXPECT_EQ(test::toBytes(now), genericBytes(now));
+        EXPECT_EQ(test::toBytes(now), test::toBytes(copy));
+    }
+}
+
+// Records written again and again among more materials than are kept, at
+// every offset of a stream and inside records written in place, in the
+// records' form and in others.
+TEST(Material, WrittenRecordsGiveTheGenericBytesInEveryStream)
+{
+    std::vector<Material> materials;
+    for (const MaterialEdit& edit : MaterialEdits) {
+        Material m = patterned();
+        edit.apply(m);
+        materials.push_back(m);
+    }
+    materials.push_back(Material());
+    auto writeAll = [&materials](QDataStream& out) {
+        for (int round = 0; round < 3; ++round) {
+            for (std::size_t i = 0; i < materials.size(); ++i) {
+                out << qint8(i);
+                out << materials[(i * 5 + std::size_t(round)) % materials.size()];
+                writeByteArrayRecord(out, [&](QDataStream& body) { body << materials[i] << materials[0]; });
+            }
+        }
+    };
+    auto inRecordBuffer = [&writeAll](QDataStream& out) { writeByteArrayRecord(out, writeAll); };
+    const std::function<void(QDataStream&)> forms[] = {
+        [](QDataStream&) {},
+        [](QDataStream& s) { s.setByteOrder(QDataStream::LittleEndian); },
+        [](QDataStream& s) { s.setVersion(QDataStream::Qt_5_6); },
+    };
+    for (const auto& form : forms) {
+        for (const auto& write : {std::function<void(QDataStream&)>(writeAll), std::function<void(QDataStream&)>(inRecordBuffer)}) {
+            QByteArray bytes;
+            {
+                QDataStream out(&bytes, QIODevice::WriteOnly);
+                form(out);
+                write(out);
+                EXPECT_EQ(out.status(), QDataStream::Ok);
+            }
+            EXPECT_EQ(bytes, genericBytes([&](QDataStream& out) {
+                form(out);
+                write(out);
+            }));
+        }
+    }
+    // Straight into a device that fills in lengths, as a file's records.
+    RecordBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QDataStream out(&buffer);
+        writeAll(out);
+        EXPECT_EQ(out.status(), QDataStream::Ok);
+    }
+    EXPECT_EQ(QByteArray(buffer.constData(), int(buffer.size())), genericBytes(writeAll));
 }
 
 } // namespace material_test

@@ -80,22 +80,27 @@ TEST(GatheredWrites, GiveTheBytesOfWritesStraightIntoTheDevice)
     }
 }
 
-// Saved through a save file, as projects and scratch files are.
+// Saved through a save file, as projects and scratch files are: a file
+// smaller than the stretch whose disk writes are started early, and one
+// larger, whose length is then filled in where the writes were started.
 TEST(GatheredWrites, ASaveFileHoldsTheBytesWritten)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("saved.bin"));
-    QSaveFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    {
-        GatheredWrites gathered(&file);
-        writeRecords(gathered, 120000, 2 * 1024 * 1024);
-        ASSERT_TRUE(gathered.finish());
+    const int largeBytes[] = {2 * 1024 * 1024, 20 * 1024 * 1024};
+    for (int large : largeBytes) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saved.bin"));
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        {
+            GatheredWrites gathered(&file);
+            writeRecords(gathered, 120000, large);
+            ASSERT_TRUE(gathered.finish()) << large;
+        }
+        ASSERT_TRUE(file.commit()) << large;
+        QFile back(path);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(back.readAll() == direct(120000, large, QByteArray())) << large;
     }
-    ASSERT_TRUE(file.commit());
-    QFile back(path);
-    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
-    EXPECT_EQ(back.readAll(), direct(120000, 2 * 1024 * 1024, QByteArray()));
 }
 
 // Bodies nested as node records nest them, written straight through: the
