@@ -59,6 +59,22 @@ void BM_TransformPixels(benchmark::State& state)
 }
 BENCHMARK(BM_TransformPixels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same on a straight RGBA16 frame.
+void BM_TransformPixelsWords(benchmark::State& state)
+{
+    bench::ensureApplication();
+    static const std::unique_ptr<Raster> words(test::randomRaster(kW, kH, RGBA16, 78));
+    const bool rotate = state.range(0) == 0;
+    for (auto _ : state) {
+        std::unique_ptr<Raster> out(transformPixels(*words, nullptr, point_d(0, 0), point_d(kW / 2.0, kH / 2.0),
+                                                    rotate ? 45.0 : 0.0,
+                                                    rotate ? point_d(100, 100) : point_d(200, 200)));
+        benchmark::DoNotOptimize(out.get());
+    }
+    processed(state);
+}
+BENCHMARK(BM_TransformPixelsWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_QImageSmoothTransformed(benchmark::State& state)
 {
     bench::ensureApplication();

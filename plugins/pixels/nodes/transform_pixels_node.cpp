@@ -18,6 +18,7 @@
 
 #include <QPainter>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,8 @@ namespace krel::pixels {
 const QByteArray TransformPixelsNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.transform_pixels");
 
 namespace {
+
+std::atomic<bool> overPaintingOnly {false};
 
 // Unit scale and no shear within 1e-14: a translation at most.
 bool isPureTranslation(const trans_affine& m)
@@ -100,7 +103,15 @@ bounds_i floorCeil(const bounds_d& b)
 }
 
 // Draws `source` onto `destination` through the scene transform `m`.
-void paintTransformed(Raster& destination, const Raster& source, const trans_affine& m)
+// `clearDestination` when every destination pixel is transparent: the
+// image is then painted over it in Source mode, which gives the bytes
+// SourceOver gives on transparent pixels (Qt composes both at word
+// precision, and a partly covered source pixel is weighed by its coverage
+// either way) but skips reading and converting the destination wherever a
+// run of pixels is fully covered. Painting premultiplied images instead is
+// no help: onto premultiplied bytes Qt interpolates bytes, not words, and
+// the bytes differ; premultiplied words were slower on large rasters.
+void paintTransformed(Raster& destination, const Raster& source, const trans_affine& m, bool clearDestination)
 {
     QImage target = destination.toQImage();
     const QImage image = source.toQImage();
@@ -108,6 +119,8 @@ void paintTransformed(Raster& destination, const Raster& source, const trans_aff
         return;
     const trans_affine local = m * trans_affine::translation(-destination.position.x, -destination.position.y);
     QPainter painter(&target);
+    if (clearDestination && !overPaintingOnly.load(std::memory_order_relaxed))
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setTransform(QTransform(local.sx, local.shy, local.shx, local.sy, local.tx, local.ty), false);
@@ -164,7 +177,7 @@ Raster* transformColour(const Raster& input, const Raster* mask, const trans_aff
         weighAlphaByMask(*destination, destination->integerBounds(), *mask, MaskWeighting::Unselected);
         source = selection.get();
     }
-    paintTransformed(*destination, *source, m);
+    paintTransformed(*destination, *source, m, !mask);
     return destination.release();
 }
 
@@ -208,6 +221,11 @@ Raster* transformPixels(const Raster& input, const Raster* mask, const point_d& 
         return gray.release();
     }
     return out.release();
+}
+
+void forceOverTransformPainting(bool force)
+{
+    overPaintingOnly.store(force, std::memory_order_relaxed);
 }
 
 TransformPixelsNode::TransformPixelsNode() : SceneNode(IdType, RasterInput | AcceptsRasterMask) {}

@@ -35,4 +35,10 @@ public:
 Raster* transformPixels(const Raster& input, const Raster* mask, const point_d& position, const point_d& pivot,
                         double rotation, const point_d& scale);
 
+// Holds transformPixels to painting in SourceOver mode in every case, the
+// route each case took before a clear output was painted in Source mode;
+// for tests comparing the two routes. Not for use while transforms run on
+// other threads.
+void forceOverTransformPainting(bool force);
+
 } // namespace krel::pixels
