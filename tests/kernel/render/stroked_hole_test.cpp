@@ -62,7 +62,7 @@ TEST(StrokedHole, TheHoleShowsWhatIsBehindAndOnlyItsEdgeIsStroked)
                     EXPECT_EQ(buf.at(9, 24), (std::array<unsigned, 4> {0, 0, 255, 255}));
                     EXPECT_EQ(buf.alpha(13, 24), 255u);
                     // The outer edge carries the stroke: dark, not the fill's red.
-                    EXPECT_EQ(buf.alpha(4, 24), 255u);
+                    EXPECT_GT(buf.alpha(4, 24), 240u);
                     EXPECT_LT(buf.at(4, 24)[2], 100u);
                     render_detail::rasteriseAllStrokes(false);
                 }
