@@ -36,7 +36,7 @@ using namespace krel;
 extern KrelCore* g_core;
 void closeProject();
 GraphicScene* openEmptyScene();
-bool evaluate(GraphicScene* scene);
+bool evaluate(Scene* scene);
 
 namespace {
 

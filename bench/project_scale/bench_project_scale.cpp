@@ -195,7 +195,8 @@ GraphicScene* openScene()
     return nullptr;
 }
 
-bool evaluate(GraphicScene* scene)
+// Evaluates a scene's graph to the end; true when nothing is left dirty.
+bool evaluate(Scene* scene)
 {
     auto* cache = dynamic_cast<GraphCache*>(core::cacheManager()->cacheForNode(scene, false, true));
     if (!cache)

@@ -71,6 +71,7 @@ extern KrelCore* g_core;
 void closeProject();
 GraphicScene* openEmptyScene();
 bool addLayer(GraphicScene* scene, int i);
+bool evaluate(Scene* scene);
 QString projectPath();
 
 } // namespace bench_project_scale
@@ -80,6 +81,7 @@ namespace bench_project_shapes {
 using namespace krel;
 using bench_project_scale::addLayer;
 using bench_project_scale::closeProject;
+using bench_project_scale::evaluate;
 using bench_project_scale::g_core;
 using bench_project_scale::openEmptyScene;
 using bench_project_scale::projectPath;
@@ -140,15 +142,6 @@ Scene* firstScene()
         if (Scene* scene = sceneOf(item))
             return scene;
     return nullptr;
-}
-
-bool evaluate(Scene* scene)
-{
-    auto* cache = dynamic_cast<GraphCache*>(core::cacheManager()->cacheForNode(scene, false, true));
-    if (!cache)
-        return false;
-    test::runGraphPass(cache);
-    return !cache->isDirty();
 }
 
 bool save() { return Project::current() && Project::current()->saveProjectAs(projectPath()); }
