@@ -223,7 +223,8 @@ bool save()
     return g_session.saved;
 }
 
-bool reopen()
+// Closes the open project and opens the saved file in its place.
+bool reopenProject()
 {
     g_core->closeProject(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -231,6 +232,13 @@ bool reopen()
     if (!project)
         return false;
     g_core->openProject(project);
+    return true;
+}
+
+bool reopen()
+{
+    if (!reopenProject())
+        return false;
     g_session.scene = openScene();
     g_session.reopened = g_session.scene != nullptr;
     return g_session.reopened;

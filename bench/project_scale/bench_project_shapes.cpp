@@ -72,6 +72,7 @@ void closeProject();
 GraphicScene* openEmptyScene();
 bool addLayer(GraphicScene* scene, int i);
 bool evaluate(Scene* scene);
+bool reopenProject();
 QString projectPath();
 
 } // namespace bench_project_scale
@@ -82,6 +83,7 @@ using namespace krel;
 using bench_project_scale::addLayer;
 using bench_project_scale::closeProject;
 using bench_project_scale::evaluate;
+using bench_project_scale::reopenProject;
 using bench_project_scale::g_core;
 using bench_project_scale::openEmptyScene;
 using bench_project_scale::projectPath;
@@ -146,16 +148,7 @@ Scene* firstScene()
 
 bool save() { return Project::current() && Project::current()->saveProjectAs(projectPath()); }
 
-bool reopen()
-{
-    g_core->closeProject(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Project* project = g_core->readProject(projectPath());
-    if (!project)
-        return false;
-    g_core->openProject(project);
-    return firstScene() != nullptr;
-}
+bool reopen() { return reopenProject() && firstScene() != nullptr; }
 
 int countLayers(const QVector<Layer*>& layers)
 {
