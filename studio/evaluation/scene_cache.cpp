@@ -311,6 +311,14 @@ Scene* SceneCache::scene() const { return m_d->scene; }
 
 LayerCache* SceneCache::cacheForLayer(Layer* layer) const
 {
+    if (!layer)
+        return nullptr;
+    // Through the member index first: a selection of thousands of layers
+    // looks each one up, and a walk over every layer per look-up costs the
+    // square of their count.
+    auto* indexed = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
+    if (indexed && m_d->listed.contains(indexed) && indexed->layerNode() == layer)
+        return indexed;
     for (LayerCache* c : m_d->layers)
         if (c->layerNode() == layer)
             return c;

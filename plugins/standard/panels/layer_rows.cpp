@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace krel::standard {
@@ -542,11 +543,14 @@ void LayerTreeView::handleClick(const QModelIndex& index, int modifiers)
             return;
         const int low = std::min(m_anchor.row(), index.row());
         const int high = std::max(m_anchor.row(), index.row());
+        // One request for the whole range: each request tells every panel.
+        QList<Node*> range;
         Layer* step = m_model->layerForIndex(index.sibling(low, 0));
         for (int row = low; step && row <= high; ++row) {
-            selection->setSelection(static_cast<Node*>(step), SelectionAdd);
+            range.append(step);
             step = step->nextSibling();
         }
+        selection->setSelection(range, SelectionAdd);
     } else if (!node->isSelected()) {
         selection->setSelection(node, SelectionReplace);
     } else if (selection->currentNodeSelection().size() > 1) {
@@ -555,42 +559,68 @@ void LayerTreeView::handleClick(const QModelIndex& index, int modifiers)
     }
 }
 
-void LayerTreeView::selectRowOf(Node* node, bool makeAnchor)
+QModelIndex LayerTreeView::rowOf(Node* node) const
 {
-    if (!node || !(node->attributes() & Node::SceneNodeAttribute) || !m_model || !selectionModel())
-        return;
+    if (!node || !(node->attributes() & Node::SceneNodeAttribute) || !m_model)
+        return QModelIndex();
     Layer* layer = node->layer();
     if (!layer || !(layer->attributes() & Node::LayerAttribute))
-        return;
+        return QModelIndex();
     const QModelIndex index = m_model->indexForLayer(layer);
-    if (!index.isValid()) {
+    if (!index.isValid())
         qDebug() << "index invalid";
-        return;
+    return index;
+}
+
+QItemSelection LayerTreeView::rowsOf(const QList<Node*>& nodes, QModelIndex* last) const
+{
+    struct Row
+    {
+        QModelIndex parent;
+        QModelIndex index;
+    };
+    QVector<Row> rows;
+    rows.reserve(nodes.size());
+    for (Node* node : nodes) {
+        const QModelIndex index = rowOf(node);
+        if (index.isValid())
+            rows.append({index.parent(), index});
     }
-    selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (makeAnchor)
-        m_anchor = index;
+    if (last)
+        *last = rows.isEmpty() ? QModelIndex() : rows.last().index;
+    // Rows next to each other under one parent become one range: the
+    // selection model compares every range it is given with every range it
+    // holds, so a range per row makes selecting thousands of layers cost
+    // the square of their count.
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        const quintptr pa = a.parent.internalId(), pb = b.parent.internalId();
+        return pa != pb ? pa < pb : a.index.row() < b.index.row();
+    });
+    QItemSelection selection;
+    for (int i = 0; i < rows.size();) {
+        int j = i;
+        while (j + 1 < rows.size() && rows.at(j + 1).parent == rows.at(i).parent
+               && rows.at(j + 1).index.row() <= rows.at(j).index.row() + 1)
+            ++j;
+        selection.append(QItemSelectionRange(rows.at(i).index, rows.at(j).index));
+        i = j + 1;
+    }
+    return selection;
 }
 
 void LayerTreeView::selectionChanged(SelectionManager::SelectionData data)
 {
     if (!m_model || !selectionModel())
         return;
-    for (Node* node : qAsConst(data.removed)) {
-        if (!node || !(node->attributes() & Node::SceneNodeAttribute))
-            continue;
-        Layer* layer = node->layer();
-        if (!layer || !(layer->attributes() & Node::LayerAttribute))
-            continue;
-        const QModelIndex index = m_model->indexForLayer(layer);
-        if (!index.isValid()) {
-            qDebug() << "index invalid";
-            continue;
-        }
-        selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    }
-    for (Node* node : qAsConst(data.added))
-        selectRowOf(node, true);
+    const QItemSelection removed = rowsOf(data.removed, nullptr);
+    if (!removed.isEmpty())
+        selectionModel()->select(removed, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    QModelIndex last;
+    const QItemSelection added = rowsOf(data.added, &last);
+    if (added.isEmpty())
+        return;
+    selectionModel()->select(added, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_anchor = last;
 }
 
 void LayerTreeView::restoreSelection()
@@ -600,8 +630,12 @@ void LayerTreeView::restoreSelection()
         return;
     const QList<Node*> nodes = Layer::layersToNodes(Layer::layersUsedInList(selection->currentNodeSelection()));
     selectionModel()->clearSelection();
-    for (Node* node : nodes)
-        selectRowOf(node, true);
+    QModelIndex last;
+    const QItemSelection rows = rowsOf(nodes, &last);
+    if (rows.isEmpty())
+        return;
+    selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_anchor = last;
 }
 
 void LayerTreeView::selectBolt(BoltPtr bolt)

@@ -121,7 +121,10 @@ protected:
 
 private:
     void applySectionSizes();
-    void selectRowOf(Node* node, bool makeAnchor);
+    // The row of a scene node's layer; invalid for other nodes.
+    QModelIndex rowOf(Node* node) const;
+    // The rows of the nodes' layers, and the row of the last of them.
+    QItemSelection rowsOf(const QList<Node*>& nodes, QModelIndex* last) const;
     void selectSceneOrClear();
 
     QAction* m_deleteAction = nullptr;

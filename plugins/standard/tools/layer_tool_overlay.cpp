@@ -16,6 +16,7 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include <QEvent>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -176,12 +177,21 @@ void LayerToolOverlay::forget(LayerCache* cache)
 
 void LayerToolOverlay::nodeSelectionChanged(SelectionManager::SelectionData data)
 {
-    for (Node* node : qAsConst(data.removed)) {
-        if (!node || !(node->attributes() & Node::SceneNodeAttribute) || !node->layer())
-            continue;
-        for (LayerCache* cache : QList<LayerCache*>(m_caches))
-            if (cache->layerNode() == node->layer())
-                forget(cache);
+    // The layers that left the selection are gathered first, so that the
+    // tracked caches are walked once rather than once per deselected node.
+    QSet<Layer*> gone;
+    for (Node* node : qAsConst(data.removed))
+        if (node && (node->attributes() & Node::SceneNodeAttribute) && node->layer())
+            gone.insert(node->layer());
+    if (!gone.isEmpty()) {
+        QList<LayerCache*> kept;
+        for (LayerCache* cache : qAsConst(m_caches)) {
+            if (gone.contains(cache->layerNode()))
+                cache->removeEventListener(this);
+            else
+                kept.append(cache);
+        }
+        m_caches = kept;
     }
     loadNodes(data.added);
 }
@@ -203,17 +213,25 @@ void LayerToolOverlay::loadNodes(const QList<Node*>& nodes)
     SceneCache* scene = controller ? controller->cache() : nullptr;
     if (!scene)
         return;
+    QSet<LayerCache*> tracked(m_caches.cbegin(), m_caches.cend());
+    bool sceneNodes = false;
     for (Node* node : nodes) {
         if (!node || !(node->attributes() & Node::SceneNodeAttribute))
             continue;
+        sceneNodes = true;
         Layer* layer = node->layer();
         LayerCache* cache = layer ? scene->cacheForLayer(layer) : nullptr;
-        if (cache && !m_caches.contains(cache)) {
+        if (cache && !tracked.contains(cache)) {
+            tracked.insert(cache);
             cache->addEventListener(this, kLayerToolOverlayListener);
             m_caches.append(cache);
             const trans_affine g = cache->globalTransform();
             m_lastTranslation = point_d(g.tx, g.ty);
         }
+    }
+    // The gizmos are laid out once for the whole batch: their layout reads
+    // only whether any cache is tracked.
+    if (sceneNodes) {
         m_pivotMoved = false;
         layoutGizmos();
     }

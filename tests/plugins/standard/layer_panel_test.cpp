@@ -24,8 +24,10 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace krel::test {
 using namespace krel::standard;
@@ -266,6 +268,48 @@ TEST_F(LayerPanelUse, PressesOnNamesChangeTheApplicationsSelection)
     pressEmptySpace();
     EXPECT_EQ(selected(), QList<Node*>({scene}));
     EXPECT_FALSE(rowSelected(c));
+}
+
+// Selections of many layers made in one request (as Select All makes
+// them), in any order, with runs, gaps, children of a group and render
+// nodes standing for their layers: the marked rows are exactly the chosen
+// ones after every change, and a plain click still finds its anchor.
+TEST_F(LayerPanelUse, RowsFollowSelectionsOfManyLayersMadeAtOnce)
+{
+    openScene();
+    QList<Layer*> layers;
+    for (int i = 0; i < 40; ++i)
+        layers.append(i % 10 == 0 ? drawnLayer(QStringLiteral("L%1").arg(i)) : layer(QStringLiteral("L%1").arg(i)));
+    Layer* group = layers.at(7);
+    for (int i = 0; i < 12; ++i)
+        layers.append(layer(QStringLiteral("C%1").arg(i), group));
+    showPanel();
+    tree()->expandAll();
+    settle();
+
+    // A layer drawn through a render node is chosen through it.
+    auto nodeOf = [](Layer* l) { return l->renderNode(0) ? static_cast<Node*>(l->renderNode(0)) : static_cast<Node*>(l); };
+    std::mt19937 random(11);
+    const SelectionMode modes[] = {SelectionReplace, SelectionAdd, SelectionRemove, SelectionToggle};
+    for (int round = 0; round < 40; ++round) {
+        QList<Node*> pick;
+        const unsigned int share = 1 + random() % 4;
+        for (Layer* l : layers)
+            if (random() % share == 0)
+                pick.append(nodeOf(l));
+        std::shuffle(pick.begin(), pick.end(), random);
+        core::selection()->setSelection(pick, modes[round == 0 ? 0 : random() % 4]);
+        settle();
+        for (Layer* l : layers)
+            ASSERT_EQ(rowSelected(l), nodeOf(l)->isSelected()) << "round " << round << ", " << l->name().toStdString();
+    }
+    core::selection()->setSelection(QList<Node*>({layers.at(3)}), SelectionReplace);
+    settle();
+    EXPECT_EQ(tree()->anchor(), model()->indexForLayer(layers.at(3)));
+    clickCell(layers.at(5), 0, Qt::ShiftModifier);
+    EXPECT_EQ(selected().size(), 3);
+    for (int i = 0; i < layers.size(); ++i)
+        EXPECT_EQ(rowSelected(layers.at(i)), i >= 3 && i <= 5) << i;
 }
 
 // A plain click on one row of a multiple selection selects that row alone,
