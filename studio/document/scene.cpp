@@ -1063,7 +1063,7 @@ void Scene::appendNode(Node* node, Node* after)
         return;
     if (after)
         Graph::appendNode(node, after);
-    else if (!selectedNodes().isEmpty() && node->dataInputCount() > 0)
+    else if (hasSelectedNodes() && node->dataInputCount() > 0)
         Graph::appendNode(node, nullptr);
     else
         insertNode(node);

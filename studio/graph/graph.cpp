@@ -520,6 +520,16 @@ QList<Node*> Graph::selectedNodes() const
     return g->selectedMembers();
 }
 
+bool Graph::hasSelectedNodes() const
+{
+    if (g->selectedKept)
+        return !g->selected.isEmpty();
+    for (Node* n : qAsConst(g->nodes))
+        if (n->isSelected())
+            return true;
+    return false;
+}
+
 Node* Graph::findNodeByName(const QString& name) const
 {
     static const QString layerSuffix = QStringLiteral(" (Layer)");

@@ -49,6 +49,9 @@ public:
     QList<Node*>::const_iterator constBegin() const;
     QList<Node*>::const_iterator constEnd() const;
     QList<Node*> selectedNodes() const;
+    // Whether any member is selected, without building the list: panels ask
+    // it whenever a member's selection changes.
+    bool hasSelectedNodes() const;
     // A layer matches only its name followed by " (Layer)".
     Node* findNodeByName(const QString& name) const;
 

@@ -210,7 +210,7 @@ QImage Diagram::toImage(const QRectF& rect)
 bool Diagram::hasSelection() const
 {
     Graph* shown = graph();
-    return shown && !shown->selectedNodes().isEmpty();
+    return shown && shown->hasSelectedNodes();
 }
 
 bool Diagram::canPaste() const

@@ -685,14 +685,21 @@ void DiagramScene::markDirty()
 
 void DiagramScene::timerFired()
 {
+    // A lane whose width changes moves every lane after it: with thousands
+    // of lanes shown, moving them once per lane costs the square of their
+    // count, so the lanes are laid out first and placed once.
+    bool laidOut = false;
     for (LayerLane* lane : qAsConst(m_lanes)) {
         if (!lane->isDirty())
             continue;
-        lane->layoutBlocks();
+        lane->layoutBlocks(false);
         lane->clearDirty();
-        if (LayerLane* previous = lane->previousLane())
-            lane->setLeft(previous->left() + previous->width());
+        laidOut = true;
     }
+    if (laidOut)
+        for (LayerLane* lane : qAsConst(m_lanes))
+            if (!lane->previousLane())
+                LayerLane::placeFollowingLanes(lane);
     emit layoutChanged();
     update();
 }

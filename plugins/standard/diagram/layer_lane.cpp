@@ -105,7 +105,7 @@ LayerLane::LaneColumn LayerLane::columnFrom(Block* block)
     return column;
 }
 
-void LayerLane::layoutBlocks()
+void LayerLane::layoutBlocks(bool placeFollowing)
 {
     m_columns.clear();
     m_columnCount = 0;
@@ -124,7 +124,7 @@ void LayerLane::layoutBlocks()
     if (m_layerBlock)
         m_layerBlock->setWasLayedOut(true);
     updatePositions();
-    recomputeBounds();
+    recomputeBounds(placeFollowing);
 }
 
 void LayerLane::layoutColumn(LaneColumn& column, int columnIndex, int startRow)
@@ -174,7 +174,7 @@ void LayerLane::blockPositionUpdated(Block* block)
     recomputeBounds();
 }
 
-void LayerLane::recomputeBounds()
+void LayerLane::recomputeBounds(bool placeFollowing)
 {
     // The x offset is part of the bounding rectangle.
     prepareGeometryChange();
@@ -187,7 +187,8 @@ void LayerLane::recomputeBounds()
     const int width = int(bounds.width());
     if (width != m_width) {
         m_width = width;
-        passLeftAlong(m_nextLane, m_width + m_left);
+        if (placeFollowing)
+            passLeftAlong(m_nextLane, m_width + m_left);
         setPos(m_left - m_xOffset, 0);
         update();
     }
@@ -214,6 +215,20 @@ void LayerLane::passLeftAlong(LayerLane* lane, int left)
         lane->placeAt(left);
         left = lane->m_left + lane->m_width;
         lane = lane->m_nextLane;
+    }
+}
+
+void LayerLane::placeFollowingLanes(LayerLane* head)
+{
+    if (!head)
+        return;
+    QSet<LayerLane*> seen {head};
+    int left = head->m_left + head->m_width;
+    for (LayerLane* lane = head->m_nextLane; lane && !seen.contains(lane); lane = lane->m_nextLane) {
+        seen.insert(lane);
+        if (lane->m_left != left)
+            lane->placeAt(left);
+        left = lane->m_left + lane->m_width;
     }
 }
 

@@ -57,7 +57,13 @@ public:
     bool isDirty() const { return m_dirty; }
     // The scene clears the mark when it has laid the lane out.
     void clearDirty() { m_dirty = false; }
-    void layoutBlocks();
+    // With `placeFollowing` off a change of width leaves the following lanes
+    // where they are, for a caller that lays out many lanes and then places
+    // them all at once (placeFollowingLanes).
+    void layoutBlocks(bool placeFollowing = true);
+    // Places every lane after `head` right after the one before it, to the
+    // end of the chain, including lanes that happen to be in place already.
+    static void placeFollowingLanes(LayerLane* head);
     void layoutColumn(LaneColumn& column, int columnIndex, int startRow);
     void updatePositions();
     void blockPositionUpdated(Block* block);
@@ -86,7 +92,7 @@ private:
     // last).
     void orderByLayer(QList<Block*>& blocks) const;
     LaneColumn columnFrom(Block* block);
-    void recomputeBounds();
+    void recomputeBounds(bool placeFollowing = true);
     // Stores the left edge and moves the item, without telling the next lane.
     void placeAt(int left);
     // Hands a new left edge down the chain of following lanes.

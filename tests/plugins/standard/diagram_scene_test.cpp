@@ -334,6 +334,46 @@ TEST_F(SceneContents, NewLanesGoRightOfTheShownOnesInTheOrderGiven)
     EXPECT_EQ(scene()->laneAtPoint(point_d(-5000, 10)), nullptr);
 }
 
+// A lane that grows moves every lane after it, however many lanes one
+// relayout handles: each lane starts where the one before it ends, and the
+// wires of the lanes that moved go with them.
+TEST_F(SceneContents, ALaneThatGrowsMovesEveryLaneAfterItWithItsWires)
+{
+    makeSceneGraph(8, 2);
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->updateLayers(m_sceneLayers, {});
+    scene()->timerFired();
+    auto expectPlacedInOrder = [&](const char* when) {
+        const QList<LayerLane*> lanes = scene()->lanes();
+        ASSERT_EQ(lanes.size(), 8) << when;
+        for (int i = 1; i < lanes.size(); ++i)
+            EXPECT_EQ(lanes.at(i)->left(), lanes.at(i - 1)->left() + lanes.at(i - 1)->width()) << when << ", lane " << i;
+        for (int i = 0; i < lanes.size(); ++i) {
+            const QList<Node*> nodes = m_sceneLayers.at(i)->nodes();
+            WireItem* wire = scene()->findWireForPort(nodes.at(0)->dataOutputPorts().first(),
+                                                      nodes.at(1)->dataInputPorts().first());
+            ASSERT_NE(wire, nullptr) << when << ", lane " << i;
+            const QRectF area = scene()->laneForLayer(m_sceneLayers.at(i))->sceneBoundingRect();
+            const QRectF drawn = wire->sceneBoundingRect();
+            EXPECT_TRUE(drawn.left() >= area.left() && drawn.right() <= area.right()) << when << ", lane " << i;
+        }
+    };
+    expectPlacedInOrder("first layout");
+    // Unlinked nodes open columns of their own: the second and fifth lanes
+    // grow in the same relayout.
+    for (int at : {1, 4})
+        for (int k = 0; k < 2; ++k) {
+            auto* extra = new BlockTestNode(QByteArrayLiteral("krel.test.block_node"), 0);
+            addBlockTestPorts(extra, 1, 1);
+            m_sceneGraph->insertNode(extra);
+            m_sceneLayers.at(at)->addNode(extra);
+        }
+    const int before = scene()->laneForLayer(m_sceneLayers.at(1))->width();
+    scene()->timerFired();
+    EXPECT_GT(scene()->laneForLayer(m_sceneLayers.at(1))->width(), before);
+    expectPlacedInOrder("after growing");
+}
+
 TEST_F(SceneContents, DirtyMarksWithinTheDelayGiveOneRelayout)
 {
     makeSceneGraph(2, 2);
