@@ -1,7 +1,9 @@
 #include "studio/commands/delete_node_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
+#include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -43,6 +45,30 @@ void handOverRenderChannels(SceneNode* node, const QSet<Node*>& deleted)
         }
         port = other->defaultInputPort();
     }
+}
+
+// Takes the deleted nodes of the active graph out of the selection in one
+// request. Each removal would otherwise deselect its node on its own, and
+// every such change compares and announces the whole remaining selection:
+// deleting a large selection would cost its size squared. Only nodes whose
+// removal would change the selection are handed over (with a temporary
+// selection active any removal ends it), so the removals that follow find
+// nothing left to deselect.
+void deselectDeleted(const QList<Node*>& nodes)
+{
+    UndoManager* undo = UndoManager::current();
+    SelectionManager* selection = undo ? undo->selectionManager() : nullptr;
+    Graph* active = selection ? selection->activeGraph() : nullptr;
+    if (!active)
+        return;
+    const bool temporary = selection->temporarySelectionActive();
+    const SelectionSet& current = selection->currentSelection();
+    QList<Node*> leaving;
+    for (Node* n : nodes)
+        if (!(n->attributes() & Node::BoltAttribute) && n->graph() == active && (temporary || current.contains(n)))
+            leaving.append(n);
+    if (!leaving.isEmpty())
+        selection->setSelection(leaving, SelectionRemove, 0);
 }
 
 // A bolt's address ends in a bolt step, which `toNode` does not answer.
@@ -135,6 +161,8 @@ void DeleteNodeUndo::redo()
         if (sceneNode && sceneNode->isRenderNode(kEveryChannelBit))
             handOverRenderChannels(sceneNode, deleted);
     }
+
+    deselectDeleted(resolved);
 
     qCDebug(lcCommands) << "delete 1" << resolved.size();
     for (Node* n : qAsConst(resolved)) {
