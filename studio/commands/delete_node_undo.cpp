@@ -90,6 +90,11 @@ struct DeleteNodeUndo::Impl {
     // hand a deleted render node's role to a neighbour, and re-inserted
     // nodes and their links would otherwise land at the ends of lists.
     GraphPlacement placement;
+    // The nodes `data` was written from when the record was made, in
+    // order, until the first redo or undo. Redone right after it was made
+    // (as a deletion does) the same nodes would be written again, which
+    // for a large deletion is most of its cost.
+    QList<Node*> writtenAtRecord;
 };
 
 DeleteNodeUndo::DeleteNodeUndo() : Undo(kDeleteNodeName, DeleteNode), d(std::make_unique<Impl>()) {}
@@ -130,6 +135,9 @@ void DeleteNodeUndo::record(const QList<Node*>& nodes)
     else if (!d->nodes.isEmpty())
         d->graph = ownerAddress(d->nodes.first());
     d->data = serializedNodeBytes(nodes);
+    for (Node* node : nodes)
+        if (node && !(node->attributes() & Node::ProtectedNode))
+            d->writtenAtRecord.append(node);
 }
 
 QVector<GraphAddress> DeleteNodeUndo::nodes() const { return d->nodes; }
@@ -147,7 +155,13 @@ void DeleteNodeUndo::redo()
                 seen.insert(n);
                 resolved.append(n);
             }
-    d->data = serializedNodeBytes(resolved);
+    // The first redo is its creator's, right after making and pushing the
+    // record (see the header): the bytes written then hold these very
+    // nodes as they still are.
+    const bool written = !d->writtenAtRecord.isEmpty() && d->writtenAtRecord == resolved;
+    d->writtenAtRecord.clear();
+    if (!written)
+        d->data = serializedNodeBytes(resolved);
     {
         Node* target = d->graph.toNode();
         auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
@@ -196,6 +210,7 @@ void DeleteNodeUndo::undo()
         qCWarning(lcCommands) << "Cannot resolve address for Redo";
         return;
     }
+    d->writtenAtRecord.clear();
     QVector<SerializedNode> entries = readSerializedNodes(d->data);
     std::reverse(entries.begin(), entries.end());
     d->data = QByteArray();
