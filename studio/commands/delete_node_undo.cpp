@@ -1,7 +1,9 @@
 #include "studio/commands/delete_node_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
+#include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -45,6 +47,30 @@ void handOverRenderChannels(SceneNode* node, const QSet<Node*>& deleted)
     }
 }
 
+// Takes the deleted nodes of the active graph out of the selection in one
+// request. Each removal would otherwise deselect its node on its own, and
+// every such change compares and announces the whole remaining selection:
+// deleting a large selection would cost its size squared. Only nodes whose
+// removal would change the selection are handed over (with a temporary
+// selection active any removal ends it), so the removals that follow find
+// nothing left to deselect.
+void deselectDeleted(const QList<Node*>& nodes)
+{
+    UndoManager* undo = UndoManager::current();
+    SelectionManager* selection = undo ? undo->selectionManager() : nullptr;
+    Graph* active = selection ? selection->activeGraph() : nullptr;
+    if (!active)
+        return;
+    const bool temporary = selection->temporarySelectionActive();
+    const SelectionSet& current = selection->currentSelection();
+    QList<Node*> leaving;
+    for (Node* n : nodes)
+        if (!(n->attributes() & Node::BoltAttribute) && n->graph() == active && (temporary || current.contains(n)))
+            leaving.append(n);
+    if (!leaving.isEmpty())
+        selection->setSelection(leaving, SelectionRemove, 0);
+}
+
 // A bolt's address ends in a bolt step, which `toNode` does not answer.
 Node* recordedNode(const GraphAddress& address)
 {
@@ -64,6 +90,11 @@ struct DeleteNodeUndo::Impl {
     // hand a deleted render node's role to a neighbour, and re-inserted
     // nodes and their links would otherwise land at the ends of lists.
     GraphPlacement placement;
+    // The nodes `data` was written from when the record was made, in
+    // order, until the first redo or undo. Redone right after it was made
+    // (as a deletion does) the same nodes would be written again, which
+    // for a large deletion is most of its cost.
+    QList<Node*> writtenAtRecord;
 };
 
 DeleteNodeUndo::DeleteNodeUndo() : Undo(kDeleteNodeName, DeleteNode), d(std::make_unique<Impl>()) {}
@@ -104,6 +135,9 @@ void DeleteNodeUndo::record(const QList<Node*>& nodes)
     else if (!d->nodes.isEmpty())
         d->graph = ownerAddress(d->nodes.first());
     d->data = serializedNodeBytes(nodes);
+    for (Node* node : nodes)
+        if (node && !(node->attributes() & Node::ProtectedNode))
+            d->writtenAtRecord.append(node);
 }
 
 QVector<GraphAddress> DeleteNodeUndo::nodes() const { return d->nodes; }
@@ -121,7 +155,13 @@ void DeleteNodeUndo::redo()
                 seen.insert(n);
                 resolved.append(n);
             }
-    d->data = serializedNodeBytes(resolved);
+    // The first redo is its creator's, right after making and pushing the
+    // record (see the header): the bytes written then hold these very
+    // nodes as they still are.
+    const bool written = !d->writtenAtRecord.isEmpty() && d->writtenAtRecord == resolved;
+    d->writtenAtRecord.clear();
+    if (!written)
+        d->data = serializedNodeBytes(resolved);
     {
         Node* target = d->graph.toNode();
         auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
@@ -135,6 +175,8 @@ void DeleteNodeUndo::redo()
         if (sceneNode && sceneNode->isRenderNode(kEveryChannelBit))
             handOverRenderChannels(sceneNode, deleted);
     }
+
+    deselectDeleted(resolved);
 
     qCDebug(lcCommands) << "delete 1" << resolved.size();
     for (Node* n : qAsConst(resolved)) {
@@ -168,6 +210,7 @@ void DeleteNodeUndo::undo()
         qCWarning(lcCommands) << "Cannot resolve address for Redo";
         return;
     }
+    d->writtenAtRecord.clear();
     QVector<SerializedNode> entries = readSerializedNodes(d->data);
     std::reverse(entries.begin(), entries.end());
     d->data = QByteArray();

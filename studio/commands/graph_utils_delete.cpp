@@ -34,6 +34,27 @@ QVector<int> treePath(Layer* layer)
     return path;
 }
 
+// `Layer::layerFamilyWithNodes` with the set beside the list: the families
+// of a large selection go into one list, and asking that list whether it
+// holds each new entry would cost its size for every node.
+void addFamily(Layer* layer, QList<Node*>& out, QSet<Node*>& listed)
+{
+    if (!layer || listed.contains(layer))
+        return;
+    const QList<Node*> members = layer->nodes();
+    for (Node* n : members) {
+        if (!listed.contains(n)) {
+            listed.insert(n);
+            out.append(n);
+        }
+    }
+    listed.insert(layer);
+    out.append(layer);
+    const QVector<Layer*> children = layer->children();
+    for (Layer* child : children)
+        addFamily(child, out, listed);
+}
+
 } // namespace
 
 void GraphUtils::deleteNodes(QList<Node*> nodes)
@@ -50,9 +71,9 @@ void GraphUtils::deleteNodes(QList<Node*> nodes)
                      });
 
     QList<Node*> deleted;
+    QSet<Node*> inList;
     for (const auto& entry : qAsConst(ordered))
-        Layer::layerFamilyWithNodes(entry.second, deleted);
-    QSet<Node*> inList(deleted.begin(), deleted.end());
+        addFamily(entry.second, deleted, inList);
 
     // Bolts are kept by layers, not by graphs: they leave through their
     // own record. A bolt whose layer goes anyway leaves with the layer.
