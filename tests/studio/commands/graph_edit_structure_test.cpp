@@ -12,6 +12,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <random>
+
 namespace krel::test {
 namespace graph_edit_structure_test {
 
@@ -197,6 +200,98 @@ TEST_F(Structure, WithoutAnActiveSceneGroupingMakesNothing)
     EXPECT_EQ(members().size(), count);
     EXPECT_EQ(f.undo.size(), 0);
 }
+
+// Grouping many layers against linking them to a group one at a time, on
+// seeded trees of layers, some holding drawn nodes linked across layers:
+// the same member order, sort indices and layer tree, and undo and redo
+// give the records back byte for byte.
+class GroupingMany : public ::testing::TestWithParam<unsigned>
+{
+};
+
+// Each member by name with its sort index, then each layer's parent, index
+// and children, then the root layers.
+QStringList sceneState(Scene* scene)
+{
+    QStringList out;
+    for (Node* n : scene->nodes())
+        out << QStringLiteral("%1@%2").arg(n->name()).arg(n->sortIndex());
+    for (Node* n : scene->nodes()) {
+        auto* layer = dynamic_cast<krel::Layer*>(n);
+        if (!layer)
+            continue;
+        QStringList children;
+        for (krel::Layer* child : layer->children())
+            children << child->name();
+        out << QStringLiteral("%1 under %2 at %3: %4")
+                   .arg(layer->name(), layer->parentLayer() ? layer->parentLayer()->name() : QStringLiteral("-"))
+                   .arg(layer->index())
+                   .arg(children.join(QLatin1Char(',')));
+    }
+    QStringList roots;
+    for (krel::Layer* root : scene->rootLayers())
+        roots << root->name();
+    out << roots.join(QLatin1Char(','));
+    return out;
+}
+
+TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
+{
+    std::mt19937 rng(GetParam());
+    for (int round = 0; round < 6; ++round) {
+        EditFixture f;
+        QList<krel::Layer*> layers;
+        QList<Node*> drawn;
+        const int count = 8 + int(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
+            if (i > 0 && rng() % 3 == 0) {
+                krel::Layer* parent = layers.at(int(rng() % unsigned(i)));
+                layer->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
+            }
+            layers.append(layer);
+            if (rng() % 2 == 0)
+                drawn.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
+        }
+        for (int k = 0; drawn.size() > 1 && k < drawn.size(); ++k)
+            f.link(drawn.at(int(rng() % unsigned(drawn.size()))), drawn.at(int(rng() % unsigned(drawn.size()))));
+        QList<Node*> chosen;
+        for (krel::Layer* layer : qAsConst(layers))
+            if (rng() % 3 != 0)
+                chosen.append(layer);
+        if (chosen.isEmpty())
+            chosen.append(layers.first());
+        // The outermost chosen layers in the order of their indices, as
+        // grouping takes them.
+        QList<krel::Layer*> outer;
+        for (Node* n : qAsConst(chosen)) {
+            auto* layer = static_cast<krel::Layer*>(n);
+            const bool nested = std::any_of(chosen.begin(), chosen.end(), [layer](Node* other) {
+                return other != layer && layer->hasParentLayer(static_cast<krel::Layer*>(other));
+            });
+            if (!nested)
+                outer.append(layer);
+        }
+        std::stable_sort(outer.begin(), outer.end(),
+                         [](const krel::Layer* a, const krel::Layer* b) { return a->index() < b->index(); });
+
+        const QByteArray before = f.settledRecord();
+        ASSERT_NE(GraphUtils::groupNodes(chosen), nullptr);
+        const QStringList grouped = sceneState(f.scene());
+        f.expectRoundTrip(before, f.record());
+        ASSERT_EQ(sceneState(f.scene()), grouped) << "round " << round;
+        f.undo.undo();
+        ASSERT_EQ(f.record(), before) << "round " << round;
+
+        krel::Layer* group = f.scene()->createLayer(nullptr);
+        group->setName(QStringLiteral("Group"));
+        for (int i = 0; i < outer.size(); ++i)
+            outer.at(i)->setParentLayer(group, i);
+        EXPECT_EQ(sceneState(f.scene()), grouped) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GroupingMany, ::testing::Values(1u, 2u, 3u, 61u));
 
 TEST_F(Structure, DuplicatingALayerCopiesItsFamilyUnderFreshIds)
 {
