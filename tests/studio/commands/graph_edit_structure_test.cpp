@@ -235,6 +235,25 @@ QStringList sceneState(Scene* scene)
     return out;
 }
 
+// An id as a record holds it.
+QByteArray idBytes(const QUuid& id)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << id;
+    return bytes;
+}
+
+// The ids of a node's ports as a record holds them.
+QList<QByteArray> portIds(Node* node)
+{
+    QList<QByteArray> out;
+    for (const QVector<Port*>& ports : {node->dataPorts(), node->parameterPorts()})
+        for (Port* port : ports)
+            out.append(idBytes(port->uniqueId()));
+    return out;
+}
+
 TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
 {
     std::mt19937 rng(GetParam());
@@ -261,8 +280,7 @@ TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
                 chosen.append(layer);
         if (chosen.isEmpty())
             chosen.append(layers.first());
-        // The outermost chosen layers in the order of their indices, as
-        // grouping takes them.
+        // The outermost chosen layers, which grouping takes.
         QList<krel::Layer*> outer;
         for (Node* n : qAsConst(chosen)) {
             auto* layer = static_cast<krel::Layer*>(n);
@@ -272,22 +290,39 @@ TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
             if (!nested)
                 outer.append(layer);
         }
-        std::stable_sort(outer.begin(), outer.end(),
-                         [](const krel::Layer* a, const krel::Layer* b) { return a->index() < b->index(); });
 
         const QByteArray before = f.settledRecord();
-        ASSERT_NE(GraphUtils::groupNodes(chosen), nullptr);
+        krel::Layer* grouping = GraphUtils::groupNodes(chosen);
+        ASSERT_NE(grouping, nullptr);
+        const QUuid groupId = grouping->uniqueId();
+        const QList<QByteArray> groupPorts = portIds(grouping);
         const QStringList grouped = sceneState(f.scene());
-        f.expectRoundTrip(before, f.record());
+        const QByteArray groupedRecord = f.record();
+        f.expectRoundTrip(before, groupedRecord);
         ASSERT_EQ(sceneState(f.scene()), grouped) << "round " << round;
         f.undo.undo();
         ASSERT_EQ(f.record(), before) << "round " << round;
 
+        // The same group, its layers linked to it one at a time in the
+        // order of their indices once the group stands among the roots.
         krel::Layer* group = f.scene()->createLayer(nullptr);
+        const QUuid madeId = group->uniqueId();
+        group->setUniqueId(groupId);
         group->setName(QStringLiteral("Group"));
+        std::stable_sort(outer.begin(), outer.end(),
+                         [](const krel::Layer* a, const krel::Layer* b) { return a->index() < b->index(); });
         for (int i = 0; i < outer.size(); ++i)
             outer.at(i)->setParentLayer(group, i);
         EXPECT_EQ(sceneState(f.scene()), grouped) << "round " << round;
+        // Byte for byte, but for the ids the new group was made with (its
+        // own and its ports'), which its values still name.
+        QByteArray record = f.record();
+        const QList<QByteArray> ports = portIds(group);
+        ASSERT_EQ(ports.size(), groupPorts.size());
+        for (int i = 0; i < ports.size(); ++i)
+            record.replace(ports.at(i), groupPorts.at(i));
+        record.replace(idBytes(madeId), idBytes(groupId));
+        EXPECT_EQ(record, groupedRecord) << "round " << round;
     }
 }
 
