@@ -102,8 +102,13 @@ Layer* GraphUtils::groupNodes(const QList<Node*>& nodes)
         undo->push(new CreateNodeUndo(group, false));
         undo->startCapture(new LayerOrderUndo(QList<Layer*>(outer) << group));
     }
-    for (int i = 0; i < outer.size(); ++i)
-        outer.at(i)->setParentLayer(group, i);
+    {
+        // Each layer's link to the group is placed in the member order
+        // with the others, in one pass.
+        LinkPlacementHold hold(scene);
+        for (int i = 0; i < outer.size(); ++i)
+            outer.at(i)->setParentLayer(group, i);
+    }
     if (undo) {
         undo->endCapture();
         undo->endGroup();

@@ -2,6 +2,7 @@
 
 #include "studio/commands/node_undo_streams.h"
 #include "studio/document/scene.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ void placeLayers(const QVector<GraphAddress>& addresses, const QHash<QUuid, Laye
     // Each index is the layer's place once all of them are placed: the
     // layers first step behind their siblings, then take their places from
     // the front, so that no later move shifts a layer already placed.
+    // The links to new parents are placed in the member order together.
+    LinkPlacementHold hold(placed.isEmpty() ? nullptr : placed.first().first->graph());
     for (const auto& p : qAsConst(placed))
         if (auto* scene = dynamic_cast<Scene*>(p.first->graph()))
             scene->moveLayerToIndex(p.first, -1);

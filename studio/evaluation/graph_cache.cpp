@@ -259,6 +259,18 @@ void GraphCache::sortNodes()
     // scene of many layers does not pay a whole sort for each link.
     const int count = m_children.size();
     auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
+    // Most links move nothing: the list is then read once and kept.
+    bool inOrder = true;
+    for (int i = 0, previous = 0; i < count && inOrder; ++i) {
+        const int at = key(m_children.at(i));
+        inOrder = i == 0 || previous <= at;
+        previous = at;
+    }
+    if (inOrder) {
+        if (!m_numbering.isSettled())
+            numberMembers();
+        return;
+    }
     std::vector<int> keys(std::size_t(count), 0);
     for (int i = 0; i < count; ++i)
         keys[std::size_t(i)] = key(m_children.at(i));
@@ -588,7 +600,8 @@ void GraphCache::receiveEvent(int code, void* sender, void* a, void* b)
     }
     if (!node() || sender != node())
         return;
-    if (code != NodeInserted && code != NodeRemoved && code != GraphPortsConnected && code != GraphPortsDisconnected)
+    if (code != NodeInserted && code != NodeRemoved && code != GraphPortsConnected && code != GraphPortsDisconnected
+        && code != GraphMembersReordered)
         return;
     if (isEvaluating()) {
         QueuedEvent e;
@@ -608,6 +621,9 @@ void GraphCache::receiveEvent(int code, void* sender, void* a, void* b)
     switch (code) {
     case NodeInserted:
         addNode(static_cast<Node*>(a));
+        break;
+    case GraphMembersReordered:
+        sortNodes();
         break;
     case NodeRemoved:
         if (NodeCache* c = cacheForNode(static_cast<Node*>(a), false))
@@ -637,6 +653,9 @@ void GraphCache::processQueuedEvents(const QueuedEvent& event)
     if (!m_graph)
         return;
     switch (event.event) {
+    case GraphMembersReordered:
+        sortNodes();
+        break;
     case NodeInserted:
         if (Node* n = m_graph->findNodeByUniqueId(event.first.toUuid()))
             if (n != m_graph && !cacheForNode(n, false))

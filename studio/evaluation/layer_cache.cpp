@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace krel {
 
@@ -47,6 +49,35 @@ void readLayerBounds(QDataStream& stream, bounds_d& b)
 bool sameModel(void* sender, const AbstractParameterModel* model)
 {
     return model && sender == static_cast<const void*>(model);
+}
+
+// Puts the children in the order of their indices, those of equal index
+// keeping their order. Each index is read once, and a list already in order
+// (a child added behind the others, a renumbering that moved nothing: a
+// group of many children gets one child at a time) is left as it is, so
+// that each added child costs one pass and no sort.
+void orderByIndex(QVector<LayerCache*>& children, bool refreshFromLayers)
+{
+    std::vector<std::pair<int, LayerCache*>> keyed;
+    keyed.reserve(std::size_t(children.size()));
+    bool inOrder = true;
+    for (LayerCache* c : qAsConst(children)) {
+        if (refreshFromLayers)
+            if (Layer* l = c->layerNode())
+                c->setIndex(l->index());
+        const int key = c->index();
+        if (!keyed.empty() && key < keyed.back().first)
+            inOrder = false;
+        keyed.emplace_back(key, c);
+    }
+    if (inOrder)
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<int, LayerCache*>& a, const std::pair<int, LayerCache*>& b) {
+                         return a.first < b.first;
+                     });
+    for (int i = 0; i < children.size(); ++i)
+        children[i] = keyed[std::size_t(i)].second;
 }
 
 } // namespace
@@ -242,11 +273,7 @@ void LayerCache::addChild(LayerCache* child)
         m_d->children.append(child);
         Impl::noteLink(this, child);
     }
-    for (LayerCache* c : qAsConst(m_d->children))
-        if (Layer* l = c->layerNode())
-            c->setIndex(l->index());
-    std::stable_sort(m_d->children.begin(), m_d->children.end(),
-                     [](const LayerCache* a, const LayerCache* b) { return a->index() < b->index(); });
+    orderByIndex(m_d->children, true);
     markDirty(0x200000);
 }
 
@@ -261,8 +288,7 @@ void LayerCache::removeChild(LayerCache* child)
 
 void LayerCache::sortChildren()
 {
-    std::stable_sort(m_d->children.begin(), m_d->children.end(),
-                     [](const LayerCache* a, const LayerCache* b) { return a->index() < b->index(); });
+    orderByIndex(m_d->children, false);
     markDirty(0x20000);
 }
 
@@ -1229,8 +1255,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
     }
     case ChildLayersReindexed:
         whenIdle([this] {
-            std::stable_sort(m_d->children.begin(), m_d->children.end(),
-                             [](const LayerCache* x, const LayerCache* y) { return x->index() < y->index(); });
+            orderByIndex(m_d->children, false);
             markDirty(0x20080);
         });
         break;

@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -138,6 +139,11 @@ struct Graph::Impl
     // Above zero while links are put back from records (a redo, an undo, a
     // paste): those repeat what was done and run no first-link hooks.
     int restoringLinks = 0;
+    // Above zero while a caller holds link placement; the links waiting to
+    // be placed, source then target, each made from a list in dependency
+    // order but for the links before it.
+    int placementHolds = 0;
+    QVector<QPair<Node*, Node*>> heldLinks;
 
     // The member list is what the dependency sort makes of it: every link
     // between two members runs forward and no member is listed twice. Then
@@ -355,6 +361,7 @@ void Graph::insertNode(Node* node)
 {
     if (!node)
         return;
+    placeHeldLinks();
     // A node already linked may be fed by members listed before it, and one
     // that was a member may still be listed.
     if (node->graph() == this || nodeHasAnyLink(node))
@@ -409,6 +416,7 @@ void Graph::removeNode(Node* node)
 {
     if (!node)
         return;
+    placeHeldLinks();
     dispatchEvent(NodeWillBeRemoved, node, nullptr);
     Port* upstream = nullptr;
     QVector<Port*> downstream;
@@ -543,6 +551,10 @@ Node* Graph::findNodeByName(const QString& name) const
 
 // ---- Links ----
 
+namespace {
+bool batchesLink(Port* a, Port* b);
+} // namespace
+
 bool Graph::connectPorts(Port* a, Port* b)
 {
     if (!a || !b) {
@@ -572,6 +584,14 @@ bool Graph::connectPorts(Port* a, Port* b)
 
 void Graph::linkTested(Port* a, Port* b, bool place)
 {
+    // Under a hold a link waits with the others when a sort of the whole
+    // list with all of them gives the order placing each gives; any other
+    // is placed after them.
+    const bool held = place && g->placementHolds > 0 && g->ordered
+        && (!g->heldLinks.isEmpty() || g->inOrder()) && batchesLink(a, b) && !b->isLinkedTo(a)
+        && !a->isLinkedTo(b);
+    if (!held)
+        placeHeldLinks();
     if (b->isConnected() && !b->allowMultiple())
         disconnectPorts(b->firstConnection(), b);
     if (b->isLinkedTo(a) || a->isLinkedTo(b))
@@ -594,7 +614,15 @@ void Graph::linkTested(Port* a, Port* b, bool place)
     graphPortsConnected(a, b);
     if (!place)
         ;
-    else if (inOrder && g->ordered && portLinksMade() == ownLinks)
+    else if (held) {
+        g->heldLinks.append(qMakePair(a->node(), b->node()));
+        // Links a hook made on its own make the one-by-one path sort in
+        // full here: the waiting ends with this link.
+        if (portLinksMade() != ownLinks) {
+            g->ordered = false;
+            placeHeldLinks();
+        }
+    } else if (inOrder && g->ordered && portLinksMade() == ownLinks)
         placeAfterLink(a->node(), b->node());
     else
         sortForDependencies();
@@ -793,6 +821,7 @@ void Graph::connectRecords(const QVector<SerializedConnection>& connections)
 
 void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
 {
+    placeHeldLinks();
     // The ports of each record that the one-by-one path would link.
     QVector<QPair<Port*, Port*>> links;
     links.reserve(connections.size());
@@ -911,6 +940,7 @@ void Graph::disconnectPair(Port* a, Port* b)
 {
     if (!a || !b || (a->isInput() && b->isInput()))
         return;
+    placeHeldLinks();
     if (a->isInput())
         std::swap(a, b);
     a->removeConnection(b);
@@ -998,6 +1028,8 @@ void Graph::disconnectParameters(Node* outputNode, Parameter* outputParameter, N
 
 void Graph::sortForDependencies()
 {
+    // The whole sort places the waiting links too.
+    g->heldLinks.clear();
     GraphSorter sorter(g->nodes);
     g->nodes = sorter.sorted;
     g->reordered();
@@ -1014,6 +1046,7 @@ int Graph::numberedMembers() const { return g->numbered; }
 
 void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered)
 {
+    placeHeldLinks();
     QSet<Node*> members(g->nodes.begin(), g->nodes.end());
     QList<Node*> placed;
     placed.reserve(g->nodes.size());
@@ -1069,6 +1102,47 @@ void Graph::placeAfterLink(Node* from, Node* to)
     g->linksSeen = portLinksMade();
 }
 
+void Graph::holdLinkPlacement() { ++g->placementHolds; }
+
+void Graph::releaseLinkPlacement()
+{
+    if (g->placementHolds > 0 && --g->placementHolds == 0)
+        placeHeldLinks();
+}
+
+void Graph::placeHeldLinks()
+{
+    if (g->heldLinks.isEmpty())
+        return;
+    const QVector<QPair<Node*, Node*>> held = std::exchange(g->heldLinks, {});
+    const QList<Node*> before = g->nodes;
+    if (!g->ordered || g->linksSeen + 2 * quint64(held.size()) != portLinksMade()) {
+        // Links made past the graph meanwhile: as the one-by-one path does
+        // then.
+        sortForDependencies();
+    } else {
+        // Every member ends numbered by its position, as after each placed
+        // link.
+        if (g->sortIndicesSeen != nodeSortIndexWrites())
+            g->numbered = 0;
+        g->renumber(g->numbered, g->nodes.size());
+        g->numbered = g->nodes.size();
+        g->sortIndicesSeen = nodeSortIndexWrites();
+        g->linksSeen = portLinksMade();
+        const bool forward = std::all_of(held.begin(), held.end(), [this](const QPair<Node*, Node*>& link) {
+            const int from = g->position(link.first);
+            const int to = g->position(link.second);
+            return from < 0 || to < 0 || to >= from;
+        });
+        if (!forward)
+            sortForDependencies();
+    }
+    // The links were announced before they were placed: those who keep the
+    // members' order learn of the new one.
+    if (g->nodes != before)
+        dispatchEvent(GraphMembersReordered, nullptr, nullptr);
+}
+
 void Graph::markSaveDirty() { g->saveDirty = true; }
 void Graph::markSaveClean() { g->saveDirty = false; }
 bool Graph::isSaveDirty() const { return g->saveDirty; }
@@ -1086,6 +1160,7 @@ QVariant Graph::parameterData(const unsigned int& id, Parameter::ParameterRole r
 
 void Graph::destroy()
 {
+    g->heldLinks.clear();
     const QList<Node*> members = g->nodes;
     for (Node* n : members) {
         nodeRemoved(n);
@@ -1199,6 +1274,7 @@ void Graph::receiveEvent(int code, void* sender, void* a, void* b)
 
 void Graph::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
+    placeHeldLinks();
     Node::writeToStream(stream, info);
     stream << qint32(g->nodes.size());
     // Each member's links are gathered right after its record, while its
@@ -1217,6 +1293,7 @@ void Graph::writeToStream(QDataStream& stream, const WriteInfo& info)
 void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
     Node::readFromStream(stream, info);
+    g->heldLinks.clear();
 
     // The member list; a damaged list ends empty.
     for (Node* n : qAsConst(g->nodes)) {

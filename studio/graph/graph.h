@@ -100,6 +100,15 @@ public:
     // indices given; members not listed follow in their present order.
     // Nodes that are not members are skipped.
     void restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered);
+    // While held, the links the graph makes wait to be placed in the member
+    // order and are placed together, with one sort, when the last hold is
+    // released: the order each link would have left, for an edit that
+    // makes many links (a layer taking many children). A link that cannot
+    // wait with the others, and any other change to the members or links,
+    // places the waiting ones first. Until then the member list stands in
+    // its order from before the waiting links. Holds nest.
+    void holdLinkPlacement();
+    void releaseLinkPlacement();
 
     void markSaveDirty();
     void markSaveClean();
@@ -129,6 +138,8 @@ private:
     // Keeps the dependency order after the graph's own new link, moving
     // only the members between its ends.
     void placeAfterLink(Node* from, Node* to);
+    // Places the links waiting under a hold.
+    void placeHeldLinks();
     // Makes the links read from a graph body, in order: raw, and each only
     // when it joins an output to an input without closing a cycle.
     void linkRead(const QVector<SerializedConnection>& connections);
@@ -144,6 +155,27 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> g;
+};
+
+// Holds a graph's link placement for as long as it lives; no graph, no hold.
+class LinkPlacementHold
+{
+public:
+    explicit LinkPlacementHold(Graph* graph) : m_graph(graph)
+    {
+        if (m_graph)
+            m_graph->holdLinkPlacement();
+    }
+    ~LinkPlacementHold()
+    {
+        if (m_graph)
+            m_graph->releaseLinkPlacement();
+    }
+    LinkPlacementHold(const LinkPlacementHold&) = delete;
+    LinkPlacementHold& operator=(const LinkPlacementHold&) = delete;
+
+private:
+    Graph* m_graph;
 };
 
 } // namespace krel

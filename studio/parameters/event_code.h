@@ -138,6 +138,9 @@ enum EventCode : int {
     ChannelsUpdated = 147,
     ViewportSelectionChanged = 148,
     ViewportSelectionModified = 149,
+    // A graph put its members in a new order without a link to announce it
+    // (links whose placement waited, placed together).
+    GraphMembersReordered = 150,
 };
 
 } // namespace krel

@@ -12,6 +12,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <random>
+
 namespace krel::test {
 namespace graph_edit_structure_test {
 
@@ -197,6 +200,133 @@ TEST_F(Structure, WithoutAnActiveSceneGroupingMakesNothing)
     EXPECT_EQ(members().size(), count);
     EXPECT_EQ(f.undo.size(), 0);
 }
+
+// Grouping many layers against linking them to a group one at a time, on
+// seeded trees of layers, some holding drawn nodes linked across layers:
+// the same member order, sort indices and layer tree, and undo and redo
+// give the records back byte for byte.
+class GroupingMany : public ::testing::TestWithParam<unsigned>
+{
+};
+
+// Each member by name with its sort index, then each layer's parent, index
+// and children, then the root layers.
+QStringList sceneState(Scene* scene)
+{
+    QStringList out;
+    for (Node* n : scene->nodes())
+        out << QStringLiteral("%1@%2").arg(n->name()).arg(n->sortIndex());
+    for (Node* n : scene->nodes()) {
+        auto* layer = dynamic_cast<krel::Layer*>(n);
+        if (!layer)
+            continue;
+        QStringList children;
+        for (krel::Layer* child : layer->children())
+            children << child->name();
+        out << QStringLiteral("%1 under %2 at %3: %4")
+                   .arg(layer->name(), layer->parentLayer() ? layer->parentLayer()->name() : QStringLiteral("-"))
+                   .arg(layer->index())
+                   .arg(children.join(QLatin1Char(',')));
+    }
+    QStringList roots;
+    for (krel::Layer* root : scene->rootLayers())
+        roots << root->name();
+    out << roots.join(QLatin1Char(','));
+    return out;
+}
+
+// An id as a record holds it.
+QByteArray idBytes(const QUuid& id)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << id;
+    return bytes;
+}
+
+// The ids of a node's ports as a record holds them.
+QList<QByteArray> portIds(Node* node)
+{
+    QList<QByteArray> out;
+    for (const QVector<Port*>& ports : {node->dataPorts(), node->parameterPorts()})
+        for (Port* port : ports)
+            out.append(idBytes(port->uniqueId()));
+    return out;
+}
+
+TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
+{
+    std::mt19937 rng(GetParam());
+    for (int round = 0; round < 6; ++round) {
+        EditFixture f;
+        QList<krel::Layer*> layers;
+        QList<Node*> drawn;
+        const int count = 8 + int(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
+            if (i > 0 && rng() % 3 == 0) {
+                krel::Layer* parent = layers.at(int(rng() % unsigned(i)));
+                layer->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
+            }
+            layers.append(layer);
+            if (rng() % 2 == 0)
+                drawn.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
+        }
+        for (int k = 0; drawn.size() > 1 && k < drawn.size(); ++k)
+            f.link(drawn.at(int(rng() % unsigned(drawn.size()))), drawn.at(int(rng() % unsigned(drawn.size()))));
+        QList<Node*> chosen;
+        for (krel::Layer* layer : qAsConst(layers))
+            if (rng() % 3 != 0)
+                chosen.append(layer);
+        if (chosen.isEmpty())
+            chosen.append(layers.first());
+        // The outermost chosen layers, which grouping takes.
+        QList<krel::Layer*> outer;
+        for (Node* n : qAsConst(chosen)) {
+            auto* layer = static_cast<krel::Layer*>(n);
+            const bool nested = std::any_of(chosen.begin(), chosen.end(), [layer](Node* other) {
+                return other != layer && layer->hasParentLayer(static_cast<krel::Layer*>(other));
+            });
+            if (!nested)
+                outer.append(layer);
+        }
+
+        const QByteArray before = f.settledRecord();
+        krel::Layer* grouping = GraphUtils::groupNodes(chosen);
+        ASSERT_NE(grouping, nullptr);
+        const QUuid groupId = grouping->uniqueId();
+        const QList<QByteArray> groupPorts = portIds(grouping);
+        const QStringList grouped = sceneState(f.scene());
+        const QByteArray groupedRecord = f.record();
+        f.expectRoundTrip(before, groupedRecord);
+        ASSERT_EQ(sceneState(f.scene()), grouped) << "round " << round;
+        f.undo.undo();
+        ASSERT_EQ(f.record(), before) << "round " << round;
+
+        // The same group, its layers linked to it one at a time in the
+        // order of their indices once the group stands among the roots.
+        krel::Layer* group = f.scene()->createLayer(nullptr);
+        const QUuid madeId = group->uniqueId();
+        group->setUniqueId(groupId);
+        group->setName(QStringLiteral("Group"));
+        std::stable_sort(outer.begin(), outer.end(),
+                         [](const krel::Layer* a, const krel::Layer* b) { return a->index() < b->index(); });
+        for (int i = 0; i < outer.size(); ++i)
+            outer.at(i)->setParentLayer(group, i);
+        EXPECT_EQ(sceneState(f.scene()), grouped) << "round " << round;
+        // Byte for byte, but for the ids the new group was made with (its
+        // own and its ports'), which its values still name.
+        QByteArray record = f.record();
+        const QList<QByteArray> ports = portIds(group);
+        ASSERT_EQ(ports.size(), groupPorts.size());
+        for (int i = 0; i < ports.size(); ++i)
+            record.replace(ports.at(i), groupPorts.at(i));
+        record.replace(idBytes(madeId), idBytes(groupId));
+        EXPECT_EQ(record, groupedRecord) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GroupingMany, ::testing::Values(1u, 2u, 3u, 61u));
 
 TEST_F(Structure, DuplicatingALayerCopiesItsFamilyUnderFreshIds)
 {

@@ -13,6 +13,8 @@
 
 #include <QDataStream>
 
+#include <random>
+
 namespace krel {
 namespace layer_cache_test {
 
@@ -187,6 +189,55 @@ TEST(LayerCache, ChildListKeepsIndicesInStep)
     QVector<LayerCache*> family;
     p->gatherFamily(family);
     EXPECT_EQ(family, (QVector<LayerCache*>{p, cb, ca}));
+}
+
+// The caches' layer tree follows the layers' through seeded moves: layers
+// taken under other parents one at a time or many together (as a group
+// takes its layers), and moved among their siblings. After each step every
+// cache lists its children as the layer does, each with the layer's index.
+TEST(LayerCache, ChildListsFollowTheLayersThroughMoves)
+{
+    std::mt19937 rng(7);
+    LayerScene s;
+    QVector<Layer*> parents;
+    QVector<Layer*> children;
+    for (int i = 0; i < 4; ++i)
+        parents.append(s.addLayer());
+    for (int i = 0; i < 40; ++i)
+        children.append(s.addLayer(parents.at(i % 3)));
+    s.makeCache();
+    auto pick = [&rng](const QVector<Layer*>& from) { return from.at(int(rng() % unsigned(from.size()))); };
+    auto expectInStep = [&](int step) {
+        for (Layer* parent : qAsConst(parents)) {
+            QVector<LayerCache*> expected;
+            for (Layer* child : parent->children())
+                expected.append(s.layerCache(child));
+            ASSERT_EQ(s.layerCache(parent)->children(), expected) << "step " << step;
+            for (Layer* child : parent->children())
+                ASSERT_EQ(s.layerCache(child)->index(), child->index()) << "step " << step;
+        }
+    };
+    expectInStep(-1);
+    for (int step = 0; step < 300; ++step) {
+        const int r = int(rng() % 10);
+        if (r < 4) {
+            Layer* parent = pick(parents);
+            pick(children)->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
+        } else if (r < 7) {
+            Layer* child = pick(children);
+            s.scene.moveLayerToIndex(child, int(rng() % unsigned(child->parentLayer()->childCount() + 1)) - 1);
+        } else {
+            // Many layers under one parent in one go, at its end.
+            Layer* parent = pick(parents);
+            LinkPlacementHold hold(&s.scene);
+            for (int k = int(rng() % 12); k > 0; --k) {
+                Layer* child = pick(children);
+                if (child->parentLayer() != parent)
+                    child->setParentLayer(parent, parent->childCount());
+            }
+        }
+        expectInStep(step);
+    }
 }
 
 TEST(LayerCache, CacheForNodeAnswersForTheLayerAndItsBoltsOnly)

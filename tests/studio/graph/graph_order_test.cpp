@@ -377,5 +377,85 @@ TEST_P(RecordBatches, LinkAsOneByOne)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RecordBatches, ::testing::Values(1u, 2u, 3u, 4u, 61u));
 
+// Links made while the graph holds their placement against the same links
+// made one by one on a twin: after the hold the same member order, sort
+// indices and links. Most links run from one new member to many old ones,
+// as a new group takes its layers; some come from other members, replace
+// a single input's link, would close a loop, or are broken again, and
+// some members come and go in between.
+class HeldLinks : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(HeldLinks, PlaceAsOneByOne)
+{
+    std::mt19937 rng(GetParam());
+    for (int round = 0; round < 60; ++round) {
+        Twin held;
+        Twin single;
+        const int old = 2 + int(rng() % 40);
+        auto pick = [&](int below) { return int(rng() % unsigned(below)); };
+        for (int i = 0; i < old; ++i) {
+            const bool oneLink = rng() % 4 == 0;
+            held.add(i, oneLink);
+            single.add(i, oneLink);
+        }
+        auto link = [&](int a, int port, int b) {
+            Port* heldOut = outputOf(held.nodes[std::size_t(a)], port);
+            Port* singleOut = outputOf(single.nodes[std::size_t(a)], port);
+            if (a == b)
+                return;
+            ASSERT_EQ(held.graph.connectPorts(heldOut, in(held.nodes[std::size_t(b)])),
+                      single.graph.connectPorts(singleOut, in(single.nodes[std::size_t(b)])));
+        };
+        for (int k = 0; k < old * 2; ++k)
+            link(pick(old), pick(2), pick(old));
+        // The new member every held link starts from, mostly.
+        held.add(old, false);
+        single.add(old, false);
+        int count = old + 1;
+        const int source = old;
+        const int steps = 1 + pick(3 * old);
+        held.graph.holdLinkPlacement();
+        for (int k = 0; k < steps; ++k) {
+            const int r = pick(100);
+            if (r < 70) {
+                link(source, rng() % 6 == 0 ? 1 : 0, pick(count - 1));
+            } else if (r < 82) {
+                link(pick(count), pick(2), pick(count));
+            } else if (r < 88) {
+                // A link from a member behind the source back to it: a loop
+                // when the source feeds that member.
+                link(pick(count), 0, source);
+            } else if (r < 93) {
+                Port* heldOut = outputOf(held.nodes[std::size_t(source)], 0);
+                if (heldOut->isConnected()) {
+                    const int at = pick(heldOut->connectionCount());
+                    Port* singleOut = outputOf(single.nodes[std::size_t(source)], 0);
+                    held.graph.disconnectPorts(heldOut, heldOut->connections().at(at));
+                    single.graph.disconnectPorts(singleOut, singleOut->connections().at(at));
+                }
+            } else if (r < 97) {
+                const bool oneLink = rng() % 4 == 0;
+                held.add(count, oneLink);
+                single.add(count, oneLink);
+                ++count;
+            } else {
+                // A second hold inside the first changes nothing.
+                held.graph.holdLinkPlacement();
+                link(source, 0, pick(count - 1));
+                held.graph.releaseLinkPlacement();
+            }
+        }
+        held.graph.releaseLinkPlacement();
+        ASSERT_EQ(held.state(), single.state()) << "round " << round;
+        // The order after the hold is one the next link builds on.
+        link(source, 0, pick(old));
+        ASSERT_EQ(held.state(), single.state()) << "round " << round << ", after";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HeldLinks, ::testing::Values(1u, 2u, 3u, 4u, 61u));
+
 } // namespace graph_order_test
 } // namespace krel
