@@ -127,6 +127,7 @@ size_t Spline::lowerBound(double x) const
 
 unsigned Spline::insert(const SplinePoint& key)
 {
+    m_settled = false;
     for (size_t i = 0; i < m_points.size(); ++i) {
         SplinePoint& k = m_points[i];
         if (k.x >= key.x) {
@@ -144,6 +145,7 @@ unsigned Spline::insert(const SplinePoint& key)
 
 unsigned Spline::insertPointAtX(double x)
 {
+    m_settled = false;
     if (m_points.empty()) {
         m_points.push_back(newKey(x, 0.0, SplinePoint::Linear));
         return 0;
@@ -212,6 +214,7 @@ unsigned Spline::insertPointAtX(double x)
 
 void Spline::remove(unsigned index)
 {
+    m_settled = false;
     if (index == 0 || index >= m_points.size())
         return;
     m_points.erase(m_points.begin() + std::ptrdiff_t(index));
@@ -219,6 +222,7 @@ void Spline::remove(unsigned index)
 
 void Spline::removePointAtX(double x)
 {
+    m_settled = false;
     const size_t i = lowerBound(x);
     if (i < m_points.size() && splineSameX(m_points[i].x, x))
         m_points.erase(m_points.begin() + std::ptrdiff_t(i));
@@ -232,6 +236,7 @@ bool Spline::hasPointAtX(double x) const
 
 unsigned Spline::setPointPosition(unsigned index, const point_d& p)
 {
+    m_settled = false;
     if (index >= m_points.size())
         return index;
     m_points[index].setPosition(p);
@@ -248,6 +253,7 @@ unsigned Spline::setPointPosition(unsigned index, const point_d& p)
 
 void Spline::sort()
 {
+    m_settled = false;
     // NaN positions go last so that the ordering stays strict and weak.
     std::sort(m_points.begin(), m_points.end(), [](const SplinePoint& a, const SplinePoint& b) {
         if (std::isnan(a.x))
@@ -258,17 +264,47 @@ void Spline::sort()
     });
 }
 
+void Spline::recalculateSection(size_t index)
+{
+    const double dx = m_points[index + 1].x - m_points[index].x;
+    if (m_points[index].autoTangents)
+        m_points[index].setAutoOut(point_d(0.33 * dx, 0.0));
+    if (m_points[index + 1].autoTangents)
+        m_points[index + 1].setAutoIn(point_d(-0.33 * dx, 0.0));
+}
+
 void Spline::recalculate()
 {
-    if (m_points.size() < 2)
-        return;
-    for (size_t j = 0; j + 1 < m_points.size(); ++j) {
-        const double dx = m_points[j + 1].x - m_points[j].x;
-        if (m_points[j].autoTangents)
-            m_points[j].setAutoOut(point_d(0.33 * dx, 0.0));
-        if (m_points[j + 1].autoTangents)
-            m_points[j + 1].setAutoIn(point_d(-0.33 * dx, 0.0));
+    for (size_t j = 0; j + 1 < m_points.size(); ++j)
+        recalculateSection(j);
+    // A key's tangents follow from its own x and its neighbours' alone, so
+    // from here on a new key changes only the two sections beside it. The
+    // binary search that finds its place needs the keys in order.
+    m_settled = true;
+    for (size_t j = 0; j < m_points.size() && m_settled; ++j)
+        m_settled = !std::isnan(m_points[j].x) && (j == 0 || m_points[j - 1].x <= m_points[j].x);
+}
+
+unsigned Spline::insertAndRecalculate(const SplinePoint& key)
+{
+    if (!m_settled || std::isnan(key.x)) {
+        const unsigned at = insert(key);
+        recalculate();
+        return at;
     }
+    // The place `insert` finds by walking from the front. A key that meets
+    // one at the same x takes its place between the same neighbours, so
+    // the order holds either way.
+    const size_t i = lowerBound(key.x);
+    if (i < m_points.size() && splineSameX(m_points[i].x, key.x))
+        m_points[i].setPosition(key.position());
+    else
+        m_points.insert(m_points.begin() + std::ptrdiff_t(i), key);
+    if (i > 0)
+        recalculateSection(i - 1);
+    if (i + 1 < m_points.size())
+        recalculateSection(i);
+    return unsigned(i);
 }
 
 bool Spline::nextPoint(double x, unsigned* index) const
@@ -621,6 +657,7 @@ QDataStream& operator>>(QDataStream& s, Spline& spline)
     if (s.status() != QDataStream::Ok)
         keys.clear();
     spline.m_points = std::move(keys);
+    spline.m_settled = false;
     return s;
 }
 

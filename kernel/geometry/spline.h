@@ -54,7 +54,13 @@ public:
     explicit Spline(const std::vector<SplinePoint>& keys) : m_points(keys) {}
 
     const std::vector<SplinePoint>& points() const { return m_points; }
-    std::vector<SplinePoint>& points() { return m_points; }
+    // Whoever writes through the list may leave the keys out of order or
+    // their tangents other than `recalculate` set them.
+    std::vector<SplinePoint>& points()
+    {
+        m_settled = false;
+        return m_points;
+    }
     unsigned count() const { return unsigned(m_points.size()); }
 
     unsigned insert(const SplinePoint& key);
@@ -65,6 +71,10 @@ public:
     unsigned setPointPosition(unsigned index, const point_d& p);
     void sort();
     void recalculate();
+    // `insert` followed by `recalculate`, with the same keys to the bit.
+    // After a recalculation that left the keys in order only the tangents
+    // next to the new key can change, and only those are set again.
+    unsigned insertAndRecalculate(const SplinePoint& key);
     bool nextPoint(double x, unsigned* index) const;
     bool previousPoint(double x, unsigned* index) const;
 
@@ -88,9 +98,17 @@ private:
     // Index of the first key with key.x >= x (binary search).
     size_t lowerBound(double x) const;
 
+    // Sets the automatic tangents of the keys at both ends of the section
+    // from key `index` to the next, as `recalculate` does.
+    void recalculateSection(size_t index);
+
     std::vector<SplinePoint> m_points;
     unsigned m_vertexIndex = 0;
     unsigned m_subStep = 0;
+    // Whether the keys stand in rising x (equal neighbours allowed, no NaN)
+    // with every automatic tangent as `recalculate` sets it, nothing having
+    // changed them since.
+    bool m_settled = false;
 };
 
 // Two x values denote the same key: |a - b| * 1e12 <= min(|a|, |b|).

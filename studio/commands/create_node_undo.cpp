@@ -6,6 +6,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/link_counters.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
 
@@ -26,6 +27,24 @@ SelectionManager* createUndoSelection()
     return manager ? manager->selectionManager() : nullptr;
 }
 
+// The addresses of a graph's selection as last found. The records of one
+// step are made, and undone, one after another with the selection
+// unchanged; each taking the addresses of every selected member afresh
+// would make a step cost its records times the selection. The records share
+// the one list.
+struct SelectionAddresses {
+    Graph* graph = nullptr;
+    GraphAddress graphAddress;
+    QList<Node*> selected;
+    QVector<GraphAddress> addresses;
+};
+
+SelectionAddresses& lastSelectionAddresses()
+{
+    static SelectionAddresses last;
+    return last;
+}
+
 QVector<GraphAddress> selectedAddresses(Graph* graph)
 {
     QVector<GraphAddress> out;
@@ -33,11 +52,67 @@ QVector<GraphAddress> selectedAddresses(Graph* graph)
         return out;
     // The graph keeps its selected members: every record of a step asks,
     // and reading every member each time would make a step cost the
-    // graph's size.
+    // graph's size. It hands out the same list while neither the selection,
+    // the member order nor a member's id has changed; a member's address is
+    // the graph's followed by its id.
     const QList<Node*> selected = graph->selectedNodes();
+    const GraphAddress graphAddress = graph->address();
+    SelectionAddresses& last = lastSelectionAddresses();
+    if (last.graph == graph && last.selected.isSharedWith(selected) && last.graphAddress == graphAddress)
+        return last.addresses;
+    out.reserve(selected.size());
     for (Node* n : selected)
         out.append(n->address());
+    last.graph = graph;
+    last.graphAddress = graphAddress;
+    last.selected = selected;
+    last.addresses = out;
     return out;
+}
+
+// The records of one step undone one after another, most with the same
+// selection before and a selection that stays: that the selection before
+// resolves to the current one, as last found true in this pass over a
+// step, and the current selection as a set. What resolved to the selection
+// still does while no node was put into or taken out of a graph or layer
+// and no id changed, or the nodes taken out were not selected (a record
+// that keeps the selection takes out none) and held none of the selection
+// inside them.
+struct SelectionKept {
+    QList<Node*> current;
+    QSet<Node*> currentSet;
+    QVector<GraphAddress> before;
+    // Every element of the addresses before but their last: the graphs and
+    // layers they pass through.
+    QSet<QUuid> containers;
+    quint64 members = 0;
+    quint64 pass = 0;
+    bool holds = false;
+};
+
+SelectionKept& lastSelectionKept()
+{
+    static SelectionKept last;
+    return last;
+}
+
+// A pass over a step prepares every record of it before it undoes the
+// first; a record undone alone is not prepared.
+quint64 undoPass = 0;
+bool undoPassStarted = true;
+
+const QSet<Node*>& currentSelectionSet(const QList<Node*>& current)
+{
+    SelectionKept& last = lastSelectionKept();
+    if (!last.current.isSharedWith(current) || last.currentSet.size() != current.size()) {
+        last.holds = false;
+        last.current = current;
+        last.currentSet = QSet<Node*>(current.begin(), current.end());
+        // A list that names a node twice is not a set: count on neither.
+        if (last.currentSet.size() != current.size())
+            last.current = QList<Node*>();
+    }
+    return last.currentSet;
 }
 
 QList<Node*> resolvedSelection(const QVector<GraphAddress>& addresses)
@@ -56,6 +131,8 @@ QList<Node*> resolvedSelection(const QVector<GraphAddress>& addresses)
 } // namespace
 
 struct CreateNodeUndo::Impl {
+    // The pass over a step this record was prepared for.
+    quint64 pass = 0;
     GraphAddress node;
     GraphAddress graph;
     QByteArray data;
@@ -105,12 +182,20 @@ QSet<QUuid>& groupCreations()
 
 void CreateNodeUndo::prepareUndo()
 {
+    if (undoPassStarted) {
+        ++undoPass;
+        undoPassStarted = false;
+    }
+    d->pass = undoPass;
     if (Node* node = d->node.toNode())
         groupCreations().insert(node->uniqueId());
 }
 
 void CreateNodeUndo::undo()
 {
+    undoPassStarted = true;
+    const bool inPass = d->pass != 0 && d->pass == undoPass;
+    d->pass = 0;
     Node* node = d->node.toNode();
     if (!node) {
         qCWarning(lcCommands) << "Cannot resolve address for Undo";
@@ -134,13 +219,42 @@ void CreateNodeUndo::undo()
     // on the selection is already the one each gives back: clearing it and
     // setting it again would only announce two changes per record, for a
     // step of many nodes as many times over the whole selection.
+    SelectionKept& kept = lastSelectionKept();
+    auto notSelected = [selection](Node* n) {
+        const QList<Node*>& current = selection->currentNodeSelection();
+        const QSet<Node*>& set = currentSelectionSet(current);
+        return lastSelectionKept().current.isSharedWith(current) ? !set.contains(n) : !current.contains(n);
+    };
+    auto resolvesToCurrent = [&]() {
+        if (inPass && kept.holds && kept.pass == undoPass && kept.before.isSharedWith(d->selectionBefore)
+            && kept.current.isSharedWith(selection->currentNodeSelection()) && kept.members == graphMembersChanged())
+            return true;
+        kept.holds = false;
+        const bool holds = resolvedSelection(d->selectionBefore) == selection->currentNodeSelection();
+        if (holds && inPass && kept.current.isSharedWith(selection->currentNodeSelection())) {
+            kept.holds = true;
+            kept.pass = undoPass;
+            kept.before = d->selectionBefore;
+            kept.members = graphMembersChanged();
+            kept.containers.clear();
+            for (const GraphAddress& a : qAsConst(d->selectionBefore))
+                for (int i = 0; i + 1 < a.nodes().size(); ++i)
+                    kept.containers.insert(a.nodes().at(i).id);
+        }
+        return holds;
+    };
     const bool selectionStays = selection && graph && !selection->temporarySelectionActive()
                                 && !selection->currentNodeSelection().isEmpty()
-                                && std::none_of(removed.begin(), removed.end(),
-                                                [selection](Node* n) {
-                                                    return selection->currentNodeSelection().contains(n);
-                                                })
-                                && resolvedSelection(d->selectionBefore) == selection->currentNodeSelection();
+                                && std::all_of(removed.begin(), removed.end(), notSelected) && resolvesToCurrent();
+    // Whether taking the nodes out leaves what resolved to the selection
+    // resolving to it (see SelectionKept).
+    const bool keepsResolution = selectionStays && kept.holds
+                                 && std::none_of(removed.begin(), removed.end(), [&kept](Node* n) {
+                                        return kept.containers.contains(n->uniqueId());
+                                    });
+    // Each removal below counts once; anything else put in or taken out on
+    // the way (by whoever hears of the removals) ends the finding.
+    quint64 removals = graphMembersChanged();
     if (selection && !selectionStays)
         selection->clearSelection();
     d->data = serializedNodeBytes(removed);
@@ -155,11 +269,15 @@ void CreateNodeUndo::undo()
             if (graph && far && far->node() && groupCreations().contains(far->node()->uniqueId()))
                 graph->disconnectPorts(out, far);
     }
-    if (graph)
+    if (graph) {
         graph->removeNode(node);
+        ++removals;
+    }
     if (layer) {
-        if (Graph* layerGraph = layer->graph())
+        if (Graph* layerGraph = layer->graph()) {
             layerGraph->removeNode(layer);
+            ++removals;
+        }
         node->destroy();
         layer->destroy();
         delete node;
@@ -168,6 +286,10 @@ void CreateNodeUndo::undo()
         node->destroy();
         delete node;
     }
+    if (keepsResolution && graphMembersChanged() == removals)
+        kept.members = removals;
+    else
+        kept.holds = false;
     if (!graph || selectionStays)
         return;
     const QList<Node*> before = resolvedSelection(d->selectionBefore);

@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,13 @@ struct Graph::Impl
     // member list alone answers.
     QSet<Node*> selected;
     bool selectedKept = true;
+    // The selected members in member order as last answered, handed out
+    // again while neither the set, the member order nor a member's id has
+    // changed: the records of one step ask one after another, and each
+    // would otherwise sort the whole selection.
+    mutable QList<Node*> selectedList;
+    mutable bool selectedListKept = false;
+    void forgetSelectedList() { selectedListKept = false; }
     // Members by id, the first listed member winning as in a search down
     // the list. Built at the first search and kept exact while complete;
     // when two members share an id, a removal or a new order rebuilds it.
@@ -271,6 +279,7 @@ struct Graph::Impl
     {
         if (idsShared)
             idsComplete = false;
+        forgetSelectedList();
     }
     Node* memberById(const QUuid& id)
     {
@@ -294,12 +303,25 @@ struct Graph::Impl
     }
     void noteMember(Node* node)
     {
-        if (node->isSelected())
+        if (node->isSelected()) {
             selected.insert(node);
+            forgetSelectedList();
+        }
     }
     // The selected members in member order; read off their positions when
     // each sits where its sort index says, else found in the list.
     QList<Node*> selectedMembers() const
+    {
+        if (selectedKept && selectedListKept)
+            return selectedList;
+        QList<Node*> out = findSelectedMembers();
+        if (selectedKept) {
+            selectedList = out;
+            selectedListKept = true;
+        }
+        return out;
+    }
+    QList<Node*> findSelectedMembers() const
     {
         QList<Node*> out;
         if (selectedKept) {
@@ -357,11 +379,24 @@ Graph::~Graph()
 
 // ---- Membership ----
 
+namespace {
+
+// Graphs are read on loading threads too.
+std::atomic<quint64> membersChangedCount {0};
+
+void noteMembersChanged() { membersChangedCount.fetch_add(1, std::memory_order_relaxed); }
+
+} // namespace
+
+quint64 graphMembersChanged() { return membersChangedCount.load(std::memory_order_relaxed); }
+void noteGraphMembersChanged() { noteMembersChanged(); }
+
 void Graph::insertNode(Node* node)
 {
     if (!node)
         return;
     placeHeldLinks();
+    noteMembersChanged();
     // A node already linked may be fed by members listed before it, and one
     // that was a member may still be listed.
     if (node->graph() == this || nodeHasAnyLink(node))
@@ -417,6 +452,7 @@ void Graph::removeNode(Node* node)
     if (!node)
         return;
     placeHeldLinks();
+    noteMembersChanged();
     dispatchEvent(NodeWillBeRemoved, node, nullptr);
     Port* upstream = nullptr;
     QVector<Port*> downstream;
@@ -450,7 +486,8 @@ void Graph::removeNode(Node* node)
                 g->sortIndicesSeen = nodeSortIndexWrites();
         }
         g->bySender.remove(senderKey(node));
-        g->selected.remove(node);
+        if (g->selected.remove(node))
+            g->forgetSelectedList();
         g->unindexId(node);
         nodeRemoved(node);
     }
@@ -1214,6 +1251,7 @@ void Graph::copyFrom(const Node& other)
         if (!copy)
             continue;
         g->nodes.append(copy);
+        noteMembersChanged();
         g->bySender.insert(senderKey(copy), copy);
         g->noteMember(copy);
         g->indexId(copy);
@@ -1237,8 +1275,11 @@ Node* Graph::memberFromSender(void* sender) const
 void Graph::receiveEvent(int code, void* sender, void* a, void* b)
 {
     Node::receiveEvent(code, sender, a, b);
-    if (code == UniqueIdChanged)
+    if (code == UniqueIdChanged) {
         g->idsComplete = false;
+        g->forgetSelectedList();
+        noteMembersChanged();
+    }
     Node* member = memberFromSender(sender);
     if (!member)
         return;
@@ -1264,6 +1305,7 @@ void Graph::receiveEvent(int code, void* sender, void* a, void* b)
             g->selected.insert(member);
         else
             g->selected.remove(member);
+        g->forgetSelectedList();
         dispatchEvent(NodeSelectionChanged, member, nullptr);
         break;
     default: break;
@@ -1301,10 +1343,12 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
         delete n;
     }
     g->nodes.clear();
+    noteMembersChanged();
     g->memberSlots.clear();
     g->slotNumbering.markSettled();
     g->selected.clear();
     g->selectedKept = true;
+    g->forgetSelectedList();
     g->numbered = 0;
     // The order read is trusted only once the sort below has checked it:
     // until then the links read are tested by the whole walk.

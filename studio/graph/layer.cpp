@@ -1,4 +1,5 @@
 #include "studio/graph/layer.h"
+#include "studio/graph/link_counters.h"
 #include "studio/graph/list_numbering.h"
 
 #include "kernel/geometry/packed_writes.h"
@@ -505,6 +506,7 @@ void Layer::addBolt(Bolt* bolt)
         return;
     bolt->setIndex(m_d->bolts.size());
     m_d->bolts.append(bolt);
+    noteGraphMembersChanged();
     bolt->addEventListener(this, LayerListenerKey);
     Graph* own = graph();
     bolt->setGraph(own);
@@ -533,8 +535,10 @@ void Layer::removeBolt(Bolt* bolt)
     if (!bolt)
         return;
     bolt->removeEventListener(this);
-    if (m_d->bolts.removeOne(bolt))
+    if (m_d->bolts.removeOne(bolt)) {
+        noteGraphMembersChanged();
         dispatchEvent(BoltRemoved, bolt, nullptr);
+    }
     for (int k = 0; k < m_d->bolts.size(); ++k)
         m_d->bolts.at(k)->setIndex(k);
     bolt->removedFromLayer(this);

@@ -11,5 +11,11 @@ namespace krel {
 
 quint64 portLinksMade();
 quint64 nodeSortIndexWrites();
+// Nodes put into or taken out of any graph, bolts into or out of any
+// layer, and ids of members changed. What was found by id through the
+// graphs stays found, and what was not stays missing, while this has not
+// moved.
+quint64 graphMembersChanged();
+void noteGraphMembersChanged();
 
 } // namespace krel

@@ -17,8 +17,7 @@ void Channel::insertKeyAtFrame(double value, double frame, SplinePoint::SplineTy
     key.yLocked = false;
     key.tangentsLinked = true;
     key.autoTangents = true;
-    insert(key);
-    recalculate();
+    insertAndRecalculate(key);
 }
 
 void Channel::insertKeyAtFrame(double frame)

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace spline_test {
@@ -273,6 +275,130 @@ TEST(Spline, EqualityTreatsNaNAsDifferent)
     Spline a({SplinePoint(0, NAN)});
     EXPECT_NE(a, a);
     EXPECT_EQ(twoCurveKeys(), twoCurveKeys());
+}
+
+// Every field's bits, so that -0.0 and 0.0 (and NaN payloads) count as
+// different where operator== would not tell them apart.
+bool sameBits(const SplinePoint& a, const SplinePoint& b)
+{
+    const double da[] = {a.x, a.y, a.in.x, a.in.y, a.out.x, a.out.y};
+    const double db[] = {b.x, b.y, b.in.x, b.in.y, b.out.x, b.out.y};
+    return std::memcmp(da, db, sizeof da) == 0 && a.inType == b.inType && a.outType == b.outType
+        && a.xLocked == b.xLocked && a.yLocked == b.yLocked && a.tangentsLinked == b.tangentsLinked
+        && a.autoTangents == b.autoTangents;
+}
+
+::testing::AssertionResult sameKeys(const Spline& a, const Spline& b)
+{
+    if (a.count() != b.count())
+        return ::testing::AssertionFailure() << a.count() << " keys against " << b.count();
+    for (unsigned i = 0; i < a.count(); ++i)
+        if (!sameBits(a.points()[i], b.points()[i]))
+            return ::testing::AssertionFailure()
+                << "key " << i << " at x " << a.points()[i].x << " differs: in " << a.points()[i].in.x << ","
+                << a.points()[i].in.y << " out " << a.points()[i].out.x << "," << a.points()[i].out.y << " against in "
+                << b.points()[i].in.x << "," << b.points()[i].in.y << " out " << b.points()[i].out.x << ","
+                << b.points()[i].out.y;
+    return ::testing::AssertionSuccess();
+}
+
+// Random keys inserted one by one, some on existing frames, some locked
+// or with tangents of their own, mixed with the edits that leave keys out
+// of order or tangents unset (a key put on the curve, a key moved, a
+// tangent written through the list, a removal, keys read back): after each
+// insertion the keys match, bit for bit, those of inserting and then
+// recalculating every key.
+TEST(Spline, InsertAndRecalculateMatchesRecalculatingEveryKey)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+        Spline fast;
+        Spline full;
+        for (int step = 0; step < 300; ++step) {
+            const int what = pick(100);
+            if (what < 80) {
+                // Frames on a coarse grid meet existing keys often; a few
+                // land a hair's breadth off one, at an end, at zero of
+                // either sign or nowhere at all.
+                double x = double(pick(60)) - 20.0;
+                const int odd = pick(40);
+                if (odd == 0)
+                    x += x * 1e-14;
+                else if (odd == 1)
+                    x = -0.0;
+                else if (odd == 2)
+                    x = std::nan("");
+                else if (odd == 3)
+                    x = 1000.0 + step;
+                else if (odd == 4)
+                    x = -1000.0 - step;
+                else if (odd == 5)
+                    x = 0.5 * x + 0.25;
+                SplinePoint key(x, double(pick(1000)) * 0.1, SplinePoint::SplineType(pick(3)));
+                key.autoTangents = pick(5) != 0;
+                key.tangentsLinked = pick(2) != 0;
+                key.xLocked = pick(8) == 0;
+                key.yLocked = pick(8) == 0;
+                if (key.inType == SplinePoint::Curve) {
+                    key.in = point_d(-20.0, 0.0);
+                    key.out = point_d(20.0, 0.0);
+                }
+                const unsigned at = fast.insertAndRecalculate(key);
+                const unsigned expected = full.insert(key);
+                full.recalculate();
+                ASSERT_EQ(at, expected) << "seed " << seed << " step " << step;
+            } else if (what < 84) {
+                const double x = double(pick(60)) - 20.0 + 0.5;
+                fast.insertPointAtX(x);
+                full.insertPointAtX(x);
+            } else if (what < 88 && fast.count() > 0) {
+                const unsigned index = unsigned(pick(int(fast.count())));
+                const point_d p(double(pick(60)) - 20.0, 1.0);
+                fast.setPointPosition(index, p);
+                full.setPointPosition(index, p);
+            } else if (what < 92 && fast.count() > 0) {
+                const unsigned index = unsigned(pick(int(fast.count())));
+                fast.points()[index].out = point_d(7.0, 3.0);
+                full.points()[index].out = point_d(7.0, 3.0);
+            } else if (what < 95 && fast.count() > 0) {
+                const double x = fast.points()[unsigned(pick(int(fast.count())))].x;
+                fast.removePointAtX(x);
+                full.removePointAtX(x);
+            } else if (what < 97) {
+                fast.recalculate();
+                full.recalculate();
+            } else {
+                Spline read;
+                ASSERT_EQ(krel::test::fromBytes(krel::test::toBytes(fast), read), QDataStream::Ok);
+                fast = read;
+            }
+            ASSERT_TRUE(sameKeys(fast, full)) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+// Keys added at rising frames, as recording does, and then between them:
+// the new key's neighbours take new tangents and the rest keep theirs.
+TEST(Spline, InsertAndRecalculateSetsNeighboursTangents)
+{
+    Spline s;
+    for (int i = 0; i < 4; ++i)
+        s.insertAndRecalculate(autoKey(10.0 * i, i));
+    ASSERT_EQ(s.count(), 4u);
+    EXPECT_EQ(s.points()[0].out.x, 0.33 * 10.0);
+    EXPECT_EQ(s.points()[3].in.x, -0.33 * 10.0);
+    EXPECT_EQ(s.insertAndRecalculate(autoKey(14.0, 5.0)), 2u);
+    EXPECT_EQ(s.points()[1].out.x, 0.33 * 4.0);
+    EXPECT_EQ(s.points()[2].in.x, -0.33 * 4.0);
+    EXPECT_EQ(s.points()[2].out.x, 0.33 * 6.0);
+    EXPECT_EQ(s.points()[3].in.x, -0.33 * 6.0);
+    EXPECT_EQ(s.points()[1].in.x, -0.33 * 10.0);
+    EXPECT_EQ(s.points()[3].out.x, 0.33 * 10.0);
+    // A key on an existing frame moves that key only.
+    EXPECT_EQ(s.insertAndRecalculate(autoKey(14.0, 9.0)), 2u);
+    EXPECT_EQ(s.count(), 5u);
+    EXPECT_EQ(s.points()[2].y, 9.0);
 }
 
 TEST(Spline, BisectionHelper)

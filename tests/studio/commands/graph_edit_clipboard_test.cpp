@@ -76,6 +76,76 @@ TEST_F(Clipboard, PastingTwoLinkedNodesTwiceGivesFourDistinctNodesAndAStepEach)
     EXPECT_EQ(upstreamOf(b), a) << "the copied nodes stay as they were";
 }
 
+// Pasting and duplicating a sixth of the layers while every layer is
+// selected, as a person does with a large scene: each is one step whose
+// undo gives the scene back byte for byte with the whole selection, and
+// whose redo gives the copies back with their ids, links and layers and
+// the selection of after the step, round after round. (A paste also
+// records the members' order of after it; a duplicate pushed as a plain
+// list of creations comes back layers first.)
+class ManyLayers : public Clipboard, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(ManyLayers, PasteAndDuplicateRoundTripWithTheSelection)
+{
+    QList<Node*> layers;
+    for (int i = 0; i < 36; ++i) {
+        krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
+        f.draw(layer, QStringLiteral("D%1").arg(i));
+        layers.append(layer);
+    }
+    f.select(layers);
+    const QSet<Node*> all(layers.begin(), layers.end());
+    const QList<Node*> sixth = layers.mid(0, 6);
+    const QByteArray before = f.settledRecord();
+
+    QList<Node*> copies;
+    if (GetParam()) {
+        GraphUtils::copyNodes(sixth);
+        copies = GraphUtils::pasteNodes(nullptr, nullptr);
+    } else {
+        f.undo.storeSelection();
+        QList<Node*> family;
+        for (Node* layer : sixth)
+            krel::Layer::layerFamilyWithNodes(static_cast<krel::Layer*>(layer), family);
+        copies = GraphUtils::duplicateNodes(family, nullptr, nullptr);
+        f.undo.push(copies, QStringLiteral("Duplicate"));
+    }
+    ASSERT_EQ(copies.size(), 12);
+    EXPECT_EQ(scene()->rootLayerCount(), 42);
+    QSet<QUuid> ids;
+    for (Node* n : copies)
+        ids.insert(n->uniqueId());
+    // The copies selected after the step: two of them and two originals.
+    const QList<Node*> after{copies.at(0), layers.at(20), copies.at(7), layers.at(3)};
+    QSet<QUuid> afterIds;
+    for (Node* n : after)
+        afterIds.insert(n->uniqueId());
+    f.select(after);
+    const QByteArray made = f.record();
+    const QByteArray madeStructure = structureOf(scene());
+
+    for (int round = 0; round < 2; ++round) {
+        f.undo.undo();
+        EXPECT_EQ(f.record(), before) << round;
+        const QList<Node*> restored = f.selected();
+        EXPECT_EQ(QSet<Node*>(restored.begin(), restored.end()), all) << round;
+        f.undo.redo();
+        if (GetParam()) {
+            EXPECT_EQ(f.record(), made) << round;
+        }
+        EXPECT_EQ(structureOf(scene()).toStdString(), madeStructure.toStdString()) << round;
+        for (const QUuid& id : ids)
+            EXPECT_NE(f.byId(id), nullptr) << round;
+        QSet<QUuid> selectedIds;
+        for (Node* n : f.selected())
+            selectedIds.insert(n->uniqueId());
+        EXPECT_EQ(selectedIds, afterIds) << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PasteOrDuplicate, ManyLayers, ::testing::Bool());
+
 TEST_F(Clipboard, AnEmptyListCopiesTheSelectionAndCutCopiesOnly)
 {
     krel::Layer* layer = f.layer(QStringLiteral("L"));

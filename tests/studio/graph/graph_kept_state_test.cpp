@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -39,7 +40,7 @@ TEST_P(GraphSelectionKept, MatchesTheMembersReadInOrder)
         return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
     };
     for (int step = 0; step < 600; ++step) {
-        switch (random() % 7) {
+        switch (random() % 9) {
         case 0:
         case 1: {
             Node* node = test::makeNode(QStringLiteral("N%1").arg(++made));
@@ -67,8 +68,22 @@ TEST_P(GraphSelectionKept, MatchesTheMembersReadInOrder)
                 graph.connectPorts(test::out(a), test::in(b));
             break;
         }
-        default:
+        case 6:
             graph.sortForDependencies();
+            break;
+        case 7: {
+            // An undo puts the members back in an order of its own.
+            QList<Node*> order = graph.nodes();
+            std::shuffle(order.begin(), order.end(), random);
+            graph.restoreMemberOrder(order, {}, 0);
+            break;
+        }
+        default:
+            // The answer is kept between questions; asking twice changes
+            // nothing, and a member's new id must not be hidden behind it.
+            if (Node* node = pick())
+                node->regenUniqueId();
+            ASSERT_EQ(graph.selectedNodes(), scannedSelection(graph)) << "step " << step;
             break;
         }
         ASSERT_EQ(graph.selectedNodes(), scannedSelection(graph)) << "step " << step;

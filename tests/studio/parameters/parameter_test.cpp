@@ -21,9 +21,11 @@
 #include <QBuffer>
 #include <QDebug>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 
 namespace krel {
 namespace parameter_test {
@@ -511,6 +513,68 @@ TEST(Channel, EmptyChannelFrameRange)
     EXPECT_EQ(c.lastFrame(), std::numeric_limits<double>::max());
     SplinePoint out;
     EXPECT_FALSE(c.nextKey(0, &out));
+}
+
+// A channel keyed as recording does (frames rising, then between keys, on
+// keys already there, keys put on the curve's shape, a channel read back
+// or replaced) has, after every key, the keys that inserting the key and
+// then recalculating every key's tangents gives.
+TEST(Channel, KeyedFramesMatchARecalculationOfEveryKey)
+{
+    std::mt19937 random(77);
+    Channel channel;
+    Spline reference;
+    auto sameKeys = [&]() {
+        const std::vector<SplinePoint>& a = channel.points();
+        const std::vector<SplinePoint>& b = static_cast<const Spline&>(reference).points();
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::memcmp(&a[i].in, &b[i].in, sizeof(point_d)) != 0
+                || std::memcmp(&a[i].out, &b[i].out, sizeof(point_d)) != 0 || !(a[i] == b[i]))
+                return false;
+        return true;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int what = int(random() % 20);
+        const double frame = step < 150 ? double(step) : double(random() % 300) * 0.5;
+        if (what < 16) {
+            const auto kind = SplinePoint::SplineType(random() % 3);
+            const double value = double(random() % 100);
+            channel.insertKeyAtFrame(value, frame, kind);
+            SplinePoint key(frame, value, kind);
+            key.inType = kind;
+            key.outType = kind;
+            if (kind == SplinePoint::Curve) {
+                key.in = point_d(-20.0, 0.0);
+                key.out = point_d(20.0, 0.0);
+            }
+            key.tangentsLinked = true;
+            key.autoTangents = true;
+            reference.insert(key);
+            reference.recalculate();
+        } else if (what < 18) {
+            channel.insertKeyAtFrame(frame + 0.25);
+            reference.insertPointAtX(frame + 0.25);
+        } else if (what < 19) {
+            QByteArray bytes;
+            {
+                QDataStream out(&bytes, QIODevice::WriteOnly);
+                out << &channel;
+            }
+            QDataStream in(bytes);
+            Channel* read = nullptr;
+            in >> read;
+            ASSERT_NE(read, nullptr);
+            channel.setSpline(read->spline());
+            delete read;
+        } else {
+            channel.removeKeyAtFrame(frame);
+            reference.removePointAtX(frame);
+            reference.recalculate();
+        }
+        ASSERT_TRUE(sameKeys()) << "step " << step;
+    }
 }
 
 TEST(Track, KeyingAFrameTwiceKeepsOneKey)

@@ -7,6 +7,7 @@
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/delete_node_undo.h"
 #include "studio/commands/parameter_undo.h"
+#include "studio/graph/undo_group.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,124 @@ TEST_F(NodeUndoTest, EachUndoReplacesTheSelectionAfter)
         f.undo.redo();
         EXPECT_EQ(selected(f.scene()).size(), 2) << round;
     }
+}
+
+// The addresses of the graph's selection, as each creation record takes
+// them.
+QVector<GraphAddress> selectionAddresses(Graph* graph)
+{
+    QVector<GraphAddress> out;
+    for (Node* n : graph->selectedNodes())
+        out.append(n->address());
+    return out;
+}
+
+QList<CreateNodeUndo*> creationsOf(Undo* step)
+{
+    QList<CreateNodeUndo*> out;
+    auto* group = dynamic_cast<UndoGroup*>(step);
+    for (int i = 0; group && i < group->count(); ++i)
+        if (auto* record = dynamic_cast<CreateNodeUndo*>(group->at(i)))
+            out.append(record);
+    return out;
+}
+
+// One step makes many nodes under a large selection, as duplicating or
+// pasting a tenth of a scene does. Each record holds the selection of its
+// own time, also when the selection changes between records; undo gives
+// the selection before back, redo the one after, round after round, also
+// when the selection after holds nodes of the step (whose records cannot
+// keep it while undoing) or nodes outside it.
+class CreationStepSelection : public NodeUndoTest, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(CreationStepSelection, EachSideComesBackRoundAfterRound)
+{
+    QList<Node*> chosen;
+    for (int i = 0; i < 40; ++i)
+        chosen.append(f.draw(layer, QStringLiteral("S%1").arg(i)));
+    f.selection.setSelection(chosen, SelectionReplace);
+    const QSet<Node*> before(chosen.begin(), chosen.end());
+    const QVector<GraphAddress> addressesBefore = selectionAddresses(f.scene());
+    ASSERT_EQ(addressesBefore.size(), 40);
+
+    QList<Node*> made;
+    QList<QUuid> ids;
+    for (int i = 0; i < 12; ++i) {
+        made.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
+        ids.append(made.last()->uniqueId());
+    }
+    f.undo.push(made, QStringLiteral("Add"));
+    const QList<CreateNodeUndo*> records = creationsOf(f.undo.undoAtIndex(f.undo.index() - 1));
+    ASSERT_EQ(records.size(), 12);
+    for (CreateNodeUndo* record : records)
+        EXPECT_EQ(record->selectionBefore(), addressesBefore);
+
+    // The selection after: the kinds of the parameter.
+    QList<Node*> after;
+    switch (GetParam()) {
+    case 0: after = chosen; break;                                  // the same as before
+    case 1: after = chosen.mid(0, 10); break;                       // part of it
+    case 2: after = made.mid(3, 4); break;                          // nodes of the step
+    case 3: after = chosen.mid(5, 5) + made.mid(0, 1) + made.mid(11, 1); break;
+    default: after = {}; break;
+    }
+    if (after.isEmpty())
+        f.selection.clearSelection();
+    else
+        f.selection.setSelection(after, SelectionReplace);
+    QSet<QUuid> afterIds;
+    for (Node* n : after)
+        afterIds.insert(n->uniqueId());
+
+    for (int round = 0; round < 3; ++round) {
+        f.undo.undo();
+        for (const QUuid& id : ids)
+            EXPECT_EQ(f.byId(id), nullptr) << round;
+        EXPECT_EQ(selected(f.scene()), before) << round;
+        EXPECT_EQ(QSet<Node*>(f.selection.currentNodeSelection().begin(), f.selection.currentNodeSelection().end()),
+                  before)
+            << round;
+        f.undo.redo();
+        for (const QUuid& id : ids)
+            EXPECT_NE(f.byId(id), nullptr) << round;
+        QSet<QUuid> selectedIds;
+        for (Node* n : f.selection.currentNodeSelection())
+            selectedIds.insert(n->uniqueId());
+        EXPECT_EQ(selectedIds, afterIds) << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterKinds, CreationStepSelection, ::testing::Range(0, 5));
+
+TEST_F(NodeUndoTest, EachCreationRecordTakesTheSelectionOfItsTime)
+{
+    DrawNode* a = f.draw(layer, QStringLiteral("A"));
+    DrawNode* b = f.draw(layer, QStringLiteral("B"));
+    f.selection.setSelection(QList<Node*>{a, b}, SelectionReplace);
+    DrawNode* n1 = f.draw(layer, QStringLiteral("N1"));
+    CreateNodeUndo first(n1, false);
+    CreateNodeUndo again(n1, false);
+    EXPECT_EQ(first.selectionBefore(), selectionAddresses(f.scene()));
+    EXPECT_EQ(again.selectionBefore(), first.selectionBefore());
+
+    // Another selection, a new member order and a new id each show in the
+    // next record.
+    f.selection.setSelection(b, SelectionReplace);
+    CreateNodeUndo second(n1, false);
+    ASSERT_EQ(second.selectionBefore().size(), 1);
+    EXPECT_EQ(second.selectionBefore().first(), b->address());
+
+    f.selection.setSelection(QList<Node*>{a, b}, SelectionReplace);
+    f.scene()->restoreMemberOrder(QList<Node*>{b, a}, {}, 0);
+    CreateNodeUndo third(n1, false);
+    EXPECT_EQ(third.selectionBefore(), (QVector<GraphAddress>{b->address(), a->address()}));
+
+    const GraphAddress old = a->address();
+    a->regenUniqueId();
+    CreateNodeUndo fourth(n1, false);
+    EXPECT_EQ(fourth.selectionBefore(), (QVector<GraphAddress>{b->address(), a->address()}));
+    EXPECT_NE(fourth.selectionBefore().last(), old);
 }
 
 TEST_F(NodeUndoTest, RedoMakesTheNodeTheRenderNodeOfItsChannelsAgain)
