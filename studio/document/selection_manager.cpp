@@ -28,6 +28,11 @@ struct SelectionManager::Impl : public IEventListener {
     SelectionSet previous;
     SelectionSet current;
     SelectionSet saved;
+    // The order of the nodes of `saved`: a set keeps none, and the selection
+    // that comes back after a temporary one lists its nodes as before.
+    QList<Node*> savedOrder;
+    // The order a restored selection takes while it is given back.
+    QList<Node*> restoringOrder;
     Graph* graph = nullptr;
     Component selectionMode = Component(0);
     bool temporaryActive = false;
@@ -159,8 +164,32 @@ struct SelectionManager::Impl : public IEventListener {
     void cancelTemporary()
     {
         temporaryActive = false;
-        owner->setComponentSelection(saved, SelectionReplace);
+        restoreSaved();
         emit owner->temporarySelectionDidCancel();
+    }
+    // A selection given back after a temporary one lists its nodes in their
+    // order of then, those that stayed selected throughout included.
+    void applyRestoringOrder()
+    {
+        if (restoringOrder.isEmpty())
+            return;
+        QSet<Node*> present(nodes.cbegin(), nodes.cend());
+        QList<Node*> ordered;
+        ordered.reserve(nodes.size());
+        for (Node* node : qAsConst(restoringOrder))
+            if (present.remove(node))
+                ordered.append(node);
+        for (Node* node : qAsConst(nodes))
+            if (present.contains(node))
+                ordered.append(node);
+        nodes = ordered;
+    }
+    void restoreSaved()
+    {
+        restoringOrder = savedOrder;
+        owner->setComponentSelection(saved, SelectionReplace);
+        restoringOrder.clear();
+        savedOrder.clear();
     }
 
     // A node leaving its graph, or its graph going: nothing keyed by its
@@ -406,6 +435,7 @@ void SelectionManager::setComponentSelection(const SelectionSet& set, SelectionM
     // kind, which the selection mode only takes after the commit; in the
     // old mode a selection of another kind would come back empty.
     const SelectionData data = d->commitChange(0, {}, set.type());
+    d->applyRestoringOrder();
     if (!data.added.isEmpty() || !data.removed.isEmpty())
         emit nodeSelectionChanged(data);
     emit selectionChanged();
@@ -458,6 +488,7 @@ void SelectionManager::beginTemporarySelection(const SelectionSet& set)
         d->cancelTemporary();
     emit temporarySelectionWillBegin();
     d->saved = d->current;
+    d->savedOrder = d->nodes;
     setComponentSelection(set, SelectionReplace);
     emit temporarySelectionDidBegin();
     d->temporaryActive = true;
@@ -469,7 +500,7 @@ SelectionSet SelectionManager::endTemporarySelection()
         return SelectionSet(Component(0));
     const SelectionSet answer = d->current;
     d->temporaryActive = false;
-    setComponentSelection(d->saved, SelectionReplace);
+    d->restoreSaved();
     emit temporarySelectionDidEnd();
     return answer;
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace krel::test {
 namespace selection_manager_test {
 
@@ -330,6 +333,30 @@ TEST_F(SelectionManagerTest, TemporarySelectionEndsWithTheEarlierOneBack)
     EXPECT_TRUE(phases.endsWith("cancel"));
     EXPECT_TRUE(manager->currentSelection().contains(a));
     EXPECT_TRUE(manager->currentSelection().contains(c));
+}
+
+// The selection given back after a temporary one, ended or cancelled,
+// lists its nodes in their order of before: the set it is kept in has no
+// order of its own.
+TEST_F(SelectionManagerTest, TheSelectionBackAfterATemporaryOneKeepsItsOrder)
+{
+    for (int i = 0; i < 24; ++i) {
+        nodes.append(new DrawNode);
+        g1->insertNode(nodes.last());
+    }
+    QList<Node*> order = nodes;
+    std::reverse(order.begin(), order.end());
+    std::swap(order[3], order[17]);
+    for (bool cancel : {false, true}) {
+        manager->setSelection(order, SelectionReplace);
+        ASSERT_EQ(manager->currentNodeSelection(), order);
+        manager->beginTemporarySelection(pointsOn(nodes[5], {1}));
+        if (cancel)
+            manager->cancelTemporarySelection();
+        else
+            manager->endTemporarySelection();
+        EXPECT_EQ(manager->currentNodeSelection(), order) << (cancel ? "cancelled" : "ended");
+    }
 }
 
 TEST_F(SelectionManagerTest, PixelSelectionEventIsForwarded)
