@@ -62,6 +62,11 @@ void DiagramScene::setMenuPresenter(MenuPresenter presenter)
 
 DiagramScene::DiagramScene(Diagram* diagram) : QGraphicsScene(diagram), m_diagram(diagram)
 {
+    // Lanes and blocks move whenever a layer is laid out again, and new
+    // lanes start on top of one another: a spatial index would be rebuilt
+    // at every move and hold thousands of lanes in one cell. A walk over
+    // the items is cheap next to that.
+    setItemIndexMethod(QGraphicsScene::NoIndex);
     m_relayoutTimer.setSingleShot(true);
     connect(&m_relayoutTimer, &QTimer::timeout, this, &DiagramScene::timerFired);
 }

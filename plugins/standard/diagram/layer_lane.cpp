@@ -123,7 +123,9 @@ void LayerLane::layoutBlocks(bool placeFollowing)
     }
     if (m_layerBlock)
         m_layerBlock->setWasLayedOut(true);
+    m_layingOut = true;
     updatePositions();
+    m_layingOut = false;
     recomputeBounds(placeFollowing);
 }
 
@@ -171,20 +173,26 @@ void LayerLane::updatePositions()
 void LayerLane::blockPositionUpdated(Block* block)
 {
     Q_UNUSED(block)
-    recomputeBounds();
+    // A lane laying out its blocks takes its bounds once, when all are placed.
+    if (!m_layingOut)
+        recomputeBounds();
 }
 
 void LayerLane::recomputeBounds(bool placeFollowing)
 {
-    // The x offset is part of the bounding rectangle.
-    prepareGeometryChange();
     QRectF bounds;
     for (Block* block : qAsConst(m_blocks))
         bounds = bounds.united(block->mapRectToParent(block->cellRect()));
     bounds.adjust(-10, -20, 10, 20);
+    const int width = int(bounds.width());
+    // The x offset and the width make the bounding rectangle. The scene is
+    // told only of a real change: each notice takes the lane out of the
+    // scene's index, and one lane told many times over, among thousands,
+    // is searched for in a list of every item waiting to be indexed again.
+    if (int(bounds.x()) != m_xOffset || width != m_width)
+        prepareGeometryChange();
     m_bounds = bounds;
     m_xOffset = int(bounds.x());
-    const int width = int(bounds.width());
     if (width != m_width) {
         m_width = width;
         if (placeFollowing)

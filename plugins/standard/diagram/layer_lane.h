@@ -103,6 +103,9 @@ private:
     Block* m_layerBlock = nullptr;
     LayerLane* m_nextLane = nullptr;
     LayerLane* m_previousLane = nullptr;
+    // Set while layoutBlocks moves the blocks: their moves do not recompute
+    // the bounds one by one.
+    bool m_layingOut = false;
     int m_columnWidth = 170;
     int m_columnCount = 0;
     int m_rowHeight = 5;
