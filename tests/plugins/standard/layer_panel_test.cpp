@@ -303,6 +303,8 @@ TEST_F(LayerPanelUse, RowsFollowSelectionsOfManyLayersMadeAtOnce)
         for (Layer* l : layers)
             ASSERT_EQ(rowSelected(l), nodeOf(l)->isSelected()) << "round " << round << ", " << l->name().toStdString();
     }
+    // A row newly selected becomes the anchor a Shift click extends from.
+    core::selection()->clearSelection();
     core::selection()->setSelection(QList<Node*>({layers.at(3)}), SelectionReplace);
     settle();
     EXPECT_EQ(tree()->anchor(), model()->indexForLayer(layers.at(3)));
