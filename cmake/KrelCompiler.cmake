@@ -125,3 +125,18 @@ function(krel_test_code_options target)
     endif()
   endif()
 endfunction()
+
+# krel_start_long_tests_first(<name>:<seconds> ...)
+# Gives the named CTest entries of the calling folder their cost, so that
+# the longest start first: a fresh build has no timing history, and a long
+# entry started last leaves the other cores idle while it finishes.
+function(krel_start_long_tests_first)
+  foreach(_costly IN LISTS ARGN)
+    string(REPLACE ":" ";" _pair ${_costly})
+    list(GET _pair 0 _name)
+    list(GET _pair 1 _cost)
+    if(TEST ${_name})
+      set_tests_properties(${_name} PROPERTIES COST ${_cost})
+    endif()
+  endforeach()
+endfunction()

@@ -187,6 +187,17 @@ struct Graph::Impl
             nodes.at(i)->setSortIndex(i);
     }
     bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
+    // Every member numbered by its position, as after each placed link; the
+    // numbers written from outside since the last look start over.
+    void numberEveryMember()
+    {
+        if (sortIndicesSeen != nodeSortIndexWrites())
+            numbered = 0;
+        renumber(numbered, nodes.size());
+        numbered = nodes.size();
+        sortIndicesSeen = nodeSortIndexWrites();
+        linksSeen = portLinksMade();
+    }
     bool isMember(const Node* node) const { return node && bySender.value(senderKey(node)) == node; }
     bool linksStayInside()
     {
@@ -912,14 +923,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
             sortForDependencies();
             return;
         }
-        // Every member ends numbered by its position, as after each placed
-        // link.
-        if (g->sortIndicesSeen != nodeSortIndexWrites())
-            g->numbered = 0;
-        g->renumber(g->numbered, g->nodes.size());
-        g->numbered = g->nodes.size();
-        g->sortIndicesSeen = nodeSortIndexWrites();
-        g->linksSeen = portLinksMade();
+        g->numberEveryMember();
         bool forward = true;
         for (const auto& link : qAsConst(pending)) {
             const int from = g->position(link.first);
@@ -1158,14 +1162,7 @@ void Graph::placeHeldLinks()
         // then.
         sortForDependencies();
     } else {
-        // Every member ends numbered by its position, as after each placed
-        // link.
-        if (g->sortIndicesSeen != nodeSortIndexWrites())
-            g->numbered = 0;
-        g->renumber(g->numbered, g->nodes.size());
-        g->numbered = g->nodes.size();
-        g->sortIndicesSeen = nodeSortIndexWrites();
-        g->linksSeen = portLinksMade();
+        g->numberEveryMember();
         const bool forward = std::all_of(held.begin(), held.end(), [this](const QPair<Node*, Node*>& link) {
             const int from = g->position(link.first);
             const int to = g->position(link.second);
