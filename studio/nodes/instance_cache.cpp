@@ -24,6 +24,17 @@ QPointer<GraphSessionManager>& installedSessions()
     return sessions;
 }
 
+// Whether `port` is one of the instance's own data inputs: those it answers
+// itself; every other port is read from the source's cache.
+template <class Ports>
+bool ownsDataInput(const Ports& ports, unsigned int port)
+{
+    for (const PortCache* p : ports)
+        if (!p->parameterPort && p->id == port && p->isInput())
+            return true;
+    return false;
+}
+
 } // namespace
 
 void InstanceCache::installSessions(GraphSessionManager* sessions)
@@ -134,27 +145,15 @@ void InstanceCache::addEvaluationJob(GraphEvaluationJob* job)
 
 void* InstanceCache::data(unsigned int port, unsigned int index, unsigned int unused) const
 {
-    if (d->sourceCache) {
-        bool input = false;
-        for (const PortCache* p : ports())
-            if (!p->parameterPort && p->id == port && p->isInput())
-                input = true;
-        if (!input)
-            return d->sourceCache->data(port, index, unused);
-    }
+    if (d->sourceCache && !ownsDataInput(ports(), port))
+        return d->sourceCache->data(port, index, unused);
     return SceneNodeCache::data(port, index, unused);
 }
 
 void* InstanceCache::dataOutsidePass(unsigned int port, unsigned int index) const
 {
-    if (d->sourceCache) {
-        bool input = false;
-        for (const PortCache* p : ports())
-            if (!p->parameterPort && p->id == port && p->isInput())
-                input = true;
-        if (!input)
-            return d->sourceCache->dataOutsidePass(port, index);
-    }
+    if (d->sourceCache && !ownsDataInput(ports(), port))
+        return d->sourceCache->dataOutsidePass(port, index);
     return SceneNodeCache::dataOutsidePass(port, index);
 }
 
