@@ -9,6 +9,7 @@
 #include "studio/parameters/event_code.h"
 #include "studio/viewport/viewport_controller.h"
 
+#include <QHash>
 #include <QPointer>
 
 namespace krel {
@@ -42,6 +43,12 @@ GraphicMask selectedNodesAddedMask(SelectionManager* manager, Node* node)
 struct SelectedNodesLayer::Impl
 {
     QList<SceneNodeCache*> tracked;
+    // The tracked caches by the sender their events carry.
+    QHash<const void*, SceneNodeCache*> bySender;
+    // Tracked caches were cleaned while the scene's pass was ending and
+    // nodesModified has not run for them yet.
+    bool cleanedPending = false;
+    bool finishQueued = false;
     bool redrawAfterSelection = true;
     QPointer<SelectionManager> manager;
     // The shown scene's cache, heard for caches it makes late: a node
@@ -84,6 +91,25 @@ bool SelectedNodesLayer::isInteractive() const { return false; }
 int SelectedNodesLayer::category() const { return 2; }
 
 QList<SceneNodeCache*> SelectedNodesLayer::nodes() const { return m_d->tracked; }
+
+bool SelectedNodesLayer::isTracked(const SceneNodeCache* cache) const
+{
+    return cache && m_d->bySender.contains(static_cast<const AbstractParameterModel*>(cache));
+}
+
+void SelectedNodesLayer::track(SceneNodeCache* cache)
+{
+    if (!isTracked(cache))
+        m_d->tracked.append(cache);
+    m_d->bySender.insert(selectedNodesSender(cache), cache);
+    cache->addEventListener(this, kSelectedNodesListenerKey);
+}
+
+void SelectedNodesLayer::untrack(SceneNodeCache* cache)
+{
+    m_d->tracked.removeOne(cache);
+    m_d->bySender.remove(selectedNodesSender(cache));
+}
 void SelectedNodesLayer::setRedrawAfterSelection(bool redraw) { m_d->redrawAfterSelection = redraw; }
 bool SelectedNodesLayer::isSetRedrawAfterSelection() const { return m_d->redrawAfterSelection; }
 
@@ -104,9 +130,9 @@ void SelectedNodesLayer::selectionChanged(SelectionManager::SelectionData data)
     bool changed = false;
     for (Node* node : qAsConst(data.removed)) {
         SceneNodeCache* nodeCache = cacheOf(node);
-        if (!nodeCache || !m_d->tracked.contains(nodeCache))
+        if (!nodeCache || !isTracked(nodeCache))
             continue;
-        m_d->tracked.removeOne(nodeCache);
+        untrack(nodeCache);
         nodeCache->removeEventListener(this);
         nodeSelectionRemoved(nodeCache);
         changed = true;
@@ -118,8 +144,7 @@ void SelectedNodesLayer::selectionChanged(SelectionManager::SelectionData data)
         SceneNodeCache* nodeCache = cacheOf(node);
         if (!nodeCache || (node->attributes() & Node::GraphAttribute))
             continue;
-        m_d->tracked.append(nodeCache);
-        nodeCache->addEventListener(this, kSelectedNodesListenerKey);
+        track(nodeCache);
         nodeSelectionAdded(nodeCache, selectedNodesAddedMask(manager, node));
         changed = true;
     }
@@ -169,8 +194,7 @@ void SelectedNodesLayer::initializeSelection()
             auto* nodeCache = dynamic_cast<SceneNodeCache*>(sceneCache->cacheForNode(node, false));
             if (!nodeCache)
                 continue;
-            m_d->tracked.append(nodeCache);
-            nodeCache->addEventListener(this, kSelectedNodesListenerKey);
+            track(nodeCache);
             if (Node* render = selectedNodesVectorRender(node))
                 nodeSelectionAdded(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, mode)));
         }
@@ -195,14 +219,13 @@ void SelectedNodesLayer::sceneCacheAdded(NodeCache* added)
     auto* nodeCache = dynamic_cast<SceneNodeCache*>(added);
     Node* node = nodeCache ? nodeCache->node() : nullptr;
     SelectionManager* manager = m_d->manager;
-    if (!node || !manager || m_d->tracked.contains(nodeCache) || !(node->attributes() & Node::SceneNodeAttribute)
+    if (!node || !manager || isTracked(nodeCache) || !(node->attributes() & Node::SceneNodeAttribute)
         || (node->attributes() & Node::GraphAttribute) || !manager->currentNodeSelection().contains(node))
         return;
     // The same hooks, in the same order, as for a selection change that
     // adds the node.
     selectionWillChange();
-    m_d->tracked.append(nodeCache);
-    nodeCache->addEventListener(this, kSelectedNodesListenerKey);
+    track(nodeCache);
     nodeSelectionAdded(nodeCache, selectedNodesAddedMask(manager, node));
     nodesModified();
     selectionDidChange();
@@ -220,6 +243,8 @@ void SelectedNodesLayer::viewportSceneWillChange(Scene* scene, SceneCache* scene
         nodeSelectionRemoved(nodeCache);
     }
     m_d->tracked.clear();
+    m_d->bySender.clear();
+    m_d->cleanedPending = false;
 }
 
 void SelectedNodesLayer::viewportSceneDidChange(Scene* scene, SceneCache* sceneCache)
@@ -236,6 +261,8 @@ void SelectedNodesLayer::receiveEvent(int code, void* sender, void* a, void* b)
     if (m_d->sceneCache && sender == static_cast<AbstractParameterModel*>(m_d->sceneCache)) {
         if (code == CacheNodeAdded)
             sceneCacheAdded(static_cast<NodeCache*>(a));
+        else if (code == CacheClean)
+            finishCleanedNodes();
         else if (code == ModelWillBeDestroyed || code == CacheDeleted)
             listenToScene(nullptr);
         else if (code == ModelDeleted)
@@ -244,13 +271,7 @@ void SelectedNodesLayer::receiveEvent(int code, void* sender, void* a, void* b)
     }
     if (code != ModelWillBeDestroyed && code != CacheDeleted && code != CacheClean && code != 99)
         return;
-    SceneNodeCache* nodeCache = nullptr;
-    for (SceneNodeCache* candidate : qAsConst(m_d->tracked)) {
-        if (selectedNodesSender(candidate) == sender) {
-            nodeCache = candidate;
-            break;
-        }
-    }
+    SceneNodeCache* nodeCache = m_d->bySender.value(sender, nullptr);
     if (!nodeCache)
         return;
     switch (code) {
@@ -262,10 +283,27 @@ void SelectedNodesLayer::receiveEvent(int code, void* sender, void* a, void* b)
         requestRedraw(bounds());
         selectionDidChange();
         // The hooks above still see the cache listed.
-        m_d->tracked.removeAll(nodeCache);
+        untrack(nodeCache);
         return;
     case CacheClean:
         nodeModified(nodeCache);
+        if (m_d->sceneCache && m_d->sceneCache->isWashing()) {
+            // The scene's pass is ending member by member: the batch ends
+            // when the scene is clean, or, should the pass end otherwise,
+            // when control is back in the event loop.
+            m_d->cleanedPending = true;
+            if (!m_d->finishQueued) {
+                m_d->finishQueued = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_d->finishQueued = false;
+                        finishCleanedNodes();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
         nodesModified();
         requestRedraw(bounds());
         return;
@@ -276,6 +314,15 @@ void SelectedNodesLayer::receiveEvent(int code, void* sender, void* a, void* b)
             requestRedraw(bounds());
         return;
     }
+}
+
+void SelectedNodesLayer::finishCleanedNodes()
+{
+    if (!m_d->cleanedPending)
+        return;
+    m_d->cleanedPending = false;
+    nodesModified();
+    requestRedraw(bounds());
 }
 
 } // namespace krel

@@ -6,7 +6,11 @@
 // (each), nodeSelectionModified (each), nodesModified, selectionDidChange.
 // Plug-in overlays derive from this class and rely on that order. A node
 // selected before the scene made its cache (one inserted while the scene
-// evaluates) is taken up with the same hooks when its cache comes.
+// evaluates) is taken up with the same hooks when its cache comes. A tracked
+// cache marked clean runs nodeModified and then nodesModified; while the
+// shown scene's pass is ending, each cleaned cache runs nodeModified and the
+// batch ends with one nodesModified when the scene itself is clean, so a
+// pass over thousands of selected nodes does not rebuild per node.
 //
 // Threading: GUI thread only.
 
@@ -52,6 +56,7 @@ public:
 
     // In the order they were added.
     QList<SceneNodeCache*> nodes() const;
+    bool isTracked(const SceneNodeCache* cache) const;
     // Callers making several changes in a row save the flag, clear it,
     // select, and restore it.
     void setRedrawAfterSelection(bool redraw);
@@ -67,6 +72,10 @@ private:
     // Takes up a selected node whose cache the scene made after the node
     // was selected.
     void sceneCacheAdded(NodeCache* added);
+    void track(SceneNodeCache* cache);
+    void untrack(SceneNodeCache* cache);
+    // Ends a batch of caches cleaned in the scene's pass.
+    void finishCleanedNodes();
 
     struct Impl;
     std::unique_ptr<Impl> m_d;

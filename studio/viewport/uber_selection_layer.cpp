@@ -2001,7 +2001,7 @@ void UberSelectionLayer::nodeSelectionRemoved(SceneNodeCache* cache)
             }
         }
     }
-    if (key && static_cast<NodeCache*>(key) != static_cast<NodeCache*>(cache) && !nodes().contains(key))
+    if (key && static_cast<NodeCache*>(key) != static_cast<NodeCache*>(cache) && !isTracked(key))
         key->removeEventListener(this);
     if (d.hover.cache) {
         if (d.hover.layerCache == key || d.hover.cache == cache) {

@@ -12,6 +12,7 @@
 #include "studio/graph/scene_channel.h"
 #include "studio/graph/scene_node.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -56,6 +57,33 @@ QPainterPath blockTabbedShape(const QRect& blockRect, bool topTab, bool bottomTa
         shape.addRect(QRectF(c - 10, blockRect.bottom(), 20, 10));
     return shape;
 }
+
+// A block's body and the two strips cut from it depend only on its kind,
+// dock state and row count. Clipping paths is costly, and a diagram of
+// thousands of blocks would clip the same few shapes thousands of times, so
+// each is clipped once and shared (painter paths are shared on copy).
+struct BlockOutlines
+{
+    QPainterPath body, left, right;
+};
+
+template <class Make>
+const BlockOutlines& blockOutlines(int key, Make make)
+{
+    static QHash<int, BlockOutlines> made;
+    auto it = made.find(key);
+    if (it == made.end())
+        it = made.insert(key, make());
+    return it.value();
+}
+
+enum BlockOutlineKey : int
+{
+    StandaloneOutline = 0, // + 1 for a layer
+    DockedTopOutline = 2,
+    DockedBottomOutline = 3,
+    ExposedOutline = 4, // + 1 for a layer, + 2 per row
+};
 
 } // namespace
 
@@ -109,57 +137,66 @@ void Block::layoutBlock()
 void Block::layoutStandalone()
 {
     const bool layer = isLayerNode();
-    const double radius = layer ? 20.0 : 6.0;
     const QRectF bodyRect(5, 10, 140, 40);
-    QPainterPath body;
-    body.addRoundedRect(bodyRect, radius, radius);
-    const QPainterPath left = body.subtracted(blockRectPath(QRectF(20, 0, 140, 50)));
-    const QPainterPath right = body.subtracted(blockRectPath(QRectF(layer ? -20 : -10, 0, 140, 50)));
+    const BlockOutlines& outlines = blockOutlines(StandaloneOutline + int(layer), [&] {
+        const double radius = layer ? 20.0 : 6.0;
+        BlockOutlines o;
+        o.body.addRoundedRect(bodyRect, radius, radius);
+        o.left = o.body.subtracted(blockRectPath(QRectF(20, 0, 140, 50)));
+        o.right = o.body.subtracted(blockRectPath(QRectF(layer ? -20 : -10, 0, 140, 50)));
+        return o;
+    });
     const QRect blockRect = blockRoundedRect(bodyRect);
     const QRectF cell = bodyRect.adjusted(-5, -10, 5, 10);
     const QPainterPath shape = blockTabbedShape(blockRect, true, true);
-    setShape(body, left, right, blockRect, shape, cell, shape.boundingRect().adjusted(-2, -2, 2, 2));
+    setShape(outlines.body, outlines.left, outlines.right, blockRect, shape, cell,
+             shape.boundingRect().adjusted(-2, -2, 2, 2));
 }
 
 void Block::layoutStandaloneExposed()
 {
     const bool layer = isLayerNode();
-    const double radius = layer ? 20.0 : 6.0;
     const int n = m_rows.size();
-    const QRectF bodyRect(5, 10, 140, 40 + 20 * n);
-    QPainterPath body;
-    body.addRoundedRect(bodyRect, radius, radius);
-    QPainterPath left = body.subtracted(blockRectPath(QRectF(20, 0, 140, 50 + 20 * n)));
-    const QPainterPath right = body.intersected(blockRectPath(QRectF(layer ? 120 : 130, 0, 50, n > 0 ? 35 : 50)));
+    const BlockOutlines& outlines = blockOutlines(ExposedOutline + int(layer) + 2 * n, [&] {
+        const double radius = layer ? 20.0 : 6.0;
+        BlockOutlines o;
+        o.body.addRoundedRect(QRectF(5, 10, 140, 40 + 20 * n), radius, radius);
+        o.left = o.body.subtracted(blockRectPath(QRectF(20, 0, 140, 50 + 20 * n)));
+        o.right = o.body.intersected(blockRectPath(QRectF(layer ? 120 : 130, 0, 50, n > 0 ? 35 : 50)));
+        if (n > 0) {
+            // The rows are painted between the header and the foot.
+            const QPainterPath rows = blockRectPath(QRectF(0, 36, 150, 20 * n));
+            o.body = o.body.subtracted(rows);
+            o.left = o.left.subtracted(rows);
+        }
+        return o;
+    });
     for (int i = 0; i < n; ++i)
         m_rows[i].rect = QRect(QPoint(5, 36 + 20 * i), QPoint(144, 55 + 20 * i));
-    if (n > 0) {
-        // The rows are painted between the header and the foot.
-        const QPainterPath rows = blockRectPath(QRectF(0, 36, 150, 20 * n));
-        body = body.subtracted(rows);
-        left = left.subtracted(rows);
-    }
     const QRect blockRect(QPoint(5, 10), QPoint(144, 49 + 20 * n));
     const QPainterPath shape = blockTabbedShape(blockRect, true, true);
     const QRectF cell = shape.boundingRect();
-    setShape(body, left, right, blockRect, shape, cell, cell.adjusted(-2, -2, 2, 2));
+    setShape(outlines.body, outlines.left, outlines.right, blockRect, shape, cell, cell.adjusted(-2, -2, 2, 2));
 }
 
 void Block::layoutDockedTop()
 {
-    QPainterPath body;
-    body.moveTo(5, 30);
-    body.arcTo(QRectF(5, 10, 6, 6), 180, -90);
-    body.arcTo(QRectF(139, 10, 6, 6), -270, -90);
-    body.lineTo(145, 40);
-    body.lineTo(5, 40);
-    body.closeSubpath();
-    const QPainterPath left = body.subtracted(blockRectPath(QRectF(20, 0, 140, 40)));
-    const QPainterPath right = body.subtracted(blockRectPath(QRectF(-10, 0, 140, 40)));
+    const BlockOutlines& outlines = blockOutlines(DockedTopOutline, [] {
+        BlockOutlines o;
+        o.body.moveTo(5, 30);
+        o.body.arcTo(QRectF(5, 10, 6, 6), 180, -90);
+        o.body.arcTo(QRectF(139, 10, 6, 6), -270, -90);
+        o.body.lineTo(145, 40);
+        o.body.lineTo(5, 40);
+        o.body.closeSubpath();
+        o.left = o.body.subtracted(blockRectPath(QRectF(20, 0, 140, 40)));
+        o.right = o.body.subtracted(blockRectPath(QRectF(-10, 0, 140, 40)));
+        return o;
+    });
     const QRect blockRect(QPoint(5, 10), QPoint(144, 39));
     const QPainterPath shape = blockTabbedShape(blockRect, true, m_forcePorts & ForceOutputs);
     const QRectF s = shape.boundingRect();
-    setShape(body, left, right, blockRect, shape, QRectF(0, 0, 150, 40),
+    setShape(outlines.body, outlines.left, outlines.right, blockRect, shape, QRectF(0, 0, 150, 40),
              QRectF(s.x() - 2, s.y() - 2, s.width() + 4, s.height() + 2));
 }
 
@@ -183,18 +220,21 @@ void Block::layoutDockedMiddle()
 
 void Block::layoutDockedBottom()
 {
-    QPainterPath body;
-    body.moveTo(5, 0);
-    body.lineTo(145, 0);
-    body.arcTo(QRectF(139, 24, 6, 6), 0, -90);
-    body.arcTo(QRectF(5, 24, 6, 6), -90, -90);
-    body.closeSubpath();
-    const QPainterPath left = body.subtracted(blockRectPath(QRectF(20, 0, 140, 40)));
-    const QPainterPath right = body.subtracted(blockRectPath(QRectF(-10, 0, 140, 40)));
+    const BlockOutlines& outlines = blockOutlines(DockedBottomOutline, [] {
+        BlockOutlines o;
+        o.body.moveTo(5, 0);
+        o.body.lineTo(145, 0);
+        o.body.arcTo(QRectF(139, 24, 6, 6), 0, -90);
+        o.body.arcTo(QRectF(5, 24, 6, 6), -90, -90);
+        o.body.closeSubpath();
+        o.left = o.body.subtracted(blockRectPath(QRectF(20, 0, 140, 40)));
+        o.right = o.body.subtracted(blockRectPath(QRectF(-10, 0, 140, 40)));
+        return o;
+    });
     const QRect blockRect(QPoint(5, 0), QPoint(144, 29));
     const QPainterPath shape = blockTabbedShape(blockRect, m_forcePorts & ForceInputs, true);
     const QRectF s = shape.boundingRect();
-    setShape(body, left, right, blockRect, shape, QRectF(0, 0, 150, 40),
+    setShape(outlines.body, outlines.left, outlines.right, blockRect, shape, QRectF(0, 0, 150, 40),
              QRectF(s.x() - 2, s.y(), s.width() + 4, s.height() + 2));
 }
 

@@ -25,8 +25,12 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
+#include <QSet>
 #include <QVariant>
 #include <QtDebug>
+
+#include <algorithm>
+#include <utility>
 
 namespace krel::standard {
 
@@ -148,6 +152,16 @@ void DiagramScene::removeLayer(Layer* layer)
     layer->removeEventListener(this);
     if (LayerLane* lane = m_laneByLayer.value(layer)) {
         const QList<Block*> blocks = lane->blocks();
+        // A lane's blocks link among themselves and all go together, so
+        // none of them needs laying out again on its way out; a block linked
+        // to one outside the lane still unlinks as one removed on its own.
+        const QSet<Block*> going(blocks.begin(), blocks.end());
+        auto allGoing = [&going](const QVector<Block*>& linked) {
+            return std::all_of(linked.begin(), linked.end(), [&going](Block* b) { return going.contains(b); });
+        };
+        for (Block* block : blocks)
+            if (allGoing(block->nextBlocks()) && allGoing(block->previousBlocks()))
+                block->forgetLinkedBlocks();
         for (Block* block : blocks)
             removeBlock(block);
         qDeleteAll(blocks);
@@ -217,8 +231,11 @@ void DiagramScene::removeLane(LayerLane* lane)
         m_laneByLayer.remove(lane->layer());
     if (lane->scene() == this)
         removeItem(lane);
-    for (LayerLane* remaining : qAsConst(m_lanes))
-        remaining->blockPositionUpdated(nullptr);
+    // The lanes after it close the gap at the next relayout, all in one
+    // pass: placing them here, once per lane taken out, costs the square of
+    // their count when thousands of layers go at once.
+    m_placeLanes = true;
+    markDirty();
 }
 
 LayerLane* DiagramScene::laneAtPoint(const point_d& p)
@@ -248,6 +265,7 @@ void DiagramScene::clearDiagram()
     m_blocks.clear();
     m_blockSet.clear();
     m_blockByNode.clear();
+    m_blockCountByNode.clear();
     for (Block* block : blocks) {
         if (LayerLane* lane = block->lane())
             lane->removeBlock(block);
@@ -307,8 +325,11 @@ void DiagramScene::addBlock(Block* block, LayerLane* lane)
     Node* node = block->node();
     m_blocks.append(block);
     m_blockSet.insert(block);
-    if (node && !m_blockByNode.contains(node))
-        m_blockByNode.insert(node, block);
+    if (node) {
+        ++m_blockCountByNode[node];
+        if (!m_blockByNode.contains(node))
+            m_blockByNode.insert(node, block);
+    }
     addItem(block);
 
     Layer* parentLayer = node ? diagramLayerOf(node->parent()) : nullptr;
@@ -365,21 +386,31 @@ void DiagramScene::removeBlock(Block* block)
     removeWiresOf(block);
     if (LayerLane* lane = block->lane())
         lane->removeBlock(block);
-    block->clearNextAndPrevious();
+    // Unlinked, the block has nothing to tell and its own shape stays.
+    if (!block->nextBlocks().isEmpty() || !block->previousBlocks().isEmpty())
+        block->clearNextAndPrevious();
+    Node* node = block->node();
     if (m_blockSet.remove(block)) {
         m_blocks.removeOne(block);
+        if (node) {
+            auto count = m_blockCountByNode.find(node);
+            if (count != m_blockCountByNode.end() && --count.value() <= 0)
+                m_blockCountByNode.erase(count);
+        }
         if (block->scene() == this)
             removeItem(block);
     }
-    Node* node = block->node();
     if (node && m_blockByNode.value(node) == block) {
         m_blockByNode.remove(node);
-        // Another block of the same node, if any, answers from now on.
-        for (Block* other : qAsConst(m_blocks))
-            if (other->containsNode(node)) {
-                m_blockByNode.insert(node, other);
-                break;
-            }
+        // Another block of the same node, if any, answers from now on. Most
+        // nodes have one block, so the search runs only when another is
+        // known to be left.
+        if (m_blockCountByNode.contains(node))
+            for (Block* other : qAsConst(m_blocks))
+                if (other->containsNode(node)) {
+                    m_blockByNode.insert(node, other);
+                    break;
+                }
     }
     if (m_hoveredBlock == block)
         m_hoveredBlock = nullptr;
@@ -692,16 +723,17 @@ void DiagramScene::timerFired()
 {
     // A lane whose width changes moves every lane after it: with thousands
     // of lanes shown, moving them once per lane costs the square of their
-    // count, so the lanes are laid out first and placed once.
-    bool laidOut = false;
+    // count, so the lanes are laid out first and placed once, as they are
+    // after lanes were taken out.
+    bool place = std::exchange(m_placeLanes, false);
     for (LayerLane* lane : qAsConst(m_lanes)) {
         if (!lane->isDirty())
             continue;
         lane->layoutBlocks(false);
         lane->clearDirty();
-        laidOut = true;
+        place = true;
     }
-    if (laidOut)
+    if (place)
         for (LayerLane* lane : qAsConst(m_lanes))
             if (!lane->previousLane())
                 LayerLane::placeFollowingLanes(lane);

@@ -172,10 +172,15 @@ private:
     QList<LayerLane*> m_lanes;
     QTimer m_relayoutTimer;
     int m_fullRewires = 0;
+    // Set when a lane was taken out: the next relayout places the lanes
+    // again even if none of them needs laying out.
+    bool m_placeLanes = false;
     // Lookup tables beside the ordered lists, so that finding a node's block
     // and a connection's wire does not scan.
     QHash<Node*, Block*> m_blockByNode;
     QSet<Block*> m_blockSet;
+    // How many blocks of the scene show each node.
+    QHash<Node*, int> m_blockCountByNode;
     QHash<RecordPair, WireItem*> m_wireByRecords;
     QHash<PortPair, WireItem*> m_wireByPorts;
     QHash<Layer*, LayerLane*> m_laneByLayer;

@@ -374,6 +374,60 @@ TEST_F(SceneContents, ALaneThatGrowsMovesEveryLaneAfterItWithItsWires)
     expectPlacedInOrder("after growing");
 }
 
+// Lanes taken out, at the ends, in the middle and several at once, leave
+// the others edge to edge after the next relayout, each block inside its
+// lane and still found by its node.
+TEST_F(SceneContents, LanesTakenOutLeaveTheOthersEdgeToEdge)
+{
+    makeSceneGraph(10, 2);
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->updateLayers(m_sceneLayers, {});
+    scene()->timerFired();
+    const int start = scene()->lanes().first()->left();
+    QList<Layer*> shown = m_sceneLayers;
+    auto expectEdgeToEdge = [&](const char* when) {
+        const QList<LayerLane*> lanes = scene()->lanes();
+        ASSERT_EQ(lanes.size(), shown.size()) << when;
+        ASSERT_FALSE(lanes.isEmpty()) << when;
+        EXPECT_EQ(lanes.first()->left(), start) << when;
+        for (int i = 0; i < lanes.size(); ++i) {
+            EXPECT_EQ(lanes.at(i)->layer(), shown.at(i)) << when << ", lane " << i;
+            if (i > 0) {
+                EXPECT_EQ(lanes.at(i)->left(), lanes.at(i - 1)->left() + lanes.at(i - 1)->width())
+                    << when << ", lane " << i;
+            }
+            const QRectF area = lanes.at(i)->sceneBoundingRect();
+            for (Node* node : shown.at(i)->nodes()) {
+                Block* block = scene()->findBlockForNode(node);
+                ASSERT_NE(block, nullptr) << when << ", lane " << i;
+                const QRectF drawn = block->sceneBoundingRect();
+                EXPECT_TRUE(drawn.left() >= area.left() && drawn.right() <= area.right()) << when << ", lane " << i;
+            }
+        }
+    };
+    auto hide = [&](const QList<int>& indices) {
+        QList<Layer*> going;
+        for (int i : indices)
+            going.append(shown.at(i));
+        for (Layer* layer : going)
+            shown.removeOne(layer);
+        scene()->updateLayers({}, going);
+        EXPECT_TRUE(scene()->relayoutPending());
+        scene()->timerFired();
+        for (Layer* layer : going)
+            for (Node* node : layer->nodes())
+                EXPECT_EQ(scene()->findBlockForNode(node), nullptr);
+    };
+    hide({0});
+    expectEdgeToEdge("first taken out");
+    hide({4});
+    expectEdgeToEdge("a middle one taken out");
+    hide({shown.size() - 1});
+    expectEdgeToEdge("last taken out");
+    hide({0, 2, 3, 5});
+    expectEdgeToEdge("four at once");
+}
+
 TEST_F(SceneContents, DirtyMarksWithinTheDelayGiveOneRelayout)
 {
     makeSceneGraph(2, 2);

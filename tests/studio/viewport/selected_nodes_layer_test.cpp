@@ -9,6 +9,8 @@
 #include "studio/parameters/event_code.h"
 #include "support/log_capture.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace krel {
@@ -252,6 +254,48 @@ TEST_F(SelectedNodes, CleanCachesRedrawAlwaysModifiedOnesOnlyWhenAsked)
     log.clear();
     cache->dispatchEvent(99, nullptr, nullptr);
     EXPECT_TRUE(log.contains("redraw"));
+}
+
+// A pass that cleans many selected caches tells each one, and ends the
+// batch once, when the scene itself is clean: rebuilding after each node
+// costs the square of their count when thousands are selected. The bounds
+// the selection layer keeps still follow what the pass made.
+TEST_F(SelectedNodes, APassCleaningSelectedCachesEndsWithOneNodesModified)
+{
+    build();
+    t.selection.setSelection(QList<Node*>{t.render(first), t.render(second)}, SelectionReplace);
+    const bounds_d before = t.layer->selectionLayerBounds();
+    t.render(second)->graphic = test::rectGraphic(100, 10, 140, 90);
+    SceneNodeCache* a = t.cacheOf(t.render(first));
+    SceneNodeCache* b = t.cacheOf(t.render(second));
+    log.clear();
+    for (NodeCache* cache : {static_cast<NodeCache*>(t.s.cache.get()), static_cast<NodeCache*>(a),
+                             static_cast<NodeCache*>(b)})
+        cache->forceDirty(NodeCache::DirtyEvaluate);
+    t.s.pass();
+    EXPECT_EQ(log.count("nodeModified"), 2);
+    ASSERT_EQ(log.count("nodesModified"), 1) << log.join(' ').toStdString();
+    EXPECT_LT(log.lastIndexOf("nodeModified"), log.indexOf("nodesModified"));
+    EXPECT_GT(log.lastIndexOf("redraw"), log.indexOf("nodesModified"));
+    const bounds_d after = t.layer->selectionLayerBounds();
+    EXPECT_DOUBLE_EQ(after.x1, before.x1);
+    EXPECT_GE(after.x2, 240.0);
+    EXPECT_GE(after.y2, 100.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count("nodesModified"), 1) << "nothing is left for the event loop";
+
+    // A pass that ends otherwise, with the scene still unclean, ends the
+    // batch once control is back in the event loop.
+    log.clear();
+    t.s.cache->forceDirty(NodeCache::DirtyEvaluate);
+    a->dispatchEvent(CacheClean, nullptr, nullptr);
+    b->dispatchEvent(CacheClean, nullptr, nullptr);
+    EXPECT_EQ(log.count("nodeModified"), 2);
+    EXPECT_EQ(log.count("nodesModified"), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count("nodesModified"), 1);
+    t.s.cache->markClean();
+    EXPECT_EQ(log.count("nodesModified"), 1);
 }
 
 TEST_F(SelectedNodes, ASceneSwitchRebuildsTheListFromTheCurrentSelection)
