@@ -455,8 +455,18 @@ int LayerCache::dataCacheType(unsigned int bits) const
     return c ? c->dataType : 0;
 }
 
-QImage LayerCache::dataCacheThumbnail(unsigned int bits) const
+QImage LayerCache::dataCacheThumbnail(unsigned int bits)
 {
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        LayerCacheChannel* c = channelFor(bits);
+        if (!c)
+            return QImage();
+        if (!c->thumbnailStale)
+            return c->thumbnail;
+    }
+    // Outside the lock: dropping stale data first may reach render caches.
+    regenerateThumbnails();
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);
     LayerCacheChannel* c = channelFor(bits);
     return c ? c->thumbnail : QImage();
@@ -1300,6 +1310,19 @@ void LayerCache::readFromStream(QDataStream& stream, const ReadInfo& info)
 
 // ---- Thumbnails ----
 
+namespace {
+
+// The working storage of thumbnail renders on this thread. Each thumbnail
+// is a render of its own, and after an edit of thousands of layers each
+// would allocate and clear a rasteriser's cells anew.
+std::unique_ptr<RenderScratch>& thumbnailScratch()
+{
+    thread_local std::unique_ptr<RenderScratch> scratch;
+    return scratch;
+}
+
+} // namespace
+
 void LayerCache::regenerateThumbnails()
 {
     dropStaleData();
@@ -1333,6 +1356,8 @@ void LayerCache::regenerateThumbnails()
                     g->setStrokeTransform(stroke);
             }
             GraphicRenderer renderer;
+            if (std::unique_ptr<RenderScratch>& kept = thumbnailScratch())
+                renderer.scratch.give(std::move(kept));
             renderer.setScaleStrokes(true);
             renderer.setMaterial(variantAs(layerMaterial(), Material()));
             const bounds_d b = copy.boundsWithStroke();
@@ -1349,6 +1374,7 @@ void LayerCache::regenerateThumbnails()
             image.fill(Qt::transparent);
             row_accessor<unsigned char> rows(image.bits(), 100, 100, image.bytesPerLine());
             renderer.render(rows, &copy, m, bounds_d(0, 0, 100, 100));
+            thumbnailScratch() = renderer.scratch.take();
             c->thumbnail = image;
             c->thumbnailStale = false;
         } else if (c->dataType == DataRaster) {

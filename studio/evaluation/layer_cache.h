@@ -132,7 +132,10 @@ public:
     void* dataCache(unsigned int bits) const;
     // The data type of the channel for the bits (0 without one).
     int dataCacheType(unsigned int bits) const;
-    QImage dataCacheThumbnail(unsigned int bits) const;
+    // The channel's preview, made again first if its data changed since:
+    // a panel asks only for the rows it shows, so an edit of thousands of
+    // layers draws only those small.
+    QImage dataCacheThumbnail(unsigned int bits);
     SceneNodeCache* renderCache(unsigned int bits) const;
     // Takes up the cache of one of the layer's render nodes that the scene
     // made after this cache (both inserted while the scene evaluated), as

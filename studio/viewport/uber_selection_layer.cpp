@@ -2048,15 +2048,23 @@ bounds_d UberSelectionLayer::selectionLayerBounds() const { return m_impl->layer
 
 QList<LayerCache*> UberSelectionLayer::selectedLayerCaches() const
 {
-    QList<LayerCache*> keys = m_impl->selectedLayers.keys();
+    // In the scene's order; layers the scene does not list come last.
+    const auto& selected = m_impl->selectedLayers;
     SceneCache* scene = viewport() ? cache() : nullptr;
     const QVector<LayerCache*> order = scene ? scene->layers() : QVector<LayerCache*>();
-    auto rank = [&order](LayerCache* layer) {
-        const int at = order.indexOf(layer);
-        return at < 0 ? order.size() : at;
-    };
-    std::stable_sort(keys.begin(), keys.end(), [&](LayerCache* a, LayerCache* b) { return rank(a) < rank(b); });
-    return keys;
+    QList<LayerCache*> out;
+    out.reserve(selected.size());
+    QSet<LayerCache*> listed;
+    for (LayerCache* layer : order)
+        if (selected.contains(layer) && !listed.contains(layer)) {
+            out.append(layer);
+            listed.insert(layer);
+        }
+    if (out.size() < selected.size())
+        for (auto it = selected.cbegin(); it != selected.cend(); ++it)
+            if (!listed.contains(it.key()))
+                out.append(it.key());
+    return out;
 }
 
 QList<Layer*> UberSelectionLayer::selectedLayers() const

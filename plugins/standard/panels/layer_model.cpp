@@ -493,10 +493,11 @@ void LayerModel::thumbnailTimeout()
 {
     if (!m_sceneCache)
         return;
+    // The rows repaint with their previews made anew; previews of rows out
+    // of sight are made when they come into view.
     for (LayerCache* cache : m_sceneCache->layers()) {
         if (!cache || m_lastThumbnailTime >= cache->lastEvaluationTime())
             continue;
-        cache->regenerateThumbnails();
         const QModelIndex at = indexForLayer(cache->layerNode());
         if (at.isValid() && m_channelCount > 0)
             emit dataChanged(at.siblingAtColumn(1), at.siblingAtColumn(m_channelCount));

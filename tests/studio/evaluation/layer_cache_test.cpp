@@ -636,6 +636,35 @@ TEST(LayerCacheThumbnails, AWideGraphicFillsTheTopOfATransparentSquare)
     EXPECT_EQ(qAlpha(thumbnail.pixel(50, 75)), 0);
 }
 
+// A preview is made when asked for after its data changed, with no refresh
+// of every layer first: panels ask only for the rows they show.
+TEST(LayerCacheThumbnails, APreviewAskedForAfterAChangeShowsTheNewData)
+{
+    LayerScene s;
+    Layer* layer = s.addLayer();
+    s.addPaint(layer, DataGraphic);
+    s.makeCache();
+    LayerCache* lc = s.layerCache(layer);
+    lc->setValue(Layer::OpacityParameter, 100.0);
+    auto* wide = new Graphic(test::rectangle(0, 0, 20, 10));
+    test::paintFill(*wide, Color(0, 0, 1, 0, 1));
+    lc->setDataCache(DataGraphic, wide, true, 1);
+    QImage thumbnail = lc->dataCacheThumbnail(1);
+    ASSERT_EQ(thumbnail.size(), QSize(100, 100));
+    EXPECT_GT(qAlpha(thumbnail.pixel(50, 25)), 0);
+    EXPECT_EQ(qAlpha(thumbnail.pixel(50, 75)), 0);
+    EXPECT_EQ(qAlpha(thumbnail.pixel(75, 20)), 255);
+
+    auto* tall = new Graphic(test::rectangle(0, 0, 10, 20));
+    test::paintFill(*tall, Color(0, 0, 1, 0, 1));
+    lc->setDataCache(DataGraphic, tall, true, 1);
+    thumbnail = lc->dataCacheThumbnail(1);
+    ASSERT_EQ(thumbnail.size(), QSize(100, 100));
+    EXPECT_GT(qAlpha(thumbnail.pixel(25, 75)), 0);
+    EXPECT_EQ(qAlpha(thumbnail.pixel(75, 50)), 0);
+    EXPECT_EQ(lc->dataCacheThumbnail(1), thumbnail) << "asked again, it is the same preview";
+}
+
 TEST(LayerCacheThumbnails, RastersOfOtherFormatsGetNoneButTurnFresh)
 {
     LayerScene s;
