@@ -114,6 +114,10 @@ struct LayerCache::Impl
     // behind the others without reading every child's index again.
     bool childrenMirrorLayer = false;
     quint64 mirroredStamp = 0;
+    // Whether each child's index is its position in the list: a removal
+    // then renumbers only the children behind the one that went, and one
+    // that finds nothing to remove renumbers nothing.
+    bool childrenNumbered = false;
 
     static void noteLink(LayerCache* holder, LayerCache* held)
     {
@@ -128,6 +132,25 @@ struct LayerCache::Impl
         if (found != held->m_d->linkedFrom.end() && --found.value() <= 0)
             held->m_d->linkedFrom.erase(found);
     }
+    // Tells each list but `except` that holds the cache at its index that
+    // the index becomes `index`.
+    static void noteIndexChange(LayerCache* self, int index, const LayerCache* except)
+    {
+        // A child written another index than the one it is listed with: each
+        // list that holds it there no longer has its places as indices. Every
+        // list that holds the cache is among those linked to it.
+        const int stored = self->m_d->index.stored();
+        if (stored == index)
+            return;
+        for (auto it = self->m_d->linkedFrom.constBegin(); it != self->m_d->linkedFrom.constEnd(); ++it) {
+            LayerCache* holder = it.key();
+            if (holder == except || holder == self || holder->m_d->children.value(stored) != self)
+                continue;
+            holder->m_d->childrenMirrorLayer = false;
+            holder->m_d->childrenNumbered = false;
+        }
+    }
+
     // The parent link, written only here so the other side stays known.
     void linkParent(LayerCache* self, LayerCache* parent)
     {
@@ -176,6 +199,7 @@ LayerCache::~LayerCache()
         Impl::dropLink(this, child);
     m_d->children.clear();
     m_d->childrenMirrorLayer = false;
+    m_d->childrenNumbered = false;
     for (SceneNodeCache* rc : qAsConst(m_d->listenedTo))
         rc->removeEventListener(this);
     qDeleteAll(m_d->channels);
@@ -234,6 +258,7 @@ void LayerCache::init()
         Impl::dropLink(this, child);
     m_d->children.clear();
     m_d->childrenMirrorLayer = false;
+    m_d->childrenNumbered = false;
     for (Layer* child : layer->children()) {
         auto* cache = owner ? dynamic_cast<LayerCache*>(owner->cacheForNode(child, true)) : nullptr;
         if (cache && !m_d->children.contains(cache)) {
@@ -293,7 +318,7 @@ bool LayerCache::addChildBehind(LayerCache* child)
     // this one.
     m_d->children.append(child);
     Impl::noteLink(this, child);
-    child->setIndex(at);
+    child->writeListedIndex(this, at);
     return true;
 }
 
@@ -320,6 +345,8 @@ void LayerCache::addChild(LayerCache* child)
         }
         orderByIndex(m_d->children, true);
         noteWhetherChildrenMirrorLayer();
+        // A mirror's children have their places as indices.
+        m_d->childrenNumbered = m_d->childrenMirrorLayer;
     }
     markDirty(0x200000);
 }
@@ -327,16 +354,23 @@ void LayerCache::addChild(LayerCache* child)
 void LayerCache::removeChild(LayerCache* child)
 {
     m_d->childrenMirrorLayer = false;
-    if (m_d->children.removeOne(child))
+    const int at = m_d->children.indexOf(child);
+    if (at >= 0) {
+        m_d->children.remove(at);
         Impl::dropLink(this, child);
-    for (int i = 0; i < m_d->children.size(); ++i)
-        m_d->children.at(i)->writeListedIndex(this, i);
+    }
+    if (!m_d->childrenNumbered || at >= 0) {
+        for (int i = m_d->childrenNumbered ? at : 0; i < m_d->children.size(); ++i)
+            m_d->children.at(i)->writeListedIndex(this, i);
+    }
+    m_d->childrenNumbered = true;
     markDirty(0x400000);
 }
 
 void LayerCache::sortChildren()
 {
     m_d->childrenMirrorLayer = false;
+    m_d->childrenNumbered = false;
     orderByIndex(m_d->children, false);
     markDirty(0x20000);
 }
@@ -388,11 +422,7 @@ int LayerCache::storedIndex() const { return m_d->index.stored(); }
 
 void LayerCache::setIndex(int index)
 {
-    // A child written another index than the one it was listed with: its
-    // parent orders its list in full again.
-    if (m_d->parentLayerCache && m_d->index.stored() != index
-        && m_d->parentLayerCache->m_d->children.value(m_d->index.stored()) == this)
-        m_d->parentLayerCache->m_d->childrenMirrorLayer = false;
+    Impl::noteIndexChange(this, index, nullptr);
     m_d->index.write(index);
     // Only a root cache's index bears on a root list's numbering.
     if (m_d->index.base())
@@ -403,11 +433,9 @@ void LayerCache::setIndexBase(std::shared_ptr<const ListNumbering> base) { m_d->
 
 void LayerCache::writeListedIndex(const LayerCache* listedBy, int index)
 {
-    // Another parent that lists the child learns of the change as ever.
-    if (m_d->parentLayerCache != listedBy) {
-        setIndex(index);
-        return;
-    }
+    // Another list that holds the child learns of the change as ever.
+    if (m_d->linkedFrom.size() != 1 || !m_d->linkedFrom.contains(const_cast<LayerCache*>(listedBy)))
+        Impl::noteIndexChange(this, index, listedBy);
     m_d->index.write(index);
     if (m_d->index.base())
         layerCacheIndexWrites.fetch_add(1, std::memory_order_relaxed);
@@ -425,6 +453,7 @@ void LayerCache::moveChild(int from, int to)
         m_d->children.move(from, to);
     for (int i = 0; i < m_d->children.size(); ++i)
         m_d->children.at(i)->writeListedIndex(this, i);
+    m_d->childrenNumbered = true;
 }
 
 void LayerCache::forgetLayerCache(LayerCache* cache)
@@ -432,6 +461,7 @@ void LayerCache::forgetLayerCache(LayerCache* cache)
     if (m_d->parentLayerCache == cache)
         m_d->linkParent(this, nullptr);
     m_d->childrenMirrorLayer = false;
+    m_d->childrenNumbered = false;
     for (int n = m_d->children.removeAll(cache); n > 0; --n)
         Impl::dropLink(this, cache);
 }
@@ -1324,6 +1354,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
     case ChildLayersReindexed:
         whenIdle([this] {
             m_d->childrenMirrorLayer = false;
+            m_d->childrenNumbered = false;
             orderByIndex(m_d->children, false);
             markDirty(0x20080);
         });
