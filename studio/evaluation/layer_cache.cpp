@@ -433,8 +433,10 @@ void LayerCache::setIndexBase(std::shared_ptr<const ListNumbering> base) { m_d->
 
 void LayerCache::writeListedIndex(const LayerCache* listedBy, int index)
 {
-    // Another list that holds the child learns of the change as ever.
-    if (m_d->linkedFrom.size() != 1 || !m_d->linkedFrom.contains(const_cast<LayerCache*>(listedBy)))
+    // Another list that holds the child learns of the change as ever; the
+    // list that renumbers is itself linked to each child it holds, so a
+    // child linked to one cache only is held by that list alone.
+    if (m_d->linkedFrom.size() != 1)
         Impl::noteIndexChange(this, index, listedBy);
     m_d->index.write(index);
     if (m_d->index.base())
