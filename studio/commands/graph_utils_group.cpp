@@ -17,6 +17,7 @@
 #include "studio/graph/node.h"
 
 #include <QIODevice>
+#include <QSet>
 
 #include <algorithm>
 
@@ -83,11 +84,18 @@ Layer* GraphUtils::groupNodes(const QList<Node*>& nodes)
         if (layer && !layers.contains(layer))
             layers.append(layer);
     }
+    // A layer under another of them comes with that one. Each layer's
+    // ancestors are looked up among them, not each of them among every
+    // layer's ancestors.
+    const QSet<Layer*> listed(layers.begin(), layers.end());
     QList<Layer*> outer;
     for (Layer* layer : qAsConst(layers)) {
-        const bool nested = std::any_of(layers.begin(), layers.end(), [layer](Layer* other) {
-            return other != layer && layer->hasParentLayer(other);
-        });
+        bool nested = false;
+        QSet<const Layer*> seen;
+        for (Layer* p = layer->parentLayer(); p && !nested && !seen.contains(p); p = p->parentLayer()) {
+            nested = p != layer && listed.contains(p);
+            seen.insert(p);
+        }
         if (!nested)
             outer.append(layer);
     }

@@ -5,6 +5,8 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 
@@ -29,6 +31,53 @@ GraphAddress parentAddressOf(krel::Layer* layer)
     return parent ? parent->address() : GraphAddress();
 }
 
+// Moves each layer behind its siblings, one after another. Where the
+// layers of one parent already stand behind their siblings in that order,
+// those moves end where they began: the last of them moving onto its own
+// place then tells everyone what they would (each list renumbered, the
+// layers announced as moved), without a move per layer, each of which
+// shifts every sibling.
+void stepBehindSiblings(const QVector<QPair<krel::Layer*, LayerParentUndoData>>& placed)
+{
+    QVector<krel::Layer*> lastOfParent;
+    QHash<krel::Layer*, QVector<krel::Layer*>> byParent;
+    QHash<krel::Layer*, Scene*> sceneOf;
+    bool inPlace = true;
+    for (const auto& p : placed) {
+        auto* scene = dynamic_cast<Scene*>(p.first->graph());
+        if (!scene)
+            continue;
+        krel::Layer* parent = p.first->parentLayer();
+        const auto known = sceneOf.constFind(parent);
+        if (known != sceneOf.constEnd() && known.value() != scene)
+            inPlace = false;
+        sceneOf.insert(parent, scene);
+        byParent[parent].append(p.first);
+    }
+    for (auto it = byParent.constBegin(); inPlace && it != byParent.constEnd(); ++it) {
+        const QVector<krel::Layer*> siblings = it.key() ? it.key()->children() : sceneOf.value(it.key())->rootLayers();
+        const QVector<krel::Layer*>& moving = it.value();
+        inPlace = siblings.size() >= moving.size()
+            && std::equal(moving.begin(), moving.end(), siblings.end() - moving.size());
+    }
+    if (!inPlace) {
+        for (const auto& p : placed)
+            if (auto* scene = dynamic_cast<Scene*>(p.first->graph()))
+                scene->moveLayerToIndex(p.first, -1);
+        return;
+    }
+    // In the order the one-at-a-time moves would end each parent's.
+    QSet<krel::Layer*> done;
+    for (const auto& p : placed) {
+        auto* scene = dynamic_cast<Scene*>(p.first->graph());
+        krel::Layer* parent = scene ? p.first->parentLayer() : nullptr;
+        if (!scene || done.contains(parent))
+            continue;
+        done.insert(parent);
+        scene->moveLayerToIndex(byParent.value(parent).last(), -1);
+    }
+}
+
 // Walks the captured layers with one table: each layer that has an entry
 // goes back under the entry's parent at its index.
 void placeLayers(const QVector<GraphAddress>& addresses, const QHash<QUuid, LayerParentUndoData>& table,
@@ -48,9 +97,7 @@ void placeLayers(const QVector<GraphAddress>& addresses, const QHash<QUuid, Laye
     // the front, so that no later move shifts a layer already placed.
     // The links to new parents are placed in the member order together.
     LinkPlacementHold hold(placed.isEmpty() ? nullptr : placed.first().first->graph());
-    for (const auto& p : qAsConst(placed))
-        if (auto* scene = dynamic_cast<Scene*>(p.first->graph()))
-            scene->moveLayerToIndex(p.first, -1);
+    stepBehindSiblings(placed);
     std::stable_sort(placed.begin(), placed.end(),
                      [](const auto& a, const auto& b) { return a.second.index < b.second.index; });
     for (const auto& p : qAsConst(placed)) {

@@ -5,6 +5,7 @@
 #include "studio/core/logging.h"
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/graph/graph.h"
+#include "studio/graph/link_counters.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/parameters/event_code.h"
@@ -53,6 +54,7 @@ GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, paren
 
 void GraphCache::appendChild(NodeCache* child)
 {
+    m_sortedAt = NotSorted;
     child->m_memberSlot = m_children.size() - m_numbering.base();
     m_children.append(child);
     Node* node = child->node();
@@ -257,6 +259,14 @@ void GraphCache::sortNodes()
     // its ends (the graph's own order moves no others): the list is sorted
     // already but for one stretch. Only that stretch is sorted, so that a
     // scene of many layers does not pay a whole sort for each link.
+    if (m_sortedAt != NotSorted && m_sortedAt == nodeSortIndexWrites() && m_numbering.isSettled())
+        return;
+    sortMembers();
+    m_sortedAt = nodeSortIndexWrites();
+}
+
+void GraphCache::sortMembers()
+{
     const int count = m_children.size();
     auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
     // Most links move nothing: the list is then read once and kept.
@@ -415,6 +425,7 @@ void GraphCache::removeNode(NodeCache* cache)
     cache->removeEventListener(this);
     nodeWasRemoved(cache);
     m_children.remove(i);
+    m_sortedAt = NotSorted;
     m_numbering.shift(i, -1, m_children.size());
     forgetChild(cache);
     // No member may keep a link or dependency to the cache that goes. The

@@ -70,8 +70,17 @@ public:
     const QVector<NodeCache*>& nodes() const { return m_children; }
     QVector<NodeCache*>::const_iterator constBegin() const { return m_children.constBegin(); }
     QVector<NodeCache*>::const_iterator constEnd() const { return m_children.constEnd(); }
-    QVector<NodeCache*>::iterator begin() { return m_children.begin(); }
-    QVector<NodeCache*>::iterator end() { return m_children.end(); }
+    // Writable iterators may reorder the members: the next sort reads them.
+    QVector<NodeCache*>::iterator begin()
+    {
+        m_sortedAt = NotSorted;
+        return m_children.begin();
+    }
+    QVector<NodeCache*>::iterator end()
+    {
+        m_sortedAt = NotSorted;
+        return m_children.end();
+    }
     // Entry 0 of the member's data for the port; null (and a debug line)
     // when the node has no cache here.
     void* dataFromNode(Node* node, unsigned int port) const;
@@ -88,7 +97,10 @@ public:
     void removeUnused(int seconds);
 
 private:
+    // Orders the members by their nodes' sort indices (sortMembers) unless
+    // nothing bearing on the order changed since the last time.
     void sortNodes();
+    void sortMembers();
     void connectNodes(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort);
     void disconnectNodes(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort);
     void addNode(Node* node);
@@ -109,6 +121,12 @@ private:
     // for a run of removals. A slot is checked against the list before it
     // is trusted.
     ListNumbering m_numbering;
+    // The count of sort index writes when the members were last found in
+    // order and numbered; while no sort index was written since and the
+    // list kept its members, the next sort has nothing to do (a link made
+    // while the graph holds its placement moves no member).
+    static constexpr quint64 NotSorted = ~quint64(0);
+    quint64 m_sortedAt = NotSorted;
     Graph* m_graph = nullptr;
     // The members by node and by node id, so that a large scene's caches
     // find a member without searching the list; kept as members come and

@@ -107,6 +107,17 @@ struct LayerCache::Impl
     // children, with how many times: a cache that goes is taken out of
     // those, not looked for in every layer of the scene.
     QHash<LayerCache*, int> linkedFrom;
+    // Whether the children were, when last ordered, the caches of the
+    // layer's children place for place, each with its place as index, and
+    // the layer's child order stamp then. While the stamp stays, the
+    // layer's list only grew at its end, so a child put in there is added
+    // behind the others without reading every child's index again.
+    bool childrenMirrorLayer = false;
+    quint64 mirroredStamp = 0;
+    // Whether each child's index is its position in the list: a removal
+    // then renumbers only the children behind the one that went, and one
+    // that finds nothing to remove renumbers nothing.
+    bool childrenNumbered = false;
 
     static void noteLink(LayerCache* holder, LayerCache* held)
     {
@@ -121,6 +132,25 @@ struct LayerCache::Impl
         if (found != held->m_d->linkedFrom.end() && --found.value() <= 0)
             held->m_d->linkedFrom.erase(found);
     }
+    // Tells each list but `except` that holds the cache at its index that
+    // the index becomes `index`.
+    static void noteIndexChange(LayerCache* self, int index, const LayerCache* except)
+    {
+        // A child written another index than the one it is listed with: each
+        // list that holds it there no longer has its places as indices. Every
+        // list that holds the cache is among those linked to it.
+        const int stored = self->m_d->index.stored();
+        if (stored == index)
+            return;
+        for (auto it = self->m_d->linkedFrom.constBegin(); it != self->m_d->linkedFrom.constEnd(); ++it) {
+            LayerCache* holder = it.key();
+            if (holder == except || holder == self || holder->m_d->children.value(stored) != self)
+                continue;
+            holder->m_d->childrenMirrorLayer = false;
+            holder->m_d->childrenNumbered = false;
+        }
+    }
+
     // The parent link, written only here so the other side stays known.
     void linkParent(LayerCache* self, LayerCache* parent)
     {
@@ -168,6 +198,8 @@ LayerCache::~LayerCache()
     for (LayerCache* child : qAsConst(m_d->children))
         Impl::dropLink(this, child);
     m_d->children.clear();
+    m_d->childrenMirrorLayer = false;
+    m_d->childrenNumbered = false;
     for (SceneNodeCache* rc : qAsConst(m_d->listenedTo))
         rc->removeEventListener(this);
     qDeleteAll(m_d->channels);
@@ -225,6 +257,8 @@ void LayerCache::init()
     for (LayerCache* child : qAsConst(m_d->children))
         Impl::dropLink(this, child);
     m_d->children.clear();
+    m_d->childrenMirrorLayer = false;
+    m_d->childrenNumbered = false;
     for (Layer* child : layer->children()) {
         auto* cache = owner ? dynamic_cast<LayerCache*>(owner->cacheForNode(child, true)) : nullptr;
         if (cache && !m_d->children.contains(cache)) {
@@ -265,29 +299,78 @@ void LayerCache::stopListening(SceneNodeCache* rc)
 
 // ---- The layer tree ----
 
+bool LayerCache::addChildBehind(LayerCache* child)
+{
+    Layer* own = m_d->childrenMirrorLayer ? layerNode() : nullptr;
+    if (!own || own->childOrderStamp() != m_d->mirroredStamp)
+        return false;
+    Layer* layer = child->m_d->index.base() ? nullptr : child->layerNode();
+    const int count = m_d->children.size();
+    const int at = layer ? layer->index() : -1;
+    if (at < 0 || at > count || own->childAtIndex(at) != layer)
+        return false;
+    if (at < count) {
+        // Listed already: the cache in that place is the child's own, or
+        // another of the same layer, which the full ordering sorts out.
+        return m_d->children.at(at) == child;
+    }
+    // A list of every earlier child of the layer cannot hold a cache of
+    // this one.
+    m_d->children.append(child);
+    Impl::noteLink(this, child);
+    child->writeListedIndex(this, at);
+    return true;
+}
+
+void LayerCache::noteWhetherChildrenMirrorLayer()
+{
+    Layer* own = layerNode();
+    bool mirror = own && own->childCount() == m_d->children.size();
+    for (int i = 0; mirror && i < m_d->children.size(); ++i) {
+        LayerCache* c = m_d->children.at(i);
+        mirror = !c->m_d->index.base() && c->index() == i && c->layerNode() == own->childAtIndex(i);
+    }
+    m_d->childrenMirrorLayer = mirror;
+    m_d->mirroredStamp = own ? own->childOrderStamp() : 0;
+}
+
 void LayerCache::addChild(LayerCache* child)
 {
     if (!child)
         return;
-    if (!m_d->children.contains(child)) {
-        m_d->children.append(child);
-        Impl::noteLink(this, child);
+    if (!addChildBehind(child)) {
+        if (!m_d->children.contains(child)) {
+            m_d->children.append(child);
+            Impl::noteLink(this, child);
+        }
+        orderByIndex(m_d->children, true);
+        noteWhetherChildrenMirrorLayer();
+        // A mirror's children have their places as indices.
+        m_d->childrenNumbered = m_d->childrenMirrorLayer;
     }
-    orderByIndex(m_d->children, true);
     markDirty(0x200000);
 }
 
 void LayerCache::removeChild(LayerCache* child)
 {
-    if (m_d->children.removeOne(child))
+    m_d->childrenMirrorLayer = false;
+    const int at = m_d->children.indexOf(child);
+    if (at >= 0) {
+        m_d->children.remove(at);
         Impl::dropLink(this, child);
-    for (int i = 0; i < m_d->children.size(); ++i)
-        m_d->children.at(i)->setIndex(i);
+    }
+    if (!m_d->childrenNumbered || at >= 0) {
+        for (int i = m_d->childrenNumbered ? at : 0; i < m_d->children.size(); ++i)
+            m_d->children.at(i)->writeListedIndex(this, i);
+    }
+    m_d->childrenNumbered = true;
     markDirty(0x400000);
 }
 
 void LayerCache::sortChildren()
 {
+    m_d->childrenMirrorLayer = false;
+    m_d->childrenNumbered = false;
     orderByIndex(m_d->children, false);
     markDirty(0x20000);
 }
@@ -339,6 +422,7 @@ int LayerCache::storedIndex() const { return m_d->index.stored(); }
 
 void LayerCache::setIndex(int index)
 {
+    Impl::noteIndexChange(this, index, nullptr);
     m_d->index.write(index);
     // Only a root cache's index bears on a root list's numbering.
     if (m_d->index.base())
@@ -347,23 +431,39 @@ void LayerCache::setIndex(int index)
 
 void LayerCache::setIndexBase(std::shared_ptr<const ListNumbering> base) { m_d->index.setBase(std::move(base)); }
 
+void LayerCache::writeListedIndex(const LayerCache* listedBy, int index)
+{
+    // Another list that holds the child learns of the change as ever; the
+    // list that renumbers is itself linked to each child it holds, so a
+    // child linked to one cache only is held by that list alone.
+    if (m_d->linkedFrom.size() != 1)
+        Impl::noteIndexChange(this, index, listedBy);
+    m_d->index.write(index);
+    if (m_d->index.base())
+        layerCacheIndexWrites.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool LayerCache::hasIndexBase(const ListNumbering* base) const { return base && m_d->index.base() == base; }
 
 quint64 LayerCache::indexWrites() { return layerCacheIndexWrites.load(std::memory_order_relaxed); }
 
 void LayerCache::moveChild(int from, int to)
 {
+    m_d->childrenMirrorLayer = false;
     const int n = m_d->children.size();
     if (from >= 0 && from < n && to >= 0 && to < n && from != to)
         m_d->children.move(from, to);
     for (int i = 0; i < m_d->children.size(); ++i)
-        m_d->children.at(i)->setIndex(i);
+        m_d->children.at(i)->writeListedIndex(this, i);
+    m_d->childrenNumbered = true;
 }
 
 void LayerCache::forgetLayerCache(LayerCache* cache)
 {
     if (m_d->parentLayerCache == cache)
         m_d->linkParent(this, nullptr);
+    m_d->childrenMirrorLayer = false;
+    m_d->childrenNumbered = false;
     for (int n = m_d->children.removeAll(cache); n > 0; --n)
         Impl::dropLink(this, cache);
 }
@@ -1265,6 +1365,8 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
     }
     case ChildLayersReindexed:
         whenIdle([this] {
+            m_d->childrenMirrorLayer = false;
+            m_d->childrenNumbered = false;
             orderByIndex(m_d->children, false);
             markDirty(0x20080);
         });

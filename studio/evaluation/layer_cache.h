@@ -86,6 +86,8 @@ public:
     unsigned int channelId() const;
 
     // ---- The layer tree ----
+    // Adds the child (if not listed) and orders the children by their
+    // layers' indices.
     void addChild(LayerCache* child);
     void removeChild(LayerCache* child);
     void sortChildren();
@@ -204,6 +206,15 @@ public:
     QVariant layerMaterial() const;
 
 private:
+    // The child added without ordering the whole list, when the list
+    // mirrors the layer's and the child's layer was put in at its end;
+    // false when the full ordering must decide.
+    bool addChildBehind(LayerCache* child);
+    // setIndex for a child its parent `listedBy` renumbers while that one
+    // leaves its mirror of the layer's list anyway.
+    void writeListedIndex(const LayerCache* listedBy, int index);
+    void noteWhetherChildrenMirrorLayer();
+
     struct Impl;
     LayerCacheChannel* channelFor(unsigned int bits) const;
     void addRenderCache(SceneNodeCache* cache, unsigned int bits, bool announce);

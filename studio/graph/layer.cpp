@@ -76,6 +76,7 @@ struct Layer::Impl
     qint32 pendingIndex = -1;
     QList<SceneNode*> renderNodes;
     QVector<Layer*> children;
+    quint64 childOrderStamp = 0;
     bool transformPorts = false;
     bool snapEnabled = true;
     bool snapBlocked = false;
@@ -255,7 +256,17 @@ void Layer::destroy()
 // ---- The tree ----
 
 int Layer::index() const { return m_d->index.read(); }
-void Layer::setIndex(int index) { m_d->index.write(index); }
+void Layer::setIndex(int index)
+{
+    // A listed child written another index changes its parent's list.
+    if (!m_d->index.base() && m_d->index.stored() != index)
+        if (Layer* parent = parentLayer())
+            if (parent->childAtIndex(m_d->index.stored()) == this)
+                ++parent->m_d->childOrderStamp;
+    m_d->index.write(index);
+}
+
+quint64 Layer::childOrderStamp() const { return m_d->childOrderStamp; }
 void Layer::setIndexBase(std::shared_ptr<const ListNumbering> base) { m_d->index.setBase(std::move(base)); }
 bool Layer::hasIndexBase(const ListNumbering* base) const { return base && m_d->index.base() == base; }
 int Layer::pendingIndex() const { return m_d->pendingIndex; }
@@ -292,9 +303,12 @@ bool Layer::hasParentLayer(Layer* layer) const
 void Layer::addChildLayer(Layer* child, int i)
 {
     const int at = std::max(0, std::min(i, int(m_d->children.size())));
+    if (at < m_d->children.size())
+        ++m_d->childOrderStamp;
     m_d->children.insert(at, child);
+    // The stamp moved above if any child behind shifted.
     for (int k = at; k < m_d->children.size(); ++k)
-        m_d->children.at(k)->setIndex(k);
+        m_d->children.at(k)->m_d->index.write(k);
     dispatchEvent(ChildLayerAdded, child, nullptr);
 }
 
@@ -304,15 +318,17 @@ void Layer::removeChildLayer(Layer* child)
     if (at < 0)
         return;
     m_d->children.remove(at);
+    ++m_d->childOrderStamp;
     for (int k = at; k < m_d->children.size(); ++k)
-        m_d->children.at(k)->setIndex(k);
+        m_d->children.at(k)->m_d->index.write(k);
     dispatchEvent(ChildLayerRemoved, child, nullptr);
 }
 
 void Layer::reindexLayers()
 {
+    ++m_d->childOrderStamp;
     for (int k = 0; k < m_d->children.size(); ++k)
-        m_d->children.at(k)->setIndex(k);
+        m_d->children.at(k)->m_d->index.write(k);
     dispatchEvent(ChildLayersReindexed, nullptr, nullptr);
 }
 
@@ -322,6 +338,7 @@ void Layer::moveChildLayer(int from, int to)
     if (from < 0 || from >= count || to < 0 || to >= count)
         return;
     m_d->children.move(from, to);
+    ++m_d->childOrderStamp;
 }
 
 void Layer::setParentLayer(Layer* newParent, int i)
@@ -763,8 +780,10 @@ void Layer::restore(Graph* graph)
     SceneNode::restore(graph);
     for (const QUuid& id : qAsConst(m_d->storedChildIds)) {
         auto* child = dynamic_cast<Layer*>(graph ? graph->findNodeByUniqueId(id) : nullptr);
-        if (child && child != this && !m_d->children.contains(child))
+        if (child && child != this && !m_d->children.contains(child)) {
             m_d->children.append(child);
+            ++m_d->childOrderStamp;
+        }
     }
     QList<Node*> found;
     for (const QUuid& id : qAsConst(m_d->storedNodeIds)) {

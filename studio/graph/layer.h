@@ -152,6 +152,10 @@ public:
     bool hasIndexBase(const ListNumbering* base) const;
     int pendingIndex() const;
     void setPendingIndex(int index);
+    // Moves whenever a listed child may have changed place or index, but
+    // for a child put in behind the others: a cache that mirrors the list
+    // adds such a child without reading every index again.
+    quint64 childOrderStamp() const;
     // Inserts the child at position i (clamped) and renumbers the children
     // behind it; dispatches 58.
     void addChildLayer(Layer* child, int i);

@@ -302,6 +302,13 @@ TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
         ASSERT_EQ(sceneState(f.scene()), grouped) << "round " << round;
         f.undo.undo();
         ASSERT_EQ(f.record(), before) << "round " << round;
+        // Redone and undone again: the layers step behind their siblings
+        // and back, and end as they did the first time.
+        f.undo.redo();
+        ASSERT_EQ(sceneState(f.scene()), grouped) << "round " << round << ", redone";
+        ASSERT_EQ(f.record(), groupedRecord) << "round " << round << ", redone";
+        f.undo.undo();
+        ASSERT_EQ(f.record(), before) << "round " << round << ", undone again";
 
         // The same group, its layers linked to it one at a time in the
         // order of their indices once the group stands among the roots.

@@ -400,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, GraphCacheRemovalOrder,
 // outside the graph (as a record read back writes them), in random order:
 // after each link the member list is what a stable sort of the list before
 // it by the members' sort indices gives, and a removal afterwards takes out
-// exactly the member that went.
+// exactly the member that went. So it is for each of a run of links the
+// graph holds and places together.
 class GraphCacheLinkOrder : public ::testing::TestWithParam<unsigned>
 {};
 
@@ -436,10 +437,26 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
                              [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
             ASSERT_EQ(order(), expected) << "step " << step;
             sorted += before != expected;
-        } else if (what < 12) {
+        } else if (what < 11) {
             Node* a = pick();
             if (a->defaultInputPort()->isConnected())
                 graph.disconnectPort(a->defaultInputPort());
+        } else if (what < 12) {
+            LinkPlacementHold hold(&graph);
+            for (int k = int(random() % 8); k > 0; --k) {
+                Node* a = pick();
+                Node* b = pick();
+                if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+                    continue;
+                const QVector<Node*> before = order();
+                graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+                if (!b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+                    continue;
+                QVector<Node*> expected = before;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+                ASSERT_EQ(order(), expected) << "step " << step << ", held";
+            }
         } else if (what < 14) {
             // A few equal indices among them.
             pick()->setSortIndex(int(random() % unsigned(graph.nodeCount() + 5)) - 2);

@@ -193,8 +193,10 @@ TEST(LayerCache, ChildListKeepsIndicesInStep)
 
 // The caches' layer tree follows the layers' through seeded moves: layers
 // taken under other parents one at a time or many together (as a group
-// takes its layers), and moved among their siblings. After each step every
-// cache lists its children as the layer does, each with the layer's index.
+// takes its layers), moved among their siblings, taken to the root and
+// back, and a parent's last child taken away before others are put in
+// behind. After each step every cache lists its children as the layer
+// does, each with the layer's index.
 TEST(LayerCache, ChildListsFollowTheLayersThroughMoves)
 {
     std::mt19937 rng(7);
@@ -223,9 +225,23 @@ TEST(LayerCache, ChildListsFollowTheLayersThroughMoves)
         if (r < 4) {
             Layer* parent = pick(parents);
             pick(children)->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
+        } else if (r < 6) {
+            Layer* child = pick(children);
+            const int siblings = child->parentLayer() ? child->parentLayer()->childCount() : s.scene.rootLayerCount();
+            s.scene.moveLayerToIndex(child, int(rng() % unsigned(siblings + 1)) - 1);
         } else if (r < 7) {
             Layer* child = pick(children);
-            s.scene.moveLayerToIndex(child, int(rng() % unsigned(child->parentLayer()->childCount() + 1)) - 1);
+            child->setParentLayer(nullptr, int(rng() % unsigned(s.scene.rootLayerCount() + 1)));
+        } else if (r < 8) {
+            // The last child goes; others come in behind the rest.
+            Layer* parent = pick(parents);
+            if (Layer* last = parent->childAtIndex(parent->childCount() - 1))
+                last->setParentLayer(rng() % 2 ? nullptr : pick(parents), 0);
+            for (int k = 1 + int(rng() % 3); k > 0; --k) {
+                Layer* child = pick(children);
+                if (child->parentLayer() != parent)
+                    child->setParentLayer(parent, parent->childCount());
+            }
         } else {
             // Many layers under one parent in one go, at its end.
             Layer* parent = pick(parents);

@@ -10,7 +10,16 @@
 #include "studio/commands/node_passthrough_undo.h"
 #include "studio/commands/render_node_undo.h"
 
+#include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/parameters/event_code.h"
+
 #include <gtest/gtest.h>
+
+#include <QHash>
+
+#include <memory>
+#include <random>
 
 namespace krel::test {
 namespace layer_structure_undo_test {
@@ -307,6 +316,193 @@ TEST_F(LayerStructureUndoTest, PassThroughReachesNodesWithTheirOwnHistory)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->nodes(), record.nodes());
 }
+
+// Keeps a row list per parent (null: the roots) from the layer events
+// alone, as the layer panel does: a move takes the row from the layer's
+// index before the move to the one announced, a layer coming in takes the
+// row of its index, one going gives up the row of its index.
+class RowMirror : public IEventListener
+{
+public:
+    explicit RowMirror(Scene* scene) : m_scene(scene)
+    {
+        m_rows[nullptr] = scene->rootLayers();
+        for (krel::Layer* root : scene->rootLayers())
+            take(root);
+        scene->addEventListener(this, QByteArrayLiteral("row mirror"));
+    }
+    ~RowMirror() override { m_scene->removeEventListener(this); }
+    RowMirror(const RowMirror&) = delete;
+    RowMirror& operator=(const RowMirror&) = delete;
+
+    void receiveEvent(int code, void*, void* a, void* b) override
+    {
+        switch (code) {
+        case LayerWillMove: {
+            auto* layer = static_cast<krel::Layer*>(a);
+            m_moving = {layer->parentLayer(), layer->index(), *static_cast<qint32*>(b)};
+            break;
+        }
+        case LayerMoved: {
+            QVector<krel::Layer*>& rows = m_rows[m_moving.parent];
+            rows.move(m_moving.from, m_moving.to);
+            break;
+        }
+        case ChildRelationshipAdded: {
+            auto* layer = static_cast<krel::Layer*>(b);
+            m_rows[static_cast<krel::Layer*>(a)].insert(layer->index(), layer);
+            break;
+        }
+        case ChildRelationshipWillBeRemoved: {
+            auto* layer = static_cast<krel::Layer*>(b);
+            m_rows[static_cast<krel::Layer*>(a)].remove(layer->index());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // Every parent's rows as the scene lists its children.
+    bool showsTheScene() const
+    {
+        for (auto it = m_rows.constBegin(); it != m_rows.constEnd(); ++it)
+            if (it.value() != (it.key() ? it.key()->children() : m_scene->rootLayers()))
+                return false;
+        return true;
+    }
+
+private:
+    void take(krel::Layer* layer)
+    {
+        m_rows[layer] = layer->children();
+        for (krel::Layer* child : layer->children())
+            take(child);
+    }
+    struct Move
+    {
+        krel::Layer* parent = nullptr;
+        int from = 0;
+        int to = 0;
+    };
+    Scene* m_scene;
+    QHash<krel::Layer*, QVector<krel::Layer*>> m_rows;
+    Move m_moving;
+};
+
+// Seeded trees whose layers are moved under a capture (many of one parent
+// into another, as grouping does, or a few here and there), then undone and
+// redone over and over: each time a row list kept from the layer events
+// alone shows the tree, and the scene's caches list the same children and
+// roots; after the moves of a group the tree is the one before or after.
+class LayerOrderRounds : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(LayerOrderRounds, ListenersEndShowingTheTree)
+{
+    std::mt19937 rng(GetParam());
+    for (int round = 0; round < 8; ++round) {
+        RecordFixture f;
+        QList<krel::Layer*> layers;
+        const int count = 6 + int(rng() % 30);
+        for (int i = 0; i < count; ++i) {
+            krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
+            if (i > 0 && rng() % 2 == 0) {
+                krel::Layer* parent = layers.at(int(rng() % unsigned(i)));
+                layer->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
+            }
+            layers.append(layer);
+        }
+        std::unique_ptr<SceneCache> cache(static_cast<SceneCache*>(f.scene()->createCache(nullptr)));
+        RowMirror rows(f.scene());
+        auto tree = [&] {
+            QStringList out;
+            for (krel::Layer* layer : qAsConst(layers)) {
+                QStringList children;
+                for (krel::Layer* child : layer->children())
+                    children << child->name();
+                out << QStringLiteral("%1 under %2 at %3: %4")
+                           .arg(layer->name(), layer->parentLayer() ? layer->parentLayer()->name() : QStringLiteral("-"))
+                           .arg(layer->index())
+                           .arg(children.join(QLatin1Char(',')));
+            }
+            QStringList roots;
+            for (krel::Layer* root : f.scene()->rootLayers())
+                roots << root->name();
+            out << roots.join(QLatin1Char(','));
+            return out.join(QLatin1Char('\n')).toStdString();
+        };
+        auto expectShown = [&](const QString& when) {
+            EXPECT_TRUE(rows.showsTheScene()) << when.toStdString();
+            QVector<LayerCache*> roots;
+            for (krel::Layer* root : f.scene()->rootLayers())
+                roots.append(cache->cacheForLayer(root));
+            EXPECT_EQ(cache->rootLayers(), roots) << when.toStdString();
+            for (krel::Layer* layer : qAsConst(layers)) {
+                QVector<LayerCache*> children;
+                for (krel::Layer* child : layer->children())
+                    children.append(cache->cacheForLayer(child));
+                ASSERT_NE(cache->cacheForLayer(layer), nullptr);
+                EXPECT_EQ(cache->cacheForLayer(layer)->children(), children) << when.toStdString();
+            }
+        };
+
+        const std::string before = tree();
+        QList<krel::Layer*> captured;
+        krel::Layer* target = layers.at(int(rng() % unsigned(count)));
+        if (rng() % 2 == 0) {
+            // Every child of one parent (or every root) into another layer,
+            // in their order, as grouping takes them.
+            krel::Layer* from = rng() % 3 == 0 ? nullptr : layers.at(int(rng() % unsigned(count)));
+            for (krel::Layer* layer : from ? from->children() : f.scene()->rootLayers())
+                if (layer != target && !target->hasParentLayer(layer))
+                    captured.append(layer);
+            LayerOrderUndo record(captured);
+            for (int i = 0; i < captured.size(); ++i)
+                captured.at(i)->setParentLayer(target, target->childCount());
+            record.endCapture();
+            const std::string after = tree();
+            expectShown(QStringLiteral("moved"));
+            for (int k = 0; k < 3; ++k) {
+                record.undo();
+                ASSERT_EQ(tree(), before) << "round " << round;
+                expectShown(QStringLiteral("undone"));
+                record.redo();
+                ASSERT_EQ(tree(), after) << "round " << round;
+                expectShown(QStringLiteral("redone"));
+            }
+        } else {
+            for (krel::Layer* layer : qAsConst(layers))
+                if (rng() % 3 == 0)
+                    captured.append(layer);
+            LayerOrderUndo record(captured);
+            for (krel::Layer* layer : qAsConst(captured)) {
+                const int r = int(rng() % 3);
+                krel::Layer* parent = layer->parentLayer();
+                const int siblings = parent ? parent->childCount() : f.scene()->rootLayerCount();
+                if (r == 0)
+                    f.scene()->moveLayerToIndex(layer, int(rng() % unsigned(siblings + 1)) - 1);
+                else if (r == 1 && layer != target && !target->hasParentLayer(layer))
+                    layer->setParentLayer(target, int(rng() % unsigned(target->childCount() + 1)));
+                else
+                    layer->setParentLayer(nullptr, int(rng() % unsigned(f.scene()->rootLayerCount() + 1)));
+            }
+            record.endCapture();
+            expectShown(QStringLiteral("moved"));
+            // Layers moved here and there under one record: what the tree
+            // ends as is the record's business; the listeners show it.
+            for (int k = 0; k < 3; ++k) {
+                record.undo();
+                expectShown(QStringLiteral("undone"));
+                record.redo();
+                expectShown(QStringLiteral("redone"));
+            }
+        }
+        cache->destroy();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LayerOrderRounds, ::testing::Values(1u, 2u, 3u, 17u, 61u));
 
 } // namespace layer_structure_undo_test
 } // namespace krel::test
