@@ -10,6 +10,8 @@
 // - `Chain`: one layer whose shape runs through N moves one after another,
 //   each added behind the last as one step; the shape changed and the
 //   scene evaluated again;
+// - `OneStep`: N layers of one shape each made by one build, as one step,
+//   and the step undone and redone;
 // - `FanOut`: one shape feeding N moves, each drawing a layer of its own;
 // - `Scenes`: N scenes of one layer each in one project, and the active
 //   scene switched from one to another;
@@ -294,6 +296,28 @@ void chainRow(benchmark::State& state, int n)
     }
 }
 
+void oneStepRow(benchmark::State& state, int n)
+{
+    for (auto _ : state) {
+        Steps steps(state, "OneStep", n);
+        GraphicScene* scene = openEmptyScene();
+        steps.run("build", [&] {
+            GraphBuilder builder(scene, GraphBuilder::InsertOnly | GraphBuilder::RecordUndo | GraphBuilder::SelectAdded
+                                            | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);
+            for (int i = 0; i < n; ++i) {
+                builder.setInitialValues({{6, at(20.0 + 40.0 * (i % 100), 20.0 + 40.0 * (i / 100))}, {7, 30.0}, {8, 20.0}});
+                builder.addNode(RectangleKind);
+            }
+            builder.finalize();
+            return builder.errors() == 0 && scene->rootLayers().size() == n;
+        });
+        steps.run("undo", [&] { return undoStep(scene, 0); });
+        steps.run("redo", [&] { return redoStep(scene, n); });
+        keep(steps, scene, n);
+        state.SetIterationTime(steps.total());
+    }
+}
+
 void fanOutRow(benchmark::State& state, int n)
 {
     for (auto _ : state) {
@@ -530,6 +554,7 @@ void registerShapeRows()
     shapes::registerRow("Nested", shapes::nestedRow, {30, 100, 300, 1000});
     shapes::registerRow("Chain", shapes::chainRow, {100, 1000, 3000, 10000});
     shapes::registerRow("FanOut", shapes::fanOutRow, {100, 1000, 3000, 10000});
+    shapes::registerRow("OneStep", shapes::oneStepRow, {100, 1000, 3000, 10000});
     shapes::registerRow("Scenes", shapes::scenesRow, {30, 300, 1000, 3000});
     shapes::registerRow("Raster", shapes::rasterRow, {30, 300, 1000, 3000});
     shapes::registerRow("Keys", shapes::keysRow, {100, 1000, 3000, 10000});

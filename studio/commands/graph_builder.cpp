@@ -106,7 +106,7 @@ struct GraphBuilder::Impl
     bool initialized = false;
     // Taken before the first change and pushed with the creation records,
     // so a build that adds nothing records no step.
-    QList<Undo*> before;
+    QList<RenderNodeUndo*> before;
 };
 
 GraphBuilder::GraphBuilder(Graph* graph, int options) : d(new Impl)
@@ -210,7 +210,7 @@ void GraphBuilder::initialize()
     for (Node* target : qAsConst(d->targets)) {
         auto* scene = dynamic_cast<SceneNode*>(target);
         if (scene && (scene->isRenderNode(AnyRenderChannel) || scene->layer()))
-            d->before.append(new RenderNodeUndo(target, RenderNodeUndo::Before));
+            d->before.append(RenderNodeUndo::beforeAppend(target));
     }
 }
 
@@ -358,14 +358,20 @@ void GraphBuilder::makeRenderNode(Node* node, Node* previous)
         auto* before = dynamic_cast<SceneNode*>(previous);
         if (!before || !before->isRenderNode(AnyRenderChannel) || !before->layer())
             return;
-        if (Layer* layer = node->layer())
+        if (Layer* layer = node->layer()) {
+            for (RenderNodeUndo* record : qAsConst(d->before))
+                record->noteLayer(layer);
             layer->setRenderNode(scene, before->renderChannels());
+        }
         return;
     }
     if (!node->canEvaluate())
         return;
-    if (Layer* layer = node->layer())
+    if (Layer* layer = node->layer()) {
+        for (RenderNodeUndo* record : qAsConst(d->before))
+            record->noteLayer(layer);
         layer->setRenderNode(scene, 0);
+    }
 }
 
 void GraphBuilder::createRasterMask(Node* node)
@@ -418,8 +424,10 @@ void GraphBuilder::createUndos()
         return;
     undo->storeSelection();
     if (!d->added.isEmpty())
-        for (Undo* record : qAsConst(d->before))
+        for (RenderNodeUndo* record : qAsConst(d->before)) {
+            record->settle(d->added);
             undo->push(record);
+        }
     else
         qDeleteAll(d->before);
     d->before.clear();

@@ -3,13 +3,97 @@
 #include "studio/commands/node_undo_streams.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace krel {
 
 namespace {
 
 const QString kRenderNodeName = QStringLiteral("Render Node");
+
+GraphPlacement::PortLinks linksOf(krel::Port* port)
+{
+    GraphPlacement::PortLinks links;
+    links.node = port->node() ? port->node()->uniqueId() : QUuid();
+    links.port = port->uniqueId();
+    for (krel::Port* far : port->connections()) {
+        links.farNodes.append(far && far->node() ? far->node()->uniqueId() : QUuid());
+        links.farPorts.append(far ? far->uniqueId() : QUuid());
+    }
+    return links;
+}
+
+GraphPlacement::LayerLists renderListsOf(krel::Layer* layer)
+{
+    GraphPlacement::LayerLists lists;
+    lists.layer = layer->uniqueId();
+    for (SceneNode* m : layer->renderNodes()) {
+        lists.renderNodes.append(m->uniqueId());
+        lists.channels.append(m->renderChannels());
+    }
+    return lists;
+}
+
+using NodeList = std::vector<Node*>;
+
+// Lists for the copies a step's records take, kept from one step to the
+// next. A copy that shared the graph's or the layer's list would make it
+// copy its whole list at the step's first append, and a fresh one would be
+// allocated for each step.
+std::vector<NodeList>& spareLists()
+{
+    // Never destroyed: a record may give its lists back while statics go.
+    static auto* spare = new std::vector<NodeList>();
+    return *spare;
+}
+
+NodeList copyOf(const QList<Node*>& nodes)
+{
+    NodeList copy;
+    std::vector<NodeList>& spare = spareLists();
+    if (!spare.empty()) {
+        copy = std::move(spare.back());
+        spare.pop_back();
+    }
+    // Room to grow with the lists, which a step lengthens by a node.
+    const std::size_t count = std::size_t(nodes.size());
+    if (copy.capacity() < count)
+        copy.reserve(count + count / 2 + 16);
+    copy.assign(nodes.begin(), nodes.end());
+    return copy;
+}
+
+void giveBack(NodeList& list)
+{
+    std::vector<NodeList>& spare = spareLists();
+    list.clear();
+    if (spare.size() < 8)
+        spare.push_back(std::move(list));
+    list = NodeList();
+}
+
+QVector<QUuid> idsOf(const NodeList& nodes)
+{
+    QVector<QUuid> ids;
+    ids.reserve(nodes.size());
+    for (Node* n : nodes)
+        ids.append(n->uniqueId());
+    return ids;
+}
+
+// Whether `now` is `before` with only nodes of `added` behind it.
+bool onlyAppended(const NodeList& before, const QList<Node*>& now, const QSet<Node*>& added)
+{
+    if (now.size() < int(before.size()) || !std::equal(before.begin(), before.end(), now.begin()))
+        return false;
+    return std::all_of(now.begin() + int(before.size()), now.end(), [&added](Node* n) { return added.contains(n); });
+}
 
 } // namespace
 
@@ -27,6 +111,34 @@ struct RenderNodeUndo::Impl {
     // their own. The record taken before the step puts this back on undo,
     // the one taken after it on redo.
     GraphPlacement placement;
+
+    // A record of `beforeAppend`: `placement` holds the lists of the layers
+    // the step sets render nodes in (a node list left empty keeps the
+    // order that stands), the links of the ports the step relinks, and the
+    // member list only when the step moved a member; an empty one keeps
+    // the members where they stand, with `placement.numbered`.
+    bool stepScoped = false;
+    // With the member list empty: how many leading members stand as before
+    // the step, their indices in `placement.sortIndices` (their positions
+    // when it is empty).
+    int keptCount = 0;
+    // What the step may move, as it stood before it; kept only until the
+    // step settles, so the pointers are still those of the graph's nodes.
+    struct Taken {
+        Graph* graph = nullptr;
+        NodeList members;
+        // Empty when every member carried its position.
+        QVector<qint32> sortIndices;
+        QList<krel::Layer*> layers;
+        std::vector<NodeList> layerNodes;
+        ~Taken()
+        {
+            giveBack(members);
+            for (NodeList& list : layerNodes)
+                giveBack(list);
+        }
+    };
+    std::unique_ptr<Taken> before;
 };
 
 RenderNodeUndo::RenderNodeUndo() : Undo(kRenderNodeName, RenderNode), d(std::make_unique<Impl>()) {}
@@ -42,6 +154,95 @@ RenderNodeUndo::RenderNodeUndo(Node* node, Mode mode) : Undo(kRenderNodeName, Re
     d->channels = sceneNode->renderChannels();
     if (krel::Layer* layer = sceneNode->layer())
         d->placement = GraphPlacement::of(layer->graph());
+}
+
+RenderNodeUndo* RenderNodeUndo::beforeAppend(Node* node)
+{
+    auto* record = new RenderNodeUndo();
+    Impl& d = *record->d;
+    d.mode = Before;
+    auto* sceneNode = (node && (node->attributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNode*>(node)
+                                                                               : nullptr;
+    if (!sceneNode)
+        return record;
+    d.node = node->address();
+    d.channels = sceneNode->renderChannels();
+    krel::Layer* layer = sceneNode->layer();
+    Graph* graph = layer ? layer->graph() : nullptr;
+    if (!graph)
+        return record;
+    d.stepScoped = true;
+    d.placement.present = true;
+    d.placement.numbered = graph->numberedMembers();
+    d.before = std::make_unique<Impl::Taken>();
+    Impl::Taken& before = *d.before;
+    before.graph = graph;
+    before.members = copyOf(graph->nodes());
+    const bool numbered = d.placement.numbered == int(before.members.size()) && graph->numberedMembersTrusted();
+    if (!numbered) {
+        before.sortIndices.reserve(before.members.size());
+        for (Node* n : before.members)
+            before.sortIndices.append(n->sortIndex());
+    }
+    record->noteLayer(layer);
+    // Appending relinks the node's output to the new node and the inputs it
+    // fed to the new node's output; taking the new node out links them back
+    // at the ends of their lists.
+    if (krel::Port* out = node->defaultOutputPort()) {
+        if (out->connectionCount() >= 2)
+            d.placement.links.append(linksOf(out));
+        for (krel::Port* far : out->connections())
+            if (far && far->connectionCount() >= 2)
+                d.placement.links.append(linksOf(far));
+    }
+    return record;
+}
+
+void RenderNodeUndo::noteLayer(krel::Layer* layer)
+{
+    if (!d->before || !layer || d->before->layers.contains(layer))
+        return;
+    d->before->layers.append(layer);
+    d->before->layerNodes.push_back(copyOf(layer->nodes()));
+    d->placement.layers.append(renderListsOf(layer));
+}
+
+void RenderNodeUndo::settle(const QList<Node*>& added)
+{
+    if (!d->before)
+        return;
+    std::unique_ptr<Impl::Taken> before = std::move(d->before);
+    const QSet<Node*> made(added.begin(), added.end());
+    const QList<Node*> now = before->graph->nodes();
+    const int count = int(before->members.size());
+    bool kept = onlyAppended(before->members, now, made);
+    if (kept && before->sortIndices.isEmpty()) {
+        // Each member carried its position, and still does where the graph
+        // vouches for its numbers.
+        if (before->graph->numberedMembers() < count || !before->graph->numberedMembersTrusted())
+            for (int i = 0; kept && i < count; ++i)
+                kept = now.at(i)->sortIndex() == i;
+    } else if (kept) {
+        for (int i = 0; kept && i < count; ++i)
+            kept = now.at(i)->sortIndex() == before->sortIndices.at(i);
+    }
+    // Indices the members carried when not each its position.
+    d->placement.sortIndices = before->sortIndices;
+    if (kept) {
+        d->keptCount = count;
+    } else {
+        d->placement.members = idsOf(before->members);
+        if (before->sortIndices.isEmpty()) {
+            d->placement.sortIndices.reserve(count);
+            for (int i = 0; i < count; ++i)
+                d->placement.sortIndices.append(i);
+        } else {
+            d->placement.sortIndices = before->sortIndices;
+        }
+    }
+    for (int i = 0; i < before->layers.size(); ++i)
+        if (!onlyAppended(before->layerNodes.at(i), before->layers.at(i)->nodes(), made))
+            d->placement.layers[i].nodes = idsOf(before->layerNodes.at(i));
 }
 
 RenderNodeUndo::~RenderNodeUndo() = default;
@@ -68,11 +269,36 @@ void RenderNodeUndo::undo()
 {
     if (d->mode != Before)
         return;
+    // A step never settled may have moved anything it could.
+    settle({});
     apply();
     Node* node = d->node.toNode();
     krel::Layer* layer = node ? node->layer() : nullptr;
-    if (layer)
-        d->placement.restore(layer->graph());
+    Graph* graph = layer ? layer->graph() : nullptr;
+    if (!graph)
+        return;
+    if (!d->stepScoped || !d->placement.members.isEmpty()) {
+        d->placement.restore(graph);
+        return;
+    }
+    // The members stand as before the step once its nodes are taken out;
+    // they are put back where they stand, the leading ones with the
+    // indices they had, which also sets the graph's numbering as it was.
+    GraphPlacement placement = d->placement;
+    const QVector<qint32>& indices = d->placement.sortIndices;
+    const QList<Node*> members = graph->nodes();
+    placement.members.clear();
+    placement.sortIndices.clear();
+    placement.members.reserve(members.size());
+    placement.sortIndices.reserve(members.size());
+    for (int i = 0; i < members.size(); ++i) {
+        placement.members.append(members.at(i)->uniqueId());
+        if (i < d->keptCount)
+            placement.sortIndices.append(indices.isEmpty() ? i : indices.value(i));
+        else
+            placement.sortIndices.append(members.at(i)->sortIndex());
+    }
+    placement.restore(graph);
 }
 
 void RenderNodeUndo::redo()
@@ -88,7 +314,12 @@ void RenderNodeUndo::redo()
 
 int RenderNodeUndo::memoryUsage() const
 {
-    return 32 + int(d->node.memoryUsage() + d->placement.memoryUsage());
+    qint64 bytes = 32 + d->node.memoryUsage() + d->placement.memoryUsage();
+    if (d->stepScoped && d->placement.members.isEmpty())
+        bytes += 4 * qint64(d->placement.sortIndices.size());
+    if (d->before)
+        bytes += 64 + 4 * qint64(d->before->sortIndices.size());
+    return int(bytes);
 }
 
 void RenderNodeUndo::readFromStream(QDataStream& stream)
@@ -102,6 +333,8 @@ void RenderNodeUndo::readFromStream(QDataStream& stream)
     readPlacement(stream, placement);
     if (stream.status() != QDataStream::Ok)
         return;
+    d->before.reset();
+    d->stepScoped = false;
     d->placement = placement;
     d->node = node;
     d->channels = channels;

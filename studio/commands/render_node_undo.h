@@ -14,6 +14,7 @@
 
 namespace krel {
 
+class Layer;
 class Node;
 
 class RenderNodeUndo : public Undo
@@ -24,6 +25,20 @@ public:
     RenderNodeUndo();
     // A node that is not a scene node gives a record that does nothing.
     RenderNodeUndo(Node* node, Mode mode);
+    // A `Before` record for a step that only adds nodes behind `node` (the
+    // graph builder's append): instead of where every member of the graph
+    // stands, it keeps what such a step can move (the member list, the
+    // node's layer, the links of the node's output and of the inputs it
+    // feeds) and, once the step is over (`settle`), only what the step
+    // actually moved. Where the step moved nothing, undo reads the place
+    // from the graph as the added nodes' records leave it.
+    static RenderNodeUndo* beforeAppend(Node* node);
+    // Before the step sets a render node in a layer: the layer's lists as
+    // they stand, unless already kept. For a record of `beforeAppend` only.
+    void noteLayer(krel::Layer* layer);
+    // The step is over; `added` are the nodes it made. For a record of
+    // `beforeAppend` only.
+    void settle(const QList<Node*>& added);
     ~RenderNodeUndo() override;
 
     GraphAddress node() const;

@@ -1084,6 +1084,7 @@ void Graph::sortForDependencies()
 }
 
 int Graph::numberedMembers() const { return g->numbered; }
+bool Graph::numberedMembersTrusted() const { return g->sortIndicesSeen == nodeSortIndexWrites(); }
 
 void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered)
 {

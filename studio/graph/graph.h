@@ -96,6 +96,9 @@ public:
     // the member list and the members' sort indices it is what an edit
     // that moves members must give back to leave the graph as it was.
     int numberedMembers() const;
+    // Whether the leading numbered members still carry those numbers: no
+    // sort index was written from outside since the graph last numbered.
+    bool numberedMembersTrusted() const;
     // Puts the listed members first, in the order given and with the sort
     // indices given; members not listed follow in their present order.
     // Nodes that are not members are skipped.

@@ -196,6 +196,55 @@ TEST_F(Builder, CreateLayerAddsTheLayerFirstAndSelectsIt)
     expectUndoRedo(before, after);
 }
 
+TEST_F(Builder, ManyLayersMadeInOneStepComeBackSelectedOnRedo)
+{
+    krel::Layer* outside = f.layer(QStringLiteral("Outside"));
+    DrawNode* kept = f.draw(outside, QStringLiteral("kept"));
+    scene()->sortForDependencies();
+    for (const bool selectFirst : {false, true}) {
+        SCOPED_TRACE(selectFirst ? "with a selection before" : "with none before");
+        if (selectFirst)
+            f.selection.setSelection(kept, SelectionReplace);
+        else
+            f.selection.clearSelection();
+        const QList<Node*> selectionBefore = selected();
+        const QByteArray before = record();
+        textBefore = structureOf(f.scene());
+        GraphBuilder builder(scene(), GraphBuilder::InsertOnly | GraphBuilder::CreateLayer | GraphBuilder::SelectAdded
+                                          | GraphBuilder::RecordUndo | GraphBuilder::SetRenderNode);
+        for (int i = 0; i < 8; ++i)
+            builder.addNode(DrawKind);
+        builder.finalize();
+        ASSERT_EQ(builder.addedNodes().size(), 16);
+        QVector<QUuid> madeLayers;
+        for (Node* n : builder.addedNodes())
+            if (n->attributes() & Node::LayerAttribute)
+                madeLayers.append(n->uniqueId());
+        auto selectedIds = [this] {
+            QVector<QUuid> ids;
+            for (Node* n : selected())
+                ids.append(n->uniqueId());
+            return ids;
+        };
+        ASSERT_EQ(selectedIds(), madeLayers);
+        for (int round = 0; round < 2; ++round) {
+            f.undo.undo();
+            EXPECT_EQ(record(), before);
+            f.undo.redo();
+            EXPECT_EQ(selectedIds(), madeLayers);
+        }
+        // A selection changed between undo and redo is replaced all the
+        // same.
+        f.undo.undo();
+        f.selection.setSelection(kept, SelectionReplace);
+        f.undo.redo();
+        EXPECT_EQ(selectedIds(), madeLayers);
+        f.undo.undo();
+        f.selection.setSelection(selectionBefore, SelectionReplace);
+        EXPECT_EQ(record(), before);
+    }
+}
+
 TEST_F(Builder, TwoSelectedTargetsGiveTwoNodesInOneGroup)
 {
     krel::Layer* a = f.layer(QStringLiteral("A"));
