@@ -78,6 +78,23 @@ void stepBehindSiblings(const QVector<QPair<krel::Layer*, LayerParentUndoData>>&
     }
 }
 
+// Puts one layer under its entry's parent at the entry's index.
+void placeLayer(krel::Layer* layer, const LayerParentUndoData& entry, krel::Layer* parent, bool writeTransform)
+{
+    if (parent == layer->parentLayer()) {
+        if (auto* scene = dynamic_cast<Scene*>(layer->graph()))
+            scene->moveLayerToIndex(layer, entry.index);
+    } else {
+        layer->setParentLayer(parent, entry.index);
+    }
+    if (!writeTransform)
+        return;
+    layer->setParameterValue(krel::Layer::PositionParameter, QVariant::fromValue(entry.position));
+    layer->setParameterValue(krel::Layer::ScaleParameter, QVariant::fromValue(entry.scale));
+    layer->setParameterValue(krel::Layer::AnchorParameter, QVariant::fromValue(entry.pivot));
+    layer->setParameterValue(krel::Layer::RotationParameter, entry.rotation);
+}
+
 // Walks the captured layers with one table: each layer that has an entry
 // goes back under the entry's parent at its index.
 void placeLayers(const QVector<GraphAddress>& addresses, const QHash<QUuid, LayerParentUndoData>& table,
@@ -100,22 +117,36 @@ void placeLayers(const QVector<GraphAddress>& addresses, const QHash<QUuid, Laye
     stepBehindSiblings(placed);
     std::stable_sort(placed.begin(), placed.end(),
                      [](const auto& a, const auto& b) { return a.second.index < b.second.index; });
-    for (const auto& p : qAsConst(placed)) {
-        krel::Layer* layer = p.first;
-        const LayerParentUndoData& entry = p.second;
-        auto* parent = dynamic_cast<krel::Layer*>(entry.parent.isEmpty() ? nullptr : entry.parent.toNode());
-        if (parent == layer->parentLayer()) {
-            if (auto* scene = dynamic_cast<Scene*>(layer->graph()))
-                scene->moveLayerToIndex(layer, entry.index);
-        } else {
-            layer->setParentLayer(parent, entry.index);
+    // Only the layers going under one parent must keep to that order. A
+    // layer cannot yet go under a parent that still stands among its own
+    // children (a parent and its child swapped places): it waits, with the
+    // layers after it under the same parent, until the parent has gone to
+    // its own place.
+    auto parentOf = [](const LayerParentUndoData& entry) {
+        return dynamic_cast<krel::Layer*>(entry.parent.isEmpty() ? nullptr : entry.parent.toNode());
+    };
+    while (!placed.isEmpty()) {
+        QVector<QPair<krel::Layer*, LayerParentUndoData>> waiting;
+        QSet<krel::Layer*> waitingParents;
+        for (const auto& p : qAsConst(placed)) {
+            krel::Layer* parent = parentOf(p.second);
+            const bool underItself = parent && parent != p.first->parentLayer()
+                && (parent == p.first || parent->hasParentLayer(p.first));
+            if (underItself || waitingParents.contains(parent)) {
+                waitingParents.insert(parent);
+                waiting.append(p);
+            } else {
+                placeLayer(p.first, p.second, parent, writeTransform);
+            }
         }
-        if (!writeTransform)
-            continue;
-        layer->setParameterValue(krel::Layer::PositionParameter, QVariant::fromValue(entry.position));
-        layer->setParameterValue(krel::Layer::ScaleParameter, QVariant::fromValue(entry.scale));
-        layer->setParameterValue(krel::Layer::AnchorParameter, QVariant::fromValue(entry.pivot));
-        layer->setParameterValue(krel::Layer::RotationParameter, entry.rotation);
+        // Nothing more could go: the rest go as they are (the layer
+        // refuses a parent under itself).
+        if (waiting.size() == placed.size()) {
+            for (const auto& p : qAsConst(waiting))
+                placeLayer(p.first, p.second, parentOf(p.second), writeTransform);
+            break;
+        }
+        placed = waiting;
     }
 }
 
@@ -138,6 +169,9 @@ struct LayerOrderUndo::Impl {
     QHash<QUuid, LayerParentUndoData> before;
     QHash<QUuid, LayerParentUndoData> after;
     QList<krel::Layer*> layers;
+    // Between construction and `endCapture`: the children of each parent
+    // (the roots under none) of the captured layers, in their order then.
+    QHash<QPair<Graph*, krel::Layer*>, QVector<krel::Layer*>> siblingsBefore;
     // The scene's member order before the move: a layer that changes
     // parent is listed anew among the members. The graph is the one that
     // holds the first layer.
@@ -167,6 +201,11 @@ LayerOrderUndo::LayerOrderUndo(const QList<krel::Layer*>& layers)
         entry.pivot = layerPointValue(layer, krel::Layer::AnchorParameter);
         entry.rotation = layer->parameterValue(krel::Layer::RotationParameter).toDouble();
         d->before.insert(layer->uniqueId(), entry);
+        auto* scene = dynamic_cast<Scene*>(layer->graph());
+        krel::Layer* parent = layer->parentLayer();
+        const QPair<Graph*, krel::Layer*> key(scene, parent);
+        if (scene && !d->siblingsBefore.contains(key))
+            d->siblingsBefore.insert(key, parent ? parent->children() : scene->rootLayers());
     }
 }
 
@@ -179,6 +218,8 @@ QList<krel::Layer*> LayerOrderUndo::layers() const { return d->layers; }
 
 void LayerOrderUndo::endCapture()
 {
+    QSet<krel::Layer*> changed;
+    QHash<QPair<Graph*, krel::Layer*>, QVector<krel::Layer*>> unchangedOf;
     for (krel::Layer* layer : qAsConst(d->layers)) {
         if (!layer)
             continue;
@@ -186,12 +227,45 @@ void LayerOrderUndo::endCapture()
         LayerParentUndoData now;
         now.index = layer->index();
         now.parent = parentAddressOf(layer);
-        if (now.index == old.index && now.parent == old.parent)
-            d->before.remove(layer->uniqueId());
-        else
+        if (now.index == old.index && now.parent == old.parent) {
+            unchangedOf[qMakePair(static_cast<Graph*>(dynamic_cast<Scene*>(layer->graph())), layer->parentLayer())]
+                .append(layer);
+        } else {
+            changed.insert(layer);
             d->after.insert(layer->uniqueId(), now);
+        }
+    }
+    // Undo and redo place only the layers in the tables and leave the
+    // others of each parent in the order they stand in. A layer back on
+    // its own index may still have changed places with such a sibling
+    // (the moves around it came out even): then the layers of that parent
+    // that kept their index stay in the record, each placed where it is.
+    for (auto it = unchangedOf.constBegin(); it != unchangedOf.constEnd(); ++it) {
+        auto* scene = static_cast<Scene*>(it.key().first);
+        krel::Layer* parent = it.key().second;
+        const auto notChanged = [&](const QVector<krel::Layer*>& list) {
+            QVector<krel::Layer*> out;
+            for (krel::Layer* layer : list)
+                if (!changed.contains(layer))
+                    out.append(layer);
+            return out;
+        };
+        const bool keptOrder = !scene
+            || notChanged(d->siblingsBefore.value(it.key()))
+                == notChanged(parent ? parent->children() : scene->rootLayers());
+        for (krel::Layer* layer : it.value()) {
+            if (keptOrder) {
+                d->before.remove(layer->uniqueId());
+            } else {
+                LayerParentUndoData now;
+                now.index = layer->index();
+                now.parent = parentAddressOf(layer);
+                d->after.insert(layer->uniqueId(), now);
+            }
+        }
     }
     d->layers.clear();
+    d->siblingsBefore.clear();
 }
 
 bool LayerOrderUndo::isEmpty() const

@@ -18,8 +18,10 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <random>
+#include <tuple>
 
 namespace krel::test {
 namespace layer_structure_undo_test {
@@ -135,6 +137,99 @@ TEST_F(LayerStructureUndoTest, UndoUnderTheSameParentMovesAmongSiblings)
     EXPECT_EQ(a->parentLayer(), parent);
     record.redo();
     EXPECT_EQ(parent->children(), (QVector<krel::Layer*>{b, a}));
+}
+
+// Captures whose moves leave some captured layer on its own index while
+// the layers around it changed places, or that swap a parent and its child:
+// undo ends on the tree before and redo on the tree after, each time.
+TEST_F(LayerStructureUndoTest, MixedMovesComeBackToTheExactTree)
+{
+    struct Case
+    {
+        const char* name;
+        // Parents to set up before the capture (child, parent, index).
+        QVector<std::tuple<int, int, int>> setup;
+        QVector<int> captured;
+        std::function<void(Scene*, const QVector<krel::Layer*>&)> moves;
+    };
+    // Indexes 0..3 stand for A, B, C and D; -1 for the root.
+    const Case cases[] = {
+        // The roots stand D, C, B, A: B ends on its index behind A.
+        {"a root back on its index among swapped siblings",
+         {},
+         {3, 1},
+         [](Scene* scene, const QVector<krel::Layer*>& l) {
+             scene->moveLayerToIndex(l[3], -1);
+             scene->moveLayerToIndex(l[1], 2);
+         }},
+        // D holds A, B, C: B ends on its index behind C.
+        {"a child back on its index while another leaves to the root",
+         {{0, 3, 0}, {1, 3, 1}, {2, 3, 2}},
+         {0, 1},
+         [](Scene* scene, const QVector<krel::Layer*>& l) {
+             l[0]->setParentLayer(nullptr, 0);
+             scene->moveLayerToIndex(l[1], 1);
+         }},
+        {"a child moved up to the root and its parent under it",
+         {{1, 0, 0}},
+         {1, 0},
+         [](Scene*, const QVector<krel::Layer*>& l) {
+             l[1]->setParentLayer(nullptr, 0);
+             l[0]->setParentLayer(l[1], 0);
+         }},
+        {"a parent moved under its child's sibling, the child to the root",
+         {{1, 0, 0}, {2, 0, 1}},
+         {0, 1, 2},
+         [](Scene* scene, const QVector<krel::Layer*>& l) {
+             l[2]->setParentLayer(nullptr, -1);
+             l[1]->setParentLayer(nullptr, 0);
+             l[0]->setParentLayer(l[2], 0);
+             scene->moveLayerToIndex(l[1], -1);
+         }},
+    };
+    for (const Case& test : cases) {
+        RecordFixture g;
+        QVector<krel::Layer*> l;
+        for (const char* name : {"A", "B", "C", "D"})
+            l.append(g.layer(QString::fromLatin1(name)));
+        for (const auto& [child, parent, index] : test.setup)
+            l[child]->setParentLayer(parent < 0 ? nullptr : l[parent], index);
+        auto tree = [&] {
+            QStringList out;
+            for (krel::Layer* layer : qAsConst(l))
+                out << QStringLiteral("%1 under %2 at %3")
+                           .arg(layer->name(), layer->parentLayer() ? layer->parentLayer()->name() : QStringLiteral("-"))
+                           .arg(layer->index());
+            QStringList roots;
+            for (krel::Layer* root : g.scene()->rootLayers())
+                roots << root->name();
+            out << roots.join(QLatin1Char(','));
+            return out.join(QLatin1Char('\n')).toStdString();
+        };
+        const std::string before = tree();
+        QList<krel::Layer*> captured;
+        for (int i : test.captured)
+            captured.append(l[i]);
+        LayerOrderUndo record(captured);
+        test.moves(g.scene(), l);
+        record.endCapture();
+        const std::string after = tree();
+        ASSERT_NE(before, after) << test.name;
+        ASSERT_FALSE(record.isEmpty()) << test.name;
+        auto back = readBack(record);
+        ASSERT_TRUE(back) << test.name;
+        for (int k = 0; k < 2; ++k) {
+            record.undo();
+            EXPECT_EQ(tree(), before) << test.name;
+            record.redo();
+            EXPECT_EQ(tree(), after) << test.name;
+        }
+        // The record read back from its bytes does the same.
+        back->undo();
+        EXPECT_EQ(tree(), before) << test.name << " (read back)";
+        back->redo();
+        EXPECT_EQ(tree(), after) << test.name << " (read back)";
+    }
 }
 
 TEST_F(LayerStructureUndoTest, ReparentingIsUndoneAndRedone)
@@ -393,7 +488,7 @@ private:
 // into another, as grouping does, or a few here and there), then undone and
 // redone over and over: each time a row list kept from the layer events
 // alone shows the tree, and the scene's caches list the same children and
-// roots; after the moves of a group the tree is the one before or after.
+// roots; each undo ends on the tree before and each redo on the tree after.
 class LayerOrderRounds : public ::testing::TestWithParam<unsigned>
 {
 };
@@ -488,13 +583,14 @@ TEST_P(LayerOrderRounds, ListenersEndShowingTheTree)
                     layer->setParentLayer(nullptr, int(rng() % unsigned(f.scene()->rootLayerCount() + 1)));
             }
             record.endCapture();
+            const std::string after = tree();
             expectShown(QStringLiteral("moved"));
-            // Layers moved here and there under one record: what the tree
-            // ends as is the record's business; the listeners show it.
             for (int k = 0; k < 3; ++k) {
                 record.undo();
+                ASSERT_EQ(tree(), before) << "round " << round;
                 expectShown(QStringLiteral("undone"));
                 record.redo();
+                ASSERT_EQ(tree(), after) << "round " << round;
                 expectShown(QStringLiteral("redone"));
             }
         }
@@ -502,7 +598,7 @@ TEST_P(LayerOrderRounds, ListenersEndShowingTheTree)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LayerOrderRounds, ::testing::Values(1u, 2u, 3u, 17u, 61u));
+INSTANTIATE_TEST_SUITE_P(Seeds, LayerOrderRounds, ::testing::Values(1u, 2u, 3u, 6u, 17u, 22u, 61u));
 
 } // namespace layer_structure_undo_test
 } // namespace krel::test
