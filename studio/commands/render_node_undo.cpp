@@ -5,6 +5,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
+#include "studio/graph/serialized_node.h"
 
 #include <QSet>
 
@@ -126,6 +127,9 @@ struct RenderNodeUndo::Impl {
     // step settles, so the pointers are still those of the graph's nodes.
     struct Taken {
         Graph* graph = nullptr;
+        // The node's output and the ports it fed, in its order.
+        krel::Port* out = nullptr;
+        QVector<krel::Port*> fed;
         NodeList members;
         // Empty when every member carried its position.
         QVector<qint32> sortIndices;
@@ -139,6 +143,11 @@ struct RenderNodeUndo::Impl {
         }
     };
     std::unique_ptr<Taken> before;
+    // A record of `beforeAppend`: the links of the node's output that the
+    // step broke and no node it made took over (an input the new node's
+    // output cannot feed). Taking the new nodes out gives back only the
+    // links they hold, so undo makes these again and redo breaks them.
+    QVector<SerializedConnection> dropped;
 };
 
 RenderNodeUndo::RenderNodeUndo() : Undo(kRenderNodeName, RenderNode), d(std::make_unique<Impl>()) {}
@@ -189,6 +198,8 @@ RenderNodeUndo* RenderNodeUndo::beforeAppend(Node* node)
     // fed to the new node's output; taking the new node out links them back
     // at the ends of their lists.
     if (krel::Port* out = node->defaultOutputPort()) {
+        before.out = out;
+        before.fed = out->connections();
         if (out->connectionCount() >= 2)
             d.placement.links.append(linksOf(out));
         for (krel::Port* far : out->connections())
@@ -215,7 +226,27 @@ void RenderNodeUndo::settle(const QList<Node*>& added)
     const QSet<Node*> made(added.begin(), added.end());
     const QList<Node*> now = before->graph->nodes();
     const int count = int(before->members.size());
-    bool kept = onlyAppended(before->members, now, made);
+    if (krel::Port* out = before->out; out && !before->fed.isEmpty()) {
+        const QVector<krel::Port*>& kept = out->connections();
+        const QSet<krel::Port*> stillFed(kept.begin(), kept.end());
+        for (krel::Port* far : qAsConst(before->fed)) {
+            if (!far || !far->node() || stillFed.contains(far))
+                continue;
+            const QVector<krel::Port*>& links = far->connections();
+            const auto takenOver = [&made](krel::Port* p) { return p && made.contains(p->node()); };
+            if (std::any_of(links.begin(), links.end(), takenOver))
+                continue;
+            SerializedConnection link;
+            link.outputNode = out->node()->uniqueId();
+            link.outputPort = out->uniqueId();
+            link.inputNode = far->node()->uniqueId();
+            link.inputPort = far->uniqueId();
+            d->dropped.append(link);
+        }
+    }
+    // Making a link again places and numbers the members anew: where the
+    // step dropped one, the record keeps the whole member list.
+    bool kept = d->dropped.isEmpty() && onlyAppended(before->members, now, made);
     if (kept && before->sortIndices.isEmpty()) {
         // Each member carried its position, and still does where the graph
         // vouches for its numbers.
@@ -277,6 +308,8 @@ void RenderNodeUndo::undo()
     Graph* graph = layer ? layer->graph() : nullptr;
     if (!graph)
         return;
+    for (const SerializedConnection& link : qAsConst(d->dropped))
+        graph->connectPorts(link, false);
     if (!d->stepScoped || !d->placement.members.isEmpty()) {
         d->placement.restore(graph);
         return;
@@ -303,6 +336,21 @@ void RenderNodeUndo::undo()
 
 void RenderNodeUndo::redo()
 {
+    // The step breaks the links it dropped again, ahead of the records
+    // that put its nodes back.
+    if (d->mode == Before && !d->dropped.isEmpty()) {
+        Node* node = d->node.toNode();
+        krel::Layer* layer = node ? node->layer() : nullptr;
+        Graph* graph = layer ? layer->graph() : nullptr;
+        for (const SerializedConnection& link : qAsConst(d->dropped)) {
+            Node* out = graph ? graph->findNodeByUniqueId(link.outputNode) : nullptr;
+            Node* in = graph ? graph->findNodeByUniqueId(link.inputNode) : nullptr;
+            krel::Port* a = out ? out->findPortByUniqueId(link.outputPort) : nullptr;
+            krel::Port* b = in ? in->findPortByUniqueId(link.inputPort) : nullptr;
+            if (a && b && a->isLinkedTo(b))
+                graph->disconnectPorts(a, b);
+        }
+    }
     if (d->mode != After)
         return;
     apply();
@@ -319,6 +367,7 @@ int RenderNodeUndo::memoryUsage() const
         bytes += 4 * qint64(d->placement.sortIndices.size());
     if (d->before)
         bytes += 64 + 4 * qint64(d->before->sortIndices.size());
+    bytes += 68 * qint64(d->dropped.size());
     return int(bytes);
 }
 
@@ -334,6 +383,7 @@ void RenderNodeUndo::readFromStream(QDataStream& stream)
     if (stream.status() != QDataStream::Ok)
         return;
     d->before.reset();
+    d->dropped.clear();
     d->stepScoped = false;
     d->placement = placement;
     d->node = node;

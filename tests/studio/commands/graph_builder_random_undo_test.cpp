@@ -2,10 +2,10 @@
 // nodes, links fanning out of outputs and into inputs, members numbered by
 // a sort or carrying indices of their own. Each step is one undo step whose
 // record keeps only what the step moved; undoing the steps one by one must
-// give back every member, layer list, link order and sort index as they
-// stood before each, and a record of the whole graph taken before the step
-// must find nothing left to move, nor a byte of the scene's record to
-// change.
+// give back every member, layer list, link, link order and sort index as
+// they stood before each, and the scene's record byte for byte; a record of
+// the whole graph taken before the step must find nothing left to move; and
+// redoing the steps gives back the scene as each left it.
 
 #include "tests/studio/undo/node_records_support.h"
 
@@ -93,6 +93,44 @@ QByteArray placementText(const GraphPlacement& p, bool withLinks = true)
     return text;
 }
 
+// Every link of every member, port by port in the order the port holds
+// them: the placement lists only the ports with several.
+QByteArray linksText(Graph* graph)
+{
+    QByteArray text = "linked";
+    for (Node* n : graph->nodes())
+        for (Port* port : n->dataPorts() + n->parameterPorts()) {
+            if (!port->isConnected())
+                continue;
+            text += "\n" + n->uniqueId().toByteArray() + '/' + port->uniqueId().toByteArray() + " ->";
+            for (Port* far : port->connections())
+                text += ' ' + (far && far->node() ? far->node()->uniqueId().toByteArray() : QByteArray("?")) + '/'
+                        + (far ? far->uniqueId().toByteArray() : QByteArray("?"));
+        }
+    return text;
+}
+
+// Where everything stands and what the scene writes. How many leading
+// members the graph counts as numbered is only its own bookkeeping while a
+// sort index written past it leaves the count untrusted, and a restored
+// order counts them again from the indices; it is compared where both
+// sides come from the same edits.
+std::string sceneState(Scene* scene, bool withCount = true, bool withRecord = true)
+{
+    GraphPlacement placement = GraphPlacement::of(scene);
+    if (!withCount)
+        placement.numbered = -1;
+    QByteArray text = placementText(placement, withRecord);
+    if (withRecord)
+        text += '\n' + linksText(scene);
+    text += "\nrecord";
+    const QByteArray record = withRecord ? normalisedRecord(scene).toHex() : QByteArray();
+    // In short lines, so that a failure shows where the bytes part.
+    for (int i = 0; i < record.size(); i += 96)
+        text += '\n' + record.mid(i, 96);
+    return text.toStdString();
+}
+
 class RandomAppends : public ::testing::TestWithParam<int>
 {
 protected:
@@ -102,22 +140,9 @@ protected:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
     bool chance(int percent) { return pick(100) < percent; }
 
-    // Where everything stands and what the scene writes. How many leading
-    // members the graph counts as numbered is only its own bookkeeping
-    // while a sort index written past it leaves the count untrusted, and a
-    // restored order counts them again from the indices; it is compared
-    // where both sides come from the same edits.
     std::string state(bool withCount = true, bool withRecord = true) const
     {
-        GraphPlacement placement = GraphPlacement::of(scene());
-        if (!withCount)
-            placement.numbered = -1;
-        QByteArray text = placementText(placement, withRecord) + "\nrecord";
-        const QByteArray record = withRecord ? normalisedRecord(scene()).toHex() : QByteArray();
-        // In short lines, so that a failure shows where the bytes part.
-        for (int i = 0; i < record.size(); i += 96)
-            text += '\n' + record.mid(i, 96);
-        return text.toStdString();
+        return sceneState(scene(), withCount, withRecord);
     }
 
     SceneNode* make(const QByteArray& kind, krel::Layer* layer)
@@ -214,6 +239,9 @@ TEST_P(RandomAppends, UndoGivesBackWhatARecordOfTheWholeGraphWould)
     buildScene();
     struct Step {
         std::string before;
+        // Everything with links and the scene's record, before and after.
+        std::string whole;
+        std::string wholeAfter;
         size_t firstWhole = 0;
         size_t endWhole = 0;
     };
@@ -222,6 +250,7 @@ TEST_P(RandomAppends, UndoGivesBackWhatARecordOfTheWholeGraphWould)
     for (int i = 0; i < count; ++i) {
         Step step;
         step.before = state(false, false);
+        step.whole = state(false);
         step.firstWhole = wholeRecords.size();
         const int stackBefore = f.undo.size();
         const bool added = appendStep();
@@ -231,16 +260,17 @@ TEST_P(RandomAppends, UndoGivesBackWhatARecordOfTheWholeGraphWould)
             continue;
         }
         ASSERT_EQ(f.undo.size(), stackBefore + 1);
+        step.wholeAfter = state(false);
         steps.push_back(step);
     }
     ASSERT_FALSE(steps.empty());
     for (size_t k = steps.size(); k-- > 0;) {
         SCOPED_TRACE(testing::Message() << "undo of step " << k);
         f.undo.undo();
-        // Members, sort indices and layer lists as before the step. (Links
-        // are left to the records of the whole graph below: undoing a step
-        // does not give back every link a port held, with or without them.)
+        // Members, sort indices and layer lists as before the step; and
+        // with them every link in its place and the scene's record.
         EXPECT_EQ(state(false, false), steps.at(k).before);
+        EXPECT_EQ(state(false), steps.at(k).whole);
         // The whole graph's records, undone on top, move nothing more and
         // change no byte of the scene's record.
         const std::string undone = state();
@@ -248,9 +278,72 @@ TEST_P(RandomAppends, UndoGivesBackWhatARecordOfTheWholeGraphWould)
             wholeRecords.at(w)->undo();
         EXPECT_EQ(state(), undone);
     }
+    for (size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "redo of step " << k);
+        f.undo.redo();
+        EXPECT_EQ(state(false), steps.at(k).wholeAfter);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomAppends, ::testing::Range(1, 61));
+
+// A raster node appended behind a vector node goes behind a converter,
+// whose raster output cannot feed the vector inputs the node fed: the step
+// breaks those links and no node it makes holds them. Taking its nodes out
+// must make them again, in their order, and redo break them again.
+class BehindVectorNode : public ::testing::TestWithParam<int>
+{
+protected:
+    BehindVectorNode() { registerKinds(); }
+
+    SceneNode* make(krel::Layer* layer)
+    {
+        auto* node = new VectorNode;
+        f.scene()->insertNode(node);
+        node->setLayer(layer);
+        return node;
+    }
+
+    RecordFixture f;
+};
+
+TEST_P(BehindVectorNode, UndoMakesAgainTheLinksTheStepDropped)
+{
+    Scene* scene = f.scene();
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    SceneNode* source = make(layer);
+    QVector<Port*> fed;
+    for (int i = 0; i < GetParam(); ++i) {
+        SceneNode* next = make(layer);
+        fed.append(next->dataPort(0));
+    }
+    // Linked last to first, so that the output's order is not the members'.
+    for (int i = fed.size(); i-- > 0;)
+        ASSERT_TRUE(scene->connectPorts(source->dataPort(1), fed.at(i)));
+    layer->setRenderNode(source, 1);
+    scene->sortForDependencies();
+    const QVector<Port*> order = source->dataPort(1)->connections();
+    const std::string before = sceneState(scene, false);
+
+    const int options = GraphBuilder::RecordUndo | GraphBuilder::SetRenderNode;
+    Node* added = GraphBuilder::appendToNode(ModifierKind, source, options, {});
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(source->dataPort(1)->connectionCount(), 1);
+    for (Port* in : qAsConst(fed))
+        EXPECT_FALSE(in->isConnected());
+    const std::string after = sceneState(scene, false);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        f.undo.undo();
+        EXPECT_EQ(source->dataPort(1)->connections(), order);
+        EXPECT_EQ(sceneState(scene, false), before);
+        f.undo.redo();
+        EXPECT_EQ(sceneState(scene, false), after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FedInputs, BehindVectorNode, ::testing::Values(1, 2, 3));
 
 } // namespace graph_builder_random_undo_test
 } // namespace krel::test
