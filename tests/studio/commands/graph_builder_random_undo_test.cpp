@@ -7,6 +7,7 @@
 // the whole graph taken before the step must find nothing left to move; and
 // redoing the steps gives back the scene as each left it.
 
+#include "tests/studio/commands/graph_builder_kinds.h"
 #include "tests/studio/undo/node_records_support.h"
 
 #include "studio/commands/graph_builder.h"
@@ -25,45 +26,7 @@
 namespace krel::test {
 namespace graph_builder_random_undo_test {
 
-const QByteArray VectorKind = QByteArrayLiteral("krel.test.builder.random.vector");
-const QByteArray ModifierKind = QByteArrayLiteral("krel.test.builder.random.modifier");
-
-// A vector scene node: input 0, output 1.
-class VectorNode : public SceneNode
-{
-public:
-    VectorNode() : SceneNode(VectorKind, 0)
-    {
-        addDataPort(new Port(nullptr, DataGraphic, 0, QStringLiteral("In"), InputDirection));
-        addDataPort(new Port(nullptr, DataGraphic, 1, QStringLiteral("Out"), OutputDirection));
-    }
-};
-
-class ModifierNode : public RasterModifierNode
-{
-public:
-    ModifierNode() : RasterModifierNode(ModifierKind, 0, StraightAlpha, MaskBlend) {}
-};
-
-void registerKinds()
-{
-    registerNodeRecordKinds();
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    PluginFactory* registry = PluginFactory::current();
-    auto add = [registry](const QByteArray& id, std::function<Node*()> make) {
-        NodeInformation info(std::move(make));
-        info.id = id;
-        info.title = QString::fromUtf8(id);
-        registry->registerPluginNode(info);
-    };
-    add(VectorKind, [] { return new VectorNode; });
-    add(ModifierKind, [] { return new ModifierNode; });
-    if (!std::unique_ptr<Node>(registry->createNode(VirudiToRasterNode::IdType, false)))
-        add(VirudiToRasterNode::IdType, [] { return new VirudiToRasterNode; });
-}
+using namespace graph_builder_kinds;
 
 // Every field of a placement, as text; the links of ports only with
 // `withLinks`.
@@ -134,7 +97,7 @@ std::string sceneState(Scene* scene, bool withCount = true, bool withRecord = tr
 class RandomAppends : public ::testing::TestWithParam<int>
 {
 protected:
-    RandomAppends() : random(std::uint32_t(GetParam())) { registerKinds(); }
+    RandomAppends() : random(std::uint32_t(GetParam())) { registerBuilderKinds(); }
 
     Scene* scene() const { return f.scene(); }
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
@@ -294,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomAppends, ::testing::Range(1, 61));
 class BehindVectorNode : public ::testing::TestWithParam<int>
 {
 protected:
-    BehindVectorNode() { registerKinds(); }
+    BehindVectorNode() { registerBuilderKinds(); }
 
     SceneNode* make(krel::Layer* layer)
     {

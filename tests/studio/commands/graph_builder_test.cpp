@@ -4,6 +4,7 @@
 // build done, undone and redone gives the scene's record before and after
 // byte for byte.
 
+#include "tests/studio/commands/graph_builder_kinds.h"
 #include "tests/studio/undo/node_records_support.h"
 
 #include "studio/commands/graph_builder.h"
@@ -21,46 +22,7 @@
 namespace krel::test {
 namespace graph_builder_test {
 
-const QByteArray VectorKind = QByteArrayLiteral("krel.test.builder.vector");
-const QByteArray ModifierKind = QByteArrayLiteral("krel.test.builder.modifier");
-
-// A vector scene node: input 0, output 1.
-class VectorNode : public SceneNode
-{
-public:
-    VectorNode() : SceneNode(VectorKind, 0)
-    {
-        addDataPort(new Port(nullptr, DataGraphic, 0, QStringLiteral("In"), InputDirection));
-        addDataPort(new Port(nullptr, DataGraphic, 1, QStringLiteral("Out"), OutputDirection));
-    }
-};
-
-class ModifierNode : public RasterModifierNode
-{
-public:
-    ModifierNode() : RasterModifierNode(ModifierKind, 0, StraightAlpha, MaskBlend) {}
-};
-
-void registerBuilderKinds()
-{
-    registerNodeRecordKinds();
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    PluginFactory* registry = PluginFactory::current();
-    auto add = [registry](const QByteArray& id, std::function<Node*()> make) {
-        NodeInformation info(std::move(make));
-        info.id = id;
-        info.title = QString::fromUtf8(id);
-        registry->registerPluginNode(info);
-    };
-    add(VectorKind, [] { return new VectorNode; });
-    add(ModifierKind, [] { return new ModifierNode; });
-    add(VirudiToRasterNode::IdType, [] { return new VirudiToRasterNode; });
-    add(RasterMaskGeneratorNode::IdType,
-        [] { return new RasterMaskGeneratorNode(RasterMaskGeneratorNode::IdType, 0); });
-}
+using namespace graph_builder_kinds;
 
 class Builder : public ::testing::Test
 {

@@ -632,17 +632,30 @@ TEST(LayerCacheStreams, OlderStreamVersionsLackTheLaterFields)
 
 // ---- Thumbnails ----
 
-TEST(LayerCacheThumbnails, AWideGraphicFillsTheTopOfATransparentSquare)
+// The cache of a vector layer drawn at full opacity.
+LayerCache* thumbnailLayerCache(LayerScene& s)
 {
-    LayerScene s;
     Layer* layer = s.addLayer();
     s.addPaint(layer, DataGraphic);
     s.makeCache();
     LayerCache* lc = s.layerCache(layer);
     lc->setValue(Layer::OpacityParameter, 100.0);
-    auto* graphic = new Graphic(test::rectangle(0, 0, 20, 10));
+    return lc;
+}
+
+// The layer's first channel shows a blue rectangle of w by h.
+void showBlueRectangle(LayerCache* lc, double w, double h)
+{
+    auto* graphic = new Graphic(test::rectangle(0, 0, w, h));
     test::paintFill(*graphic, Color(0, 0, 1, 0, 1));
     lc->setDataCache(DataGraphic, graphic, true, 1);
+}
+
+TEST(LayerCacheThumbnails, AWideGraphicFillsTheTopOfATransparentSquare)
+{
+    LayerScene s;
+    LayerCache* lc = thumbnailLayerCache(s);
+    showBlueRectangle(lc, 20, 10);
     lc->regenerateThumbnails();
     const QImage thumbnail = lc->dataCacheThumbnail(1);
     ASSERT_FALSE(thumbnail.isNull());
@@ -657,23 +670,15 @@ TEST(LayerCacheThumbnails, AWideGraphicFillsTheTopOfATransparentSquare)
 TEST(LayerCacheThumbnails, APreviewAskedForAfterAChangeShowsTheNewData)
 {
     LayerScene s;
-    Layer* layer = s.addLayer();
-    s.addPaint(layer, DataGraphic);
-    s.makeCache();
-    LayerCache* lc = s.layerCache(layer);
-    lc->setValue(Layer::OpacityParameter, 100.0);
-    auto* wide = new Graphic(test::rectangle(0, 0, 20, 10));
-    test::paintFill(*wide, Color(0, 0, 1, 0, 1));
-    lc->setDataCache(DataGraphic, wide, true, 1);
+    LayerCache* lc = thumbnailLayerCache(s);
+    showBlueRectangle(lc, 20, 10);
     QImage thumbnail = lc->dataCacheThumbnail(1);
     ASSERT_EQ(thumbnail.size(), QSize(100, 100));
     EXPECT_GT(qAlpha(thumbnail.pixel(50, 25)), 0);
     EXPECT_EQ(qAlpha(thumbnail.pixel(50, 75)), 0);
     EXPECT_EQ(qAlpha(thumbnail.pixel(75, 20)), 255);
 
-    auto* tall = new Graphic(test::rectangle(0, 0, 10, 20));
-    test::paintFill(*tall, Color(0, 0, 1, 0, 1));
-    lc->setDataCache(DataGraphic, tall, true, 1);
+    showBlueRectangle(lc, 10, 20);
     thumbnail = lc->dataCacheThumbnail(1);
     ASSERT_EQ(thumbnail.size(), QSize(100, 100));
     EXPECT_GT(qAlpha(thumbnail.pixel(25, 75)), 0);
