@@ -377,7 +377,10 @@ void LayerCache::sortChildren()
 
 void LayerCache::setParentLayerCache(LayerCache* parent)
 {
-    if (parent == m_d->parentLayerCache || parent == this)
+    // A parent under this cache would close a loop that marking dirty and
+    // the global transform follow for ever. Only events replayed after a
+    // pass can ask for one.
+    if (parent == m_d->parentLayerCache || parent == this || (parent && parent->hasParentLayerCache(this)))
         return;
     if (m_d->parentLayerCache)
         m_d->parentLayerCache->removeChild(this);
@@ -1236,7 +1239,9 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
             LayerCache* parent = nullptr;
             if (!parentId.isNull() && owner)
                 parent = dynamic_cast<LayerCache*>(owner->cacheForUniqueId(parentId, false));
-            if (parent == m_d->parentLayerCache)
+            // Held back by a pass, the change may meet a tree the other
+            // layers' changes have not reached yet: a loop is refused.
+            if (parent == m_d->parentLayerCache || parent == this || (parent && parent->hasParentLayerCache(this)))
                 return;
             if (m_d->parentLayerCache)
                 m_d->parentLayerCache->removeChild(this);

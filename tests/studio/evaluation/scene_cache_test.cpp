@@ -424,5 +424,26 @@ TEST_P(SceneCacheRootIndices, AreThePlacesInTheRootListAfterEveryEdit)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SceneCacheRootIndices, ::testing::Values(4u, 17u, 321u));
 
+// A layer cache never takes a parent from under itself: the loop would be
+// followed for ever by marking dirty and by the global transform.
+TEST(LayerCacheParent, RefusesAParentUnderItself)
+{
+    LayerScene s;
+    Layer* top = s.addLayer();
+    Layer* middle = s.addLayer(top);
+    Layer* bottom = s.addLayer(middle);
+    s.makeCache();
+    LayerCache* topCache = s.layerCache(top);
+    for (Layer* below : {middle, bottom}) {
+        topCache->setParentLayerCache(s.layerCache(below));
+        EXPECT_EQ(topCache->parentLayerCache(), nullptr);
+    }
+    topCache->setParentLayerCache(topCache);
+    EXPECT_EQ(topCache->parentLayerCache(), nullptr);
+    topCache->markDirty(0x80);
+    EXPECT_EQ(s.layerCache(bottom)->parentLayerCache(), s.layerCache(middle));
+    EXPECT_EQ(s.layerCache(middle)->parentLayerCache(), topCache);
+}
+
 } // namespace scene_cache_test
 } // namespace krel
