@@ -377,7 +377,10 @@ void LayerCache::sortChildren()
 
 void LayerCache::setParentLayerCache(LayerCache* parent)
 {
-    if (parent == m_d->parentLayerCache || parent == this)
+    // A parent under this cache would close a loop that marking dirty and
+    // the global transform follow for ever. Only events replayed after a
+    // pass can ask for one, and the scene cache then sets the whole tree.
+    if (parent == m_d->parentLayerCache || parent == this || (parent && parent->hasParentLayerCache(this)))
         return;
     if (m_d->parentLayerCache)
         m_d->parentLayerCache->removeChild(this);
@@ -455,6 +458,34 @@ void LayerCache::moveChild(int from, int to)
         m_d->children.move(from, to);
     for (int i = 0; i < m_d->children.size(); ++i)
         m_d->children.at(i)->writeListedIndex(this, i);
+    m_d->childrenNumbered = true;
+}
+
+bool LayerCache::setTreeLinks(LayerCache* parent, const QVector<LayerCache*>& children)
+{
+    bool changed = false;
+    if (parent != m_d->parentLayerCache && parent != this) {
+        m_d->linkParent(this, parent);
+        changed = true;
+    }
+    if (children != m_d->children) {
+        for (LayerCache* child : qAsConst(m_d->children))
+            Impl::dropLink(this, child);
+        m_d->children = children;
+        for (LayerCache* child : qAsConst(m_d->children))
+            Impl::noteLink(this, child);
+        m_d->childrenMirrorLayer = false;
+        m_d->childrenNumbered = false;
+        changed = true;
+    }
+    return changed;
+}
+
+void LayerCache::numberChildren()
+{
+    for (int i = 0; i < m_d->children.size(); ++i)
+        m_d->children.at(i)->writeListedIndex(this, i);
+    noteWhetherChildrenMirrorLayer();
     m_d->childrenNumbered = true;
 }
 
@@ -1236,7 +1267,11 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
             LayerCache* parent = nullptr;
             if (!parentId.isNull() && owner)
                 parent = dynamic_cast<LayerCache*>(owner->cacheForUniqueId(parentId, false));
-            if (parent == m_d->parentLayerCache)
+            // Held back by a pass, the change may meet a tree the other
+            // layers' changes have not reached yet: a loop is refused, and
+            // the scene cache sets the whole tree once its events are
+            // replayed.
+            if (parent == m_d->parentLayerCache || parent == this || (parent && parent->hasParentLayerCache(this)))
                 return;
             if (m_d->parentLayerCache)
                 m_d->parentLayerCache->removeChild(this);

@@ -120,6 +120,14 @@ public:
     static quint64 indexWrites();
     // Moves the child at one position to another and renumbers them all.
     void moveChild(int from, int to);
+    // Puts the cache under `parent` and lists `children` as its children,
+    // without ordering or numbering them, nor marking anything dirty: the
+    // scene cache sets every cache of the tree so, then numbers them
+    // (numberChildren), and the links of a half-set tree are never
+    // followed. True when the parent or the list changed.
+    bool setTreeLinks(LayerCache* parent, const QVector<LayerCache*>& children);
+    // Gives each child its position as index.
+    void numberChildren();
     // Drops every link to a layer cache that is about to be deleted.
     void forgetLayerCache(LayerCache* cache);
     // Makes every layer cache that names this one as parent or child forget

@@ -132,6 +132,11 @@ struct SceneCache::Impl
     bool rootsNumbered = false;
     bool rootListedTwice = false;
     quint64 indexWritesSeen = 0;
+    // Whether a pass held back a change of the layer tree. The changes are
+    // replayed one by one when it ends, each against the layers' tree as it
+    // stands then, not as it stood when the change was made; the caches'
+    // tree is then set from the layers' in one go.
+    bool treeChangesHeld = false;
 
     // The caches outlive the list by a moment when the scene cache goes:
     // they are numbered now and the numbering no longer reaches the list.
@@ -493,6 +498,10 @@ void SceneCache::setIsEvaluating(bool evaluating)
     GraphCache::setIsEvaluating(evaluating);
     if (evaluating)
         return;
+    if (m_d->treeChangesHeld) {
+        m_d->treeChangesHeld = false;
+        matchLayerTree();
+    }
     const QVector<std::function<void()>> actions = std::move(m_d->deferred);
     m_d->deferred.clear();
     for (const auto& action : actions)
@@ -671,6 +680,65 @@ void SceneCache::detach(LayerCache* cache, LayerCache* parent)
     }
 }
 
+// Each cache under its layer's parent's cache, with its layer's children's
+// caches as children and the root layers' caches as roots, in the layers'
+// order, every index its position. The links are all set before any is
+// followed.
+void SceneCache::matchLayerTree()
+{
+    if (!m_d->scene)
+        return;
+    const auto cacheOf = [this](Layer* layer) { return dynamic_cast<LayerCache*>(cacheForNode(layer, false)); };
+    const auto cachesOf = [&](const QVector<Layer*>& layers) {
+        QVector<LayerCache*> caches;
+        caches.reserve(layers.size());
+        for (Layer* layer : layers)
+            if (LayerCache* cache = cacheOf(layer))
+                caches.append(cache);
+        return caches;
+    };
+    QVector<LayerCache*> changed;
+    QVector<LayerCache*> parents;
+    std::function<void(Layer*, LayerCache*)> visit = [&](Layer* layer, LayerCache* parent) {
+        LayerCache* cache = cacheOf(layer);
+        const QVector<Layer*> children = layer->children();
+        if (cache) {
+            if (cache->setTreeLinks(parent, cachesOf(children)))
+                changed.append(cache);
+            parents.append(cache);
+        }
+        for (Layer* child : children)
+            visit(child, cache);
+    };
+    const QVector<Layer*> rootLayers = m_d->scene->rootLayers();
+    for (Layer* root : rootLayers)
+        visit(root, nullptr);
+    for (LayerCache* cache : qAsConst(parents))
+        cache->numberChildren();
+
+    const QVector<LayerCache*> roots = cachesOf(rootLayers);
+    const bool rootsChanged = roots != m_d->rootLayers;
+    if (rootsChanged) {
+        // What the numbering left to write goes to the list it was noted
+        // for.
+        m_d->rootBase->settle();
+        for (LayerCache* cache : qAsConst(m_d->rootLayers))
+            if (!roots.contains(cache))
+                cache->setIndexBase(nullptr);
+        for (LayerCache* cache : roots)
+            if (!cache->hasIndexBase(m_d->rootBase.get()))
+                cache->setIndexBase(m_d->rootBase);
+        m_d->rootLayers = roots;
+        m_d->rootListedTwice = false;
+    }
+    m_d->renumberRoots(false, 0, 0);
+
+    for (LayerCache* cache : qAsConst(changed))
+        cache->markDirty(0x200000);
+    if (rootsChanged || !changed.isEmpty())
+        markDirty(0x800100);
+}
+
 // ---- Events ----
 
 void SceneCache::destroy()
@@ -704,6 +772,7 @@ void SceneCache::handleSceneEvent(int code, void* sender, void* a, void* b)
         auto* layer = static_cast<Layer*>(b);
         if (queue) {
             addQueuedEvent(QueuedEvent{code, idValue(parent), idValue(layer)});
+            m_d->treeChangesHeld = true;
             break;
         }
         attach(dynamic_cast<LayerCache*>(cacheForNode(layer, false)),
@@ -715,6 +784,7 @@ void SceneCache::handleSceneEvent(int code, void* sender, void* a, void* b)
         auto* layer = static_cast<Layer*>(b);
         if (queue) {
             addQueuedEvent(QueuedEvent{code, idValue(parent), idValue(layer)});
+            m_d->treeChangesHeld = true;
             break;
         }
         auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
@@ -727,6 +797,7 @@ void SceneCache::handleSceneEvent(int code, void* sender, void* a, void* b)
         const qint32 previous = b ? *static_cast<const qint32*>(b) : 0;
         if (queue) {
             addQueuedEvent(QueuedEvent{code, idValue(layer), QVariant(previous)});
+            m_d->treeChangesHeld = true;
             break;
         }
         changeIndex(dynamic_cast<LayerCache*>(cacheForNode(layer, false)), previous);

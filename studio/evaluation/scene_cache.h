@@ -134,6 +134,7 @@ private:
     void changeIndex(LayerCache* cache, int previous);
     void attach(LayerCache* cache, LayerCache* parent);
     void detach(LayerCache* cache, LayerCache* parent);
+    void matchLayerTree();
     void takeSnapshot();
     void applyLayerMarks();
 

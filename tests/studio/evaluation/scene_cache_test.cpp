@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -423,6 +424,187 @@ TEST_P(SceneCacheRootIndices, AreThePlacesInTheRootListAfterEveryEdit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SceneCacheRootIndices, ::testing::Values(4u, 17u, 321u));
+
+// The caches list the layers' children and the roots as the layers do,
+// each cache's index its place and its parent the cache of its layer's
+// parent.
+void expectCachesFollowLayers(const LayerScene& s, const QVector<Layer*>& layers, const std::string& where)
+{
+    QVector<LayerCache*> roots;
+    for (Layer* root : s.scene.rootLayers())
+        roots.append(s.layerCache(root));
+    EXPECT_EQ(s.cache->rootLayers(), roots) << where;
+    for (int k = 0; k < roots.size(); ++k)
+        EXPECT_EQ(roots.at(k)->index(), k) << where;
+    for (Layer* layer : layers) {
+        QVector<LayerCache*> children;
+        for (Layer* child : layer->children())
+            children.append(s.layerCache(child));
+        ASSERT_NE(s.layerCache(layer), nullptr) << where;
+        EXPECT_EQ(s.layerCache(layer)->children(), children) << where;
+        for (int k = 0; k < children.size(); ++k)
+            EXPECT_EQ(children.at(k)->index(), k) << where;
+        LayerCache* parent = layer->parentLayer() ? s.layerCache(layer->parentLayer()) : nullptr;
+        EXPECT_EQ(s.layerCache(layer)->parentLayerCache(), parent) << where;
+    }
+}
+
+// Layers moved among their siblings, sent under other layers and back to
+// the root while a pass runs: the events wait for the pass to end, and
+// then the caches list the layers' children and the roots as the layers
+// do, each cache's index its place.
+class SceneCacheMovesDuringAPass : public ::testing::TestWithParam<unsigned>
+{};
+
+TEST_P(SceneCacheMovesDuringAPass, EndWithTheLayersTree)
+{
+    std::mt19937 random(GetParam());
+    auto pick = [&](int size) { return std::uniform_int_distribution<int>(0, size - 1)(random); };
+    for (int round = 0; round < 6; ++round) {
+        LayerScene s;
+        QVector<Layer*> layers;
+        const int count = 4 + pick(12);
+        for (int i = 0; i < count; ++i)
+            layers.append(s.addLayer(i > 0 && pick(2) == 0 ? layers.at(pick(i)) : nullptr));
+        s.makeCache();
+        s.pass();
+        const int moves = 1 + pick(6);
+        s.cache->markDirty(0x80);
+        s.pass(EvaluationContext(), false, [&] {
+            for (int m = 0; m < moves; ++m) {
+                Layer* layer = layers.at(pick(count));
+                Layer* parent = layer->parentLayer();
+                const int siblings = parent ? parent->childCount() : s.scene.rootLayerCount();
+                Layer* other = layers.at(pick(count));
+                switch (pick(3)) {
+                case 0:
+                    s.scene.moveLayerToIndex(layer, pick(siblings));
+                    break;
+                case 1:
+                    if (other != layer && !other->hasParentLayer(layer))
+                        layer->setParentLayer(other, pick(other->childCount() + 1));
+                    break;
+                default:
+                    layer->setParentLayer(nullptr, pick(s.scene.rootLayerCount() + 1));
+                    break;
+                }
+            }
+        });
+        expectCachesFollowLayers(s, layers, "round " + std::to_string(round));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SceneCacheMovesDuringAPass, ::testing::Range(1u, 200u));
+
+// The same, for the runs of moves whose replay one by one went wrong: each
+// replayed move met the layers' tree as it stood at the end of the pass.
+// The layers are made at the root, the last made in front; `build` then
+// arranges them before the first pass, `moves` runs during the second.
+struct HeldMoves
+{
+    const char* name;
+    int count;
+    std::function<void(QVector<Layer*>&)> build;
+    std::function<void(Scene&, QVector<Layer*>&)> moves;
+};
+
+TEST(SceneCacheHeldMoves, NamedRunsEndWithTheLayersTree)
+{
+    const std::vector<HeldMoves> cases = {
+        {"a parent sent under the child that left it", 3,
+         [](QVector<Layer*>& l) { l[1]->setParentLayer(l[0], 0); },
+         [](Scene&, QVector<Layer*>& l) {
+             l[1]->setParentLayer(nullptr, 0);
+             l[0]->setParentLayer(l[1], 0);
+         }},
+        {"a chain turned upside down", 4,
+         [](QVector<Layer*>& l) {
+             l[1]->setParentLayer(l[0], 0);
+             l[2]->setParentLayer(l[1], 0);
+             l[3]->setParentLayer(l[2], 0);
+         },
+         [](Scene&, QVector<Layer*>& l) {
+             l[3]->setParentLayer(nullptr, 0);
+             l[2]->setParentLayer(l[3], 0);
+             l[1]->setParentLayer(l[2], 0);
+             l[0]->setParentLayer(l[1], 0);
+         }},
+        {"two layers that trade parents", 4,
+         [](QVector<Layer*>& l) {
+             l[2]->setParentLayer(l[0], 0);
+             l[3]->setParentLayer(l[1], 0);
+         },
+         [](Scene&, QVector<Layer*>& l) {
+             l[2]->setParentLayer(l[1], 1);
+             l[3]->setParentLayer(l[0], 0);
+         }},
+        {"a run of moves among the roots", 5, [](QVector<Layer*>&) {},
+         [](Scene& scene, QVector<Layer*>& l) {
+             scene.moveLayerToIndex(l[0], 4);
+             scene.moveLayerToIndex(l[1], 0);
+             scene.moveLayerToIndex(l[2], 2);
+             scene.moveLayerToIndex(l[0], 1);
+         }},
+        {"a run of moves among one layer's children", 5,
+         [](QVector<Layer*>& l) {
+             for (int i = 1; i < 5; ++i)
+                 l[i]->setParentLayer(l[0], 0);
+         },
+         [](Scene& scene, QVector<Layer*>& l) {
+             scene.moveLayerToIndex(l[1], 3);
+             scene.moveLayerToIndex(l[2], 0);
+             scene.moveLayerToIndex(l[4], 2);
+         }},
+        {"a child moved, sent to the root and moved there", 4,
+         [](QVector<Layer*>& l) {
+             l[1]->setParentLayer(l[0], 0);
+             l[2]->setParentLayer(l[0], 1);
+         },
+         [](Scene& scene, QVector<Layer*>& l) {
+             scene.moveLayerToIndex(l[2], 0);
+             l[2]->setParentLayer(nullptr, 0);
+             scene.moveLayerToIndex(l[2], 2);
+             l[3]->setParentLayer(l[0], 1);
+         }},
+    };
+    for (const HeldMoves& c : cases) {
+        LayerScene s;
+        QVector<Layer*> layers;
+        for (int i = 0; i < c.count; ++i)
+            layers.append(s.addLayer());
+        c.build(layers);
+        s.makeCache();
+        s.pass();
+        s.cache->markDirty(0x80);
+        s.pass(EvaluationContext(), false, [&] { c.moves(s.scene, layers); });
+        expectCachesFollowLayers(s, layers, c.name);
+        // The next pass walks the tree the caches now hold.
+        s.cache->markDirty(0x80);
+        s.pass();
+        expectCachesFollowLayers(s, layers, std::string(c.name) + ", after one more pass");
+    }
+}
+
+// A layer cache never takes a parent from under itself: the loop would be
+// followed for ever by marking dirty and by the global transform.
+TEST(LayerCacheParent, RefusesAParentUnderItself)
+{
+    LayerScene s;
+    Layer* top = s.addLayer();
+    Layer* middle = s.addLayer(top);
+    Layer* bottom = s.addLayer(middle);
+    s.makeCache();
+    LayerCache* topCache = s.layerCache(top);
+    for (Layer* below : {middle, bottom}) {
+        topCache->setParentLayerCache(s.layerCache(below));
+        EXPECT_EQ(topCache->parentLayerCache(), nullptr);
+    }
+    topCache->setParentLayerCache(topCache);
+    EXPECT_EQ(topCache->parentLayerCache(), nullptr);
+    topCache->markDirty(0x80);
+    EXPECT_EQ(s.layerCache(bottom)->parentLayerCache(), s.layerCache(middle));
+    EXPECT_EQ(s.layerCache(middle)->parentLayerCache(), topCache);
+}
 
 } // namespace scene_cache_test
 } // namespace krel
