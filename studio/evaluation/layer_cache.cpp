@@ -893,17 +893,27 @@ void LayerCache::recalcFamilyBounds(unsigned int bits)
     const bounds_d layout = layoutBounds(bits);
     bounds_d family;
     bounds_d familyLayout;
-    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
-    LayerCacheChannel* c = channelFor(bits);
-    if (c) {
+    QVector<LayerCache*> children;
+    bool hasChannel = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        children = m_d->children;
+        hasChannel = channelFor(bits) != nullptr;
+    }
+    if (hasChannel) {
         family = local;
         familyLayout = layout;
     }
-    for (LayerCache* child : qAsConst(m_d->children)) {
+    // The children are read without this cache's lock held: a layer moved
+    // under its own former child would otherwise take the two locks in the
+    // other order on its next pass.
+    for (LayerCache* child : qAsConst(children)) {
         const trans_affine m = child->localTransform();
         family.include(m.mapBounds(child->familyBounds(bits)));
         familyLayout.include(m.mapBounds(child->familyLayoutBounds(bits)));
     }
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
     if (c) {
         c->familyBounds = family;
         c->familyLayoutBounds = familyLayout;
