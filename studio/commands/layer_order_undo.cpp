@@ -31,6 +31,21 @@ GraphAddress parentAddressOf(krel::Layer* layer)
     return parent ? parent->address() : GraphAddress();
 }
 
+// Where the layer stands now: its parent and its index there.
+LayerParentUndoData placeNow(krel::Layer* layer)
+{
+    LayerParentUndoData now;
+    now.index = layer->index();
+    now.parent = parentAddressOf(layer);
+    return now;
+}
+
+// The scene and the parent (none for a root) whose list holds the layer.
+QPair<Graph*, krel::Layer*> siblingListOf(krel::Layer* layer)
+{
+    return qMakePair(static_cast<Graph*>(dynamic_cast<Scene*>(layer->graph())), layer->parentLayer());
+}
+
 // Moves each layer behind its siblings, one after another. Where the
 // layers of one parent already stand behind their siblings in that order,
 // those moves end where they began: the last of them moving onto its own
@@ -201,11 +216,10 @@ LayerOrderUndo::LayerOrderUndo(const QList<krel::Layer*>& layers)
         entry.pivot = layerPointValue(layer, krel::Layer::AnchorParameter);
         entry.rotation = layer->parameterValue(krel::Layer::RotationParameter).toDouble();
         d->before.insert(layer->uniqueId(), entry);
-        auto* scene = dynamic_cast<Scene*>(layer->graph());
-        krel::Layer* parent = layer->parentLayer();
-        const QPair<Graph*, krel::Layer*> key(scene, parent);
+        const QPair<Graph*, krel::Layer*> key = siblingListOf(layer);
+        auto* scene = static_cast<Scene*>(key.first);
         if (scene && !d->siblingsBefore.contains(key))
-            d->siblingsBefore.insert(key, parent ? parent->children() : scene->rootLayers());
+            d->siblingsBefore.insert(key, key.second ? key.second->children() : scene->rootLayers());
     }
 }
 
@@ -224,12 +238,9 @@ void LayerOrderUndo::endCapture()
         if (!layer)
             continue;
         const LayerParentUndoData old = d->before.value(layer->uniqueId());
-        LayerParentUndoData now;
-        now.index = layer->index();
-        now.parent = parentAddressOf(layer);
+        const LayerParentUndoData now = placeNow(layer);
         if (now.index == old.index && now.parent == old.parent) {
-            unchangedOf[qMakePair(static_cast<Graph*>(dynamic_cast<Scene*>(layer->graph())), layer->parentLayer())]
-                .append(layer);
+            unchangedOf[siblingListOf(layer)].append(layer);
         } else {
             changed.insert(layer);
             d->after.insert(layer->uniqueId(), now);
@@ -254,14 +265,10 @@ void LayerOrderUndo::endCapture()
             || notChanged(d->siblingsBefore.value(it.key()))
                 == notChanged(parent ? parent->children() : scene->rootLayers());
         for (krel::Layer* layer : it.value()) {
-            if (keptOrder) {
+            if (keptOrder)
                 d->before.remove(layer->uniqueId());
-            } else {
-                LayerParentUndoData now;
-                now.index = layer->index();
-                now.parent = parentAddressOf(layer);
-                d->after.insert(layer->uniqueId(), now);
-            }
+            else
+                d->after.insert(layer->uniqueId(), placeNow(layer));
         }
     }
     d->layers.clear();

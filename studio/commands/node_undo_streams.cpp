@@ -171,16 +171,11 @@ namespace {
 
 GraphPlacement::LayerLists listsOf(Layer* layer)
 {
-    GraphPlacement::LayerLists lists;
-    lists.layer = layer->uniqueId();
+    GraphPlacement::LayerLists lists = GraphPlacement::renderListsOf(layer);
     const QList<Node*> nodes = layer->nodes();
     lists.nodes.reserve(nodes.size());
     for (Node* m : nodes)
         lists.nodes.append(m->uniqueId());
-    for (SceneNode* m : layer->renderNodes()) {
-        lists.renderNodes.append(m->uniqueId());
-        lists.channels.append(m->renderChannels());
-    }
     return lists;
 }
 
@@ -204,19 +199,34 @@ GraphPlacement GraphPlacement::of(Graph* graph)
         for (Port* port : n->dataPorts() + n->parameterPorts()) {
             if (port->isInput() && port->neverConnected())
                 out.neverLinked.append(qMakePair(n->uniqueId(), port->uniqueId()));
-            if (port->connectionCount() < 2)
-                continue;
-            PortLinks links;
-            links.node = n->uniqueId();
-            links.port = port->uniqueId();
-            for (Port* far : port->connections()) {
-                links.farNodes.append(far && far->node() ? far->node()->uniqueId() : QUuid());
-                links.farPorts.append(far ? far->uniqueId() : QUuid());
-            }
-            out.links.append(links);
+            if (port->connectionCount() >= 2)
+                out.links.append(linksOf(port));
         }
     }
     return out;
+}
+
+GraphPlacement::PortLinks GraphPlacement::linksOf(Port* port)
+{
+    PortLinks links;
+    links.node = port->node() ? port->node()->uniqueId() : QUuid();
+    links.port = port->uniqueId();
+    for (Port* far : port->connections()) {
+        links.farNodes.append(far && far->node() ? far->node()->uniqueId() : QUuid());
+        links.farPorts.append(far ? far->uniqueId() : QUuid());
+    }
+    return links;
+}
+
+GraphPlacement::LayerLists GraphPlacement::renderListsOf(Layer* layer)
+{
+    LayerLists lists;
+    lists.layer = layer->uniqueId();
+    for (SceneNode* m : layer->renderNodes()) {
+        lists.renderNodes.append(m->uniqueId());
+        lists.channels.append(m->renderChannels());
+    }
+    return lists;
 }
 
 GraphPlacement GraphPlacement::ofLayers(const QList<Layer*>& layers)

@@ -77,6 +77,7 @@ void writeCountedList(QDataStream& stream, const QVector<T>& list)
 
 class Graph;
 class Layer;
+class Port;
 
 // Where the members of a graph sit, by id: the member list with each
 // member's sort index, and for every layer among the members its node list
@@ -111,6 +112,10 @@ struct GraphPlacement {
     bool present = false;
 
     static GraphPlacement of(Graph* graph);
+    // The links of one port in their order, and a layer's render nodes with
+    // their channels (its node list left empty): what `of` keeps of each.
+    static PortLinks linksOf(Port* port);
+    static LayerLists renderListsOf(Layer* layer);
     // Only the lists of the layers given; the member list is left alone.
     static GraphPlacement ofLayers(const QList<Layer*>& layers);
     // Puts members, layer lists and render roles back as recorded; what

@@ -18,29 +18,6 @@ namespace {
 
 const QString kRenderNodeName = QStringLiteral("Render Node");
 
-GraphPlacement::PortLinks linksOf(krel::Port* port)
-{
-    GraphPlacement::PortLinks links;
-    links.node = port->node() ? port->node()->uniqueId() : QUuid();
-    links.port = port->uniqueId();
-    for (krel::Port* far : port->connections()) {
-        links.farNodes.append(far && far->node() ? far->node()->uniqueId() : QUuid());
-        links.farPorts.append(far ? far->uniqueId() : QUuid());
-    }
-    return links;
-}
-
-GraphPlacement::LayerLists renderListsOf(krel::Layer* layer)
-{
-    GraphPlacement::LayerLists lists;
-    lists.layer = layer->uniqueId();
-    for (SceneNode* m : layer->renderNodes()) {
-        lists.renderNodes.append(m->uniqueId());
-        lists.channels.append(m->renderChannels());
-    }
-    return lists;
-}
-
 using NodeList = std::vector<Node*>;
 
 // Lists for the copies a step's records take, kept from one step to the
@@ -201,10 +178,10 @@ RenderNodeUndo* RenderNodeUndo::beforeAppend(Node* node)
         before.out = out;
         before.fed = out->connections();
         if (out->connectionCount() >= 2)
-            d.placement.links.append(linksOf(out));
+            d.placement.links.append(GraphPlacement::linksOf(out));
         for (krel::Port* far : out->connections())
             if (far && far->connectionCount() >= 2)
-                d.placement.links.append(linksOf(far));
+                d.placement.links.append(GraphPlacement::linksOf(far));
     }
     return record;
 }
@@ -215,7 +192,7 @@ void RenderNodeUndo::noteLayer(krel::Layer* layer)
         return;
     d->before->layers.append(layer);
     d->before->layerNodes.push_back(copyOf(layer->nodes()));
-    d->placement.layers.append(renderListsOf(layer));
+    d->placement.layers.append(GraphPlacement::renderListsOf(layer));
 }
 
 void RenderNodeUndo::settle(const QList<Node*>& added)
@@ -267,8 +244,6 @@ void RenderNodeUndo::settle(const QList<Node*>& added)
             d->placement.sortIndices.reserve(count);
             for (int i = 0; i < count; ++i)
                 d->placement.sortIndices.append(i);
-        } else {
-            d->placement.sortIndices = before->sortIndices;
         }
     }
     for (int i = 0; i < before->layers.size(); ++i)
@@ -341,15 +316,9 @@ void RenderNodeUndo::redo()
     if (d->mode == Before && !d->dropped.isEmpty()) {
         Node* node = d->node.toNode();
         krel::Layer* layer = node ? node->layer() : nullptr;
-        Graph* graph = layer ? layer->graph() : nullptr;
-        for (const SerializedConnection& link : qAsConst(d->dropped)) {
-            Node* out = graph ? graph->findNodeByUniqueId(link.outputNode) : nullptr;
-            Node* in = graph ? graph->findNodeByUniqueId(link.inputNode) : nullptr;
-            krel::Port* a = out ? out->findPortByUniqueId(link.outputPort) : nullptr;
-            krel::Port* b = in ? in->findPortByUniqueId(link.inputPort) : nullptr;
-            if (a && b && a->isLinkedTo(b))
-                graph->disconnectPorts(a, b);
-        }
+        if (Graph* graph = layer ? layer->graph() : nullptr)
+            for (const SerializedConnection& link : qAsConst(d->dropped))
+                graph->disconnectPorts(link);
     }
     if (d->mode != After)
         return;

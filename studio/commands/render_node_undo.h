@@ -31,8 +31,9 @@ public:
     // node's layer, the links of the node's output and of the inputs it
     // feeds) and, once the step is over (`settle`), only what the step
     // actually moved, with the links of the node's output it broke that no
-    // added node took over: undo makes those again, redo breaks them. Where the step moved nothing, undo reads the place
-    // from the graph as the added nodes' records leave it.
+    // added node took over: undo makes those again, redo breaks them.
+    // Where the step moved nothing, undo reads the place from the graph as
+    // the added nodes' records leave it.
     static RenderNodeUndo* beforeAppend(Node* node);
     // Before the step sets a render node in a layer: the layer's lists as
     // they stand, unless already kept. For a record of `beforeAppend` only.

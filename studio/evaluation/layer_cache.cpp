@@ -375,12 +375,17 @@ void LayerCache::sortChildren()
     markDirty(0x20000);
 }
 
+bool LayerCache::wouldCloseLoop(const LayerCache* parent)
+{
+    return parent == this || (parent && parent->hasParentLayerCache(this));
+}
+
 void LayerCache::setParentLayerCache(LayerCache* parent)
 {
     // A parent under this cache would close a loop that marking dirty and
     // the global transform follow for ever. Only events replayed after a
     // pass can ask for one, and the scene cache then sets the whole tree.
-    if (parent == m_d->parentLayerCache || parent == this || (parent && parent->hasParentLayerCache(this)))
+    if (parent == m_d->parentLayerCache || wouldCloseLoop(parent))
         return;
     if (m_d->parentLayerCache)
         m_d->parentLayerCache->removeChild(this);
@@ -1281,7 +1286,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
             // layers' changes have not reached yet: a loop is refused, and
             // the scene cache sets the whole tree once its events are
             // replayed.
-            if (parent == m_d->parentLayerCache || parent == this || (parent && parent->hasParentLayerCache(this)))
+            if (parent == m_d->parentLayerCache || wouldCloseLoop(parent))
                 return;
             if (m_d->parentLayerCache)
                 m_d->parentLayerCache->removeChild(this);

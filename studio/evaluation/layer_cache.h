@@ -222,6 +222,8 @@ private:
     // leaves its mirror of the layer's list anyway.
     void writeListedIndex(const LayerCache* listedBy, int index);
     void noteWhetherChildrenMirrorLayer();
+    // Whether `parent` is this cache or one under it.
+    bool wouldCloseLoop(const LayerCache* parent);
 
     struct Impl;
     LayerCacheChannel* channelFor(unsigned int bits) const;

@@ -699,7 +699,14 @@ void SceneCache::matchLayerTree()
     };
     QVector<LayerCache*> changed;
     QVector<LayerCache*> parents;
-    std::function<void(Layer*, LayerCache*)> visit = [&](Layer* layer, LayerCache* parent) {
+    const QVector<Layer*> rootLayers = m_d->scene->rootLayers();
+    // Depth first, in the layers' order, on a list of its own: a deep
+    // nesting must not run out of stack.
+    QVector<QPair<Layer*, LayerCache*>> pending;
+    for (auto it = rootLayers.crbegin(); it != rootLayers.crend(); ++it)
+        pending.append(qMakePair(*it, static_cast<LayerCache*>(nullptr)));
+    while (!pending.isEmpty()) {
+        const auto [layer, parent] = pending.takeLast();
         LayerCache* cache = cacheOf(layer);
         const QVector<Layer*> children = layer->children();
         if (cache) {
@@ -707,12 +714,9 @@ void SceneCache::matchLayerTree()
                 changed.append(cache);
             parents.append(cache);
         }
-        for (Layer* child : children)
-            visit(child, cache);
-    };
-    const QVector<Layer*> rootLayers = m_d->scene->rootLayers();
-    for (Layer* root : rootLayers)
-        visit(root, nullptr);
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            pending.append(qMakePair(*it, cache));
+    }
     for (LayerCache* cache : qAsConst(parents))
         cache->numberChildren();
 

@@ -684,20 +684,37 @@ bool Graph::linkClosesLoop(Node* source, Node* start)
     return g->linkClosesLoop(source, start);
 }
 
-void Graph::connectPorts(const SerializedConnection& connection, bool raw)
+bool Graph::portsOf(const SerializedConnection& connection, Port*& out, Port*& in)
 {
     Node* outNode = findNodeByUniqueId(connection.outputNode);
     Node* inNode = findNodeByUniqueId(connection.inputNode);
     if (!outNode || !inNode) {
         qCDebug(lcGraph) << "Could not find nodes";
-        return;
+        return false;
     }
-    Port* out = outNode->findPortByUniqueId(connection.outputPort);
-    Port* in = inNode->findPortByUniqueId(connection.inputPort);
+    out = outNode->findPortByUniqueId(connection.outputPort);
+    in = inNode->findPortByUniqueId(connection.inputPort);
     if (!out || !in) {
         qCDebug(lcGraph) << "Could not find ports";
-        return;
+        return false;
     }
+    return true;
+}
+
+void Graph::disconnectPorts(const SerializedConnection& connection)
+{
+    Port* out = nullptr;
+    Port* in = nullptr;
+    if (portsOf(connection, out, in) && out->isLinkedTo(in))
+        disconnectPorts(out, in);
+}
+
+void Graph::connectPorts(const SerializedConnection& connection, bool raw)
+{
+    Port* out = nullptr;
+    Port* in = nullptr;
+    if (!portsOf(connection, out, in))
+        return;
     if (out->isLinkedTo(in))
         return;
     if (!raw) {

@@ -82,6 +82,8 @@ public:
     // member order and sort indices right after. On by default.
     void setPlaceRecordLinks(bool on);
     void disconnectPorts(Port* a, Port* b);
+    // Breaks the link the record names, if the graph holds it.
+    void disconnectPorts(const SerializedConnection& connection);
     // Breaks every link of the port, on both sides.
     void disconnectPort(Port* port);
     void disconnectAllPorts(Node* node);
@@ -135,6 +137,9 @@ public:
 
 private:
     Node* memberFromSender(void* sender) const;
+    // The ports a link record names, with a debug line when a node or port
+    // is missing.
+    bool portsOf(const SerializedConnection& connection, Port*& out, Port*& in);
     // Breaks one link as disconnectPorts does, leaving the ports' lists for
     // the caller to close up.
     void disconnectPair(Port* a, Port* b);

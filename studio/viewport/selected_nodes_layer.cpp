@@ -25,7 +25,11 @@ Node* selectedNodesVectorRender(Node* node)
     return render && render->defaultOutputDataType() == DataGraphic ? render : nullptr;
 }
 
-AbstractParameterModel* selectedNodesSender(SceneNodeCache* cache) { return static_cast<AbstractParameterModel*>(cache); }
+// The sender a cache's events carry.
+const void* selectedNodesSender(const SceneNodeCache* cache)
+{
+    return static_cast<const AbstractParameterModel*>(cache);
+}
 
 // The mask a newly selected node is announced with: its stored component
 // selection of the current mode when it renders vector data, else none.
@@ -94,7 +98,7 @@ QList<SceneNodeCache*> SelectedNodesLayer::nodes() const { return m_d->tracked; 
 
 bool SelectedNodesLayer::isTracked(const SceneNodeCache* cache) const
 {
-    return cache && m_d->bySender.contains(static_cast<const AbstractParameterModel*>(cache));
+    return cache && m_d->bySender.contains(selectedNodesSender(cache));
 }
 
 void SelectedNodesLayer::track(SceneNodeCache* cache)
