@@ -36,6 +36,12 @@ namespace {
 
 const QByteArray kLayerCacheKey = QByteArrayLiteral("Layer Cache");
 
+// How many layer caches stand in more than one child list. Such a cache
+// (a tree caught between two moves) is told of each index its lists give
+// it; a list that moves its numbering instead of writing its children would
+// not tell the other list, so it writes them while any exists.
+std::atomic<int> layerCachesListedTwice{0};
+
 void writeLayerBounds(QDataStream& stream, const bounds_d& b)
 {
     stream << b.x1 << b.y1 << b.x2 << b.y2;
@@ -100,8 +106,12 @@ struct LayerCache::Impl
     LayoutOffset padding;
     Color outlineColor{false};
     double zDepth = 0.0;
-    // Relative to the numbering the scene cache shares with its root caches.
+    // Relative to the numbering the scene cache shares with its root caches
+    // (indexFromRoots), or to the numbering of the child list that holds it.
     NumberedIndex index{0};
+    bool indexFromRoots = false;
+    // How many child lists hold the cache.
+    int listings = 0;
     bool clipping = false;
     // The layer caches that name this one as their parent or among their
     // children, with how many times: a cache that goes is taken out of
@@ -118,6 +128,65 @@ struct LayerCache::Impl
     // then renumbers only the children behind the one that went, and one
     // that finds nothing to remove renumbers nothing.
     bool childrenNumbered = false;
+    // Whether, besides, every child keeps its index relative to
+    // childNumbering: a child taken out then renumbers only the shorter side
+    // of the list, and none when it is at either end (a group emptied from
+    // the front). The noted stretch is renumbered at once, so reading an
+    // index never writes.
+    bool childrenCounted = false;
+    std::shared_ptr<ListNumbering> childNumbering;
+
+    void unnumber()
+    {
+        childrenNumbered = false;
+        childrenCounted = false;
+    }
+    void dropNumbering()
+    {
+        if (childNumbering)
+            childNumbering->setRenumber(nullptr);
+    }
+    // Gives every child its position as index, counted from a new numbering
+    // where each child can count from it (none stands at the scene's root
+    // nor twice in the list).
+    void numberChildren(LayerCache* self)
+    {
+        dropNumbering();
+        childNumbering = std::make_shared<ListNumbering>();
+        childNumbering->setRenumber([self](int from, int to) {
+            const QVector<LayerCache*>& list = self->m_d->children;
+            for (int k = from; k < to && k < list.size(); ++k)
+                list.at(k)->writeListedIndex(self, k);
+        });
+        bool counted = true;
+        for (int k = 0; k < children.size(); ++k) {
+            LayerCache* child = children.at(k);
+            if (child->m_d->indexFromRoots || child->m_d->index.base() == childNumbering.get())
+                counted = false;
+            else
+                child->m_d->index.setBase(childNumbering);
+            child->writeListedIndex(self, k);
+        }
+        childrenNumbered = true;
+        childrenCounted = counted;
+    }
+    // The child's position, read from its index while the list is numbered;
+    // a child whose index was written elsewhere is searched for.
+    int positionOf(const LayerCache* child) const
+    {
+        if (childrenNumbered) {
+            const int at = child->m_d->index.stored();
+            if (at >= 0 && at < children.size() && children.at(at) == child)
+                return at;
+        }
+        return children.indexOf(const_cast<LayerCache*>(child));
+    }
+    // The child leaves the list's numbering keeping its index.
+    void uncount(LayerCache* child) const
+    {
+        if (childNumbering && child->m_d->index.base() == childNumbering.get())
+            child->m_d->index.setBase(nullptr);
+    }
 
     static void noteLink(LayerCache* holder, LayerCache* held)
     {
@@ -131,6 +200,23 @@ struct LayerCache::Impl
         const auto found = held->m_d->linkedFrom.find(holder);
         if (found != held->m_d->linkedFrom.end() && --found.value() <= 0)
             held->m_d->linkedFrom.erase(found);
+    }
+    // A child list took the cache in or let it go.
+    static void listChild(LayerCache* holder, LayerCache* child)
+    {
+        if (!child)
+            return;
+        noteLink(holder, child);
+        if (++child->m_d->listings == 2)
+            layerCachesListedTwice.fetch_add(1, std::memory_order_relaxed);
+    }
+    static void unlistChild(LayerCache* holder, LayerCache* child)
+    {
+        if (!child)
+            return;
+        dropLink(holder, child);
+        if (child->m_d->listings-- == 2)
+            layerCachesListedTwice.fetch_sub(1, std::memory_order_relaxed);
     }
     // Tells each list but `except` that holds the cache at its index that
     // the index becomes `index`.
@@ -147,7 +233,7 @@ struct LayerCache::Impl
             if (holder == except || holder == self || holder->m_d->children.value(stored) != self)
                 continue;
             holder->m_d->childrenMirrorLayer = false;
-            holder->m_d->childrenNumbered = false;
+            holder->m_d->unnumber();
         }
     }
 
@@ -195,11 +281,14 @@ LayerCache::~LayerCache()
     // pointing at others.
     releaseLayerLinks();
     m_d->linkParent(this, nullptr);
-    for (LayerCache* child : qAsConst(m_d->children))
-        Impl::dropLink(this, child);
+    for (LayerCache* child : qAsConst(m_d->children)) {
+        Impl::unlistChild(this, child);
+        m_d->uncount(child);
+    }
     m_d->children.clear();
     m_d->childrenMirrorLayer = false;
-    m_d->childrenNumbered = false;
+    m_d->unnumber();
+    m_d->dropNumbering();
     for (SceneNodeCache* rc : qAsConst(m_d->listenedTo))
         rc->removeEventListener(this);
     qDeleteAll(m_d->channels);
@@ -254,16 +343,18 @@ void LayerCache::init()
         setIndex(layer->index());
         m_d->outlineColor = variantAs(layer->parameterValue(Layer::ColorParameterId), Color(false));
     }
-    for (LayerCache* child : qAsConst(m_d->children))
-        Impl::dropLink(this, child);
+    for (LayerCache* child : qAsConst(m_d->children)) {
+        Impl::unlistChild(this, child);
+        m_d->uncount(child);
+    }
     m_d->children.clear();
     m_d->childrenMirrorLayer = false;
-    m_d->childrenNumbered = false;
+    m_d->unnumber();
     for (Layer* child : layer->children()) {
         auto* cache = owner ? dynamic_cast<LayerCache*>(owner->cacheForNode(child, true)) : nullptr;
         if (cache && !m_d->children.contains(cache)) {
             m_d->children.append(cache);
-            Impl::noteLink(this, cache);
+            Impl::listChild(this, cache);
         }
     }
     for (BoltCache* bolt : qAsConst(m_d->bolts))
@@ -304,7 +395,7 @@ bool LayerCache::addChildBehind(LayerCache* child)
     Layer* own = m_d->childrenMirrorLayer ? layerNode() : nullptr;
     if (!own || own->childOrderStamp() != m_d->mirroredStamp)
         return false;
-    Layer* layer = child->m_d->index.base() ? nullptr : child->layerNode();
+    Layer* layer = child->m_d->indexFromRoots ? nullptr : child->layerNode();
     const int count = m_d->children.size();
     const int at = layer ? layer->index() : -1;
     if (at < 0 || at > count || own->childAtIndex(at) != layer)
@@ -317,7 +408,15 @@ bool LayerCache::addChildBehind(LayerCache* child)
     // A list of every earlier child of the layer cannot hold a cache of
     // this one.
     m_d->children.append(child);
-    Impl::noteLink(this, child);
+    Impl::listChild(this, child);
+    // Put in behind the others, the child counts from the list's numbering
+    // unless it still counts from another list's.
+    if (m_d->childrenCounted) {
+        if (child->m_d->index.base())
+            m_d->childrenCounted = false;
+        else
+            child->m_d->index.setBase(m_d->childNumbering);
+    }
     child->writeListedIndex(this, at);
     return true;
 }
@@ -328,7 +427,7 @@ void LayerCache::noteWhetherChildrenMirrorLayer()
     bool mirror = own && own->childCount() == m_d->children.size();
     for (int i = 0; mirror && i < m_d->children.size(); ++i) {
         LayerCache* c = m_d->children.at(i);
-        mirror = !c->m_d->index.base() && c->index() == i && c->layerNode() == own->childAtIndex(i);
+        mirror = !c->m_d->indexFromRoots && c->index() == i && c->layerNode() == own->childAtIndex(i);
     }
     m_d->childrenMirrorLayer = mirror;
     m_d->mirroredStamp = own ? own->childOrderStamp() : 0;
@@ -341,12 +440,17 @@ void LayerCache::addChild(LayerCache* child)
     if (!addChildBehind(child)) {
         if (!m_d->children.contains(child)) {
             m_d->children.append(child);
-            Impl::noteLink(this, child);
+            Impl::listChild(this, child);
         }
         orderByIndex(m_d->children, true);
         noteWhetherChildrenMirrorLayer();
-        // A mirror's children have their places as indices.
-        m_d->childrenNumbered = m_d->childrenMirrorLayer;
+        // A mirror's children have their places as indices; they count from
+        // a numbering of the list from here on.
+        if (m_d->childrenMirrorLayer) {
+            m_d->numberChildren(this);
+        } else {
+            m_d->unnumber();
+        }
     }
     markDirty(0x200000);
 }
@@ -354,23 +458,29 @@ void LayerCache::addChild(LayerCache* child)
 void LayerCache::removeChild(LayerCache* child)
 {
     m_d->childrenMirrorLayer = false;
-    const int at = m_d->children.indexOf(child);
+    const int at = child ? m_d->positionOf(child) : -1;
     if (at >= 0) {
         m_d->children.remove(at);
-        Impl::dropLink(this, child);
+        Impl::unlistChild(this, child);
+        m_d->uncount(child);
     }
-    if (!m_d->childrenNumbered || at >= 0) {
-        for (int i = m_d->childrenNumbered ? at : 0; i < m_d->children.size(); ++i)
+    if (!m_d->childrenNumbered) {
+        m_d->numberChildren(this);
+    } else if (at >= 0 && m_d->childrenCounted
+               && layerCachesListedTwice.load(std::memory_order_relaxed) == 0) {
+        m_d->childNumbering->shift(at, -1, m_d->children.size());
+        m_d->childNumbering->settle();
+    } else if (at >= 0) {
+        for (int i = at; i < m_d->children.size(); ++i)
             m_d->children.at(i)->writeListedIndex(this, i);
     }
-    m_d->childrenNumbered = true;
     markDirty(0x400000);
 }
 
 void LayerCache::sortChildren()
 {
     m_d->childrenMirrorLayer = false;
-    m_d->childrenNumbered = false;
+    m_d->unnumber();
     orderByIndex(m_d->children, false);
     markDirty(0x20000);
 }
@@ -433,11 +543,23 @@ void LayerCache::setIndex(int index)
     Impl::noteIndexChange(this, index, nullptr);
     m_d->index.write(index);
     // Only a root cache's index bears on a root list's numbering.
-    if (m_d->index.base())
+    if (m_d->indexFromRoots)
         layerCacheIndexWrites.fetch_add(1, std::memory_order_relaxed);
 }
 
-void LayerCache::setIndexBase(std::shared_ptr<const ListNumbering> base) { m_d->index.setBase(std::move(base)); }
+void LayerCache::setIndexBase(std::shared_ptr<const ListNumbering> base)
+{
+    // A child list whose numbering the cache leaves no longer moves it.
+    const ListNumbering* was = m_d->index.base();
+    if (was && !m_d->indexFromRoots && was != base.get()) {
+        const int stored = m_d->index.stored();
+        for (auto it = m_d->linkedFrom.constBegin(); it != m_d->linkedFrom.constEnd(); ++it)
+            if (it.key() != this && it.key()->m_d->children.value(stored) == this)
+                it.key()->m_d->unnumber();
+    }
+    m_d->index.setBase(std::move(base));
+    m_d->indexFromRoots = m_d->index.base() != nullptr;
+}
 
 void LayerCache::writeListedIndex(const LayerCache* listedBy, int index)
 {
@@ -447,7 +569,7 @@ void LayerCache::writeListedIndex(const LayerCache* listedBy, int index)
     if (m_d->linkedFrom.size() != 1)
         Impl::noteIndexChange(this, index, listedBy);
     m_d->index.write(index);
-    if (m_d->index.base())
+    if (m_d->indexFromRoots)
         layerCacheIndexWrites.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -461,9 +583,7 @@ void LayerCache::moveChild(int from, int to)
     const int n = m_d->children.size();
     if (from >= 0 && from < n && to >= 0 && to < n && from != to)
         m_d->children.move(from, to);
-    for (int i = 0; i < m_d->children.size(); ++i)
-        m_d->children.at(i)->writeListedIndex(this, i);
-    m_d->childrenNumbered = true;
+    m_d->numberChildren(this);
 }
 
 bool LayerCache::setTreeLinks(LayerCache* parent, const QVector<LayerCache*>& children)
@@ -474,13 +594,15 @@ bool LayerCache::setTreeLinks(LayerCache* parent, const QVector<LayerCache*>& ch
         changed = true;
     }
     if (children != m_d->children) {
-        for (LayerCache* child : qAsConst(m_d->children))
-            Impl::dropLink(this, child);
+        for (LayerCache* child : qAsConst(m_d->children)) {
+            Impl::unlistChild(this, child);
+            m_d->uncount(child);
+        }
         m_d->children = children;
         for (LayerCache* child : qAsConst(m_d->children))
-            Impl::noteLink(this, child);
+            Impl::listChild(this, child);
         m_d->childrenMirrorLayer = false;
-        m_d->childrenNumbered = false;
+        m_d->unnumber();
         changed = true;
     }
     return changed;
@@ -488,10 +610,8 @@ bool LayerCache::setTreeLinks(LayerCache* parent, const QVector<LayerCache*>& ch
 
 void LayerCache::numberChildren()
 {
-    for (int i = 0; i < m_d->children.size(); ++i)
-        m_d->children.at(i)->writeListedIndex(this, i);
+    m_d->numberChildren(this);
     noteWhetherChildrenMirrorLayer();
-    m_d->childrenNumbered = true;
 }
 
 void LayerCache::forgetLayerCache(LayerCache* cache)
@@ -499,9 +619,10 @@ void LayerCache::forgetLayerCache(LayerCache* cache)
     if (m_d->parentLayerCache == cache)
         m_d->linkParent(this, nullptr);
     m_d->childrenMirrorLayer = false;
-    m_d->childrenNumbered = false;
+    m_d->unnumber();
     for (int n = m_d->children.removeAll(cache); n > 0; --n)
-        Impl::dropLink(this, cache);
+        Impl::unlistChild(this, cache);
+    m_d->uncount(cache);
 }
 
 void LayerCache::releaseLayerLinks()
@@ -1416,7 +1537,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
     case ChildLayersReindexed:
         whenIdle([this] {
             m_d->childrenMirrorLayer = false;
-            m_d->childrenNumbered = false;
+            m_d->unnumber();
             orderByIndex(m_d->children, false);
             markDirty(0x20080);
         });

@@ -77,6 +77,62 @@ struct Layer::Impl
     QList<SceneNode*> renderNodes;
     QVector<Layer*> children;
     quint64 childOrderStamp = 0;
+    // While every child's index is its position, the children keep their
+    // indices relative to this numbering: a child put in or taken out
+    // renumbers only the shorter side of the list at once, and none when
+    // it is at either end (a group emptied from the front, filled from the
+    // back). The stretch the numbering notes is renumbered at once, so an
+    // index read never writes.
+    std::shared_ptr<ListNumbering> childNumbering;
+    bool childrenNumbered = true;
+
+    ~Impl() { dropNumbering(); }
+    void dropNumbering()
+    {
+        if (childNumbering)
+            childNumbering->setRenumber(nullptr);
+    }
+    ListNumbering& numbering()
+    {
+        if (!childNumbering)
+            renewNumbering();
+        return *childNumbering;
+    }
+    // A numbering no child counts from yet.
+    void renewNumbering()
+    {
+        dropNumbering();
+        childNumbering = std::make_shared<ListNumbering>();
+        childNumbering->setRenumber([this](int from, int to) {
+            for (int k = from; k < to && k < children.size(); ++k)
+                children.at(k)->m_d->index.write(k);
+        });
+    }
+    // Every child counts from a new numbering with its position as index;
+    // a layer listed twice leaves the list unnumbered.
+    void numberChildren()
+    {
+        renewNumbering();
+        bool twice = false;
+        for (int k = 0; k < children.size(); ++k) {
+            Layer* child = children.at(k);
+            twice = twice || child->m_d->index.base() == childNumbering.get();
+            child->m_d->index.setBase(childNumbering);
+            child->m_d->index.write(k);
+        }
+        childrenNumbered = !twice;
+    }
+    // The child's position, read from its index while the list is numbered;
+    // a child whose index was written elsewhere is searched for.
+    int positionOf(const Layer* child) const
+    {
+        if (childrenNumbered) {
+            const int at = child->m_d->index.stored();
+            if (at >= 0 && at < children.size() && children.at(at) == child)
+                return at;
+        }
+        return children.indexOf(const_cast<Layer*>(child));
+    }
     bool transformPorts = false;
     bool snapEnabled = true;
     bool snapBlocked = false;
@@ -258,16 +314,28 @@ void Layer::destroy()
 int Layer::index() const { return m_d->index.read(); }
 void Layer::setIndex(int index)
 {
-    // A listed child written another index changes its parent's list.
-    if (!m_d->index.base() && m_d->index.stored() != index)
-        if (Layer* parent = parentLayer())
-            if (parent->childAtIndex(m_d->index.stored()) == this)
-                ++parent->m_d->childOrderStamp;
+    // A listed child written another index changes its parent's list, which
+    // no longer has its positions as indices until it is renumbered. A root
+    // layer has no parent layer.
+    if (Layer* parent = parentLayer()) {
+        const int now = m_d->index.stored();
+        if (now != index && parent->childAtIndex(now) == this) {
+            ++parent->m_d->childOrderStamp;
+            parent->m_d->childrenNumbered = false;
+        }
+    }
     m_d->index.write(index);
 }
 
 quint64 Layer::childOrderStamp() const { return m_d->childOrderStamp; }
-void Layer::setIndexBase(std::shared_ptr<const ListNumbering> base) { m_d->index.setBase(std::move(base)); }
+void Layer::setIndexBase(std::shared_ptr<const ListNumbering> base)
+{
+    // A listed child taken off its list's numbering no longer moves with it.
+    if (Layer* parent = parentLayer())
+        if (base.get() != parent->m_d->childNumbering.get() && parent->childAtIndex(m_d->index.stored()) == this)
+            parent->m_d->childrenNumbered = false;
+    m_d->index.setBase(std::move(base));
+}
 bool Layer::hasIndexBase(const ListNumbering* base) const { return base && m_d->index.base() == base; }
 int Layer::pendingIndex() const { return m_d->pendingIndex; }
 void Layer::setPendingIndex(int index) { m_d->pendingIndex = index; }
@@ -305,30 +373,54 @@ void Layer::addChildLayer(Layer* child, int i)
     const int at = std::max(0, std::min(i, int(m_d->children.size())));
     if (at < m_d->children.size())
         ++m_d->childOrderStamp;
+    if (m_d->children.isEmpty())
+        m_d->numberChildren();
+    // A layer listed already would stand twice, its index fitting one place
+    // (a numbered list holds each child where its index says).
+    else if (m_d->childrenNumbered && childAtIndex(child->m_d->index.stored()) == child)
+        m_d->childrenNumbered = false;
     m_d->children.insert(at, child);
     // The stamp moved above if any child behind shifted.
-    for (int k = at; k < m_d->children.size(); ++k)
-        m_d->children.at(k)->m_d->index.write(k);
+    if (m_d->childrenNumbered) {
+        ListNumbering& numbering = m_d->numbering();
+        numbering.shift(at, 1, m_d->children.size());
+        numbering.settle();
+        child->m_d->index.setBase(m_d->childNumbering);
+        child->m_d->index.write(at);
+    } else {
+        for (int k = at; k < m_d->children.size(); ++k)
+            m_d->children.at(k)->m_d->index.write(k);
+    }
     dispatchEvent(ChildLayerAdded, child, nullptr);
 }
 
 void Layer::removeChildLayer(Layer* child)
 {
-    const int at = m_d->children.indexOf(child);
+    const int at = child ? m_d->positionOf(child) : -1;
     if (at < 0)
         return;
     m_d->children.remove(at);
     ++m_d->childOrderStamp;
-    for (int k = at; k < m_d->children.size(); ++k)
-        m_d->children.at(k)->m_d->index.write(k);
+    // The child keeps its index, out of the list's numbering.
+    if (child->m_d->index.base() == m_d->childNumbering.get())
+        child->m_d->index.setBase(nullptr);
+    if (m_d->childrenNumbered) {
+        ListNumbering& numbering = m_d->numbering();
+        numbering.shift(at, -1, m_d->children.size());
+        numbering.settle();
+    } else {
+        for (int k = at; k < m_d->children.size(); ++k)
+            m_d->children.at(k)->m_d->index.write(k);
+        if (m_d->children.isEmpty())
+            m_d->numberChildren();
+    }
     dispatchEvent(ChildLayerRemoved, child, nullptr);
 }
 
 void Layer::reindexLayers()
 {
     ++m_d->childOrderStamp;
-    for (int k = 0; k < m_d->children.size(); ++k)
-        m_d->children.at(k)->m_d->index.write(k);
+    m_d->numberChildren();
     dispatchEvent(ChildLayersReindexed, nullptr, nullptr);
 }
 
@@ -339,6 +431,9 @@ void Layer::moveChildLayer(int from, int to)
         return;
     m_d->children.move(from, to);
     ++m_d->childOrderStamp;
+    // The moved children keep their indices until the list is renumbered.
+    if (from != to)
+        m_d->childrenNumbered = false;
 }
 
 void Layer::setParentLayer(Layer* newParent, int i)
@@ -784,6 +879,17 @@ void Layer::restore(Graph* graph)
             m_d->children.append(child);
             ++m_d->childOrderStamp;
         }
+    }
+    // Restored children keep the indices they were stored with: when those
+    // are their positions, the list counts from a numbering again.
+    if (!m_d->storedChildIds.isEmpty()) {
+        bool inPlace = true;
+        for (int k = 0; inPlace && k < m_d->children.size(); ++k)
+            inPlace = m_d->children.at(k)->m_d->index.stored() == k;
+        if (inPlace)
+            m_d->numberChildren();
+        else
+            m_d->childrenNumbered = false;
     }
     QList<Node*> found;
     for (const QUuid& id : qAsConst(m_d->storedNodeIds)) {

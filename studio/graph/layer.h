@@ -157,7 +157,10 @@ public:
     // adds such a child without reading every index again.
     quint64 childOrderStamp() const;
     // Inserts the child at position i (clamped) and renumbers the children
-    // behind it; dispatches 58.
+    // behind it; dispatches 58. While every child's index is its position,
+    // the children are kept relative to a numbering of the list, so a child
+    // put in or taken out at either end renumbers no other (see
+    // ListNumbering).
     void addChildLayer(Layer* child, int i);
     // Removes the child and renumbers the children behind it; dispatches 59.
     // The removed child keeps its index.

@@ -165,9 +165,14 @@ bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic
     if (layer->washingDirtyType() & kLayerStructureBits)
         child.removeAllChildren();
 
+    // A group of many layers places each child by id, as the scene does
+    // its roots, instead of searching the children placed before it.
     const QVector<LayerCache*> children = layer->children();
-    for (int i = children.size() - 1; i >= 0; --i)
-        addLayer(children.at(i), sceneCache, &child, context, force);
+    if (!children.isEmpty()) {
+        PlacedChildren placedChildren(child);
+        for (int i = children.size() - 1; i >= 0; --i)
+            placeLayer(children.at(i), sceneCache, &child, &placedChildren, context, force);
+    }
     return force;
 }
 

@@ -195,64 +195,81 @@ TEST(LayerCache, ChildListKeepsIndicesInStep)
 // taken under other parents one at a time or many together (as a group
 // takes its layers), moved among their siblings, taken to the root and
 // back, and a parent's last child taken away before others are put in
-// behind. After each step every cache lists its children as the layer
-// does, each with the layer's index.
+// behind, and a parent emptied one child at a time from either end. After
+// each step every cache lists its children as the layer does, each layer
+// and cache with its position as index.
 TEST(LayerCache, ChildListsFollowTheLayersThroughMoves)
 {
-    std::mt19937 rng(7);
-    LayerScene s;
-    QVector<Layer*> parents;
-    QVector<Layer*> children;
-    for (int i = 0; i < 4; ++i)
-        parents.append(s.addLayer());
-    for (int i = 0; i < 40; ++i)
-        children.append(s.addLayer(parents.at(i % 3)));
-    s.makeCache();
-    auto pick = [&rng](const QVector<Layer*>& from) { return from.at(int(rng() % unsigned(from.size()))); };
-    auto expectInStep = [&](int step) {
-        for (Layer* parent : qAsConst(parents)) {
-            QVector<LayerCache*> expected;
-            for (Layer* child : parent->children())
-                expected.append(s.layerCache(child));
-            ASSERT_EQ(s.layerCache(parent)->children(), expected) << "step " << step;
-            for (Layer* child : parent->children())
-                ASSERT_EQ(s.layerCache(child)->index(), child->index()) << "step " << step;
-        }
-    };
-    expectInStep(-1);
-    for (int step = 0; step < 300; ++step) {
-        const int r = int(rng() % 10);
-        if (r < 4) {
-            Layer* parent = pick(parents);
-            pick(children)->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
-        } else if (r < 6) {
-            Layer* child = pick(children);
-            const int siblings = child->parentLayer() ? child->parentLayer()->childCount() : s.scene.rootLayerCount();
-            s.scene.moveLayerToIndex(child, int(rng() % unsigned(siblings + 1)) - 1);
-        } else if (r < 7) {
-            Layer* child = pick(children);
-            child->setParentLayer(nullptr, int(rng() % unsigned(s.scene.rootLayerCount() + 1)));
-        } else if (r < 8) {
-            // The last child goes; others come in behind the rest.
-            Layer* parent = pick(parents);
-            if (Layer* last = parent->childAtIndex(parent->childCount() - 1))
-                last->setParentLayer(rng() % 2 ? nullptr : pick(parents), 0);
-            for (int k = 1 + int(rng() % 3); k > 0; --k) {
-                Layer* child = pick(children);
-                if (child->parentLayer() != parent)
-                    child->setParentLayer(parent, parent->childCount());
+    for (unsigned seed : {7u, 8u, 9u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        LayerScene s;
+        QVector<Layer*> parents;
+        QVector<Layer*> children;
+        for (int i = 0; i < 4; ++i)
+            parents.append(s.addLayer());
+        for (int i = 0; i < 40; ++i)
+            children.append(s.addLayer(parents.at(i % 3)));
+        s.makeCache();
+        auto pick = [&rng](const QVector<Layer*>& from) { return from.at(int(rng() % unsigned(from.size()))); };
+        auto expectInStep = [&](int step) {
+            for (Layer* parent : qAsConst(parents)) {
+                QVector<LayerCache*> expected;
+                for (Layer* child : parent->children())
+                    expected.append(s.layerCache(child));
+                ASSERT_EQ(s.layerCache(parent)->children(), expected) << "step " << step;
+                for (int k = 0; k < parent->childCount(); ++k) {
+                    Layer* child = parent->childAtIndex(k);
+                    ASSERT_EQ(child->index(), k) << "step " << step;
+                    ASSERT_EQ(s.layerCache(child)->index(), k) << "step " << step;
+                }
             }
-        } else {
-            // Many layers under one parent in one go, at its end.
-            Layer* parent = pick(parents);
-            LinkPlacementHold hold(&s.scene);
-            for (int k = int(rng() % 12); k > 0; --k) {
+        };
+        expectInStep(-1);
+        for (int step = 0; step < 300; ++step) {
+            const int r = int(rng() % 12);
+            if (r >= 10) {
+                // A parent's children go to the root one at a time, from the
+                // front (as undoing a group does) or from the back.
+                Layer* parent = pick(parents);
+                const bool front = r == 10;
+                for (int k = 0; parent->childCount() > 0; ++k) {
+                    Layer* child = parent->childAtIndex(front ? 0 : parent->childCount() - 1);
+                    child->setParentLayer(nullptr, front ? k : 0);
+                }
+            } else if (r < 4) {
+                Layer* parent = pick(parents);
+                pick(children)->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
+            } else if (r < 6) {
                 Layer* child = pick(children);
-                if (child->parentLayer() != parent)
-                    child->setParentLayer(parent, parent->childCount());
+                Layer* parent = child->parentLayer();
+                const int siblings = parent ? parent->childCount() : s.scene.rootLayerCount();
+                s.scene.moveLayerToIndex(child, int(rng() % unsigned(siblings + 1)) - 1);
+            } else if (r < 7) {
+                Layer* child = pick(children);
+                child->setParentLayer(nullptr, int(rng() % unsigned(s.scene.rootLayerCount() + 1)));
+            } else if (r < 8) {
+                // The last child goes; others come in behind the rest.
+                Layer* parent = pick(parents);
+                if (Layer* last = parent->childAtIndex(parent->childCount() - 1))
+                    last->setParentLayer(rng() % 2 ? nullptr : pick(parents), 0);
+                for (int k = 1 + int(rng() % 3); k > 0; --k) {
+                    Layer* child = pick(children);
+                    if (child->parentLayer() != parent)
+                        child->setParentLayer(parent, parent->childCount());
+                }
+            } else {
+                // Many layers under one parent in one go, at its end.
+                Layer* parent = pick(parents);
+                LinkPlacementHold hold(&s.scene);
+                for (int k = int(rng() % 12); k > 0; --k) {
+                    Layer* child = pick(children);
+                    if (child->parentLayer() != parent)
+                        child->setParentLayer(parent, parent->childCount());
+                }
             }
+            expectInStep(step);
         }
-        expectInStep(step);
     }
 }
 

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace krel {
 namespace layer_test {
@@ -216,6 +220,89 @@ TEST(Layer, SortingPutsSiblingsInIndexOrder)
     QList<Node*> out;
     Layer::sortLayersInList({&one, &plain, &two}, out);
     EXPECT_EQ(out, QList<Node*>({&two, &one, &plain}));
+}
+
+// A layer's child list against a plain model of what each change writes:
+// a child put in or taken out renumbers the children behind it (a child
+// taken out keeps its index), a reindex numbers them all, a move writes
+// nothing, and an index written from outside stays as written. Seeded runs
+// mix changes at both ends and in the middle with moves, reindexing,
+// outside writes and layers put in twice, reading every index after each.
+TEST(Layer, ChildIndicesFollowEveryChangeOfTheList)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
+        Layer parent(Layer::TypeName, 0);
+        std::vector<std::unique_ptr<Layer>> pool;
+        for (int i = 0; i < 14; ++i)
+            pool.push_back(std::make_unique<Layer>(Layer::TypeName, 0));
+        QVector<Layer*> list;
+        QHash<Layer*, int> index;
+        for (const auto& l : pool)
+            index.insert(l.get(), l->index());
+        auto renumberFrom = [&](int from) {
+            for (int k = from; k < list.size(); ++k)
+                index[list.at(k)] = k;
+        };
+        for (int step = 0; step < 300; ++step) {
+            Layer* l = pool.at(std::size_t(pick(int(pool.size())))).get();
+            const int op = pick(10);
+            if (op < 3 || list.isEmpty()) {
+                // Mostly layers not listed yet; now and then one listed
+                // already, as a damaged tree could ask for.
+                if (list.contains(l) && pick(8) != 0)
+                    continue;
+                const int i = op == 0 ? list.size() : pick(list.size() + 2);
+                parent.addChildLayer(l, i);
+                const int at = std::max(0, std::min(i, int(list.size())));
+                list.insert(at, l);
+                renumberFrom(at);
+                l->setParent(&parent);
+            } else if (op < 6) {
+                // From the front, the back or anywhere; now and then a
+                // layer that is not listed.
+                Layer* out = op == 3 ? list.first() : op == 4 ? list.last() : l;
+                parent.removeChildLayer(out);
+                const int at = list.indexOf(out);
+                if (at >= 0) {
+                    list.remove(at);
+                    renumberFrom(at);
+                    if (!list.contains(out))
+                        out->setParent(nullptr);
+                }
+            } else if (op == 6) {
+                const int from = pick(list.size() + 1);
+                const int to = pick(list.size() + 1);
+                parent.moveChildLayer(from, to);
+                if (from < list.size() && to < list.size())
+                    list.move(from, to);
+            } else if (op == 7) {
+                parent.reindexLayers();
+                renumberFrom(0);
+            } else if (op == 8) {
+                const int value = pick(list.size() + 3) - 1;
+                l->setIndex(value);
+                index[l] = value;
+            } else {
+                // A run of the ends, as a group is emptied or filled.
+                const bool front = pick(2) == 0;
+                for (int k = 0; k < 4 && !list.isEmpty(); ++k) {
+                    Layer* out = front ? list.first() : list.last();
+                    parent.removeChildLayer(out);
+                    const int at = list.indexOf(out);
+                    list.remove(at);
+                    renumberFrom(at);
+                    if (!list.contains(out))
+                        out->setParent(nullptr);
+                }
+            }
+            ASSERT_EQ(parent.children(), list) << "step " << step << " op " << op;
+            for (const auto& each : pool)
+                ASSERT_EQ(each->index(), index.value(each.get())) << "step " << step << " op " << op;
+        }
+    }
 }
 
 } // namespace layer_test
