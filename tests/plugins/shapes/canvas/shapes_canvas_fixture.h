@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -140,8 +141,12 @@ protected:
             [&] {
                 NodeCache* cache = core::cacheManager()->cacheForNode(node, true, false);
                 CacheController* c = core::controller();
-                // The output is read only once no pass can be writing it.
-                if (!cache || !c || c->isEvaluating() || cache->isInPass() || cache->isWashing())
+                // The output is read only once no pass can be writing it,
+                // nor is armed to start: a change starts its pass only when
+                // the controller's timer fires, so a loaded machine can show
+                // the node clean from the last pass before the next begins.
+                if (!cache || !c || c->evaluationTimer()->isActive() || c->isEvaluating() || cache->isInPass()
+                    || cache->isWashing())
                     return false;
                 cache->acquireFromJob();
                 return cache->defaultOutputData() && !cache->isDirty();
