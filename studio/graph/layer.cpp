@@ -873,11 +873,16 @@ void Layer::setStoredIds(const QVector<QUuid>& children, const QVector<QUuid>& n
 
 QList<Layer*> Layer::layersUsedInList(const QList<Node*>& nodes)
 {
+    // A set of what is listed: a selection of every layer would otherwise
+    // search the list once per node.
     QList<Layer*> out;
+    QSet<Layer*> listed;
     for (Node* n : nodes) {
         Layer* l = n ? n->layer() : nullptr;
-        if (l && !out.contains(l))
+        if (l && !listed.contains(l)) {
+            listed.insert(l);
             out.append(l);
+        }
     }
     return out;
 }
@@ -896,6 +901,7 @@ QList<Layer*> Layer::layersInList(const QList<Node*>& nodes)
 QList<Layer*> Layer::rootLayersUsedInList(const QList<Layer*>& layers)
 {
     QList<Layer*> out;
+    QSet<Layer*> listed;
     for (Layer* l : layers) {
         if (!l)
             continue;
@@ -905,8 +911,10 @@ QList<Layer*> Layer::rootLayersUsedInList(const QList<Layer*>& layers)
             seen.insert(top);
             top = top->parentLayer();
         }
-        if (!out.contains(top))
+        if (!listed.contains(top)) {
+            listed.insert(top);
             out.append(top);
+        }
     }
     return out;
 }
