@@ -20,7 +20,11 @@
 //   frames and the scene evaluated at one;
 // - `Selection`: every one of N layers selected, moved in one step and the
 //   move undone and redone, deleted in one step and the deletion undone and
-//   redone; a tenth of them duplicated, and copied and pasted.
+//   redone; a tenth of them duplicated, and copied and pasted;
+// - `Duplicate`: every one of N layers selected and duplicated by the
+//   Edit menu's command, the step undone and redone;
+// - `Paste`: every one of N layers selected, copied and pasted by the Edit
+//   menu's commands, the paste undone and redone.
 //
 // Each row runs once and reports each of its steps as a counter in
 // milliseconds (`<step>_ms`); the table written at the end gives each
@@ -31,6 +35,11 @@
 
 #include "tests/support/graph_pass.h"
 
+#include "plugins/standard/commands/graph/copy_nodes.h"
+#include "plugins/standard/commands/graph/duplicate_nodes.h"
+#include "plugins/standard/commands/graph/paste_nodes.h"
+
+#include "studio/commands/command.h"
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils.h"
 #include "studio/commands/undo_manager.h"
@@ -44,6 +53,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
+#include "studio/graph/serialized_node.h"
 #include "studio/gui/krel_core.h"
 #include "studio/nodes/graphic_scene.h"
 #include "studio/nodes/node_library_item.h"
@@ -53,7 +63,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -532,6 +545,64 @@ void selectionRow(benchmark::State& state, int n)
     }
 }
 
+// Runs a command as the menu's action does: with the application's
+// services and no panel (the layer panel or the menu bar).
+bool runCommand(const Command& command)
+{
+    CommandContext context;
+    context.takeServices();
+    return command.execute(context) == Command::Acted;
+}
+
+bool selectAll(Scene* scene, int n)
+{
+    SelectionManager* selection = core::selection();
+    selection->setSelection(rootNodes(scene), SelectionReplace, 0);
+    return selection->currentNodeSelection().size() == n;
+}
+
+bool clipboardHasNodes()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return data && data->hasFormat(QString::fromLatin1(SerializedNode::SerializedNodeMime));
+}
+
+void duplicateRow(benchmark::State& state, int n)
+{
+    for (auto _ : state) {
+        Steps steps(state, "Duplicate", n);
+        GraphicScene* scene = buildFlat(steps, n);
+        standard::DuplicateNodes duplicate(nullptr);
+        steps.run("select_all", [&] { return selectAll(scene, n); });
+        steps.run("duplicate", [&] {
+            return runCommand(duplicate) && scene->rootLayers().size() == 2 * n
+                   && core::selection()->currentNodeSelection().size() == n;
+        });
+        steps.run("undo", [&] { return undoStep(scene, n); });
+        steps.run("redo", [&] { return redoStep(scene, 2 * n); });
+        state.SetIterationTime(steps.total());
+    }
+}
+
+void pasteRow(benchmark::State& state, int n)
+{
+    for (auto _ : state) {
+        Steps steps(state, "Paste", n);
+        GraphicScene* scene = buildFlat(steps, n);
+        standard::CopyNodes copy(nullptr);
+        standard::PasteNodes paste(nullptr);
+        steps.run("select_all", [&] { return selectAll(scene, n); });
+        steps.run("copy", [&] { return runCommand(copy) && clipboardHasNodes(); });
+        steps.run("paste", [&] {
+            return runCommand(paste) && scene->rootLayers().size() == 2 * n
+                   && core::selection()->currentNodeSelection().size() == n;
+        });
+        steps.run("undo", [&] { return undoStep(scene, n); });
+        steps.run("redo", [&] { return redoStep(scene, 2 * n); });
+        state.SetIterationTime(steps.total());
+    }
+}
+
 void registerRow(const std::string& name, void (*function)(benchmark::State&, int), std::initializer_list<int> sizes)
 {
     for (int n : sizes)
@@ -559,6 +630,8 @@ void registerShapeRows()
     shapes::registerRow("Raster", shapes::rasterRow, {30, 300, 1000, 3000});
     shapes::registerRow("Keys", shapes::keysRow, {100, 1000, 3000, 10000});
     shapes::registerRow("Selection", shapes::selectionRow, {100, 1000, 3000, 10000});
+    shapes::registerRow("Duplicate", shapes::duplicateRow, {100, 1000, 3000, 10000});
+    shapes::registerRow("Paste", shapes::pasteRow, {100, 1000, 3000, 10000});
 }
 
 // Each step at every size, with the exponent between the two largest.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace krel {
@@ -12,16 +11,25 @@ RecordBuffer::RecordBuffer()
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
-RecordBuffer::~RecordBuffer()
+RecordBuffer::~RecordBuffer() = default;
+
+QByteArray RecordBuffer::takeBytes()
 {
-    std::free(m_data);
+    QByteArray out = std::move(m_bytes);
+    m_bytes = QByteArray();
+    if (m_size == 0)
+        return QByteArray();
+    out.resize(int(m_size));
+    m_size = 0;
+    seek(0);
+    return out;
 }
 
 bool RecordBuffer::patchLength(qint64 at, quint32 length)
 {
     if (at < 0 || at + 4 > m_size)
         return false;
-    char* out = m_data + at;
+    char* out = m_bytes.data() + at;
     out[0] = char(length >> 24);
     out[1] = char(length >> 16);
     out[2] = char(length >> 8);
@@ -40,22 +48,18 @@ qint64 RecordBuffer::writeData(const char* data, qint64 size)
 {
     if (size <= 0)
         return 0;
-    // A byte array holds less than 2 GiB; so does what is written into one.
-    // Writes go where the device stands: at the end, or over bytes already
-    // written after a seek back (a record that fills in a length itself).
+    // A byte array holds less than 2 GiB (its block keeps a header too);
+    // so does what is written into one. Writes go where the device stands:
+    // at the end, or over bytes already written after a seek back (a
+    // record that fills in a length itself).
+    constexpr qint64 Largest = qint64(INT_MAX) - 64;
     const qint64 at = std::min(pos(), m_size);
     const qint64 needed = std::max(m_size, at + size);
-    if (needed >= qint64(INT_MAX))
+    if (needed > Largest)
         return -1;
-    if (needed > m_capacity) {
-        const qint64 capacity = std::min<qint64>(qint64(INT_MAX), std::max<qint64>({needed, 2 * m_capacity, 256}));
-        auto* grown = static_cast<char*>(std::realloc(m_data, std::size_t(capacity)));
-        if (!grown)
-            return -1;
-        m_data = grown;
-        m_capacity = capacity;
-    }
-    std::memcpy(m_data + at, data, std::size_t(size));
+    if (needed > m_bytes.size())
+        m_bytes.resize(int(std::min<qint64>(Largest, std::max<qint64>({needed, 2 * qint64(m_bytes.size()), 256}))));
+    std::memcpy(m_bytes.data() + at, data, std::size_t(size));
     m_size = needed;
     return size;
 }

@@ -14,6 +14,7 @@
 //
 // Any thread; a buffer belongs to the thread that writes into it.
 
+#include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
 
@@ -47,7 +48,10 @@ public:
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_size; }
 
-    const char* constData() const { return m_data; }
+    const char* constData() const { return m_bytes.constData(); }
+    // Hands over what was written as a byte array, without copying it; the
+    // buffer is empty after.
+    QByteArray takeBytes();
     bool canPatchLengths() const override { return true; }
     bool patchLength(qint64 at, quint32 length) override;
 
@@ -56,11 +60,12 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
-    // Grown with realloc: the large blocks of a scene's record then grow in
-    // place instead of being copied with the old block still held.
-    char* m_data = nullptr;
+    // A byte array grown to the capacity (its size) by doubling, which
+    // reallocates: the large blocks of a scene's record then grow in place
+    // instead of being copied with the old block still held. The bytes
+    // written are its first m_size.
+    QByteArray m_bytes;
     qint64 m_size = 0;
-    qint64 m_capacity = 0;
 };
 
 namespace detail {
@@ -112,6 +117,21 @@ void writeByteArrayRecord(QDataStream& stream, WriteBody&& writeBody)
         return;
     }
     detail::writeGatheredBody(stream, gathered);
+}
+
+// The bytes a stream over a byte array opened for writing would hold after
+// `write(QDataStream&)`. Large streams (many records) grow a block with
+// realloc instead of a byte array a little at each write, and their bodies
+// go straight into it instead of each being gathered and copied.
+template <class Write>
+QByteArray streamedBytes(Write&& write)
+{
+    RecordBuffer buffer;
+    {
+        QDataStream out(&buffer);
+        std::forward<Write>(write)(out);
+    }
+    return buffer.takeBytes();
 }
 
 } // namespace krel

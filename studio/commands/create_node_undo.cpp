@@ -128,6 +128,33 @@ QList<Node*> resolvedSelection(const QVector<GraphAddress>& addresses)
     return out;
 }
 
+// The selection the records of a step give back when redone, as last
+// resolved. The records of a step were undone one after another with one
+// selection after them and share its addresses; resolving every address
+// again for each record, and comparing the selection with the list, would
+// make redoing a step cost its records times the selection. A list that
+// resolved in full still resolves to the same nodes while nothing was
+// taken out of a graph, no id changed and no bolt came or went: each
+// record checks that the only changes since are the nodes it put back
+// itself.
+struct RedoSelection {
+    QVector<GraphAddress> addresses;
+    QList<Node*> resolved;
+    // The selection manager's list just after it was given `resolved`,
+    // and whether that list equals it (giving it again then changes
+    // nothing).
+    QList<Node*> selected;
+    bool selectedIsResolved = false;
+    quint64 members = 0;
+    bool complete = false;
+};
+
+RedoSelection& lastRedoSelection()
+{
+    static RedoSelection last;
+    return last;
+}
+
 } // namespace
 
 struct CreateNodeUndo::Impl {
@@ -305,7 +332,12 @@ void CreateNodeUndo::redo()
         qCWarning(lcCommands) << "Cannot resolve address for Redo";
         return;
     }
+    RedoSelection& last = lastRedoSelection();
+    const quint64 membersBefore = graphMembersChanged();
+    bool kept = last.complete && last.members == membersBefore && last.addresses.isSharedWith(d->selectionAfter);
     QVector<SerializedNode> entries = readSerializedNodes(d->data);
+    const auto putBack =
+        quint64(std::count_if(entries.begin(), entries.end(), [](const SerializedNode& e) { return e.node; }));
     graph->insertNodes(entries);
     d->data = QByteArray();
     if (d->channels != 0) {
@@ -315,14 +347,29 @@ void CreateNodeUndo::redo()
         if (sceneNode && sceneNode->layer())
             sceneNode->layer()->setRenderNode(sceneNode, d->channels);
     }
+    // Each node put back counts once; anything more was another change.
+    kept = kept && graphMembersChanged() - membersBefore == putBack;
+    if (!kept) {
+        last = RedoSelection();
+        last.addresses = d->selectionAfter;
+        last.resolved = resolvedSelection(d->selectionAfter);
+        last.complete = last.resolved.size() == d->selectionAfter.size();
+    }
+    const QList<Node*> after = last.resolved;
     SelectionManager* selection = createUndoSelection();
-    const QList<Node*> after = resolvedSelection(d->selectionAfter);
-    if (!selection)
-        return;
-    if (after.isEmpty())
-        selection->clearSelection();
-    else
-        selection->setSelection(after, SelectionReplace);
+    if (selection) {
+        if (after.isEmpty())
+            selection->clearSelection();
+        else if (!(kept && last.selectedIsResolved && selection->currentNodeSelection().isSharedWith(last.selected)))
+            selection->setSelection(after, SelectionReplace);
+        // Otherwise the selection is that list already, and giving it again
+        // would change nothing.
+        if (!kept || !selection->currentNodeSelection().isSharedWith(last.selected)) {
+            last.selected = selection->currentNodeSelection();
+            last.selectedIsResolved = last.selected == after;
+        }
+    }
+    last.members = graphMembersChanged();
 }
 
 int CreateNodeUndo::memoryUsage() const

@@ -4,6 +4,7 @@
 
 #include "studio/commands/graph_utils.h"
 
+#include "kernel/geometry/record_buffer.h"
 #include "studio/commands/graph_utils_support.h"
 #include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
@@ -27,11 +28,7 @@ namespace krel {
 void GraphUtils::copyNodes(const QList<Node*>& nodes)
 {
     const QList<Node*> copied = nodes.isEmpty() ? graph_utils::currentSelection() : nodes;
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        saveNodesToStream(copied, out);
-    }
+    const QByteArray bytes = streamedBytes([&copied](QDataStream& out) { saveNodesToStream(copied, out); });
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return;

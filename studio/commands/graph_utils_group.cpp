@@ -5,6 +5,7 @@
 
 #include "studio/commands/graph_utils.h"
 
+#include "kernel/geometry/record_buffer.h"
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/graph_utils_support.h"
 #include "studio/commands/layer_order_undo.h"
@@ -56,13 +57,9 @@ QList<Node*> GraphUtils::duplicateNodes(const QList<Node*>& nodes, QHash<QUuid, 
         if (!collected.contains(node))
             collected.append(node);
     }
-    QByteArray bytes;
-    {
-        // Every link record is kept, also those of outputs feeding nodes
-        // outside the copy: the copies take those inputs over.
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        writeSerializedNodes(out, collected);
-    }
+    // Every link record is kept, also those of outputs feeding nodes
+    // outside the copy: the copies take those inputs over.
+    const QByteArray bytes = streamedBytes([&collected](QDataStream& out) { writeSerializedNodes(out, collected); });
     QDataStream in(bytes);
     return graph_utils::loadNodes(in, nodes.first() ? nodes.first()->graph() : nullptr, ids, layer, true);
 }

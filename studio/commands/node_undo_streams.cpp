@@ -1,5 +1,6 @@
 #include "studio/commands/node_undo_streams.h"
 
+#include "kernel/geometry/record_buffer.h"
 #include "studio/core/logging.h"
 #include "studio/core/version_header.h"
 #include "studio/graph/graph.h"
@@ -95,10 +96,7 @@ void writeSerializedNodes(QDataStream& stream, const QList<Node*>& nodes)
 
 QByteArray serializedNodeBytes(const QList<Node*>& nodes)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    writeSerializedNodes(out, nodes);
-    return bytes;
+    return streamedBytes([&nodes](QDataStream& out) { writeSerializedNodes(out, nodes); });
 }
 
 void deleteSerializedNodes(QVector<SerializedNode>& entries)

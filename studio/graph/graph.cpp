@@ -381,6 +381,9 @@ Graph::~Graph()
         n->removeEventListener(this);
     const QList<Node*> members = g->nodes;
     g->nodes.clear();
+    // What was found by id among them is gone.
+    if (!members.isEmpty())
+        noteGraphMembersChanged();
     g->bySender.clear();
     g->selected.clear();
     for (Node* n : members)

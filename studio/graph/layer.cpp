@@ -979,11 +979,16 @@ void Layer::setStoredIds(const QVector<QUuid>& children, const QVector<QUuid>& n
 
 QList<Layer*> Layer::layersUsedInList(const QList<Node*>& nodes)
 {
+    // A set of what is listed: a selection of every layer would otherwise
+    // search the list once per node.
     QList<Layer*> out;
+    QSet<Layer*> listed;
     for (Node* n : nodes) {
         Layer* l = n ? n->layer() : nullptr;
-        if (l && !out.contains(l))
+        if (l && !listed.contains(l)) {
+            listed.insert(l);
             out.append(l);
+        }
     }
     return out;
 }
@@ -1002,6 +1007,7 @@ QList<Layer*> Layer::layersInList(const QList<Node*>& nodes)
 QList<Layer*> Layer::rootLayersUsedInList(const QList<Layer*>& layers)
 {
     QList<Layer*> out;
+    QSet<Layer*> listed;
     for (Layer* l : layers) {
         if (!l)
             continue;
@@ -1011,8 +1017,10 @@ QList<Layer*> Layer::rootLayersUsedInList(const QList<Layer*>& layers)
             seen.insert(top);
             top = top->parentLayer();
         }
-        if (!out.contains(top))
+        if (!listed.contains(top)) {
+            listed.insert(top);
             out.append(top);
+        }
     }
     return out;
 }

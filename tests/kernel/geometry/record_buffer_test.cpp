@@ -67,17 +67,17 @@ QByteArray withBuffer(const Level& level)
 
 Level leaf(const QByteArray& head, const QByteArray& tail) { return Level{head, {}, tail}; }
 
-// The same bytes as bodies gathered in byte arrays, at every depth,
-// including bodies that write nothing (a null byte array) and bodies that
-// hold nothing but empty children.
-TEST(RecordBuffer, NestedBodiesGiveTheBytesOfGatheredBodies)
+struct Case {
+    std::string name;
+    Level level;
+};
+
+// Records of every shape: bodies that write nothing (a null byte array),
+// bodies that hold nothing but empty children, deep and large ones.
+std::vector<Case> recordCases()
 {
     const QByteArray big(70000, 'x');
-    struct Case {
-        std::string name;
-        Level level;
-    };
-    const std::vector<Case> cases = {
+    return {
         {"empty body", leaf("h", "")},
         {"empty head and body", leaf("", "")},
         {"one level", leaf("head", "tail")},
@@ -86,8 +86,33 @@ TEST(RecordBuffer, NestedBodiesGiveTheBytesOfGatheredBodies)
         {"a large body among small ones", Level{"g", {leaf("s", "1"), leaf("b", big), leaf("s", "2")}, "end"}},
         {"deep chain", Level{"1", {Level{"2", {Level{"3", {Level{"4", {leaf("5", "")}, ""}}, "3"}}, ""}}, "1"}},
     };
-    for (const Case& c : cases)
+}
+
+// The same bytes as bodies gathered in byte arrays, at every depth.
+TEST(RecordBuffer, NestedBodiesGiveTheBytesOfGatheredBodies)
+{
+    for (const Case& c : recordCases())
         EXPECT_EQ(withBuffer(c.level), gathered(c.level)) << c.name;
+}
+
+// A stream written through a buffer of its own and handed over as a byte
+// array holds the bytes of the same stream over a byte array, also when
+// the buffer grows many times over and when nothing was written.
+TEST(RecordBuffer, StreamedBytesAreTheBytesOfAStreamOverAByteArray)
+{
+    std::vector<Case> cases = recordCases();
+    Level many{"many", {}, "end"};
+    for (int i = 0; i < 2000; ++i)
+        many.children.push_back(leaf(QByteArray::number(i), QByteArray(i % 37, char('a' + i % 26))));
+    cases.push_back({"two thousand records", many});
+    for (const Case& c : cases) {
+        const QByteArray streamed = streamedBytes([&c](QDataStream& out) {
+            writeWithBuffer(out, c.level);
+            out << qint32(77);
+        });
+        EXPECT_EQ(streamed, gathered(c.level)) << c.name;
+    }
+    EXPECT_TRUE(streamedBytes([](QDataStream&) {}).isEmpty());
 }
 
 // A record written into a file (a device other than the buffer) is gathered

@@ -13,6 +13,9 @@
 #include <QMimeData>
 #include <QSet>
 
+#include <random>
+#include <tuple>
+
 namespace krel::test {
 namespace graph_edit_clipboard_test {
 
@@ -145,6 +148,108 @@ TEST_P(ManyLayers, PasteAndDuplicateRoundTripWithTheSelection)
 }
 
 INSTANTIATE_TEST_SUITE_P(PasteOrDuplicate, ManyLayers, ::testing::Bool());
+
+// Every root layer of a scene of groups and links selected, as Select All
+// leaves it, and pasted or duplicated whole, on scenes made from several
+// seeds. Undo gives the scene back byte for byte in its member order with
+// the whole selection; redo gives the copies back with the selection of
+// after the step, which changes once, however many records the step has,
+// round after round.
+class WholeScene : public Clipboard, public ::testing::WithParamInterface<std::tuple<bool, unsigned>>
+{
+protected:
+    // Root layers, some of them groups of a few layers, each layer drawing
+    // one or two nodes; some drawings feed a drawing of a later layer.
+    QList<Node*> build(unsigned seed)
+    {
+        std::mt19937 random(seed);
+        auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+        QList<Node*> roots;
+        QList<Node*> drawings;
+        for (int i = 0; i < 24; ++i) {
+            krel::Layer* root = f.layer(QStringLiteral("R%1").arg(i));
+            roots.append(root);
+            QList<krel::Layer*> family{root};
+            if (pick(3) == 0)
+                for (int c = 0, children = 1 + pick(3); c < children; ++c) {
+                    krel::Layer* child = f.layer(QStringLiteral("R%1.%2").arg(i).arg(c));
+                    child->setParentLayer(root, c);
+                    family.append(child);
+                }
+            for (krel::Layer* layer : family)
+                for (int d = 0, count = 1 + pick(2); d < count; ++d) {
+                    Node* drawing = f.draw(layer, layer->name() + QStringLiteral("/D%1").arg(d));
+                    if (!drawings.isEmpty() && pick(3) == 0)
+                        f.link(drawings.at(pick(drawings.size())), drawing);
+                    drawings.append(drawing);
+                }
+        }
+        return roots;
+    }
+};
+
+TEST_P(WholeScene, EveryLayerPastedOrDuplicatedRoundTripsWithTheSelection)
+{
+    const bool paste = std::get<0>(GetParam());
+    const QList<Node*> roots = build(std::get<1>(GetParam()));
+    f.select(roots);
+    const QByteArray before = f.settledRecord();
+    const QList<Node*> membersBefore = f.members();
+    const QSet<Node*> all(roots.begin(), roots.end());
+    const int rootsBefore = scene()->rootLayerCount();
+
+    QList<Node*> copies;
+    f.undo.storeSelection();
+    if (paste) {
+        GraphUtils::copyNodes(roots);
+        copies = GraphUtils::pasteNodes(nullptr, nullptr);
+    } else {
+        QList<Node*> family;
+        for (Node* layer : roots)
+            krel::Layer::layerFamilyWithNodes(static_cast<krel::Layer*>(layer), family);
+        copies = GraphUtils::duplicateNodes(family, nullptr, nullptr);
+        f.undo.push(copies, QStringLiteral("Duplicate"));
+    }
+    ASSERT_EQ(scene()->rootLayerCount(), 2 * rootsBefore);
+    // The copies' root layers become the selection, as the commands leave
+    // it.
+    QList<Node*> copiedRoots;
+    for (Node* n : copies)
+        if ((n->attributes() & Node::LayerAttribute) && !static_cast<krel::Layer*>(n)->parentLayer())
+            copiedRoots.append(n);
+    ASSERT_EQ(copiedRoots.size(), rootsBefore);
+    f.select(copiedRoots);
+    QSet<QUuid> afterIds;
+    for (Node* n : copiedRoots)
+        afterIds.insert(n->uniqueId());
+    const QByteArray made = f.record();
+    const QByteArray madeStructure = structureOf(scene());
+
+    int changes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&f.selection, &SelectionManager::selectionChanged, [&changes] { ++changes; });
+    for (int round = 0; round < 2; ++round) {
+        f.undo.undo();
+        EXPECT_EQ(f.record(), before) << round;
+        EXPECT_EQ(f.members(), membersBefore) << round;
+        const QList<Node*> restored = f.selected();
+        EXPECT_EQ(QSet<Node*>(restored.begin(), restored.end()), all) << round;
+        changes = 0;
+        f.undo.redo();
+        EXPECT_EQ(changes, 1) << round;
+        if (paste) {
+            EXPECT_EQ(f.record(), made) << round;
+        }
+        EXPECT_EQ(structureOf(scene()).toStdString(), madeStructure.toStdString()) << round;
+        QSet<QUuid> selectedIds;
+        for (Node* n : f.selected())
+            selectedIds.insert(n->uniqueId());
+        EXPECT_EQ(selectedIds, afterIds) << round;
+    }
+    QObject::disconnect(counting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeScene, ::testing::Combine(::testing::Bool(), ::testing::Values(1u, 7u, 2024u)));
 
 TEST_F(Clipboard, AnEmptyListCopiesTheSelectionAndCutCopiesOnly)
 {

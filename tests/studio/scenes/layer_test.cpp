@@ -210,6 +210,29 @@ TEST(Layer, FamilyListsNodesBeforeTheirLayerOnce)
     EXPECT_EQ(Layer::layersUsedInList({&b, &a}), QList<Layer*>({&child, &top}));
 }
 
+// Each layer is listed once, where the list first comes to it, however
+// often and in whatever order its nodes (or, for roots, the layers under
+// it) are named; nodes without a layer and null entries are passed over.
+TEST(Layer, LayersUsedAreListedOnceInTheOrderFirstMet)
+{
+    Layer top(Layer::TypeName, 0);
+    Layer child(Layer::TypeName, 0);
+    Layer other(Layer::TypeName, 0);
+    DrawNode a;
+    DrawNode b;
+    DrawNode c;
+    DrawNode loose;
+    top.addNode(&a);
+    child.addNode(&b);
+    other.addNode(&c);
+    top.addChildLayer(&child, 0);
+    child.setParent(&top);
+    EXPECT_EQ(Layer::layersUsedInList({&c, &b, nullptr, &a, &loose, &b, &c, &a}), QList<Layer*>({&other, &child, &top}));
+    EXPECT_EQ(Layer::layersUsedInList({&loose, nullptr}), QList<Layer*>());
+    EXPECT_EQ(Layer::rootLayersUsedInList({&child, &other, nullptr, &top, &child, &other}), QList<Layer*>({&top, &other}));
+    EXPECT_EQ(Layer::rootLayersUsedInList({&other, &child}), QList<Layer*>({&other, &top}));
+}
+
 TEST(Layer, SortingPutsSiblingsInIndexOrder)
 {
     Layer one(Layer::TypeName, 0);

@@ -39,9 +39,14 @@ void recordCopies(UndoManager* undo, const QList<Node*>& copies, const QSet<Laye
     if (!undo || copies.isEmpty())
         return;
     QList<Node*> recorded = copies;
+    // Looked up in a set: the copies of a large selection are mostly layers,
+    // each new and each already listed.
+    QSet<Node*> listed(copies.begin(), copies.end());
     for (Layer* layer : Layer::layersUsedInList(copies))
-        if (!layersBefore.contains(layer) && !recorded.contains(layer))
+        if (!layersBefore.contains(layer) && !listed.contains(layer)) {
             recorded.append(layer);
+            listed.insert(layer);
+        }
     undo->startGroup(QStringLiteral("Duplicate"));
     undo->push(recorded, QStringLiteral("Duplicate"));
     for (Node* node : copies)
