@@ -189,7 +189,9 @@ struct LayerOrderUndo::Impl {
     QHash<QPair<Graph*, krel::Layer*>, QVector<krel::Layer*>> siblingsBefore;
     // The scene's member order before the move: a layer that changes
     // parent is listed anew among the members. The graph is the one that
-    // holds the first layer.
+    // holds the first layer. Of the lists and links only those of the
+    // layers and their parents are kept: a move links a layer to its new
+    // parent and unlinks it from the old one, and touches nothing else.
     GraphPlacement placement;
 };
 
@@ -199,9 +201,16 @@ LayerOrderUndo::LayerOrderUndo(const QList<krel::Layer*>& layers)
     : Undo(kLayerOrderName, LayerOrder), d(std::make_unique<Impl>())
 {
     d->layers = layers;
+    QList<Node*> touched;
+    for (krel::Layer* layer : layers)
+        if (layer) {
+            touched.append(layer);
+            if (krel::Layer* parent = layer->parentLayer())
+                touched.append(parent);
+        }
     for (krel::Layer* layer : layers)
         if (layer && layer->graph()) {
-            d->placement = GraphPlacement::of(layer->graph());
+            d->placement = GraphPlacement::of(layer->graph(), touched);
             break;
         }
     for (krel::Layer* layer : layers) {

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <QIODevice>
+#include <QSet>
 #include <QVersionNumber>
 
 #include <memory>
@@ -179,11 +180,27 @@ GraphPlacement::LayerLists listsOf(Layer* layer)
 
 } // namespace
 
-GraphPlacement GraphPlacement::of(Graph* graph)
+namespace {
+
+// What a placement keeps of one member besides its place: its lists when
+// it is a layer, the order of its ports' links where a port has several,
+// and its inputs that were never linked.
+void keepMember(GraphPlacement& out, Node* n)
+{
+    if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr)
+        out.layers.append(listsOf(layer));
+    for (Port* port : n->dataPorts() + n->parameterPorts()) {
+        if (port->isInput() && port->neverConnected())
+            out.neverLinked.append(qMakePair(n->uniqueId(), port->uniqueId()));
+        if (port->connectionCount() >= 2)
+            out.links.append(GraphPlacement::linksOf(port));
+    }
+}
+
+// The member list and sort indices alone.
+GraphPlacement membersOf(Graph* graph)
 {
     GraphPlacement out;
-    if (!graph)
-        return out;
     out.present = true;
     const QList<Node*> members = graph->nodes();
     out.members.reserve(members.size());
@@ -192,15 +209,35 @@ GraphPlacement GraphPlacement::of(Graph* graph)
     for (Node* n : members) {
         out.members.append(n->uniqueId());
         out.sortIndices.append(n->sortIndex());
-        if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr)
-            out.layers.append(listsOf(layer));
-        for (Port* port : n->dataPorts() + n->parameterPorts()) {
-            if (port->isInput() && port->neverConnected())
-                out.neverLinked.append(qMakePair(n->uniqueId(), port->uniqueId()));
-            if (port->connectionCount() >= 2)
-                out.links.append(linksOf(port));
-        }
     }
+    return out;
+}
+
+} // namespace
+
+GraphPlacement GraphPlacement::of(Graph* graph)
+{
+    if (!graph)
+        return GraphPlacement();
+    GraphPlacement out = membersOf(graph);
+    for (Node* n : graph->nodes())
+        keepMember(out, n);
+    return out;
+}
+
+GraphPlacement GraphPlacement::of(Graph* graph, const QList<Node*>& touched)
+{
+    if (!graph)
+        return GraphPlacement();
+    GraphPlacement out = membersOf(graph);
+    // Each member once, in the order given: the entries of different
+    // members do not bear on each other.
+    QSet<Node*> kept;
+    for (Node* n : touched)
+        if (n && n->graph() == graph && !kept.contains(n)) {
+            kept.insert(n);
+            keepMember(out, n);
+        }
     return out;
 }
 

@@ -310,11 +310,40 @@ void GraphCache::sortMembers()
     for (int i = from; i <= to; ++i)
         stretch.emplace_back(keys[std::size_t(i)], m_children.at(i));
     // Stable, so that members of equal index keep their order as they do
-    // in a stable sort of the whole list.
-    std::stable_sort(stretch.begin(), stretch.end(),
-                     [](const std::pair<int, NodeCache*>& a, const std::pair<int, NodeCache*>& b) {
-                         return a.first < b.first;
-                     });
+    // in a stable sort of the whole list. A stretch of two ordered runs (a
+    // member added at the end, or one block moved) is merged, which gives
+    // the same list as the sort without sorting each run again.
+    const auto byIndex = [](const std::pair<int, NodeCache*>& a, const std::pair<int, NodeCache*>& b) {
+        return a.first < b.first;
+    };
+    // Members the graph numbered by position carry distinct indices, one
+    // for each place of the stretch: each then goes straight to its place,
+    // where no two share an index and the sort could order them no other
+    // way.
+    const auto [fewest, most] = std::minmax_element(stretch.begin(), stretch.end(), byIndex);
+    const int first = fewest->first;
+    bool placedByIndex = most->first - first + 1 == int(stretch.size());
+    if (placedByIndex) {
+        std::vector<NodeCache*> byPlace(stretch.size(), nullptr);
+        for (const auto& entry : stretch) {
+            NodeCache*& slot = byPlace[std::size_t(entry.first - first)];
+            if (slot) {
+                placedByIndex = false;
+                break;
+            }
+            slot = entry.second;
+        }
+        if (placedByIndex)
+            for (std::size_t i = 0; i < byPlace.size(); ++i)
+                stretch[i] = {first + int(i), byPlace[i]};
+    }
+    if (!placedByIndex) {
+        const auto secondRun = std::is_sorted_until(stretch.begin(), stretch.end(), byIndex);
+        if (std::is_sorted(secondRun, stretch.end(), byIndex))
+            std::inplace_merge(stretch.begin(), secondRun, stretch.end(), byIndex);
+        else
+            std::stable_sort(stretch.begin(), stretch.end(), byIndex);
+    }
     for (int i = from; i <= to; ++i)
         m_children[i] = stretch[std::size_t(i - from)].second;
     if (!m_numbering.isSettled()) {

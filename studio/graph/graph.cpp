@@ -1042,14 +1042,14 @@ namespace {
 
 // Finds the output parameter port of the first parameter and the input
 // parameter port of the second; warns about what is missing.
-bool findParameterPorts(Graph* graph, Node* outputNode, Parameter* outputParameter, Node* inputNode,
-                    Parameter* inputParameter, Port** out, Port** in)
+template <typename IsMember>
+bool findParameterPorts(const IsMember& isMember, Graph* graph, Node* outputNode, Parameter* outputParameter,
+                        Node* inputNode, Parameter* inputParameter, Port** out, Port** in)
 {
     if (!outputNode || !outputParameter || !inputNode || !inputParameter)
         return false;
-    const QList<Node*> members = graph->nodes();
     for (const auto& side : {std::make_pair(outputNode, outputParameter), std::make_pair(inputNode, inputParameter)}) {
-        if (side.first != graph && !members.contains(side.first)) {
+        if (side.first != graph && !isMember(side.first)) {
             qCWarning(lcGraph) << "Parameter to connect is not part of graph: " << side.second;
             return false;
         }
@@ -1074,7 +1074,10 @@ void Graph::connectParameters(Node* outputNode, Parameter* outputParameter, Node
 {
     Port* out = nullptr;
     Port* in = nullptr;
-    if (findParameterPorts(this, outputNode, outputParameter, inputNode, inputParameter, &out, &in))
+    // The table of members by sender answers for most; the list for a
+    // member listed twice and taken out once.
+    const auto memberTest = [this](Node* n) { return g->isMember(n) || g->nodes.contains(n); };
+    if (findParameterPorts(memberTest, this, outputNode, outputParameter, inputNode, inputParameter, &out, &in))
         connectPorts(out, in);
 }
 
@@ -1083,7 +1086,10 @@ void Graph::disconnectParameters(Node* outputNode, Parameter* outputParameter, N
 {
     Port* out = nullptr;
     Port* in = nullptr;
-    if (findParameterPorts(this, outputNode, outputParameter, inputNode, inputParameter, &out, &in))
+    // The table of members by sender answers for most; the list for a
+    // member listed twice and taken out once.
+    const auto memberTest = [this](Node* n) { return g->isMember(n) || g->nodes.contains(n); };
+    if (findParameterPorts(memberTest, this, outputNode, outputParameter, inputNode, inputParameter, &out, &in))
         disconnectPorts(out, in);
 }
 
@@ -1177,24 +1183,47 @@ void Graph::placeHeldLinks()
     if (g->heldLinks.isEmpty())
         return;
     const QVector<QPair<Node*, Node*>> held = std::exchange(g->heldLinks, {});
-    const QList<Node*> before = g->nodes;
+    bool moved = false;
     if (!g->ordered || g->linksSeen + 2 * quint64(held.size()) != portLinksMade()) {
         // Links made past the graph meanwhile: as the one-by-one path does
         // then.
+        const QList<Node*> before = g->nodes;
         sortForDependencies();
+        moved = g->nodes != before;
     } else {
         g->numberEveryMember();
-        const bool forward = std::all_of(held.begin(), held.end(), [this](const QPair<Node*, Node*>& link) {
+        // Only the links that run backward move members, and only members
+        // up to the last of their sources: the whole sort is worked out
+        // there, so that a layer taking many children far back in a long
+        // list does not walk the whole list.
+        int lowest = g->nodes.size();
+        int last = -1;
+        for (const auto& link : held) {
             const int from = g->position(link.first);
             const int to = g->position(link.second);
-            return from < 0 || to < 0 || to >= from;
-        });
-        if (!forward)
-            sortForDependencies();
+            if (from >= 0 && to >= 0 && to < from) {
+                lowest = std::min(lowest, from);
+                last = std::max(last, from);
+            }
+        }
+        if (last >= 0) {
+            bool loop = false;
+            const int changed = GraphSorter::placeAfterNewLinks(
+                g->nodes, lowest, last, [this](const Node* n) { return g->position(n); }, &loop);
+            if (changed < last) {
+                g->renumber(changed, last + 1);
+                g->reordered();
+                moved = true;
+            }
+            g->sortIndicesSeen = nodeSortIndexWrites();
+            // A damaged file can hold a loop, which no order satisfies.
+            if (loop)
+                g->ordered = false;
+        }
     }
     // The links were announced before they were placed: those who keep the
     // members' order learn of the new one.
-    if (g->nodes != before)
+    if (moved)
         dispatchEvent(GraphMembersReordered, nullptr, nullptr);
 }
 

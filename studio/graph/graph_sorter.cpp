@@ -167,61 +167,84 @@ bool GraphSorter::linksRunForward(const QList<Node*>& order, const Position& pos
 
 int GraphSorter::placeAfterNewLink(QList<Node*>& order, int fromPosition, const Position& position)
 {
-    if (fromPosition < 0 || fromPosition >= order.size())
-        return fromPosition;
+    return placeAfterNewLinks(order, fromPosition, fromPosition, position);
+}
+
+int GraphSorter::placeAfterNewLinks(QList<Node*>& order, int lowestSource, int lastSource, const Position& position,
+                                    bool* loop)
+{
+    if (loop)
+        *loop = false;
+    if (lowestSource < 0 || lastSource >= order.size() || lowestSource > lastSource)
+        return lastSource;
     // The whole sort walks the list from the back. Every member after the
-    // link's source only feeds members after itself, so each is placed on
-    // its own, in order. The source's walk is the one that sees the new
-    // link: it places, depth first, the members it reaches that lie before
-    // it, exactly as `visit` does with everything after the source already
-    // placed. Every other member before the source feeds only members
-    // already placed by then, so it keeps its place relative to the others.
-    Node* start = order.at(fromPosition);
+    // last source only feeds members after itself, so each is placed on
+    // its own, in order. From the last source down to the lowest, each
+    // member not yet placed starts a walk as `visit` does, with everything
+    // after it already placed: it places, depth first, the members it
+    // reaches that lie before it and are not placed yet. Every member
+    // before the lowest source that no walk reached then feeds only
+    // members already placed, so it keeps its place relative to the others.
     QSet<Node*> onPath;
     QSet<Node*> finished;
     QVector<Node*> finishOrder;
     std::vector<WalkFrame> stack;
-    stack.emplace_back(start);
-    onPath.insert(start);
-    int first = fromPosition;
-    while (!stack.empty()) {
-        WalkFrame& top = stack.back();
-        Node* next = nullptr;
-        Node* candidate = nullptr;
-        while (!next && top.nextLink(candidate)) {
-            if (!candidate)
-                continue;
-            const int at = position(candidate);
-            if (at >= 0 && at <= fromPosition && !finished.contains(candidate) && !onPath.contains(candidate))
-                next = candidate;
-        }
-        if (next) {
-            first = std::min(first, position(next));
-            onPath.insert(next);
-            stack.emplace_back(next);
+    int first = lowestSource;
+    for (int from = lastSource; from >= lowestSource; --from) {
+        Node* start = order.at(from);
+        if (!start || finished.contains(start))
             continue;
+        stack.emplace_back(start);
+        onPath.insert(start);
+        while (!stack.empty()) {
+            WalkFrame& top = stack.back();
+            Node* next = nullptr;
+            Node* candidate = nullptr;
+            while (!next && top.nextLink(candidate)) {
+                if (!candidate)
+                    continue;
+                const int at = position(candidate);
+                if (at < 0 || at > lastSource || finished.contains(candidate))
+                    continue;
+                // As in `visit`, a member on the path is not entered again;
+                // only a loop leads back to one.
+                if (onPath.contains(candidate)) {
+                    if (loop && candidate != top.node)
+                        *loop = true;
+                    continue;
+                }
+                next = candidate;
+            }
+            if (next) {
+                first = std::min(first, position(next));
+                onPath.insert(next);
+                stack.emplace_back(next);
+                continue;
+            }
+            Node* done = top.node;
+            stack.pop_back();
+            onPath.remove(done);
+            finished.insert(done);
+            finishOrder.append(done);
         }
-        Node* done = top.node;
-        stack.pop_back();
-        onPath.remove(done);
-        finished.insert(done);
-        finishOrder.append(done);
     }
-    if (first == fromPosition)
-        return fromPosition;
 
-    // The members left behind keep their order, then the walk's members in
+    // The members left behind keep their order, then the walks' members in
     // the reverse of the order they were finished.
     QVector<Node*> placed;
-    placed.reserve(fromPosition - first + 1);
-    for (int i = first; i < fromPosition; ++i)
+    placed.reserve(lastSource - first + 1);
+    for (int i = first; i < lowestSource; ++i)
         if (!finished.contains(order.at(i)))
             placed.append(order.at(i));
     for (int i = finishOrder.size(); i-- > 0;)
         placed.append(finishOrder.at(i));
+    int changed = lastSource;
     for (int i = 0; i < placed.size(); ++i)
-        order[first + i] = placed.at(i);
-    return first;
+        if (order.at(first + i) != placed.at(i)) {
+            changed = std::min(changed, first + i);
+            order[first + i] = placed.at(i);
+        }
+    return changed;
 }
 
 } // namespace krel

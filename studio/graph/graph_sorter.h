@@ -45,6 +45,17 @@ public:
     // stale afterwards.
     static int placeAfterNewLink(QList<Node*>& order, int fromPosition, const Position& position);
 
+    // The same for a list to which several links were added, each from a
+    // member to a member before it, their sources between `lowestSource`
+    // and `lastSource`: puts the list in the order the whole sort would
+    // give, moving only members up to `lastSource` and no further back than
+    // the walks from the sources reach, and returns the first position that
+    // changed (`lastSource` when none did). `loop`, when given, tells
+    // whether a walk came back to a member on its own path: the links close
+    // a loop, and no order has every link run forward.
+    static int placeAfterNewLinks(QList<Node*>& order, int lowestSource, int lastSource, const Position& position,
+                                  bool* loop = nullptr);
+
     QList<Node*> pending;
     QList<Node*> sorted;
 

@@ -357,13 +357,21 @@ bool Layer::hasParentLayer(Layer* layer) const
 {
     if (!layer)
         return false;
-    // A damaged tree may hold a loop; a walk longer than the layers it can
-    // meet has gone round one.
-    QSet<const Layer*> seen;
-    for (Layer* p = parentLayer(); p && !seen.contains(p); p = p->parentLayer()) {
+    // A damaged tree may hold a loop. The walk keeps one layer it passed
+    // and moves it up to where the walk stands after twice as many steps
+    // each time: coming back to it, the walk has gone round the loop once
+    // and met every layer it can meet, without a table of them all.
+    const Layer* kept = nullptr;
+    int stepsSinceKept = 0;
+    int steps = 1;
+    for (Layer* p = parentLayer(); p && p != kept; p = p->parentLayer()) {
         if (p == layer)
             return true;
-        seen.insert(p);
+        if (++stepsSinceKept == steps) {
+            kept = p;
+            stepsSinceKept = 0;
+            steps *= 2;
+        }
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include "studio/commands/delete_bolt_undo.h"
 #include "studio/commands/delete_node_undo.h"
 #include "studio/commands/layer_order_undo.h"
+#include "studio/graph/undo_stack.h"
 
 #include <QSet>
 
@@ -334,6 +335,64 @@ TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GroupingMany, ::testing::Values(1u, 2u, 3u, 61u));
+
+// Many groupings one after another on a seeded tree, each of layers far
+// apart in the member list, some of them groups made before or layers
+// under others: undoing them one by one gives each record and state from
+// before its step, and redoing them one by one each from after it.
+TEST_P(GroupingMany, StepsUndoneAndRedoneOneByOne)
+{
+    std::mt19937 rng(GetParam());
+    EditFixture f;
+    QList<krel::Layer*> layers;
+    QList<Node*> drawn;
+    const int count = 60 + int(rng() % 60);
+    for (int i = 0; i < count; ++i) {
+        krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
+        if (i > 0 && rng() % 5 == 0) {
+            krel::Layer* parent = layers.at(int(rng() % unsigned(i)));
+            layer->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
+        }
+        layers.append(layer);
+        if (rng() % 2 == 0)
+            drawn.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
+    }
+    for (int k = 0; drawn.size() > 1 && k < drawn.size(); ++k)
+        f.link(drawn.at(int(rng() % unsigned(drawn.size()))), drawn.at(int(rng() % unsigned(drawn.size()))));
+
+    const int steps = 12;
+    f.undo.currentStack()->setMaxSize(steps + 4);
+    QVector<QByteArray> records{f.settledRecord()};
+    QVector<QStringList> states{sceneState(f.scene())};
+    for (int step = 0; step < steps; ++step) {
+        QList<Node*> chosen;
+        const int take = 1 + int(rng() % 12);
+        for (int k = 0; k < take; ++k) {
+            krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
+            if (!chosen.contains(layer))
+                chosen.append(layer);
+        }
+        krel::Layer* group = GraphUtils::groupNodes(chosen);
+        ASSERT_NE(group, nullptr) << "step " << step;
+        layers.append(group);
+        records.append(f.record());
+        states.append(sceneState(f.scene()));
+        ASSERT_NE(records.at(step + 1), records.at(step)) << "step " << step;
+    }
+    ASSERT_EQ(f.undo.index(), steps);
+    for (int round = 0; round < 2; ++round) {
+        for (int step = steps; step-- > 0;) {
+            f.undo.undo();
+            ASSERT_EQ(states.at(step), sceneState(f.scene())) << "undo of step " << step << ", round " << round;
+            ASSERT_EQ(records.at(step), f.record()) << "undo of step " << step << ", round " << round;
+        }
+        for (int step = 0; step < steps; ++step) {
+            f.undo.redo();
+            ASSERT_EQ(states.at(step + 1), sceneState(f.scene())) << "redo of step " << step << ", round " << round;
+            ASSERT_EQ(records.at(step + 1), f.record()) << "redo of step " << step << ", round " << round;
+        }
+    }
+}
 
 TEST_F(Structure, DuplicatingALayerCopiesItsFamilyUnderFreshIds)
 {

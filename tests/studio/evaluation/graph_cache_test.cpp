@@ -421,6 +421,7 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
     auto pick = [&]() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); };
     int made = 30;
     int sorted = 0;
+    int released = 0;
     for (int step = 0; step < 1500; ++step) {
         const unsigned what = random() % 20;
         if (what < 9) {
@@ -442,20 +443,35 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
             if (a->defaultInputPort()->isConnected())
                 graph.disconnectPort(a->defaultInputPort());
         } else if (what < 12) {
-            LinkPlacementHold hold(&graph);
-            for (int k = int(random() % 8); k > 0; --k) {
-                Node* a = pick();
-                Node* b = pick();
-                if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
-                    continue;
-                const QVector<Node*> before = order();
-                graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
-                if (!b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
-                    continue;
-                QVector<Node*> expected = before;
+            QVector<Node*> beforeRelease;
+            QList<Node*> membersBefore;
+            {
+                LinkPlacementHold hold(&graph);
+                for (int k = int(random() % 8); k > 0; --k) {
+                    Node* a = pick();
+                    Node* b = pick();
+                    if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+                        continue;
+                    const QVector<Node*> before = order();
+                    graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+                    if (!b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+                        continue;
+                    QVector<Node*> expected = before;
+                    std::stable_sort(expected.begin(), expected.end(),
+                                     [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+                    ASSERT_EQ(order(), expected) << "step " << step << ", held";
+                }
+                beforeRelease = order();
+                membersBefore = graph.nodes();
+            }
+            // Where the links placed together move the graph's members, the
+            // cache follows as the stable sort.
+            if (graph.nodes() != membersBefore) {
+                QVector<Node*> expected = beforeRelease;
                 std::stable_sort(expected.begin(), expected.end(),
                                  [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
-                ASSERT_EQ(order(), expected) << "step " << step << ", held";
+                ASSERT_EQ(order(), expected) << "step " << step << ", released";
+                ++released;
             }
         } else if (what < 14) {
             // A few equal indices among them.
@@ -473,6 +489,7 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
     }
     // The links did reorder the list, not only keep it.
     EXPECT_GT(sorted, 20);
+    EXPECT_GT(released, 0);
     cache->destroy();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace krel {
@@ -87,6 +88,65 @@ TEST_F(Walkers, SorterHandlesLongChains)
     for (Node* n : chain)
         reversed.prepend(n);
     EXPECT_EQ(GraphSorter(reversed).sorted, chain);
+}
+
+// A list in dependency order, then links from several members back to
+// members before them (some closing loops, some twice the same, some
+// into members that a nearer source already pulled): the stretch worked
+// out from the sources gives the order the whole sort gives, numbered or
+// not, and says when the links close a loop.
+TEST_F(Walkers, PlacingSeveralNewLinksGivesTheWholeSort)
+{
+    std::mt19937 rng(7);
+    auto pick = [&](int below) { return int(rng() % unsigned(below)); };
+    for (int round = 0; round < 400; ++round) {
+        const int count = 2 + pick(40);
+        QList<Node*> order;
+        for (int i = 0; i < count; ++i)
+            order.append(node("n"));
+        // Forward links only: the list is what the sort makes of it.
+        for (int k = pick(3 * count); k-- > 0;) {
+            const int a = pick(count);
+            const int b = pick(count);
+            if (a < b)
+                link(order.at(a), order.at(b));
+        }
+        const bool numbered = round % 3 != 0;
+        for (int i = 0; i < count; ++i)
+            order.at(i)->setSortIndex(numbered ? i : -1);
+        ASSERT_EQ(GraphSorter(order).sorted, order) << "round " << round;
+        int lowest = count;
+        int last = -1;
+        for (int k = 1 + pick(6); k-- > 0;) {
+            const int from = 1 + pick(count - 1);
+            const int to = pick(from);
+            link(order.at(from), order.at(to));
+            lowest = std::min(lowest, from);
+            last = std::max(last, from);
+        }
+        const QList<Node*> whole = GraphSorter(order).sorted;
+        QHash<const Node*, int> at;
+        for (int i = 0; i < count; ++i)
+            at.insert(order.at(i), i);
+        bool loop = true;
+        QList<Node*> placed = order;
+        const int changed = GraphSorter::placeAfterNewLinks(
+            placed, lowest, last, [&at](const Node* n) { return at.value(n, -1); }, &loop);
+        ASSERT_EQ(placed, whole) << "round " << round;
+        for (int i = 0; i < count; ++i) {
+            if (i < changed || i > last) {
+                ASSERT_EQ(placed.at(i), order.at(i)) << "round " << round << ", position " << i;
+            }
+        }
+        if (changed < last) {
+            EXPECT_NE(placed.at(changed), order.at(changed)) << "round " << round;
+        }
+        QHash<const Node*, int> after;
+        for (int i = 0; i < count; ++i)
+            after.insert(placed.at(i), i);
+        EXPECT_EQ(loop, !GraphSorter::linksRunForward(placed, [&after](const Node* n) { return after.value(n, -1); }))
+            << "round " << round;
+    }
 }
 
 TEST_F(Walkers, CheckForFinite)

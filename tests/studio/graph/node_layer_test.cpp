@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <memory>
 #include <vector>
 
@@ -179,6 +181,41 @@ TEST(NodeLayer, MarkModifiedReachesTheLayersAbove)
     EXPECT_EQ(senders, (std::vector<void*>{&node, &inner, &outer}));
     for (Node* n : std::initializer_list<Node*>{&outer, &inner, &node})
         n->removeEventListener(&sink);
+}
+
+// A damaged tree: a chain of parents running into a loop. Every layer asks
+// about every other (and one outside, and none): the walk up finds exactly
+// the layers a walk that notes each layer it passes finds, and ends.
+TEST(NodeLayer, AncestorsAcrossAParentLoopAreTheLayersTheWalkMeets)
+{
+    for (int tail = 0; tail <= 5; ++tail) {
+        for (int loop = 1; loop <= 9; ++loop) {
+            std::vector<std::unique_ptr<Layer>> layers;
+            for (int i = 0; i < tail + loop + 1; ++i)
+                layers.emplace_back(new Layer(Layer::TypeName, 0));
+            Layer* outside = layers.back().get();
+            // Layer i's parent is i + 1; the last of the loop goes back to
+            // the loop's first.
+            const int count = tail + loop;
+            for (int i = 0; i < count; ++i)
+                layers.at(std::size_t(i))->setParent(layers.at(std::size_t(i + 1 < count ? i + 1 : tail)).get());
+            for (int i = 0; i < count; ++i) {
+                Layer* from = layers.at(std::size_t(i)).get();
+                QSet<const Layer*> above;
+                for (Layer* p = from->parentLayer(); p && !above.contains(p); p = p->parentLayer())
+                    above.insert(p);
+                for (const auto& other : layers)
+                    EXPECT_EQ(from->hasParentLayer(other.get()), above.contains(other.get()))
+                        << "tail " << tail << ", loop " << loop << ", layer " << i;
+                EXPECT_FALSE(from->hasParentLayer(outside));
+                EXPECT_FALSE(from->hasParentLayer(nullptr));
+            }
+            // Out of the loop before the layers go, or each would delete
+            // the next for ever.
+            for (const auto& layer : layers)
+                layer->setParent(nullptr);
+        }
+    }
 }
 
 TEST(NodeOrder, SortIndexAndMarkAreStored)
