@@ -255,26 +255,41 @@ QList<QByteArray> portIds(Node* node)
     return out;
 }
 
+// A scene of `count` layers, one in `nestOdds` put under an earlier one at
+// a random place, about half of them drawing a node, the drawn nodes linked
+// at random.
+struct RandomLayers
+{
+    QList<krel::Layer*> layers;
+    QList<Node*> drawn;
+};
+
+RandomLayers randomLayers(EditFixture& f, std::mt19937& rng, int count, unsigned nestOdds)
+{
+    RandomLayers out;
+    for (int i = 0; i < count; ++i) {
+        krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
+        if (i > 0 && rng() % nestOdds == 0) {
+            krel::Layer* parent = out.layers.at(int(rng() % unsigned(i)));
+            layer->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
+        }
+        out.layers.append(layer);
+        if (rng() % 2 == 0)
+            out.drawn.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
+    }
+    const QList<Node*>& drawn = out.drawn;
+    for (int k = 0; drawn.size() > 1 && k < drawn.size(); ++k)
+        f.link(drawn.at(int(rng() % unsigned(drawn.size()))), drawn.at(int(rng() % unsigned(drawn.size()))));
+    return out;
+}
+
 TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
 {
     std::mt19937 rng(GetParam());
     for (int round = 0; round < 6; ++round) {
         EditFixture f;
-        QList<krel::Layer*> layers;
-        QList<Node*> drawn;
         const int count = 8 + int(rng() % 40);
-        for (int i = 0; i < count; ++i) {
-            krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
-            if (i > 0 && rng() % 3 == 0) {
-                krel::Layer* parent = layers.at(int(rng() % unsigned(i)));
-                layer->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
-            }
-            layers.append(layer);
-            if (rng() % 2 == 0)
-                drawn.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
-        }
-        for (int k = 0; drawn.size() > 1 && k < drawn.size(); ++k)
-            f.link(drawn.at(int(rng() % unsigned(drawn.size()))), drawn.at(int(rng() % unsigned(drawn.size()))));
+        const QList<krel::Layer*> layers = randomLayers(f, rng, count, 3).layers;
         QList<Node*> chosen;
         for (krel::Layer* layer : qAsConst(layers))
             if (rng() % 3 != 0)
@@ -344,21 +359,8 @@ TEST_P(GroupingMany, StepsUndoneAndRedoneOneByOne)
 {
     std::mt19937 rng(GetParam());
     EditFixture f;
-    QList<krel::Layer*> layers;
-    QList<Node*> drawn;
     const int count = 60 + int(rng() % 60);
-    for (int i = 0; i < count; ++i) {
-        krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
-        if (i > 0 && rng() % 5 == 0) {
-            krel::Layer* parent = layers.at(int(rng() % unsigned(i)));
-            layer->setParentLayer(parent, int(rng() % unsigned(parent->childCount() + 1)));
-        }
-        layers.append(layer);
-        if (rng() % 2 == 0)
-            drawn.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
-    }
-    for (int k = 0; drawn.size() > 1 && k < drawn.size(); ++k)
-        f.link(drawn.at(int(rng() % unsigned(drawn.size()))), drawn.at(int(rng() % unsigned(drawn.size()))));
+    QList<krel::Layer*> layers = randomLayers(f, rng, count, 5).layers;
 
     const int steps = 12;
     f.undo.currentStack()->setMaxSize(steps + 4);

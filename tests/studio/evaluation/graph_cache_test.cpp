@@ -419,25 +419,31 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
         return nodes;
     };
     auto pick = [&]() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); };
+    // Links two members at random; true when the link was made, the cache's
+    // list then being a stable sort of what it was by sort index.
+    auto linkTwo = [&](int step, const char* where) {
+        Node* a = pick();
+        Node* b = pick();
+        if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+            return false;
+        const QVector<Node*> before = order();
+        graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+        if (!b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+            return false;
+        QVector<Node*> expected = before;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+        EXPECT_EQ(order(), expected) << "step " << step << where;
+        return before != expected;
+    };
     int made = 30;
     int sorted = 0;
     int released = 0;
     for (int step = 0; step < 1500; ++step) {
         const unsigned what = random() % 20;
         if (what < 9) {
-            Node* a = pick();
-            Node* b = pick();
-            if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
-                continue;
-            const QVector<Node*> before = order();
-            graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
-            if (!b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
-                continue;
-            QVector<Node*> expected = before;
-            std::stable_sort(expected.begin(), expected.end(),
-                             [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
-            ASSERT_EQ(order(), expected) << "step " << step;
-            sorted += before != expected;
+            sorted += linkTwo(step, "");
+            ASSERT_FALSE(::testing::Test::HasFailure());
         } else if (what < 11) {
             Node* a = pick();
             if (a->defaultInputPort()->isConnected())
@@ -448,18 +454,8 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
             {
                 LinkPlacementHold hold(&graph);
                 for (int k = int(random() % 8); k > 0; --k) {
-                    Node* a = pick();
-                    Node* b = pick();
-                    if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
-                        continue;
-                    const QVector<Node*> before = order();
-                    graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
-                    if (!b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
-                        continue;
-                    QVector<Node*> expected = before;
-                    std::stable_sort(expected.begin(), expected.end(),
-                                     [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
-                    ASSERT_EQ(order(), expected) << "step " << step << ", held";
+                    linkTwo(step, ", held");
+                    ASSERT_FALSE(::testing::Test::HasFailure());
                 }
                 beforeRelease = order();
                 membersBefore = graph.nodes();
