@@ -71,8 +71,10 @@ struct Layer::Impl
     // own stored channel bits.
     QVector<QUuid> storedRenderNodeIds;
     Layer* owner = nullptr;
-    // Relative to the numbering the scene shares with its root layers.
+    // Relative to the numbering the scene shares with its root layers
+    // (indexFromRoots), or to the numbering of its parent's child list.
     NumberedIndex index{-1};
+    bool indexFromRoots = false;
     qint32 pendingIndex = -1;
     QList<SceneNode*> renderNodes;
     QVector<Layer*> children;
@@ -118,6 +120,7 @@ struct Layer::Impl
             Layer* child = children.at(k);
             twice = twice || child->m_d->index.base() == childNumbering.get();
             child->m_d->index.setBase(childNumbering);
+            child->m_d->indexFromRoots = false;
             child->m_d->index.write(k);
         }
         childrenNumbered = !twice;
@@ -316,7 +319,11 @@ void Layer::setIndex(int index)
 {
     // A listed child written another index changes its parent's list, which
     // no longer has its positions as indices until it is renumbered. A root
-    // layer has no parent layer.
+    // layer, which the scene renumbers, is in no parent's list.
+    if (m_d->indexFromRoots) {
+        m_d->index.write(index);
+        return;
+    }
     if (Layer* parent = parentLayer()) {
         const int now = m_d->index.stored();
         if (now != index && parent->childAtIndex(now) == this) {
@@ -335,6 +342,7 @@ void Layer::setIndexBase(std::shared_ptr<const ListNumbering> base)
         if (base.get() != parent->m_d->childNumbering.get() && parent->childAtIndex(m_d->index.stored()) == this)
             parent->m_d->childrenNumbered = false;
     m_d->index.setBase(std::move(base));
+    m_d->indexFromRoots = m_d->index.base() != nullptr;
 }
 bool Layer::hasIndexBase(const ListNumbering* base) const { return base && m_d->index.base() == base; }
 int Layer::pendingIndex() const { return m_d->pendingIndex; }
@@ -394,6 +402,7 @@ void Layer::addChildLayer(Layer* child, int i)
         numbering.shift(at, 1, m_d->children.size());
         numbering.settle();
         child->m_d->index.setBase(m_d->childNumbering);
+        child->m_d->indexFromRoots = false;
         child->m_d->index.write(at);
     } else {
         for (int k = at; k < m_d->children.size(); ++k)
