@@ -152,6 +152,9 @@ struct LayerCache::Impl
     void numberChildren(LayerCache* self)
     {
         dropNumbering();
+        // Children that counted from the list's last numbering move to the
+        // new one; one counting from another list's stays there.
+        const std::shared_ptr<ListNumbering> last = std::move(childNumbering);
         childNumbering = std::make_shared<ListNumbering>();
         childNumbering->setRenumber([self](int from, int to) {
             const QVector<LayerCache*>& list = self->m_d->children;
@@ -161,7 +164,8 @@ struct LayerCache::Impl
         bool counted = true;
         for (int k = 0; k < children.size(); ++k) {
             LayerCache* child = children.at(k);
-            if (child->m_d->indexFromRoots || child->m_d->index.base() == childNumbering.get())
+            const ListNumbering* base = child->m_d->index.base();
+            if (child->m_d->indexFromRoots || (base && base != last.get()))
                 counted = false;
             else
                 child->m_d->index.setBase(childNumbering);

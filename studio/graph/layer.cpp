@@ -110,20 +110,28 @@ struct Layer::Impl
                 children.at(k)->m_d->index.write(k);
         });
     }
-    // Every child counts from a new numbering with its position as index;
-    // a layer listed twice leaves the list unnumbered.
+    // Every child takes its position as index, counted from a new numbering.
     void numberChildren()
     {
+        // Children that counted from the list's last numbering move to the
+        // new one; one counting from elsewhere (the scene's roots, another
+        // list) stays there, and one met twice has two positions: either
+        // leaves the list unnumbered.
+        const std::shared_ptr<ListNumbering> last = childNumbering;
         renewNumbering();
-        bool twice = false;
+        bool numbered = true;
         for (int k = 0; k < children.size(); ++k) {
             Layer* child = children.at(k);
-            twice = twice || child->m_d->index.base() == childNumbering.get();
-            child->m_d->index.setBase(childNumbering);
-            child->m_d->indexFromRoots = false;
+            const ListNumbering* base = child->m_d->index.base();
+            if (base && base != last.get()) {
+                numbered = false;
+            } else {
+                child->m_d->index.setBase(childNumbering);
+                child->m_d->indexFromRoots = false;
+            }
             child->m_d->index.write(k);
         }
-        childrenNumbered = !twice;
+        childrenNumbered = numbered;
     }
     // The child's position, read from its index while the list is numbered;
     // a child whose index was written elsewhere is searched for.
@@ -392,8 +400,10 @@ void Layer::addChildLayer(Layer* child, int i)
     if (m_d->children.isEmpty())
         m_d->numberChildren();
     // A layer listed already would stand twice, its index fitting one place
-    // (a numbered list holds each child where its index says).
-    else if (m_d->childrenNumbered && childAtIndex(child->m_d->index.stored()) == child)
+    // (a numbered list holds each child where its index says); one still
+    // counting from elsewhere stays there.
+    if (m_d->childrenNumbered
+             && (childAtIndex(child->m_d->index.stored()) == child || child->m_d->index.base()))
         m_d->childrenNumbered = false;
     m_d->children.insert(at, child);
     // The stamp moved above if any child behind shifted.
