@@ -221,8 +221,33 @@ void RenderNodeUndo::Impl::restoreWindow(Graph* graph) const
         indices.append(tailNumbered ? order.size() : baseIndices.value(i));
         order.append(base.at(i));
     }
-    graph->restoreMemberOrder(order, indices, placement.numbered);
-    placement.restore(graph);
+    // Mostly the nodes came back where the step left them: a graph left
+    // as it stands keeps what it knows of its order and selection.
+    const QList<Node*> members = graph->nodes();
+    bool same = members == order && graph->numberedMembers() == placement.numbered;
+    for (int i = 0; same && i < order.size(); ++i)
+        same = order.at(i)->sortIndex() == indices.at(i);
+    if (!same)
+        graph->restoreMemberOrder(order, indices, placement.numbered);
+    // Likewise the layers' lists and the links, each read by id: putting
+    // them back reads the whole graph.
+    bool inPlace = true;
+    for (const GraphPlacement::LayerLists& lists : placement.layers) {
+        Node* found = graph->findNodeByUniqueId(lists.layer);
+        auto* layer = found && (found->attributes() & Node::LayerAttribute) ? dynamic_cast<krel::Layer*>(found)
+                                                                           : nullptr;
+        const GraphPlacement::LayerLists now = layer ? GraphPlacement::renderListsOf(layer) : lists;
+        inPlace = inPlace && lists.nodes.isEmpty() && now.renderNodes == lists.renderNodes
+                  && now.channels == lists.channels;
+    }
+    for (const GraphPlacement::PortLinks& links : placement.links) {
+        Node* found = graph->findNodeByUniqueId(links.node);
+        krel::Port* port = found ? found->findPortByUniqueId(links.port) : nullptr;
+        const GraphPlacement::PortLinks now = port ? GraphPlacement::linksOf(port) : links;
+        inPlace = inPlace && now.farNodes == links.farNodes && now.farPorts == links.farPorts;
+    }
+    if (!inPlace)
+        placement.restore(graph);
 }
 
 RenderNodeUndo::RenderNodeUndo() : Undo(kRenderNodeName, RenderNode), d(std::make_unique<Impl>()) {}
