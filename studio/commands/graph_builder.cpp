@@ -423,9 +423,13 @@ void GraphBuilder::createUndos()
     if (!undo)
         return;
     undo->storeSelection();
+    // The record that puts the members back where the step left them goes
+    // after the records that put its nodes back.
+    RenderNodeUndo* after = nullptr;
     if (!d->added.isEmpty())
         for (RenderNodeUndo* record : qAsConst(d->before)) {
-            record->settle(d->added);
+            if (RenderNodeUndo* made = record->settle(d->added, !after))
+                after = made;
             undo->push(record);
         }
     else
@@ -435,6 +439,8 @@ void GraphBuilder::createUndos()
         undo->push(d->added, QStringLiteral("Add Nodes"));
     else if (d->added.size() == 1)
         undo->push(new CreateNodeUndo(d->added.first(), false));
+    if (after)
+        undo->push(after);
     if (!(d->options & KeepUndoGroup))
         undo->endGroup();
 }

@@ -65,6 +65,34 @@ QVector<QUuid> idsOf(const NodeList& nodes)
     return ids;
 }
 
+// The members of a graph and their indices as they stood when the records
+// of a step began to redo, before any of the step's nodes came back: where
+// the members the step left alone stand again once it is redone. Taken by
+// the step's first records and used once by its last.
+struct RedoStart {
+    Graph* graph = nullptr;
+    QList<Node*> members;
+    QVector<qint32> indices;
+};
+
+RedoStart& redoStart()
+{
+    static RedoStart start;
+    return start;
+}
+
+// Marks the fields a step's records keep beyond those every record has.
+constexpr quint32 kStepTag = 0x4B525354;
+
+QByteArray tagBytes(const QDataStream& stream, quint32 tag)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(stream.byteOrder());
+    out << tag;
+    return bytes;
+}
+
 // Whether `now` is `before` with only nodes of `added` behind it.
 bool onlyAppended(const NodeList& before, const QList<Node*>& now, const QSet<Node*>& added)
 {
@@ -99,7 +127,7 @@ struct RenderNodeUndo::Impl {
     // With the member list empty: how many leading members stand as before
     // the step, their indices in `placement.sortIndices` (their positions
     // when it is empty).
-    int keptCount = 0;
+    qint32 keptCount = 0;
     // What the step may move, as it stood before it; kept only until the
     // step settles, so the pointers are still those of the graph's nodes.
     struct Taken {
@@ -125,7 +153,102 @@ struct RenderNodeUndo::Impl {
     // output cannot feed). Taking the new nodes out gives back only the
     // links they hold, so undo makes these again and redo breaks them.
     QVector<SerializedConnection> dropped;
+
+    // A record `settle` made for the end of a step (mode `After`): the
+    // step left its members as they stood before it but for a window: the
+    // first `windowStart` stand where they were with their indices, and so
+    // do the last `windowTail` (numbered by their new positions where
+    // `tailNumbered`); between them stand the members it added or moved,
+    // `windowIds` with `windowIndices`. `beforeCount` members stood before
+    // the step. `placement` holds the noted layers' lists and the order of
+    // the links at the added nodes, its member list empty.
+    qint32 beforeCount = 0;
+    qint32 windowStart = 0;
+    qint32 windowTail = 0;
+    bool tailNumbered = false;
+    QVector<QUuid> windowIds;
+    QVector<qint32> windowIndices;
+
+    Graph* graph() const
+    {
+        Node* found = node.toNode();
+        krel::Layer* layer = found ? found->layer() : nullptr;
+        return layer ? layer->graph() : nullptr;
+    }
+    void restoreWindow(Graph* graph) const;
 };
+
+void RenderNodeUndo::Impl::restoreWindow(Graph* graph) const
+{
+    // The members the step left alone, in the order they stood in before
+    // it: as the step's first records found them on redo, or else as they
+    // stand with the window's members left out.
+    RedoStart& start = redoStart();
+    QList<Node*> base;
+    QVector<qint32> baseIndices;
+    if (start.graph == graph && start.members.size() == beforeCount) {
+        base = start.members;
+        baseIndices = start.indices;
+    } else {
+        QSet<Node*> moved;
+        for (const QUuid& id : windowIds)
+            if (Node* n = graph->findNodeByUniqueId(id))
+                moved.insert(n);
+        for (Node* n : graph->nodes())
+            if (!moved.contains(n)) {
+                base.append(n);
+                baseIndices.append(n->sortIndex());
+            }
+    }
+    start = RedoStart();
+    const int count = base.size();
+    const int first = qBound(0, int(windowStart), count);
+    const int last = count - qBound(0, int(windowTail), count - first);
+    const int size = first + windowIds.size() + count - last;
+    QList<Node*> order;
+    QVector<int> indices;
+    order.reserve(size);
+    indices.reserve(size);
+    for (int i = 0; i < first; ++i) {
+        order.append(base.at(i));
+        indices.append(baseIndices.value(i));
+    }
+    for (int i = 0; i < windowIds.size(); ++i) {
+        order.append(graph->findNodeByUniqueId(windowIds.at(i)));
+        indices.append(windowIndices.value(i));
+    }
+    for (int i = last; i < count; ++i) {
+        indices.append(tailNumbered ? order.size() : baseIndices.value(i));
+        order.append(base.at(i));
+    }
+    // Mostly the nodes came back where the step left them: a graph left
+    // as it stands keeps what it knows of its order and selection.
+    const QList<Node*> members = graph->nodes();
+    bool same = members == order && graph->numberedMembers() == placement.numbered;
+    for (int i = 0; same && i < order.size(); ++i)
+        same = order.at(i)->sortIndex() == indices.at(i);
+    if (!same)
+        graph->restoreMemberOrder(order, indices, placement.numbered);
+    // Likewise the layers' lists and the links, each read by id: putting
+    // them back reads the whole graph.
+    bool inPlace = true;
+    for (const GraphPlacement::LayerLists& lists : placement.layers) {
+        Node* found = graph->findNodeByUniqueId(lists.layer);
+        auto* layer = found && (found->attributes() & Node::LayerAttribute) ? dynamic_cast<krel::Layer*>(found)
+                                                                           : nullptr;
+        const GraphPlacement::LayerLists now = layer ? GraphPlacement::renderListsOf(layer) : lists;
+        inPlace = inPlace && lists.nodes.isEmpty() && now.renderNodes == lists.renderNodes
+                  && now.channels == lists.channels;
+    }
+    for (const GraphPlacement::PortLinks& links : placement.links) {
+        Node* found = graph->findNodeByUniqueId(links.node);
+        krel::Port* port = found ? found->findPortByUniqueId(links.port) : nullptr;
+        const GraphPlacement::PortLinks now = port ? GraphPlacement::linksOf(port) : links;
+        inPlace = inPlace && now.farNodes == links.farNodes && now.farPorts == links.farPorts;
+    }
+    if (!inPlace)
+        placement.restore(graph);
+}
 
 RenderNodeUndo::RenderNodeUndo() : Undo(kRenderNodeName, RenderNode), d(std::make_unique<Impl>()) {}
 
@@ -195,10 +318,10 @@ void RenderNodeUndo::noteLayer(krel::Layer* layer)
     d->placement.layers.append(GraphPlacement::renderListsOf(layer));
 }
 
-void RenderNodeUndo::settle(const QList<Node*>& added)
+RenderNodeUndo* RenderNodeUndo::settle(const QList<Node*>& added, bool withAfter)
 {
     if (!d->before)
-        return;
+        return nullptr;
     std::unique_ptr<Impl::Taken> before = std::move(d->before);
     const QSet<Node*> made(added.begin(), added.end());
     const QList<Node*> now = before->graph->nodes();
@@ -246,9 +369,96 @@ void RenderNodeUndo::settle(const QList<Node*>& added)
                 d->placement.sortIndices.append(i);
         }
     }
-    for (int i = 0; i < before->layers.size(); ++i)
-        if (!onlyAppended(before->layerNodes.at(i), before->layers.at(i)->nodes(), made))
+    std::vector<bool> appendedTo(std::size_t(before->layers.size()), false);
+    for (int i = 0; i < before->layers.size(); ++i) {
+        appendedTo[std::size_t(i)] = onlyAppended(before->layerNodes.at(i), before->layers.at(i)->nodes(), made);
+        if (!appendedTo[std::size_t(i)])
             d->placement.layers[i].nodes = idsOf(before->layerNodes.at(i));
+    }
+    if (!withAfter)
+        return nullptr;
+
+    auto* record = new RenderNodeUndo();
+    Impl& after = *record->d;
+    after.mode = After;
+    after.node = d->node;
+    after.stepScoped = true;
+    after.placement.present = true;
+    after.placement.numbered = before->graph->numberedMembers();
+    after.beforeCount = count;
+    // The members the step left where they stood, with the indices they
+    // had: the leading ones, and the trailing ones either with those
+    // indices or each numbered by its new position.
+    const NodeList& was = before->members;
+    const int total = now.size();
+    const auto indexBefore = [&before](int i) { return before->sortIndices.isEmpty() ? i : before->sortIndices.at(i); };
+    int first = 0;
+    if (kept)
+        first = count;
+    else
+        while (first < count && first < total && now.at(first) == was.at(std::size_t(first))
+               && now.at(first)->sortIndex() == indexBefore(first))
+            ++first;
+    const int room = std::min(count, total) - first;
+    int keptTail = 0;
+    while (keptTail < room && now.at(total - 1 - keptTail) == was.at(std::size_t(count - 1 - keptTail))
+           && now.at(total - 1 - keptTail)->sortIndex() == indexBefore(count - 1 - keptTail))
+        ++keptTail;
+    int numberedTail = 0;
+    while (numberedTail < room && now.at(total - 1 - numberedTail) == was.at(std::size_t(count - 1 - numberedTail))
+           && now.at(total - 1 - numberedTail)->sortIndex() == total - 1 - numberedTail
+           && indexBefore(count - 1 - numberedTail) == count - 1 - numberedTail)
+        ++numberedTail;
+    after.tailNumbered = numberedTail > keptTail;
+    after.windowStart = first;
+    after.windowTail = std::max(keptTail, numberedTail);
+    const int last = total - after.windowTail;
+    after.windowIds.reserve(last - first);
+    after.windowIndices.reserve(last - first);
+    for (int i = first; i < last; ++i) {
+        after.windowIds.append(now.at(i)->uniqueId());
+        after.windowIndices.append(now.at(i)->sortIndex());
+    }
+    // The noted layers' render nodes as the step left them, and their node
+    // lists where the step did more than add its nodes behind them in the
+    // order it made them, as putting them back does.
+    for (int i = 0; i < before->layers.size(); ++i) {
+        krel::Layer* layer = before->layers.at(i);
+        GraphPlacement::LayerLists lists = GraphPlacement::renderListsOf(layer);
+        const QList<Node*> nodes = layer->nodes();
+        const NodeList& had = before->layerNodes.at(i);
+        bool inMadeOrder = appendedTo[std::size_t(i)];
+        for (int at = int(had.size()), next = 0; inMadeOrder && at < nodes.size(); ++at) {
+            while (next < added.size() && added.at(next) != nodes.at(at))
+                ++next;
+            inMadeOrder = next < added.size();
+        }
+        if (!inMadeOrder) {
+            lists.nodes.reserve(nodes.size());
+            for (Node* n : nodes)
+                lists.nodes.append(n->uniqueId());
+        }
+        after.placement.layers.append(lists);
+    }
+    // The order of the links at the added nodes, at both ends: making them
+    // again puts each at the end of its ports' lists.
+    QSet<krel::Port*> noted;
+    const auto noteLinks = [&after, &noted](krel::Port* port) {
+        if (port && port->connectionCount() >= 2 && !noted.contains(port)) {
+            noted.insert(port);
+            after.placement.links.append(GraphPlacement::linksOf(port));
+        }
+    };
+    for (Node* n : added) {
+        if (!n)
+            continue;
+        for (krel::Port* port : n->dataPorts() + n->parameterPorts()) {
+            noteLinks(port);
+            for (krel::Port* far : port->connections())
+                noteLinks(far);
+        }
+    }
+    return record;
 }
 
 RenderNodeUndo::~RenderNodeUndo() = default;
@@ -311,17 +521,33 @@ void RenderNodeUndo::undo()
 
 void RenderNodeUndo::redo()
 {
-    // The step breaks the links it dropped again, ahead of the records
-    // that put its nodes back.
-    if (d->mode == Before && !d->dropped.isEmpty()) {
-        Node* node = d->node.toNode();
-        krel::Layer* layer = node ? node->layer() : nullptr;
-        if (Graph* graph = layer ? layer->graph() : nullptr)
-            for (const SerializedConnection& link : qAsConst(d->dropped))
-                graph->disconnectPorts(link);
+    if (d->mode == Before) {
+        Graph* graph = d->stepScoped || !d->dropped.isEmpty() ? d->graph() : nullptr;
+        if (!graph)
+            return;
+        // Where the members stand before any of the step's nodes come
+        // back, for the step's last record.
+        if (d->stepScoped) {
+            RedoStart& start = redoStart();
+            start.graph = graph;
+            start.members = graph->nodes();
+            start.indices.resize(start.members.size());
+            for (int i = 0; i < start.members.size(); ++i)
+                start.indices[i] = start.members.at(i)->sortIndex();
+        }
+        // The step breaks the links it dropped again, ahead of the records
+        // that put its nodes back.
+        for (const SerializedConnection& link : qAsConst(d->dropped))
+            graph->disconnectPorts(link);
+        return;
     }
     if (d->mode != After)
         return;
+    if (d->stepScoped) {
+        if (Graph* graph = d->graph())
+            d->restoreWindow(graph);
+        return;
+    }
     apply();
     Node* node = d->node.toNode();
     krel::Layer* layer = node ? node->layer() : nullptr;
@@ -337,6 +563,7 @@ int RenderNodeUndo::memoryUsage() const
     if (d->before)
         bytes += 64 + 4 * qint64(d->before->sortIndices.size());
     bytes += 68 * qint64(d->dropped.size());
+    bytes += 20 * qint64(d->windowIds.size());
     return int(bytes);
 }
 
@@ -351,9 +578,31 @@ void RenderNodeUndo::readFromStream(QDataStream& stream)
     readPlacement(stream, placement);
     if (stream.status() != QDataStream::Ok)
         return;
+    // A step's record keeps more behind a tag of its own; one written
+    // without those fields reads as a record of the whole graph.
+    Impl step;
+    QIODevice* device = stream.device();
+    if (device && device->peek(4) == tagBytes(stream, kStepTag)) {
+        quint32 tag = 0;
+        stream >> tag >> step.keptCount;
+        readCountedList<qint32>(stream, step.dropped);
+        stream >> step.beforeCount >> step.windowStart >> step.windowTail >> step.tailNumbered;
+        readCountedList<qint32>(stream, step.windowIds);
+        readCountedList<qint32>(stream, step.windowIndices);
+        if (stream.status() != QDataStream::Ok)
+            return;
+        step.stepScoped = true;
+    }
     d->before.reset();
-    d->dropped.clear();
-    d->stepScoped = false;
+    d->stepScoped = step.stepScoped;
+    d->keptCount = step.keptCount;
+    d->dropped = step.dropped;
+    d->beforeCount = step.beforeCount;
+    d->windowStart = step.windowStart;
+    d->windowTail = step.windowTail;
+    d->tailNumbered = step.tailNumbered;
+    d->windowIds = step.windowIds;
+    d->windowIndices = step.windowIndices;
     d->placement = placement;
     d->node = node;
     d->channels = channels;
@@ -366,6 +615,13 @@ void RenderNodeUndo::writeToStream(QDataStream& stream)
     Undo::writeToStream(stream);
     stream << d->node << d->channels << qint32(d->mode);
     writePlacement(stream, d->placement);
+    if (!d->stepScoped)
+        return;
+    stream << kStepTag << d->keptCount;
+    writeCountedList<qint32>(stream, d->dropped);
+    stream << d->beforeCount << d->windowStart << d->windowTail << d->tailNumbered;
+    writeCountedList<qint32>(stream, d->windowIds);
+    writeCountedList<qint32>(stream, d->windowIndices);
 }
 
 } // namespace krel

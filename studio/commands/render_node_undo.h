@@ -39,8 +39,16 @@ public:
     // they stand, unless already kept. For a record of `beforeAppend` only.
     void noteLayer(krel::Layer* layer);
     // The step is over; `added` are the nodes it made. For a record of
-    // `beforeAppend` only.
-    void settle(const QList<Node*>& added);
+    // `beforeAppend` only. With `withAfter`, also gives (owned by the
+    // caller) the record that goes after the records putting the added
+    // nodes back: putting them back makes their links again, in an order
+    // of their own and after this record broke the links the step
+    // dropped, which can leave the members elsewhere than the step did.
+    // On redo it puts back where the step left the members it added or
+    // moved, with their indices, and the lists of the layers noted and the
+    // order of the links at the added nodes; it keeps only those. One such
+    // record per step is enough; null where there is none to make.
+    RenderNodeUndo* settle(const QList<Node*>& added, bool withAfter = false);
     ~RenderNodeUndo() override;
 
     GraphAddress node() const;

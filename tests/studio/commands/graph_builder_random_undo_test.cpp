@@ -4,8 +4,9 @@
 // record keeps only what the step moved; undoing the steps one by one must
 // give back every member, layer list, link, link order and sort index as
 // they stood before each, and the scene's record byte for byte; a record of
-// the whole graph taken before the step must find nothing left to move; and
-// redoing the steps gives back the scene as each left it.
+// the whole graph taken before the step must find nothing left to move;
+// redoing the steps gives back the scene as each left it; and so on for
+// every undo and redo after, each side byte for byte the same each time.
 
 #include "tests/studio/commands/graph_builder_kinds.h"
 #include "tests/studio/undo/node_records_support.h"
@@ -190,6 +191,42 @@ protected:
         return GraphBuilder::appendToNode(kind, target, options, {}) != nullptr;
     }
 
+    struct Step {
+        // Members, sort indices and layer lists before the step.
+        std::string before;
+        // Everything with links and the scene's record, before and after.
+        std::string whole;
+        std::string wholeAfter;
+        // The records of the whole graph taken for the step.
+        size_t firstWhole = 0;
+        size_t endWhole = 0;
+    };
+
+    // A few builder steps on the scene, each with the states around it;
+    // steps that added nothing are left out.
+    std::vector<Step> makeSteps()
+    {
+        std::vector<Step> steps;
+        const int count = 2 + pick(6);
+        for (int i = 0; i < count; ++i) {
+            Step step;
+            step.before = state(false, false);
+            step.whole = state(false);
+            step.firstWhole = wholeRecords.size();
+            const int stackBefore = f.undo.size();
+            const bool added = appendStep();
+            step.endWhole = wholeRecords.size();
+            if (!added) {
+                wholeRecords.resize(step.firstWhole);
+                continue;
+            }
+            EXPECT_EQ(f.undo.size(), stackBefore + 1);
+            step.wholeAfter = state(false);
+            steps.push_back(step);
+        }
+        return steps;
+    }
+
     std::mt19937 random;
     RecordFixture f;
     QList<krel::Layer*> layers;
@@ -200,55 +237,171 @@ protected:
 TEST_P(RandomAppends, UndoGivesBackWhatARecordOfTheWholeGraphWould)
 {
     buildScene();
-    struct Step {
-        std::string before;
-        // Everything with links and the scene's record, before and after.
-        std::string whole;
-        std::string wholeAfter;
-        size_t firstWhole = 0;
-        size_t endWhole = 0;
-    };
-    std::vector<Step> steps;
-    const int count = 2 + pick(6);
-    for (int i = 0; i < count; ++i) {
-        Step step;
-        step.before = state(false, false);
-        step.whole = state(false);
-        step.firstWhole = wholeRecords.size();
-        const int stackBefore = f.undo.size();
-        const bool added = appendStep();
-        step.endWhole = wholeRecords.size();
-        if (!added) {
-            wholeRecords.resize(step.firstWhole);
-            continue;
-        }
-        ASSERT_EQ(f.undo.size(), stackBefore + 1);
-        step.wholeAfter = state(false);
-        steps.push_back(step);
-    }
+    const std::vector<Step> steps = makeSteps();
     ASSERT_FALSE(steps.empty());
-    for (size_t k = steps.size(); k-- > 0;) {
-        SCOPED_TRACE(testing::Message() << "undo of step " << k);
-        f.undo.undo();
-        // Members, sort indices and layer lists as before the step; and
-        // with them every link in its place and the scene's record.
-        EXPECT_EQ(state(false, false), steps.at(k).before);
-        EXPECT_EQ(state(false), steps.at(k).whole);
-        // The whole graph's records, undone on top, move nothing more and
-        // change no byte of the scene's record.
-        const std::string undone = state();
-        for (size_t w = steps.at(k).endWhole; w-- > steps.at(k).firstWhole;)
-            wholeRecords.at(w)->undo();
-        EXPECT_EQ(state(), undone);
-    }
-    for (size_t k = 0; k < steps.size(); ++k) {
-        SCOPED_TRACE(testing::Message() << "redo of step " << k);
-        f.undo.redo();
-        EXPECT_EQ(state(false), steps.at(k).wholeAfter);
+    // Undo and redo of the whole stack, again and again: each undo must
+    // give back the scene as it stood before its step, each redo the scene
+    // as the step left it, however often the step went back and forth.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        for (size_t k = steps.size(); k-- > 0;) {
+            SCOPED_TRACE(testing::Message() << "undo of step " << k);
+            f.undo.undo();
+            // Members, sort indices and layer lists as before the step; and
+            // with them every link in its place and the scene's record.
+            EXPECT_EQ(state(false, false), steps.at(k).before);
+            EXPECT_EQ(state(false), steps.at(k).whole);
+            if (round > 0)
+                continue;
+            // The whole graph's records, undone on top, move nothing more
+            // and change no byte of the scene's record.
+            const std::string undone = state();
+            for (size_t w = steps.at(k).endWhole; w-- > steps.at(k).firstWhole;)
+                wholeRecords.at(w)->undo();
+            EXPECT_EQ(state(), undone);
+        }
+        for (size_t k = 0; k < steps.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "redo of step " << k);
+            f.undo.redo();
+            EXPECT_EQ(state(false), steps.at(k).wholeAfter);
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomAppends, ::testing::Range(1, 61));
+// Undo, redo and undo again of each step in turn, from the last: the step
+// goes back and forth over the scene its earlier steps left, and must give
+// back each side of it every time.
+TEST_P(RandomAppends, EachStepGoesBackAndForthToTheSameScenes)
+{
+    buildScene();
+    const std::vector<Step> steps = makeSteps();
+    ASSERT_FALSE(steps.empty());
+    for (size_t k = steps.size(); k-- > 0;) {
+        for (int turn = 0; turn < 3; ++turn) {
+            SCOPED_TRACE(testing::Message() << "step " << k << " turn " << turn);
+            f.undo.undo();
+            EXPECT_EQ(state(false), steps.at(k).whole);
+            f.undo.redo();
+            EXPECT_EQ(state(false), steps.at(k).wholeAfter);
+        }
+        SCOPED_TRACE(testing::Message() << "step " << k << " left undone");
+        f.undo.undo();
+        EXPECT_EQ(state(false), steps.at(k).whole);
+    }
+}
+
+// The first sixty seeds, and one further on whose scene has a step with
+// two targets where one append drops a link another's chain runs through.
+std::vector<int> appendSeeds()
+{
+    std::vector<int> seeds;
+    for (int seed = 1; seed <= 60; ++seed)
+        seeds.push_back(seed);
+    seeds.push_back(373);
+    return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomAppends, ::testing::ValuesIn(appendSeeds()));
+
+// One step with two targets: a vector node `a` feeding `b`, which feeds a
+// raster modifier through a converter. A new node behind `a` takes over
+// its link into `b`, and the chain from `b` on moves behind it; a vector
+// node behind the converter links to nothing and drops the converter's
+// link into the modifier. The step moved the chain with that link still
+// there, the modifier with it; putting the nodes back after breaking the
+// link would leave the modifier where it stood.
+class TwoTargets : public ::testing::Test
+{
+protected:
+    TwoTargets() { registerBuilderKinds(); }
+
+    SceneNode* vector(krel::Layer* layer)
+    {
+        auto* node = new VectorNode;
+        f.scene()->insertNode(node);
+        node->setLayer(layer);
+        return node;
+    }
+
+    // The step on the scene set up; false when it did not go as described.
+    bool build()
+    {
+        Scene* scene = f.scene();
+        krel::Layer* layer = f.layer(QStringLiteral("L"));
+        a = vector(layer);
+        b = vector(layer);
+        if (!scene->connectPorts(a->dataPort(1), b->dataPort(0)))
+            return false;
+        layer->setRenderNode(b, 1);
+        modifier = GraphBuilder::appendToNode(ModifierKind, b, GraphBuilder::SetRenderNode, {});
+        Port* fed = modifier ? modifier->defaultInputPort() : nullptr;
+        Port* out = fed ? fed->firstConnection() : nullptr;
+        converter = out ? out->node() : nullptr;
+        if (!converter || converter->nodeType() != VirudiToRasterNode::IdType)
+            return false;
+        before = sceneState(scene, false);
+        f.selection.setSelection(QList<Node*>{a, converter}, SelectionReplace);
+        GraphBuilder builder(scene, GraphBuilder::RecordUndo | GraphBuilder::SetRenderNode);
+        builder.addNode(VectorKind);
+        builder.finalize();
+        added = builder.addedNodes();
+        after = sceneState(scene, false);
+        return added.size() == 2 && !converter->defaultOutputPort()->isConnected();
+    }
+
+    RecordFixture f;
+    SceneNode* a = nullptr;
+    SceneNode* b = nullptr;
+    Node* modifier = nullptr;
+    Node* converter = nullptr;
+    QList<Node*> added;
+    std::string before;
+    std::string after;
+};
+
+TEST_F(TwoTargets, RedoLeavesTheMembersWhereTheStepDid)
+{
+    ASSERT_TRUE(build());
+    // The modifier moved with the chain, behind the new node.
+    const QList<Node*> members = f.scene()->nodes();
+    EXPECT_LT(members.indexOf(added.first()), members.indexOf(b));
+    EXPECT_LT(members.indexOf(converter), members.indexOf(modifier));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        f.undo.undo();
+        EXPECT_EQ(sceneState(f.scene(), false), before);
+        f.undo.redo();
+        EXPECT_EQ(sceneState(f.scene(), false), after);
+    }
+}
+
+// The step's records read back from their bytes redo and undo it the same:
+// the stream keeps what each keeps of the step.
+TEST_F(TwoTargets, TheStepReadBackGoesBackAndForthTheSame)
+{
+    ASSERT_TRUE(build());
+    f.undo.undo();
+    ASSERT_EQ(sceneState(f.scene(), false), before);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << f.undo.undoAtIndex(f.undo.size() - 1);
+    }
+    QDataStream in(bytes);
+    Undo* read = nullptr;
+    in >> read;
+    std::unique_ptr<Undo> back(read);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        back->redo();
+        EXPECT_EQ(sceneState(f.scene(), false), after);
+        back->undo();
+        EXPECT_EQ(sceneState(f.scene(), false), before);
+    }
+}
 
 // A raster node appended behind a vector node goes behind a converter,
 // whose raster output cannot feed the vector inputs the node fed: the step
