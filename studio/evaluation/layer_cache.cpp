@@ -178,12 +178,7 @@ struct LayerCache::Impl
     // a child whose index was written elsewhere is searched for.
     int positionOf(const LayerCache* child) const
     {
-        if (childrenNumbered) {
-            const int at = child->m_d->index.stored();
-            if (at >= 0 && at < children.size() && children.at(at) == child)
-                return at;
-        }
-        return children.indexOf(const_cast<LayerCache*>(child));
+        return numberedPosition(children, child, childrenNumbered, child->m_d->index.stored());
     }
     // The child leaves the list's numbering keeping its index.
     void uncount(LayerCache* child) const

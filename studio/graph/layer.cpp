@@ -137,12 +137,7 @@ struct Layer::Impl
     // a child whose index was written elsewhere is searched for.
     int positionOf(const Layer* child) const
     {
-        if (childrenNumbered) {
-            const int at = child->m_d->index.stored();
-            if (at >= 0 && at < children.size() && children.at(at) == child)
-                return at;
-        }
-        return children.indexOf(const_cast<Layer*>(child));
+        return numberedPosition(children, child, childrenNumbered, child->m_d->index.stored());
     }
     bool transformPorts = false;
     bool snapEnabled = true;

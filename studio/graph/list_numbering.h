@@ -14,6 +14,7 @@
 // before the list may name members that are gone. Used on the thread that
 // owns the list only.
 
+#include <QVector>
 #include <QtGlobal>
 
 #include <functional>
@@ -99,5 +100,16 @@ private:
     quint64 m_version = 0;
     std::shared_ptr<const ListNumbering> m_base;
 };
+
+// The member's position in a list kept by a numbering: the place its
+// stored index names while the list is numbered and that place holds it;
+// else (an index written elsewhere) found by a search.
+template <class T>
+int numberedPosition(const QVector<T*>& list, const T* member, bool numbered, int stored)
+{
+    if (numbered && stored >= 0 && stored < list.size() && list.at(stored) == member)
+        return stored;
+    return list.indexOf(const_cast<T*>(member));
+}
 
 } // namespace krel
