@@ -4,6 +4,7 @@
 // generator that the builder puts in by itself.
 
 #include "tests/studio/undo/node_records_support.h"
+#include "tests/support/node_kinds.h"
 
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
@@ -46,14 +47,10 @@ inline void registerBuilderKinds()
     if (done)
         return;
     done = true;
-    PluginFactory* registry = PluginFactory::current();
-    auto add = [registry](const QByteArray& id, std::function<Node*()> make) {
-        if (std::unique_ptr<Node>(registry->createNode(id, false)))
+    auto add = [](const QByteArray& id, std::function<Node*()> make) {
+        if (std::unique_ptr<Node>(PluginFactory::current()->createNode(id, false)))
             return;
-        NodeInformation info(std::move(make));
-        info.id = id;
-        info.title = QString::fromUtf8(id);
-        registry->registerPluginNode(info);
+        registerNodeKind(id, std::move(make));
     };
     add(VectorKind, [] { return new VectorNode; });
     add(ModifierKind, [] { return new ModifierNode; });

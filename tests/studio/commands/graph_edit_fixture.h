@@ -6,6 +6,7 @@
 // a bolt kind, the converter and the instance node), and the round trip
 // of one recorded step compared on the scene's record.
 
+#include "tests/support/node_kinds.h"
 #include "tests/studio/undo/node_records_support.h"
 
 #include "studio/document/graph_session.h"
@@ -88,21 +89,14 @@ inline void registerEditKinds()
     if (done)
         return;
     done = true;
-    PluginFactory* registry = PluginFactory::current();
-    auto add = [registry](const QByteArray& id, std::function<Node*()> make, qint32 attributes) {
-        NodeInformation info(std::move(make));
-        info.id = id;
-        info.title = QString::fromUtf8(id);
-        info.attributes = attributes;
-        registry->registerPluginNode(info);
-    };
-    add(EditVectorKind, [] { return new EditVectorNode; }, NodeInformation::CreateNodeMenus);
-    add(EditGeneratorKind, [] { return new EditGeneratorNode; }, NodeInformation::CreateNodeMenus);
-    add(EditOptionalKind, [] { return new EditOptionalNode; }, NodeInformation::CreateNodeMenus);
-    add(EditBoltKind, [] { return new EditBolt; }, NodeInformation::BoltMenus);
-    add(EditGraphKind, [] { return new EditGraphNode; }, NodeInformation::CreateNodeMenus);
-    add(VirudiToRasterNode::IdType, [] { return new VirudiToRasterNode; }, NodeInformation::CreateNodeMenus);
-    add(InstanceNode::IdType, [] { return new InstanceNode; }, NodeInformation::CreateNodeMenus);
+    registerNodeKind(EditVectorKind, [] { return new EditVectorNode; }, NodeInformation::CreateNodeMenus);
+    registerNodeKind(EditGeneratorKind, [] { return new EditGeneratorNode; }, NodeInformation::CreateNodeMenus);
+    registerNodeKind(EditOptionalKind, [] { return new EditOptionalNode; }, NodeInformation::CreateNodeMenus);
+    registerNodeKind(EditBoltKind, [] { return new EditBolt; }, NodeInformation::BoltMenus);
+    registerNodeKind(EditGraphKind, [] { return new EditGraphNode; }, NodeInformation::CreateNodeMenus);
+    registerNodeKind(VirudiToRasterNode::IdType, [] { return new VirudiToRasterNode; },
+                     NodeInformation::CreateNodeMenus);
+    registerNodeKind(InstanceNode::IdType, [] { return new InstanceNode; }, NodeInformation::CreateNodeMenus);
 }
 
 // The record fixture with its scene as the active graph of a session that

@@ -3,6 +3,7 @@
 // and scene-cache tests, and a helper that runs one pass of a scene job the
 // way the cache controller does (optionally on another thread).
 
+#include "tests/support/node_kinds.h"
 #include "evaluation_test_nodes.h"
 
 #include "studio/document/raster_scene.h"
@@ -91,17 +92,10 @@ inline void registerLayerCacheKinds()
     if (done)
         return;
     done = true;
-    PluginFactory* registry = PluginFactory::current();
-    auto add = [registry](const QByteArray& id, std::function<Node*()> make) {
-        NodeInformation info(std::move(make));
-        info.id = id;
-        info.title = QString::fromUtf8(id);
-        registry->registerPluginNode(info);
-    };
-    add(Layer::TypeName, [] { return Layer::create(); });
-    add(RasterScene::TypeName, [] { return new RasterScene(); });
-    add(PaintKind, [] { return new PaintNode; });
-    add(HookBoltKind, [] { return new HookBolt; });
+    registerNodeKind(Layer::TypeName, [] { return Layer::create(); });
+    registerNodeKind(RasterScene::TypeName, [] { return new RasterScene(); });
+    registerNodeKind(PaintKind, [] { return new PaintNode; });
+    registerNodeKind(HookBoltKind, [] { return new HookBolt; });
 }
 
 class LayerScene

@@ -1,6 +1,7 @@
 #pragma once
 // Node kinds registered in the process-wide registry for record tests.
 
+#include "tests/support/node_kinds.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
@@ -51,17 +52,10 @@ inline void registerRecordKinds()
     if (done)
         return;
     done = true;
-    PluginFactory* registry = PluginFactory::current();
-    auto add = [registry](const QByteArray& id, std::function<Node*()> make) {
-        NodeInformation info(std::move(make));
-        info.id = id;
-        info.title = QString::fromUtf8(id);
-        registry->registerPluginNode(info);
-    };
-    add(PlainKind, [] { return new Node(PlainKind, 0); });
-    add(GraphKind, [] { return new Graph(GraphKind, 0); });
-    add(ExtraKind, [] { return new ExtraBodyNode; });
-    add(CountingKind, [] { return new CountingNode; });
+    registerNodeKind(PlainKind, [] { return new Node(PlainKind, 0); });
+    registerNodeKind(GraphKind, [] { return new Graph(GraphKind, 0); });
+    registerNodeKind(ExtraKind, [] { return new ExtraBodyNode; });
+    registerNodeKind(CountingKind, [] { return new CountingNode; });
 }
 
 } // namespace krel::test

@@ -3,6 +3,7 @@
 // a raster scene, a scene node with one input and one output port, and a
 // bolt that counts its hooks and can take over layer parameters.
 
+#include "tests/support/node_kinds.h"
 #include "studio/document/raster_scene.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
@@ -72,17 +73,10 @@ inline void registerSceneKinds()
     if (done)
         return;
     done = true;
-    PluginFactory* registry = PluginFactory::current();
-    auto add = [registry](const QByteArray& id, std::function<Node*()> make) {
-        NodeInformation info(std::move(make));
-        info.id = id;
-        info.title = QString::fromUtf8(id);
-        registry->registerPluginNode(info);
-    };
-    add(Layer::TypeName, [] { return Layer::create(); });
-    add(RasterScene::TypeName, [] { return new RasterScene(); });
-    add(DrawKind, [] { return new DrawNode; });
-    add(BoltKind, [] { return new CountingBolt; });
+    registerNodeKind(Layer::TypeName, [] { return Layer::create(); });
+    registerNodeKind(RasterScene::TypeName, [] { return new RasterScene(); });
+    registerNodeKind(DrawKind, [] { return new DrawNode; });
+    registerNodeKind(BoltKind, [] { return new CountingBolt; });
 }
 
 template <class T>
