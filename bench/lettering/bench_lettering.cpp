@@ -29,14 +29,38 @@
 #include <cairo.h>
 #endif
 
+#include <cstdlib>
 #include <memory>
 
 namespace bench_lettering {
 
 const QString FontString = QStringLiteral("DejaVu Sans,72,-1,5,50,0,0,0,0,0");
 
+// A running application has long since freed large blocks (images,
+// rasters), after which the C library keeps freed memory for the next
+// allocations; a fresh process hands it back, and an evaluation that makes
+// and drops a large graphic then faults the same pages in on every round,
+// or not, by where the heap happens to end. One large block freed here
+// puts every row in the running application's state.
+void settleAllocator()
+{
+    static const bool settled = [] {
+        constexpr std::size_t Large = std::size_t(16) << 20;
+        auto* block = static_cast<volatile char*>(std::malloc(Large));
+        if (block) {
+            block[0] = 1;
+            block[Large - 1] = 1;
+            benchmark::DoNotOptimize(block);
+            std::free(const_cast<char*>(block));
+        }
+        return true;
+    }();
+    (void)settled;
+}
+
 void prepare()
 {
+    settleAllocator();
     krel::bench::ensureApplication();
     static const bool registered = (krel::registerValueTypes(), true);
     (void)registered;
@@ -123,6 +147,7 @@ BENCHMARK(BM_QPainterPathAddText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark:
 #if defined(KREL_BENCH_CAIRO)
 void BM_CairoTextPath(benchmark::State& state)
 {
+    settleAllocator();
     const QByteArray text = prose(int(state.range(0))).toUtf8();
     // An unbounded surface: a small image would let Cairo drop the glyphs
     // that fall outside it.
