@@ -294,6 +294,12 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
     return placement;
 }
 
+Counts countsOf(const Placement& placement)
+{
+    const Graphic& g = placement.source->graphic;
+    return {g.points.size(), g.segments.size()};
+}
+
 Graphic graphicAt(const Placement& placement, const GraphicId& id)
 {
     Graphic g(placement.source->graphic);

@@ -49,6 +49,14 @@ struct Placement
 Placement find(const QString& glyph, const QPainterPath& outline, double px, double py, double ox, double oy,
                double tolerance);
 
+// How many points and segments the converted graphic has.
+struct Counts
+{
+    std::size_t points = 0;
+    std::size_t segments = 0;
+};
+Counts countsOf(const Placement& placement);
+
 // The converted graphic at the placement, with `id` as its id.
 Graphic graphicAt(const Placement& placement, const GraphicId& id);
 

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,12 +20,22 @@ namespace {
 // session that goes through a great many fonts and sizes keeps its memory.
 constexpr int MaxStored = 32768;
 
+// One glyph's outline at the origin with what placing it on a line asks of
+// it again and again, worked out once.
+struct GlyphOutline
+{
+    QPainterPath path;
+    QString name; // the font's identity and the glyph's index
+    QRectF openBounds;
+    bool endsOnMove = false;
+};
+
 struct Store
 {
     std::mutex mutex;
     QHash<QString, QPainterPath> texts;
     // Glyph outlines by font, then by glyph index.
-    QHash<QString, QHash<quint32, QPainterPath>> glyphs;
+    QHash<QString, QHash<quint32, std::shared_ptr<const GlyphOutline>>> glyphs;
     int glyphCount = 0;
 
     void makeRoom(int adding = 1)
@@ -99,18 +110,64 @@ QPainterPath textOutline(const QFont& font, const QString& fontKey, const QStrin
     return outline;
 }
 
-std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
+namespace {
+
+// The run's font named apart from every other font and size, for keys.
+QString runFontId(const QRawFont& raw, const QString& key)
 {
-    const QRawFont raw = run.rawFont();
-    const QVector<quint32> glyphs = run.glyphIndexes();
-    std::vector<QPainterPath> out(std::size_t(glyphs.size()));
-    const QString id = key + QChar(0x1f) + raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f)
+    return key + QChar(0x1f) + raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f)
         + QString::number(raw.pixelSize(), 'g', 17);
+}
+
+// The bounds of `path` without its last element, a closing move.
+QRectF withoutClosingMove(const QPainterPath& path)
+{
+    QPainterPath open;
+    const int count = path.elementCount() - 1;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            open.moveTo(e.x, e.y);
+        } else if (e.type == QPainterPath::LineToElement) {
+            open.lineTo(e.x, e.y);
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            open.cubicTo(e.x, e.y, c2.x, c2.y, end.x, end.y);
+            i += 2;
+        } else {
+            open.lineTo(e.x, e.y);
+        }
+    }
+    return open.boundingRect();
+}
+
+std::shared_ptr<const GlyphOutline> readGlyph(const QRawFont& raw, quint32 index, const QString& fontId)
+{
+    auto glyph = std::make_shared<GlyphOutline>();
+    glyph->path = raw.pathForGlyph(index);
+    // A path works its bounds out on first asking and keeps them in the
+    // data its copies share: asked here, before any copy is handed out,
+    // the copies on other threads only read them.
+    const QRectF bounds = glyph->path.boundingRect();
+    glyph->name = fontId + QChar(0x1f) + QString::number(index);
+    const int count = glyph->path.elementCount();
+    glyph->endsOnMove = count > 0 && glyph->path.elementAt(count - 1).type == QPainterPath::MoveToElement;
+    glyph->openBounds = glyph->endsOnMove ? withoutClosingMove(glyph->path) : bounds;
+    return glyph;
+}
+
+// The stored glyphs of a laid-out run, read from the font engine the
+// first time, in the run's order.
+std::vector<std::shared_ptr<const GlyphOutline>> runGlyphs(const QRawFont& raw, const QVector<quint32>& glyphs,
+                                                           const QString& fontId)
+{
+    std::vector<std::shared_ptr<const GlyphOutline>> out(std::size_t(glyphs.size()));
     Store& s = store();
     std::vector<int> missing;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        const auto table = s.glyphs.constFind(id);
+        const auto table = s.glyphs.constFind(fontId);
         for (int i = 0; i < glyphs.size(); ++i) {
             if (table != s.glyphs.constEnd()) {
                 const auto it = table->constFind(glyphs[i]);
@@ -124,22 +181,37 @@ std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
     }
     if (missing.empty())
         return out;
+    // A glyph repeated within the run is read once.
+    QHash<quint32, std::shared_ptr<const GlyphOutline>> read;
     for (int i : missing) {
-        out[std::size_t(i)] = raw.pathForGlyph(glyphs[i]);
-        // A path works its bounds out on first asking and keeps them in the
-        // data its copies share: asked here, before any copy is handed out,
-        // the copies on other threads only read them.
-        (void)out[std::size_t(i)].boundingRect();
+        std::shared_ptr<const GlyphOutline>& glyph = read[glyphs[i]];
+        if (!glyph)
+            glyph = readGlyph(raw, glyphs[i], fontId);
+        out[std::size_t(i)] = glyph;
     }
     std::lock_guard<std::mutex> lock(s.mutex);
     s.makeRoom(int(missing.size()));
-    QHash<quint32, QPainterPath>& table = s.glyphs[id];
+    QHash<quint32, std::shared_ptr<const GlyphOutline>>& table = s.glyphs[fontId];
     for (int i : missing) {
         if (!table.contains(glyphs[i])) {
             table.insert(glyphs[i], out[std::size_t(i)]);
             ++s.glyphCount;
         }
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
+{
+    const QRawFont raw = run.rawFont();
+    const std::vector<std::shared_ptr<const GlyphOutline>> glyphs
+        = runGlyphs(raw, run.glyphIndexes(), runFontId(raw, key));
+    std::vector<QPainterPath> out;
+    out.reserve(glyphs.size());
+    for (const auto& glyph : glyphs)
+        out.push_back(glyph->path);
     return out;
 }
 
@@ -242,18 +314,20 @@ LinePieces linePieces(const QFont& font, const QString& line)
     const QString key = fontKey(font);
     const double ascent = only.ascent();
     for (const QGlyphRun& run : only.glyphRuns()) {
-        const std::vector<QPainterPath> outlines = runOutlines(run, key);
-        const QVector<QPointF> positions = run.positions();
-        const QVector<quint32> indexes = run.glyphIndexes();
         const QRawFont raw = run.rawFont();
-        const QString id = key + QChar(0x1f) + raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f)
-            + QString::number(raw.pixelSize(), 'g', 17) + QChar(0x1f);
+        const QVector<quint32> indexes = run.glyphIndexes();
+        const std::vector<std::shared_ptr<const GlyphOutline>> outlines = runGlyphs(raw, indexes, runFontId(raw, key));
+        const QVector<QPointF> positions = run.positions();
+        pieces.glyphs.reserve(pieces.glyphs.size() + outlines.size());
         for (std::size_t i = 0; i < outlines.size() && int(i) < positions.size(); ++i) {
-            if (outlines[i].elementCount() == 0)
+            const GlyphOutline& outline = *outlines[i];
+            if (outline.path.elementCount() == 0)
                 continue;
             LineGlyph glyph;
-            glyph.name = id + QString::number(indexes[int(i)]);
-            glyph.origin = outlines[i];
+            glyph.name = outline.name;
+            glyph.origin = outline.path;
+            glyph.openBounds = outline.openBounds;
+            glyph.endsOnMove = outline.endsOnMove;
             glyph.dx = positions[int(i)].x();
             glyph.dy = positions[int(i)].y() - ascent;
             pieces.glyphs.push_back(std::move(glyph));

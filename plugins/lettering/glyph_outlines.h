@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QPainterPath>
+#include <QRectF>
 #include <QGlyphRun>
 #include <QString>
 
@@ -55,6 +56,11 @@ struct LineGlyph
 {
     QString name;
     QPainterPath origin;
+    // The origin outline's bounds without its closing move (a path added
+    // after it drops that move): where the glyph reaches on a line when it
+    // is not the last one.
+    QRectF openBounds;
+    bool endsOnMove = false;
     double dx = 0.0;
     double dy = 0.0;
 };

@@ -150,33 +150,27 @@ bool endsOnMove(const QPainterPath& path)
 // outline's at the origin moved, to within a few units in the last place,
 // so only the glyphs near an edge of the line can hold it: the bounds of
 // those alone, placed and added as the line adds them, are the line's. Each
-// glyph's closing move goes when the next glyph is added, so the last glyph
-// is always among them, and a glyph whose closing move lies on the edge of
-// its bounds has the whole line worked out.
+// glyph's closing move goes when the next glyph is added, so a glyph
+// reaches only as far as its outline without that move, the last glyph
+// excepted, which is always among them.
 QRectF lineBounds(const glyph_outlines::LinePieces& pieces)
 {
     if (pieces.isWhole)
         return pieces.whole.boundingRect();
+    std::size_t last = pieces.glyphs.size();
+    for (std::size_t i = 0; i < pieces.glyphs.size(); ++i)
+        if (!pieces.glyphs[i].origin.isEmpty())
+            last = i;
     double left = std::numeric_limits<double>::max();
     double top = std::numeric_limits<double>::max();
     double right = -std::numeric_limits<double>::max();
     double bottom = -std::numeric_limits<double>::max();
     std::vector<QRectF> near(pieces.glyphs.size());
-    std::size_t last = pieces.glyphs.size();
     for (std::size_t i = 0; i < pieces.glyphs.size(); ++i) {
         const glyph_outlines::LineGlyph& glyph = pieces.glyphs[i];
         if (glyph.origin.isEmpty())
             continue;
-        const QRectF bounds = glyph.origin.boundingRect();
-        if (endsOnMove(glyph.origin)) {
-            const QPainterPath::Element e = glyph.origin.elementAt(glyph.origin.elementCount() - 1);
-            const auto edge = [](double v, double low, double high) {
-                return v <= low + 1e-9 * (1.0 + std::fabs(low)) || v >= high - 1e-9 * (1.0 + std::fabs(high));
-            };
-            if (edge(e.x, bounds.left(), bounds.right()) || edge(e.y, bounds.top(), bounds.bottom()))
-                return lineFromPieces(pieces).boundingRect();
-        }
-        last = i;
+        const QRectF bounds = i == last ? glyph.origin.boundingRect() : glyph.openBounds;
         near[i] = bounds.translated(glyph.dx, glyph.dy);
         const QRectF& r = near[i];
         left = std::min(left, r.left());
@@ -256,6 +250,30 @@ bool blockFromGlyphs(const std::vector<glyph_outlines::LinePieces>& lines, const
         PathConverter::painterPathIntoGraphic(path, piece, trans_affine(), BlockTolerance);
         appendPiece(graphic, piece, drop);
     };
+    // The kept graphics first, so that the block's points and segments are
+    // made room for once (an outline has no more points than elements).
+    std::vector<glyph_graphics::Placement> moved(order.size());
+    std::size_t points = 0;
+    std::size_t segments = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Piece& piece = order[k];
+        if (piece.whole) {
+            points += std::size_t(piece.whole->elementCount());
+            continue;
+        }
+        const glyph_outlines::LineGlyph& glyph = *piece.glyph;
+        moved[k] = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, glyph.dy, piece.shift.x, piece.shift.y,
+                                        BlockTolerance);
+        if (moved[k]) {
+            const glyph_graphics::Counts counts = glyph_graphics::countsOf(moved[k]);
+            points += counts.points;
+            segments += counts.segments;
+        } else {
+            points += std::size_t(glyph.origin.elementCount());
+        }
+    }
+    graphic.points.edit().reserve(points);
+    graphic.segments.reserve(segments);
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Piece& piece = order[k];
         const bool notLast = k + 1 < order.size();
@@ -264,11 +282,9 @@ bool blockFromGlyphs(const std::vector<glyph_outlines::LinePieces>& lines, const
             continue;
         }
         const glyph_outlines::LineGlyph& glyph = *piece.glyph;
-        const bool drop = notLast && endsOnMove(glyph.origin);
-        const glyph_graphics::Placement moved = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, glyph.dy,
-                                                                     piece.shift.x, piece.shift.y, BlockTolerance);
-        if (moved)
-            glyph_graphics::appendAt(moved, graphic, drop);
+        const bool drop = notLast && glyph.endsOnMove;
+        if (moved[k])
+            glyph_graphics::appendAt(moved[k], graphic, drop);
         else
             convert(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy), piece.shift, drop);
     }
