@@ -111,6 +111,16 @@ Store& store()
     return s;
 }
 
+// The key of an axis kept for the exact moves that made its coordinates.
+AxisKey exactAxis(double place, double shift, bool shifted)
+{
+    AxisKey key;
+    key.place = bitsOf(place);
+    key.shift = bitsOf(shift);
+    key.shifted = shifted;
+    return key;
+}
+
 // The key of one axis from its coordinates and the moves that made them.
 template <class Read>
 AxisKey keyOf(const std::vector<QPointF>& points, Read read, double place, double shift, bool shifted, bool& inRange)
@@ -137,10 +147,7 @@ AxisKey keyOf(const std::vector<QPointF>& points, Read read, double place, doubl
         key.negative = high < 0.0;
         return key;
     }
-    key.place = bitsOf(place);
-    key.shift = bitsOf(shift);
-    key.shifted = shifted;
-    return key;
+    return exactAxis(place, shift, shifted);
 }
 
 // The offset that moves the kept coordinates onto `points` on one axis, when
@@ -256,14 +263,13 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
     if (!inRange)
         return none;
 
-    std::shared_ptr<const Converted> kept;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        const auto it = form->kept.find(key);
-        if (it != form->kept.end())
-            kept = it->second;
-    }
-    if (!kept) {
+    const auto keptAt = [&](const Key& at) {
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            const auto it = form->kept.find(at);
+            if (it != form->kept.end())
+                return it->second;
+        }
         QPainterPath path = glyph_outlines::placed(outline, px, py);
         if (shifted)
             path.translate(ox, oy);
@@ -279,18 +285,29 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
             s.forms.clear();
             s.keptCount = 0;
         }
-        const auto placed = form->kept.emplace(key, std::move(made));
+        const auto placed = form->kept.emplace(at, std::move(made));
         if (placed.second)
             ++s.keptCount;
-        kept = placed.first->second;
-    }
-    if (!kept->movable || kept->points.size() != points.size())
-        return none;
+        return std::shared_ptr<const Converted>(placed.first->second);
+    };
     Placement placement;
-    if (!exactOffset(kept->points, points, readX, key.x, placement.dx)
-        || !exactOffset(kept->points, points, readY, key.y, placement.dy))
-        return none;
-    placement.source = std::move(kept);
+    std::shared_ptr<const Converted> kept = keptAt(key);
+    if (kept->movable && kept->points.size() == points.size()
+        && exactOffset(kept->points, points, readX, key.x, placement.dx)
+        && exactOffset(kept->points, points, readY, key.y, placement.dy)) {
+        placement.source = std::move(kept);
+        return placement;
+    }
+    // Where moving it is not exact (a raised quadratic's controls worked
+    // out from moved points round otherwise), the glyph is kept for this
+    // very place, made by the same moves from the same outline.
+    Key here;
+    here.tolerance = key.tolerance;
+    here.x = exactAxis(px, ox, shifted);
+    here.y = exactAxis(py, oy, shifted);
+    placement.source = here == key ? std::move(kept) : keptAt(here);
+    placement.dx = 0.0;
+    placement.dy = 0.0;
     return placement;
 }
 

@@ -44,8 +44,9 @@ struct Placement
 // `glyph_outlines::placed(outline, px, py)` and then, when `ox` or `oy` is
 // not 0, translated by (ox, oy) as `QPainterPath::translate` does, and
 // converted by `PathConverter::painterPathIntoGraphic` with `tolerance`.
-// Empty when it cannot be moved there exactly: the caller converts the
-// outline itself.
+// Where a kept graphic cannot be moved there exactly, the graphic is kept
+// for that very place (unmoved). Empty while keeping is off or for
+// coordinates too large to keep: the caller converts the outline itself.
 Placement find(const QString& glyph, const QPainterPath& outline, double px, double py, double ox, double oy,
                double tolerance);
 

@@ -4,7 +4,9 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,13 +39,20 @@ struct Store
     // Glyph outlines by font, then by glyph index.
     QHash<QString, QHash<quint32, std::shared_ptr<const GlyphOutline>>> glyphs;
     int glyphCount = 0;
+    // Laid-out lines by font and text, each counted by its glyphs.
+    QHash<QString, std::shared_ptr<const LinePieces>> lines;
+    QHash<QString, std::shared_ptr<const SeparateLine>> separate;
+    int lineCount = 0;
 
     void makeRoom(int adding = 1)
     {
-        if (texts.size() + glyphCount + adding > MaxStored) {
+        if (texts.size() + glyphCount + lineCount + adding > MaxStored) {
             texts.clear();
             glyphs.clear();
             glyphCount = 0;
+            lines.clear();
+            separate.clear();
+            lineCount = 0;
         }
     }
 };
@@ -292,7 +301,9 @@ bool laidOutAsAddTextDoes(const QFont& font, const QString& line)
 
 } // namespace
 
-LinePieces linePieces(const QFont& font, const QString& line)
+namespace {
+
+LinePieces layOut(const QFont& font, const QString& key, const QString& line)
 {
     LinePieces pieces;
     if (!laidOutAsAddTextDoes(font, line)) {
@@ -311,7 +322,6 @@ LinePieces linePieces(const QFont& font, const QString& line)
         pieces.isWhole = true;
         return pieces;
     }
-    const QString key = fontKey(font);
     const double ascent = only.ascent();
     for (const QGlyphRun& run : only.glyphRuns()) {
         const QRawFont raw = run.rawFont();
@@ -336,15 +346,135 @@ LinePieces linePieces(const QFont& font, const QString& line)
     return pieces;
 }
 
+// The bounds of the line's outline (`lineOutline`). A placed glyph's
+// bounds are its outline's at the origin moved, to within a few units in
+// the last place, so only the glyphs near an edge of the line can hold it:
+// the bounds of those alone, placed and added as the line adds them, are
+// the line's. Each glyph's closing move goes when the next glyph is added,
+// so a glyph reaches only as far as its outline without that move, the
+// last glyph excepted, which is always among them.
+QRectF lineBounds(const LinePieces& pieces)
+{
+    if (pieces.isWhole)
+        return pieces.whole.boundingRect();
+    std::size_t last = pieces.glyphs.size();
+    for (std::size_t i = 0; i < pieces.glyphs.size(); ++i)
+        if (!pieces.glyphs[i].origin.isEmpty())
+            last = i;
+    double left = std::numeric_limits<double>::max();
+    double top = std::numeric_limits<double>::max();
+    double right = -std::numeric_limits<double>::max();
+    double bottom = -std::numeric_limits<double>::max();
+    std::vector<QRectF> near(pieces.glyphs.size());
+    for (std::size_t i = 0; i < pieces.glyphs.size(); ++i) {
+        const LineGlyph& glyph = pieces.glyphs[i];
+        if (glyph.origin.isEmpty())
+            continue;
+        const QRectF bounds = i == last ? glyph.origin.boundingRect() : glyph.openBounds;
+        near[i] = bounds.translated(glyph.dx, glyph.dy);
+        const QRectF& r = near[i];
+        left = std::min(left, r.left());
+        top = std::min(top, r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
+    }
+    const auto margin = [](double v) { return 1e-6 * (1.0 + std::fabs(v)); };
+    QPainterPath edges;
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        const LineGlyph& glyph = pieces.glyphs[i];
+        if (glyph.origin.isEmpty())
+            continue;
+        const QRectF& r = near[i];
+        if (i == last || r.left() <= left + margin(left) || r.top() <= top + margin(top)
+            || r.right() >= right - margin(right) || r.bottom() >= bottom - margin(bottom))
+            edges.addPath(placed(glyph.origin, glyph.dx, glyph.dy));
+    }
+    return edges.boundingRect();
+}
+
+} // namespace
+
+std::shared_ptr<const LinePieces> linePieces(const QFont& font, const QString& fontKey, const QString& line)
+{
+    const QString key = fontKey + QChar(0x1e) + line;
+    Store& s = store();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.lines.constFind(key);
+        if (it != s.lines.constEnd())
+            return it.value();
+    }
+    auto pieces = std::make_shared<LinePieces>(layOut(font, fontKey, line));
+    // Worked out before the pieces are shared: a path keeps its bounds in
+    // the data its copies share, as for the glyphs' outlines.
+    pieces->bounds = lineBounds(*pieces);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const int size = 1 + int(pieces->glyphs.size());
+    s.makeRoom(size);
+    const auto placed = s.lines.insert(key, std::move(pieces));
+    s.lineCount += size;
+    return placed.value();
+}
+
 QPainterPath lineOutline(const QFont& font, const QString& line)
 {
-    LinePieces pieces = linePieces(font, line);
-    if (pieces.isWhole)
-        return pieces.whole;
+    const std::shared_ptr<const LinePieces> pieces = linePieces(font, fontKey(font), line);
+    if (pieces->isWhole)
+        return pieces->whole;
     QPainterPath path;
-    for (const LineGlyph& glyph : pieces.glyphs)
+    for (const LineGlyph& glyph : pieces->glyphs)
         path.addPath(placed(glyph.origin, glyph.dx, glyph.dy));
     return path;
+}
+
+std::shared_ptr<const SeparateLine> separateGlyphs(const QFont& font, const QString& fontKey, const QString& line)
+{
+    const QString key = fontKey + QChar(0x1d) + line;
+    Store& s = store();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.separate.constFind(key);
+        if (it != s.separate.constEnd())
+            return it.value();
+    }
+    auto laid = std::make_shared<SeparateLine>();
+    QTextLayout layout(line, font);
+    layout.beginLayout();
+    for (QTextLine layoutLine = layout.createLine(); layoutLine.isValid(); layoutLine = layout.createLine()) {
+        layoutLine.setLineWidth(1024);
+        layoutLine.setPosition(QPointF(0.0, 0.0));
+    }
+    layout.endLayout();
+    // Glyphs pair with characters one to one; a ligature leaves characters
+    // over, extra glyphs find none, and a character outside the basic plane
+    // keeps both its halves.
+    int next = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine layoutLine = layout.lineAt(i);
+        for (const QGlyphRun& run : layoutLine.glyphRuns()) {
+            for (const QPointF& p : run.positions()) {
+                if (next >= line.size())
+                    break;
+                int length = 1;
+                if (line.at(next).isHighSurrogate() && next + 1 < line.size() && line.at(next + 1).isLowSurrogate())
+                    length = 2;
+                const QString characters = line.mid(next, length);
+                SeparateGlyph glyph;
+                glyph.name = fontKey + QChar(0x1f) + characters;
+                glyph.origin = textOutline(font, fontKey, characters);
+                glyph.x = p.x();
+                next += length;
+                laid->glyphs.push_back(std::move(glyph));
+            }
+            ++laid->runs;
+        }
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const int size = 1 + int(laid->glyphs.size());
+    s.makeRoom(size);
+    const auto placed = s.separate.insert(key, std::move(laid));
+    s.lineCount += size;
+    return placed.value();
 }
 
 void clear()
@@ -354,6 +484,9 @@ void clear()
     s.texts.clear();
     s.glyphs.clear();
     s.glyphCount = 0;
+    s.lines.clear();
+    s.separate.clear();
+    s.lineCount = 0;
 }
 
 } // namespace glyph_outlines

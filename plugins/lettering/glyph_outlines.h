@@ -10,6 +10,7 @@
 #include <QGlyphRun>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace krel {
@@ -69,8 +70,30 @@ struct LinePieces
     std::vector<LineGlyph> glyphs;
     QPainterPath whole;
     bool isWhole = false;
+    QRectF bounds; // the line's outline's `boundingRect`
 };
-LinePieces linePieces(const QFont& font, const QString& line);
+// Laid out once per font (`fontKey`, as `fontKey(font)` gives it) and
+// line, and shared.
+std::shared_ptr<const LinePieces> linePieces(const QFont& font, const QString& fontKey, const QString& line);
+
+// A text line's glyphs one by one as the per-glyph text lays them out (in
+// lines of 1024 units from the origin): glyphs paired with characters one
+// to one, each named by the font's key and its characters, with its
+// outline at the origin (`textOutline` of those characters) and the
+// x of its place; and how many glyph runs the layout made. Laid out once
+// per font (`fontKey`) and line, and shared.
+struct SeparateGlyph
+{
+    QString name;
+    QPainterPath origin;
+    double x = 0.0;
+};
+struct SeparateLine
+{
+    std::vector<SeparateGlyph> glyphs;
+    int runs = 0;
+};
+std::shared_ptr<const SeparateLine> separateGlyphs(const QFont& font, const QString& fontKey, const QString& line);
 
 // Forgets every stored outline (tests; a long session that saw many fonts
 // drops them on its own).

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -146,52 +147,6 @@ bool endsOnMove(const QPainterPath& path)
     return count > 0 && path.elementAt(count - 1).type == QPainterPath::MoveToElement;
 }
 
-// `lineFromPieces(pieces).boundingRect()`. A placed glyph's bounds are its
-// outline's at the origin moved, to within a few units in the last place,
-// so only the glyphs near an edge of the line can hold it: the bounds of
-// those alone, placed and added as the line adds them, are the line's. Each
-// glyph's closing move goes when the next glyph is added, so a glyph
-// reaches only as far as its outline without that move, the last glyph
-// excepted, which is always among them.
-QRectF lineBounds(const glyph_outlines::LinePieces& pieces)
-{
-    if (pieces.isWhole)
-        return pieces.whole.boundingRect();
-    std::size_t last = pieces.glyphs.size();
-    for (std::size_t i = 0; i < pieces.glyphs.size(); ++i)
-        if (!pieces.glyphs[i].origin.isEmpty())
-            last = i;
-    double left = std::numeric_limits<double>::max();
-    double top = std::numeric_limits<double>::max();
-    double right = -std::numeric_limits<double>::max();
-    double bottom = -std::numeric_limits<double>::max();
-    std::vector<QRectF> near(pieces.glyphs.size());
-    for (std::size_t i = 0; i < pieces.glyphs.size(); ++i) {
-        const glyph_outlines::LineGlyph& glyph = pieces.glyphs[i];
-        if (glyph.origin.isEmpty())
-            continue;
-        const QRectF bounds = i == last ? glyph.origin.boundingRect() : glyph.openBounds;
-        near[i] = bounds.translated(glyph.dx, glyph.dy);
-        const QRectF& r = near[i];
-        left = std::min(left, r.left());
-        top = std::min(top, r.top());
-        right = std::max(right, r.right());
-        bottom = std::max(bottom, r.bottom());
-    }
-    const auto margin = [](double v) { return 1e-6 * (1.0 + std::fabs(v)); };
-    QPainterPath edges;
-    for (std::size_t i = 0; i < near.size(); ++i) {
-        const glyph_outlines::LineGlyph& glyph = pieces.glyphs[i];
-        if (glyph.origin.isEmpty())
-            continue;
-        const QRectF& r = near[i];
-        if (i == last || r.left() <= left + margin(left) || r.top() <= top + margin(top)
-            || r.right() >= right - margin(right) || r.bottom() >= bottom - margin(bottom))
-            edges.addPath(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy));
-    }
-    return edges.boundingRect();
-}
-
 // Appends `piece` (converted and measured) after the graphic's own points
 // and segments, as converting it into the graphic would have drawn them;
 // without its last point, a closing move that adding the next path drops.
@@ -220,8 +175,8 @@ void appendPiece(Graphic& into, const Graphic& piece, bool dropClosingMove)
 // alike. Adding a path drops the closing move of the one before: that point
 // is left out. False (the graphic untouched) for a graphic that is not
 // empty.
-bool blockFromGlyphs(const std::vector<glyph_outlines::LinePieces>& lines, const std::vector<point_d>& shifts,
-                     Graphic& graphic)
+bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::LinePieces>>& lines,
+                     const std::vector<point_d>& shifts, Graphic& graphic)
 {
     if (!graphic.points.empty() || !graphic.segments.empty() || !graphic.children.empty())
         return false;
@@ -234,7 +189,7 @@ bool blockFromGlyphs(const std::vector<glyph_outlines::LinePieces>& lines, const
     };
     std::vector<Piece> order;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const glyph_outlines::LinePieces& pieces = lines[i];
+        const glyph_outlines::LinePieces& pieces = *lines[i];
         if (pieces.isWhole) {
             if (!pieces.whole.isEmpty())
                 order.push_back({&pieces.whole, nullptr, shifts[i]});
@@ -411,13 +366,14 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
     double top = std::numeric_limits<double>::max();
 
     if (!cache->boolValue(SeparateCharactersParameter)) {
-        std::vector<glyph_outlines::LinePieces> pieces;
+        const QString key = glyph_outlines::fontKey(font);
+        std::vector<std::shared_ptr<const glyph_outlines::LinePieces>> pieces;
         std::vector<QRectF> boxes;
         pieces.reserve(std::size_t(lineCount));
         boxes.reserve(std::size_t(lineCount));
         for (const QString& line : lines) {
-            pieces.push_back(glyph_outlines::linePieces(font, line));
-            boxes.push_back(lineBounds(pieces.back()));
+            pieces.push_back(glyph_outlines::linePieces(font, key, line));
+            boxes.push_back(pieces.back()->bounds);
             top = std::min(top, boxes.back().top());
             height += size;
         }
@@ -442,7 +398,7 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
             return;
         QPainterPath combined;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            QPainterPath path = lineFromPieces(pieces[i]);
+            QPainterPath path = lineFromPieces(*pieces[i]);
             path.translate(shifts[i].x, shifts[i].y);
             combined.addPath(path);
         }
@@ -455,48 +411,25 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
     records.reserve(std::size_t(lineCount));
     for (const QString& line : lines) {
         TextGlyphLine record;
-        QTextLayout layout(line, font);
-        layout.beginLayout();
-        for (QTextLine layoutLine = layout.createLine(); layoutLine.isValid(); layoutLine = layout.createLine()) {
-            layoutLine.setLineWidth(1024);
-            layoutLine.setPosition(QPointF(0.0, 0.0));
+        const std::shared_ptr<const glyph_outlines::SeparateLine> laid
+            = glyph_outlines::separateGlyphs(font, key, line);
+        record.glyphs.reserve(laid->glyphs.size());
+        for (const glyph_outlines::SeparateGlyph& placed : laid->glyphs) {
+            TextGlyph glyph;
+            glyph.name = placed.name;
+            glyph.origin = placed.origin;
+            glyph.dx = placed.x - 100.0;
+            glyph.moved = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, 0.0, 0.0, 0.0, GlyphTolerance);
+            if (glyph.moved)
+                glyph.bounds = glyph_graphics::nearBounds(glyph.moved);
+            else
+                glyph.placeOutline();
+            record.glyphs.push_back(std::move(glyph));
         }
-        layout.endLayout();
-        // Glyphs pair with characters one to one; a ligature leaves
-        // characters over, extra glyphs find none, and a character outside
-        // the basic plane keeps both its halves.
-        int next = 0;
-        int runs = 0;
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine layoutLine = layout.lineAt(i);
-            for (const QGlyphRun& run : layoutLine.glyphRuns()) {
-                for (const QPointF& p : run.positions()) {
-                    if (next >= line.size())
-                        break;
-                    int length = 1;
-                    if (line.at(next).isHighSurrogate() && next + 1 < line.size()
-                        && line.at(next + 1).isLowSurrogate())
-                        length = 2;
-                    TextGlyph glyph;
-                    const QString characters = line.mid(next, length);
-                    glyph.name = key + QChar(0x1f) + characters;
-                    glyph.origin = glyph_outlines::textOutline(font, key, characters);
-                    glyph.dx = p.x() - 100.0;
-                    next += length;
-                    glyph.moved = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, 0.0, 0.0, 0.0,
-                                                       GlyphTolerance);
-                    if (glyph.moved)
-                        glyph.bounds = glyph_graphics::nearBounds(glyph.moved);
-                    else
-                        glyph.placeOutline();
-                    record.glyphs.push_back(std::move(glyph));
-                }
-                ++runs;
-                height += size;
-            }
-        }
+        for (int run = 0; run < laid->runs; ++run)
+            height += size;
         record.settleBounds();
-        if (runs > 0 && record.valid())
+        if (laid->runs > 0 && record.valid())
             top = std::min(top, record.minY);
         records.push_back(std::move(record));
     }
