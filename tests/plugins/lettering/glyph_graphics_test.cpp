@@ -3,7 +3,8 @@
 // (points, spans with their bounds and lengths, segments, paths, children,
 // order, bounds, materials) on a seeded corpus of texts, fonts, sizes,
 // spacings, alignments and anchors, evaluated on one thread and on several
-// at once; and a kept glyph is moved only where moving it is exact.
+// at once; against Qt's own text outlines converted in one piece for
+// whole blocks; and a kept glyph is moved only where moving it is exact.
 
 #include "lettering_fixture.h"
 
@@ -17,10 +18,13 @@
 
 #include <QDataStream>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainterPath>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -168,6 +172,126 @@ TEST(GlyphGraphics, TextNodeOutputIsTheConvertedOutlinesBitForBit)
         // Twice: once keeping the glyphs, once moving the kept ones.
         for (int pass = 0; pass < 2; ++pass)
             EXPECT_EQ(bytesOf(evaluate(c)), expected) << describe(c) << " | pass " << pass;
+    }
+}
+
+// The block as Qt's own outline of each line (`QPainterPath::addText`),
+// moved into place as the node places its lines, added together and
+// converted at once: no glyph kept, moved or converted on its own.
+QByteArray qtTextBlock(const TextCase& c)
+{
+    QFont font;
+    if (!c.font.isEmpty()) {
+        QFont read;
+        if (read.fromString(c.font))
+            font = read;
+    }
+    if (c.size > 0.0)
+        font.setPointSizeF(c.size);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, c.spacing);
+    const QStringList lines = c.text.split(QLatin1Char('\n'));
+    const double gap = c.leading + QFontMetrics(font).leading();
+    std::vector<QPainterPath> paths;
+    double top = std::numeric_limits<double>::max();
+    double height = 0.0;
+    for (const QString& line : lines) {
+        QPainterPath path;
+        path.addText(QPointF(0.0, 0.0), font, line);
+        top = std::min(top, path.boundingRect().top());
+        height += c.size;
+        paths.push_back(path);
+    }
+    height += (lines.size() - 1) * gap;
+    double y = -top;
+    QPainterPath block;
+    for (QPainterPath& path : paths) {
+        const QRectF box = path.boundingRect();
+        double dx = -box.left();
+        if (c.horizontal == 1)
+            dx -= box.width() * 0.5;
+        else if (c.horizontal == 2)
+            dx -= box.width();
+        const double dy = c.vertical == 0   ? y
+                          : c.vertical == 1 ? y - height * 0.5
+                          : c.vertical == 2 ? y - height
+                                            : 0.0;
+        path.translate(dx + c.anchor.x, dy + c.anchor.y);
+        block.addPath(path);
+        y += c.size + gap;
+    }
+    Graphic g;
+    PathConverter::painterPathIntoGraphic(block, g, trans_affine(), 0.01);
+    return bytesOf(g);
+}
+
+// Texts that repeat their glyphs on long lines, with kerning pairs, runs of
+// spaces and line breaks, in several fonts and sizes.
+std::vector<TextCase> repeatingCorpus(unsigned seed, int count)
+{
+    const QStringList fonts = {
+        dejaVuSans(72),
+        QStringLiteral("DejaVu Serif,31,-1,5,50,1,0,0,0,0"),
+        QStringLiteral("DejaVu Sans,20,-1,5,75,0,0,0,0,0"),
+        QStringLiteral("DejaVu Sans Mono,12,-1,5,50,0,0,0,0,0"),
+    };
+    const QStringList pieces = {
+        QStringLiteral("The quick brown fox jumps over the lazy dog. "),
+        QStringLiteral("AVAWAY To Ty LT P. Wa Yo "),
+        QStringLiteral("eeee oooo "),
+        QStringLiteral("    "),
+        QStringLiteral("\n"),
+        QStringLiteral("mississippi "),
+        QStringLiteral("0123456789 "),
+    };
+    const double sizes[] = {72.0, 13.5, 9.3, 150.0, 36.0};
+    const double spacings[] = {0.0, 0.0, 1.25, -0.5};
+    const point_d anchors[] = {{100.0, 100.0}, {0.0, 0.0}, {-700.25, 33.5}, {4096.0, -2048.0}, {0.1, 0.3}};
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    std::vector<TextCase> cases;
+    for (int i = 0; i < count; ++i) {
+        TextCase c;
+        c.font = fonts[pick(fonts.size())];
+        c.size = sizes[pick(5)];
+        c.spacing = spacings[pick(4)];
+        c.leading = pick(2) ? 10.0 : -3.5;
+        c.anchor = anchors[pick(5)];
+        c.horizontal = pick(3);
+        c.vertical = pick(4);
+        c.separate = pick(2) == 1;
+        const int parts = 2 + pick(24);
+        for (int k = 0; k < parts; ++k)
+            c.text += pieces[pick(pieces.size())];
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST(GlyphGraphics, TextBlocksAreQtTextOutlinesConvertedAtOnce)
+{
+    lettering::glyph_graphics::clear();
+    lettering::glyph_outlines::clear();
+    for (TextCase c : repeatingCorpus(41u, 24)) {
+        c.separate = false;
+        const QByteArray expected = qtTextBlock(c);
+        // Twice: once reading and keeping the glyphs, once from the stores.
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(bytesOf(evaluate(c)), expected) << describe(c) << " | pass " << pass;
+    }
+}
+
+TEST(GlyphGraphics, RepeatingTextsAreTheConvertedOutlinesInBothModes)
+{
+    lettering::glyph_graphics::clear();
+    for (const TextCase& c : repeatingCorpus(20261218u, 40)) {
+        const QByteArray expected = converted(c);
+        // The same text again at the same place, and moved: the glyphs kept
+        // for the first places serve the later ones only where that is exact.
+        EXPECT_EQ(bytesOf(evaluate(c)), expected) << describe(c);
+        EXPECT_EQ(bytesOf(evaluate(c)), expected) << describe(c) << " | again";
+        TextCase moved = c;
+        moved.anchor = point_d(c.anchor.x + 37.015625, c.anchor.y - 0.5);
+        EXPECT_EQ(bytesOf(evaluate(moved)), converted(moved)) << describe(moved);
     }
 }
 

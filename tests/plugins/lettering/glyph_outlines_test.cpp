@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QPainterPath>
+#include <QRectF>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,35 @@ TEST(GlyphOutlines, LinesAreTheOutlinesQtBuildsForEveryFontAndSpacing)
                 EXPECT_EQ(firstDifference(ours, expected), -1)
                     << c.font.toStdString() << " | " << line.toStdString() << " | pass " << pass;
                 EXPECT_EQ(ours.boundingRect(), expected.boundingRect()) << line.toStdString();
+            }
+        }
+    }
+}
+
+TEST(GlyphOutlines, LineBoundsAreTheBoundsOfQtsOutline)
+{
+    const QString fonts[] = {
+        dejaVuSans(72),
+        dejaVuSans(9.3),
+        QStringLiteral("DejaVu Serif,31,-1,5,50,1,0,0,0,0"),
+        QStringLiteral("DejaVu Sans Mono,12,-1,5,50,0,0,0,0,0"),
+        QStringLiteral("DejaVu Sans,24,-1,5,50,0,1,0,0,0"), // underlined
+    };
+    QStringList lines = Lines;
+    lines << QStringLiteral(".,;:!?'\"-_()[]{}|/\\~`^") << QStringLiteral("i.j.l.1.7.") << QStringLiteral("_ . _ , _")
+          << QStringLiteral("ygpqj ygpqj ygpqj TThhkk");
+    for (const QString& description : fonts) {
+        const QFont font = fontFrom(description);
+        const QString key = lettering::glyph_outlines::fontKey(font);
+        for (const QString& line : lines) {
+            const QRectF expected = qtText(font, line).boundingRect();
+            // Twice: once laid out, once from the store.
+            for (int pass = 0; pass < 2; ++pass) {
+                const QRectF ours = lettering::glyph_outlines::linePieces(font, key, line)->bounds;
+                // Bit for bit: QRectF's own comparison is a fuzzy one.
+                EXPECT_TRUE(ours.x() == expected.x() && ours.y() == expected.y() && ours.width() == expected.width()
+                            && ours.height() == expected.height())
+                    << description.toStdString() << " | " << line.toStdString() << " | pass " << pass;
             }
         }
     }
