@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -209,22 +210,6 @@ std::vector<std::shared_ptr<const GlyphOutline>> runGlyphs(const QRawFont& raw, 
     }
     return out;
 }
-
-} // namespace
-
-std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
-{
-    const QRawFont raw = run.rawFont();
-    const std::vector<std::shared_ptr<const GlyphOutline>> glyphs
-        = runGlyphs(raw, run.glyphIndexes(), runFontId(raw, key));
-    std::vector<QPainterPath> out;
-    out.reserve(glyphs.size());
-    for (const auto& glyph : glyphs)
-        out.push_back(glyph->path);
-    return out;
-}
-
-namespace {
 
 // Walks the `count` elements `at` reads moved by (dx, dy) as `placed`
 // describes, handing each element's index and moved position to `put`.

@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QRectF>
-#include <QGlyphRun>
 #include <QString>
 
 #include <memory>
@@ -23,11 +22,6 @@ namespace glyph_outlines {
 QPainterPath textOutline(const QFont& font, const QString& text);
 // The same with the font's key (`fontKey`) worked out once by the caller.
 QPainterPath textOutline(const QFont& font, const QString& fontKey, const QString& text);
-
-// The outlines of a laid-out run's glyphs at the origin, in the run's order,
-// as the font engine builds them (`QRawFont::pathForGlyph`); `fontKey` names
-// the font the run was laid out in.
-std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& fontKey);
 
 // A key that tells apart every font setting an outline depends on.
 QString fontKey(const QFont& font);

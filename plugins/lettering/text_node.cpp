@@ -20,10 +20,8 @@
 #include "kernel/render/path_converter.h"
 
 #include <QFont>
-#include <QGlyphRun>
 #include <QFontMetrics>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <limits>
