@@ -155,7 +155,11 @@ QUuid Port::uniqueId() const { return d->uniqueId; }
 Node* Port::node() const { return d->node; }
 void Port::setNode(Node* node) { d->node = node; }
 Color Port::color() const { return d->color; }
-void Port::setColor(const Color& color) { d->color = color; }
+void Port::setColor(const Color& color)
+{
+    d->color = color;
+    noteChange();
+}
 int Port::attributes() const { return d->attributes; }
 
 void Port::setAttributes(int attributes, bool on)
@@ -164,6 +168,7 @@ void Port::setAttributes(int attributes, bool on)
         d->attributes |= attributes;
     else
         d->attributes &= ~attributes;
+    noteChange();
 }
 
 PortDirection Port::direction() const { return (d->attributes & Input) ? InputDirection : OutputDirection; }
@@ -178,7 +183,18 @@ void Port::setIsIndependent(bool on) { setAttributes(Independent, on); }
 bool Port::ownsData() const { return d->attributes & OwnsData; }
 void Port::setOwnsData(bool on) { setAttributes(OwnsData, on); }
 bool Port::neverConnected() const { return d->neverConnected; }
-void Port::setNeverConnected(bool never) { d->neverConnected = never; }
+void Port::setNeverConnected(bool never)
+{
+    d->neverConnected = never;
+    noteChange();
+}
+
+void Port::noteChange()
+{
+    // The port's fields are part of its node's record.
+    if (d->node)
+        d->node->noteStateChange();
+}
 
 namespace {
 

@@ -109,6 +109,8 @@ public:
     bool canConnect(const Port* other) const;
 
 private:
+    // Tells the node that a written field changed.
+    void noteChange();
     Port();
     friend PackedWrites& operator<<(PackedWrites& out, Port* port);
     friend QDataStream& operator>>(QDataStream& stream, Port*& port);

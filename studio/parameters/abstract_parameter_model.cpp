@@ -34,6 +34,10 @@ struct AbstractParameterModel::Impl
 {
     EventDispatcher dispatcher;
     QUuid uniqueId = freshUuid();
+    // Parameters may be touched by an evaluation's thread (their dirty
+    // marks), so the count is atomic; its order against other memory does
+    // not matter.
+    std::atomic<quint64> stateChanges{0};
 };
 
 AbstractParameterModel::AbstractParameterModel() : d(new Impl) {}
@@ -190,7 +194,18 @@ void AbstractParameterModel::destroy()
 
 void AbstractParameterModel::dispatchEvent(int event, void* a, void* b)
 {
+    noteStateChange();
     d->dispatcher.dispatch(event, this, a, b);
+}
+
+quint64 AbstractParameterModel::stateChanges() const
+{
+    return d->stateChanges.load(std::memory_order_relaxed);
+}
+
+void AbstractParameterModel::noteStateChange()
+{
+    d->stateChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 QUuid AbstractParameterModel::uniqueId() const

@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -59,6 +60,12 @@ public:
     virtual void destroy();
 
     void dispatchEvent(int event, void* a, void* b);
+    // Moves on every event the model sends and on every change its
+    // parameters note; a copy kept of something made from the model's state
+    // (a node's written record) is current only while this stands still.
+    // Any thread may note a change.
+    quint64 stateChanges() const;
+    void noteStateChange();
     QUuid uniqueId() const;
     void setUniqueId(const QUuid& id);
     void regenUniqueId();

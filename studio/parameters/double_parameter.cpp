@@ -75,6 +75,7 @@ unsigned int DoubleParameter::valueMemoryUsage(const QVariant& value) const
 
 void DoubleParameter::setUnit(Unit unit)
 {
+    noteChange();
     storeUnit(unit);
     updateMetadata();
 }

@@ -49,6 +49,7 @@ void LinkableDoubleParameter::writeToStream(QDataStream& stream)
 
 void LinkableDoubleParameter::setCanLinkValues(bool on)
 {
+    noteChange();
     if (m_canLinkValues == on)
         return;
     m_canLinkValues = on;
@@ -57,6 +58,7 @@ void LinkableDoubleParameter::setCanLinkValues(bool on)
 
 void LinkableDoubleParameter::setIsValuesLinked(bool on)
 {
+    noteChange();
     if (m_valuesLinked == on)
         return;
     m_valuesLinked = on;

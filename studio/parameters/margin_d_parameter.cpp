@@ -130,6 +130,7 @@ double MarginDParameter::toPixels(double v) const
 
 void MarginDParameter::setSide(margin_d& bound, double margin_d::*side, double v)
 {
+    noteChange();
     bound.*side = toPixels(v);
     reapplyValue();
 }
@@ -145,6 +146,7 @@ void MarginDParameter::setMaximumBottom(double v) { setSide(m_limits->maximum, &
 
 void MarginDParameter::setBound(margin_d& bound, const margin_d& value)
 {
+    noteChange();
     bound = margin_d(toPixels(value.left), toPixels(value.top), toPixels(value.right), toPixels(value.bottom));
     reapplyValue();
 }

@@ -114,6 +114,7 @@ Component MaskParameter::type() const
 
 void MaskParameter::setType(Component type)
 {
+    noteChange();
     m_fields->type = type;
     GraphicMask mask = currentMask();
     mask.component = type;
@@ -127,6 +128,7 @@ MaskParameter::MaskMode MaskParameter::maskMode() const
 
 void MaskParameter::setMaskMode(MaskMode mode)
 {
+    noteChange();
     m_fields->mode = mode;
     submit(value());
 }
@@ -138,6 +140,7 @@ bool MaskParameter::isInvert() const
 
 void MaskParameter::setIsInvert(bool invert)
 {
+    noteChange();
     m_fields->invert = invert;
     submit(value());
 }
@@ -149,6 +152,7 @@ QString MaskParameter::name() const
 
 void MaskParameter::setName(const QString& name)
 {
+    noteChange();
     m_fields->name = name;
 }
 
@@ -159,6 +163,7 @@ GraphicMask MaskParameter::customMask() const
 
 void MaskParameter::setCustomMask(const GraphicMask& mask)
 {
+    noteChange();
     m_fields->customMask = mask;
     submit(QVariant::fromValue(mask));
 }

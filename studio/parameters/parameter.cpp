@@ -67,6 +67,9 @@ Parameter::~Parameter() = default;
 
 bool Parameter::setValue(const QVariant& value)
 {
+    // Before the test for an equal value: a kind may have changed state of
+    // its own (a colour's format) on the way here.
+    noteChange();
     if (d->locked || value == d->value)
         return false;
     d->value = value;
@@ -134,6 +137,7 @@ QString Parameter::channelName(unsigned int channel) const
 
 void Parameter::copyFrom(Parameter& other)
 {
+    noteChange();
     d->id = other.d->id;
     d->value = other.d->value;
     d->channelCount = other.d->channelCount;
@@ -146,6 +150,7 @@ void Parameter::activate() {}
 
 void Parameter::readFromStream(QDataStream& stream, const QVersionNumber& version)
 {
+    noteChange();
     Q_UNUSED(version)
     qint32 type = 0;
     qint32 id = 0;
@@ -224,6 +229,7 @@ unsigned int Parameter::id() const
 
 void Parameter::setId(unsigned int id)
 {
+    noteChange();
     d->id = id;
 }
 
@@ -234,6 +240,7 @@ unsigned int Parameter::dirty() const
 
 void Parameter::setDirty(unsigned int dirty)
 {
+    noteChange();
     d->dirty = dirty;
 }
 
@@ -257,8 +264,15 @@ bool Parameter::isLocked() const
     return d->locked;
 }
 
+void Parameter::noteChange()
+{
+    if (d->model)
+        d->model->noteStateChange();
+}
+
 void Parameter::setIsLocked(bool locked)
 {
+    noteChange();
     d->locked = locked;
 }
 

@@ -95,6 +95,10 @@ public:
     QByteArray customType() const;
     bool isLocked() const;
     void setIsLocked(bool locked);
+    // Tells the owning model that something its record holds of this
+    // parameter changed (see AbstractParameterModel::stateChanges); every
+    // setter of written state calls it.
+    void noteChange();
     unsigned int channelCount() const;
 
     // Announces a changed setting (unit, link flags) as event 7 through the

@@ -49,6 +49,7 @@ void StringParameter::writeToStream(QDataStream& stream)
 
 void StringParameter::setMaxLength(int length)
 {
+    noteChange();
     m_maxLength = length;
     setValue(QVariant(value().toString().left(length)));
 }

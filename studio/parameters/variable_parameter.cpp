@@ -76,6 +76,7 @@ VariableType VariableParameter::variableType() const
 
 void VariableParameter::setVariableType(VariableType type)
 {
+    noteChange();
     m_record->type = type;
 }
 
@@ -86,6 +87,7 @@ Component VariableParameter::componentType() const
 
 void VariableParameter::setComponent(Component component)
 {
+    noteChange();
     m_record->component = component;
 }
 
@@ -96,6 +98,7 @@ QString VariableParameter::defaultValue() const
 
 void VariableParameter::setDefaultValue(const QString& value)
 {
+    noteChange();
     m_record->defaultValue = value;
 }
 
