@@ -732,6 +732,12 @@ void Scene::copyFrom(const Node& other)
     m_d->setRoots(roots);
 }
 
+bool Scene::recordFacts(RecordFacts& facts) const
+{
+    Q_UNUSED(facts)
+    return false;
+}
+
 void Scene::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     Graph::writeToStream(stream, info);

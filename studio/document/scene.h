@@ -113,6 +113,8 @@ public:
     void receiveEvent(int code, void* sender, void* a, void* b) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    // Holds state that changes without an event: never kept.
+    bool recordFacts(RecordFacts& facts) const override;
     void insertNode(Node* node) override;
     void appendNode(Node* node, Node* after) override;
     void removeNode(Node* node) override;

@@ -1361,6 +1361,19 @@ void Graph::receiveEvent(int code, void* sender, void* a, void* b)
 
 // ---- Graph body ----
 
+bool Graph::recordFacts(RecordFacts& facts) const
+{
+    // Held links are placed when the record is written, which changes it.
+    return g->heldLinks.isEmpty() && Node::recordFacts(facts);
+}
+
+void Graph::nestedRecords(QVector<Node*>& nested) const
+{
+    nested.reserve(nested.size() + g->nodes.size());
+    for (Node* n : qAsConst(g->nodes))
+        nested.append(n);
+}
+
 void Graph::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     placeHeldLinks();

@@ -134,6 +134,8 @@ public:
     // The node body, then the members and the connection records.
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    bool recordFacts(RecordFacts& facts) const override;
+    void nestedRecords(QVector<Node*>& nested) const override;
 
 private:
     Node* memberFromSender(void* sender) const;

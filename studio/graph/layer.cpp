@@ -828,6 +828,32 @@ void Layer::recomputeTransformPorts()
 
 // ---- Records ----
 
+bool Layer::recordFacts(RecordFacts& facts) const
+{
+    if (!SceneNode::recordFacts(facts))
+        return false;
+    // The place and the id lists the record holds; none of them is the
+    // layer's own state.
+    facts.add(quint64(quint32(index())));
+    facts.add(quint64(m_d->children.size()));
+    for (Layer* child : qAsConst(m_d->children))
+        facts.add(child->uniqueId());
+    facts.add(quint64(m_d->nodes.size()));
+    for (Node* n : qAsConst(m_d->nodes))
+        facts.add(n->uniqueId());
+    facts.add(quint64(m_d->renderNodes.size()));
+    for (SceneNode* n : qAsConst(m_d->renderNodes))
+        facts.add(n->uniqueId());
+    facts.add((quint64(m_d->snapEnabled) << 1) | quint64(m_d->transformPorts));
+    return true;
+}
+
+void Layer::nestedRecords(QVector<Node*>& nested) const
+{
+    for (Bolt* bolt : qAsConst(m_d->bolts))
+        nested.append(bolt);
+}
+
 void Layer::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     SceneNode::writeToStream(stream, info);

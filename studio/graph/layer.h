@@ -91,6 +91,8 @@ public:
     void portsDisconnected(Port* own, Port* other) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    bool recordFacts(RecordFacts& facts) const override;
+    void nestedRecords(QVector<Node*>& nested) const override;
 
     // ---- Evaluation (defined with the layer cache) ----
     // A new LayerCache under the scene cache, not initialised.

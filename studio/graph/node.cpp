@@ -502,6 +502,7 @@ void Node::reduceMemory(MemoryHealth health)
 
 void Node::copyFrom(const Node& other)
 {
+    noteStateChange();
     const Impl& o = *other.d;
     setUniqueId(other.uniqueId());
     d->name = o.name;
@@ -568,6 +569,9 @@ void Node::receiveEvent(int code, void* sender, void* a, void* b)
 {
     Q_UNUSED(a)
     Q_UNUSED(b)
+    // What a node hears of comes from what it holds (its tracks, a graph's
+    // members): a kept record of it is stale from here on.
+    noteStateChange();
     if (code == KeyInserted || code == KeysRemoved || code == ChannelsUpdated)
         dispatchEvent(TrackKeysChanged, sender, nullptr);
 }
@@ -655,6 +659,8 @@ void readPortList(QDataStream& stream, QVector<Port*>& list)
 
 void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
 {
+    // A record read into a node replaces its state without events.
+    noteStateChange();
     QUuid id;
     stream >> id;
     setUniqueId(id);
@@ -759,6 +765,7 @@ void Node::writeToStream(QDataStream& stream, const WriteInfo& info)
 void Node::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
     Q_UNUSED(info)
+    noteStateChange();
     d->exposed.clear();
     qDeleteAll(d->parameters);
     d->parameters.clear();
@@ -1267,6 +1274,7 @@ bool Node::hasVariable(const QByteArray& key) const
 void Node::removeVariable(const QByteArray& key)
 {
     d->variables.remove(key);
+    noteStateChange();
 }
 
 QHash<QByteArray, QVariant> Node::variables() const
@@ -1278,11 +1286,13 @@ void Node::addPrerequisite(const GraphAddress& address)
 {
     if (!d->prerequisites.contains(address))
         d->prerequisites.append(address);
+    noteStateChange();
 }
 
 void Node::removePrerequisite(const GraphAddress& address)
 {
     d->prerequisites.removeOne(address);
+    noteStateChange();
 }
 
 // ---- Parameter table ----
@@ -1520,21 +1530,34 @@ QVersionNumber writerVersion()
 
 } // namespace
 
-QDataStream& operator<<(QDataStream& stream, Node* node)
-{
-    // A missing node still takes its place in the stream: a header with a
-    // null kind, which the reader hands back as a null node, so the
-    // records after it are read where they were written.
-    if (!node)
-        return stream << writerVersion() << QByteArray() << qint32(0);
-    // The reader refuses trees deeper than this; writing one would make a
-    // file that cannot be opened again.
-    if (writeDepth >= MaximumRecordDepth) {
-        qCWarning(lcGraph) << "Cannot write node" << node->nodeType()
-                           << ": graphs are nested more than" << MaximumRecordDepth << "levels deep";
-        stream.setStatus(QDataStream::WriteFailed);
-        return stream;
+namespace {
+
+// Whether records nested in others are kept on this thread.
+thread_local bool keepingRecords = false;
+
+// The records written inside the one being kept, as they are written.
+struct NestedWritten {
+    QVector<Node*> nodes;
+    int height = 0;
+    void note(Node* node, int nodeHeight)
+    {
+        nodes.append(node);
+        height = std::max(height, nodeHeight + 1);
     }
+};
+thread_local NestedWritten* nestedWritten = nullptr;
+
+// Kept bytes were written by a stream of the default settings, which every
+// record body has.
+bool hasDefaultSettings(const QDataStream& stream)
+{
+    static const QDataStream plain;
+    return stream.version() == plain.version() && stream.byteOrder() == plain.byteOrder()
+           && stream.floatingPointPrecision() == plain.floatingPointPrecision();
+}
+
+void encodeRecord(QDataStream& stream, Node* node)
+{
     writeVersionNumber(stream, writerVersion());
     stream << node->nodeType() << qint32(node->version());
     const Node::WriteInfo info;
@@ -1546,6 +1569,177 @@ QDataStream& operator<<(QDataStream& stream, Node* node)
         node->writeToStream(out, info);
         --writeDepth;
     });
+}
+
+} // namespace
+
+void RecordFacts::add(const QUuid& id)
+{
+    add((quint64(id.data1) << 32) | (quint64(id.data2) << 16) | quint64(id.data3));
+    quint64 rest = 0;
+    for (int i = 0; i < 8; ++i)
+        rest = (rest << 8) | quint64(id.data4[i]);
+    add(rest);
+}
+
+void RecordFacts::add(const QByteArray& bytes)
+{
+    add(quint64(bytes.size()));
+    quint64 word = 0;
+    for (int i = 0; i < bytes.size(); ++i) {
+        word = (word << 8) | quint64(quint8(bytes.at(i)));
+        if (i % 8 == 7 || i + 1 == bytes.size()) {
+            add(word);
+            word = 0;
+        }
+    }
+}
+
+Node::KeepRecords::KeepRecords() : m_outer(keepingRecords)
+{
+    keepingRecords = true;
+}
+
+Node::KeepRecords::~KeepRecords()
+{
+    keepingRecords = m_outer;
+}
+
+bool Node::hasKeptRecord() const
+{
+    return d->kept != nullptr;
+}
+
+void Node::dropKeptRecord()
+{
+    d->kept.reset();
+}
+
+bool Node::recordFacts(RecordFacts& facts) const
+{
+    // The ids the boilerplate writes for the parent and the layer, as it
+    // writes them: a move or another's new id changes them.
+    facts.add(d->parent ? d->parent->uniqueId() : d->storedParentId);
+    facts.add(d->layer ? d->layer->uniqueId() : d->storedLayerId);
+    // Set by the graph's order and by flags that send no event.
+    facts.add(quint64(quint32(d->sortIndex)));
+    facts.add((quint64(quint32(d->attributes)) << 1) | quint64(d->enabled));
+    // A channel's keys and tangents can be edited in place without the
+    // track telling its node: the tracks are read whole.
+    if (!d->tracks.isEmpty()) {
+        QList<unsigned int> ids = d->tracks.keys();
+        std::sort(ids.begin(), ids.end());
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            for (unsigned int id : qAsConst(ids))
+                out << quint32(id) << d->tracks.value(id);
+        }
+        facts.add(bytes);
+    }
+    return true;
+}
+
+void Node::nestedRecords(QVector<Node*>& nested) const
+{
+    Q_UNUSED(nested)
+}
+
+bool Node::keptRecordCurrent(int depth) const
+{
+    const Impl::KeptRecord* kept = d->kept.get();
+    if (!kept || stateChanges() != kept->changes || depth + kept->height >= MaximumRecordDepth)
+        return false;
+    RecordFacts facts(&kept->facts);
+    if (!recordFacts(facts) || !facts.same())
+        return false;
+    QVector<Node*> nested;
+    nestedRecords(nested);
+    if (nested != kept->nested)
+        return false;
+    for (const Node* n : qAsConst(nested))
+        if (n && !n->keptRecordCurrent(depth + 1))
+            return false;
+    return true;
+}
+
+QDataStream& operator<<(QDataStream& stream, Node* node)
+{
+    // A missing node still takes its place in the stream: a header with a
+    // null kind, which the reader hands back as a null node, so the
+    // records after it are read where they were written.
+    if (!node) {
+        if (nestedWritten)
+            nestedWritten->note(nullptr, -1);
+        return stream << writerVersion() << QByteArray() << qint32(0);
+    }
+    // The reader refuses trees deeper than this; writing one would make a
+    // file that cannot be opened again.
+    if (writeDepth >= MaximumRecordDepth) {
+        qCWarning(lcGraph) << "Cannot write node" << node->nodeType()
+                           << ": graphs are nested more than" << MaximumRecordDepth << "levels deep";
+        stream.setStatus(QDataStream::WriteFailed);
+        return stream;
+    }
+    // The outermost record is the one its writer asked for anew; only the
+    // records inside it are kept.
+    if (!keepingRecords || writeDepth == 0 || !hasDefaultSettings(stream)) {
+        NestedWritten* outer = nestedWritten;
+        nestedWritten = nullptr;
+        encodeRecord(stream, node);
+        nestedWritten = outer;
+        // Not kept, so nothing known of its height: the enclosing record
+        // is not kept either.
+        if (outer)
+            outer->note(node, MaximumRecordDepth);
+        return stream;
+    }
+    Node::Impl& d = *node->d;
+    if (stream.status() == QDataStream::Ok && node->keptRecordCurrent(writeDepth)) {
+        const QByteArray& bytes = d.kept->bytes;
+        if (stream.writeRawData(bytes.constData(), bytes.size()) != bytes.size())
+            stream.setStatus(QDataStream::WriteFailed);
+        if (nestedWritten)
+            nestedWritten->note(node, d.kept->height);
+        return stream;
+    }
+    d.kept.reset();
+    // Counted before the record is made: a change made while it is written
+    // (held links placed) leaves the record stale, and the next write
+    // encodes it again.
+    const quint64 changes = node->stateChanges();
+    NestedWritten mine;
+    NestedWritten* outer = nestedWritten;
+    nestedWritten = &mine;
+    RecordBuffer buffer;
+    bool ok = false;
+    {
+        QDataStream out(&buffer);
+        encodeRecord(out, node);
+        ok = out.status() == QDataStream::Ok;
+    }
+    nestedWritten = outer;
+    if (!ok) {
+        stream.setStatus(QDataStream::WriteFailed);
+        return stream;
+    }
+    QByteArray bytes = buffer.takeBytes();
+    if (stream.writeRawData(bytes.constData(), bytes.size()) != bytes.size()) {
+        stream.setStatus(QDataStream::WriteFailed);
+        return stream;
+    }
+    if (outer)
+        outer->note(node, mine.height);
+    RecordFacts facts;
+    if (mine.height < MaximumRecordDepth && node->recordFacts(facts)) {
+        auto kept = std::make_unique<Node::Impl::KeptRecord>();
+        kept->bytes = std::move(bytes);
+        kept->changes = changes;
+        kept->facts = facts.take();
+        kept->nested = std::move(mine.nodes);
+        kept->height = mine.height;
+        d.kept = std::move(kept);
+    }
     return stream;
 }
 

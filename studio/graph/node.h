@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace krel {
 
@@ -70,6 +71,42 @@ struct NodeServices
     // graph-editing operations (links, layers and converters as they
     // place them); null when nothing could be placed.
     std::function<Node*(const QByteArray& kind, Node* after)> appendNode;
+};
+
+// What a node's record reads from outside the node's own counted state
+// (its parent's id, its place in a layer's lists): written down when a
+// record is kept, and read again, word by word, to tell whether the kept
+// record still holds. See Node::KeepRecords.
+class RecordFacts
+{
+public:
+    // Writes the facts down.
+    RecordFacts() = default;
+    // Reads them against those written down before.
+    explicit RecordFacts(const std::vector<quint64>* expected) : m_expected(expected) {}
+
+    void add(quint64 word)
+    {
+        if (!m_expected) {
+            m_words.push_back(word);
+            return;
+        }
+        m_same = m_same && m_at < m_expected->size() && (*m_expected)[m_at] == word;
+        ++m_at;
+    }
+    void add(const QUuid& id);
+    // Lengths and bytes alike.
+    void add(const QByteArray& bytes);
+
+    // Whether the facts read match those written down, all of them.
+    bool same() const { return m_expected && m_same && m_at == m_expected->size(); }
+    std::vector<quint64> take() { return std::move(m_words); }
+
+private:
+    const std::vector<quint64>* m_expected = nullptr;
+    std::vector<quint64> m_words;
+    std::size_t m_at = 0;
+    bool m_same = true;
 };
 
 class Node : public AbstractParameterModel, public IEventListener
@@ -313,8 +350,47 @@ public:
     bool parameterHasTrack(const unsigned int& id) const;
     QHash<unsigned int, Track*> parameterTracks() const;
 
+    // Kept records. While a KeepRecords lives on a thread, every record of
+    // a node written there inside another node's record is kept with the
+    // node, and the next such write copies the kept bytes instead of
+    // encoding the node again, as long as nothing the record was made from
+    // changed: the node's state changes (stateChanges: every event the node
+    // sends, every parameter's or port's change, every setter below that
+    // sends none), the facts it reads from outside (recordFacts), and,
+    // recursively, the records nested in it (nestedRecords). A scratch file
+    // written again after one edit thus encodes only the node edited and
+    // the nodes around it. Kept bytes live as long as the node. GUI thread.
+    class KeepRecords
+    {
+    public:
+        KeepRecords();
+        ~KeepRecords();
+        KeepRecords(const KeepRecords&) = delete;
+        KeepRecords& operator=(const KeepRecords&) = delete;
+
+    private:
+        bool m_outer;
+    };
+    // Whether the node holds a kept record, current or not (for tests).
+    bool hasKeptRecord() const;
+    // Drops the kept record, so that the next write encodes the node.
+    void dropKeptRecord();
+
+    // Writes down what the record reads from outside the node's own state,
+    // or answers false when the record cannot be kept: a kind whose record
+    // holds state that changes without telling the node answers false.
+    virtual bool recordFacts(RecordFacts& facts) const;
+    // The nodes whose records this node's record holds, in the order it
+    // writes them. A record found to hold other nested records than these
+    // is never taken as current.
+    virtual void nestedRecords(QVector<Node*>& nested) const;
+
 private:
     friend class Graph;
+    friend QDataStream& operator<<(QDataStream& stream, Node* node);
+    // Whether the kept record can be written for the node at `depth` as it
+    // stands.
+    bool keptRecordCurrent(int depth) const;
     // A layer gives its bolts, which stand in no graph, the layer's graph.
     friend class Layer;
     void setGraph(Graph* graph);

@@ -15,6 +15,9 @@
 #include <QUuid>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
 namespace krel {
 
 struct Node::Impl
@@ -54,6 +57,18 @@ struct Node::Impl
     bool enabled = true;
     bool sortMark = false;
     int attributes = 0;
+    // The record last written while records were kept, with what it was
+    // made from (see Node::KeepRecords).
+    struct KeptRecord
+    {
+        QByteArray bytes;
+        quint64 changes = 0;
+        std::vector<quint64> facts;
+        QVector<Node*> nested;
+        // How many records deep the record goes below the node's own.
+        int height = 0;
+    };
+    std::unique_ptr<KeptRecord> kept;
 };
 
 } // namespace krel

@@ -116,6 +116,9 @@ void NodeScratchFile::writeToStream(QDataStream& stream)
         stream.setStatus(QDataStream::WriteFailed);
         return;
     }
+    // The node is written whole each time it changed, though mostly one
+    // member of it changed: the records of the rest are copied as kept.
+    Node::KeepRecords keep;
     stream << uniqueId() << qint32(NodeFile) << m_node;
 }
 

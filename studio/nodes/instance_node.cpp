@@ -470,6 +470,12 @@ NodeCache* InstanceNode::createCache(NodeCache* parent)
 
 // ---- Records ----
 
+bool InstanceNode::recordFacts(RecordFacts& facts) const
+{
+    Q_UNUSED(facts)
+    return false;
+}
+
 void InstanceNode::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     SceneNode::writeToStream(stream, info);

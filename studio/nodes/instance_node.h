@@ -71,6 +71,8 @@ public:
     // record of the contained node.
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    // Holds state that changes without an event: never kept.
+    bool recordFacts(RecordFacts& facts) const override;
 
     // The instance takes ownership of the node (null clears it).
     void setContainedNode(Node* node);

@@ -136,6 +136,12 @@ void RasterMaskGeneratorNode::readFromStream(QDataStream& stream, const ReadInfo
     setRaster(read);
 }
 
+bool RasterMaskGeneratorNode::recordFacts(RecordFacts& facts) const
+{
+    Q_UNUSED(facts)
+    return false;
+}
+
 void RasterMaskGeneratorNode::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     Node::writeToStream(stream, info);

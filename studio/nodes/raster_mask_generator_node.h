@@ -50,6 +50,8 @@ public:
     // when none is held).
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    // Holds state that changes without an event: never kept.
+    bool recordFacts(RecordFacts& facts) const override;
 
     // Takes ownership; null holds nothing.
     void setRaster(Raster* raster);

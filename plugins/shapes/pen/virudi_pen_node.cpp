@@ -214,6 +214,12 @@ bool VirudiPenNode::readSamples(QDataStream& stream, QVector<StrokeData>& sample
     return true;
 }
 
+bool VirudiPenNode::recordFacts(RecordFacts& facts) const
+{
+    Q_UNUSED(facts)
+    return false;
+}
+
 void VirudiPenNode::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     SceneNode::writeToStream(stream, info);

@@ -62,6 +62,8 @@ public:
     void copyFrom(const Node& other) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    // Holds state that changes without an event: never kept.
+    bool recordFacts(RecordFacts& facts) const override;
 
     // GUI thread. Each marks the node dirty.
     void addData(const StrokeData& sample);
