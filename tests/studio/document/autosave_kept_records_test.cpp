@@ -1,0 +1,367 @@
+// The autosave of a scene copies the records of the members that did not
+// change since the last autosave instead of encoding them again. Whatever
+// the edits between two autosaves, the scratch file must hold byte for byte
+// what a write of the whole scene from scratch gives, and read back as one.
+
+#include "tests/studio/commands/graph_edit_fixture.h"
+
+#include "studio/core/program_version.h"
+#include "studio/core/scratch_file.h"
+#include "studio/core/scratch_manager.h"
+#include "studio/graph/node_scratch_file.h"
+#include "studio/parameters/channel.h"
+#include "studio/parameters/track.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace krel::test {
+namespace autosave_kept_records_test {
+
+class KeptRecords : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        file = dynamic_cast<NodeScratchFile*>(f.project.project->scratchManager()->findScratchFile(
+            f.scene()->uniqueId(), ScratchFile::NodeFile));
+        ASSERT_NE(file, nullptr);
+    }
+
+    // The scene's scratch file as a write from scratch makes it: no record
+    // is kept on this path.
+    QByteArray wholeWrite() const
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << programVersion() << qint32(ScratchFile::NodeFile) << file->uniqueId()
+            << qint32(ScratchFile::NodeFile) << static_cast<Node*>(f.scene());
+        return bytes;
+    }
+
+    QByteArray onDisk() const
+    {
+        QFile in(file->path());
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    // Autosaves, then writes the file once more whether or not the pass
+    // found it changed (an edit that moved no stamp must still not leave a
+    // stale kept record behind), and compares it with a whole write.
+    void expectAutosaveIsWhole(const std::string& after)
+    {
+        f.project.project->scratchManager()->saveToScratch();
+        ASSERT_TRUE(file->saveToDisk()) << after;
+        const QByteArray written = onDisk();
+        const QByteArray whole = wholeWrite();
+        ASSERT_EQ(written.size(), whole.size()) << after;
+        EXPECT_TRUE(written == whole) << after << ": the bytes part at " << firstDifference(written, whole);
+    }
+
+    static int firstDifference(const QByteArray& a, const QByteArray& b)
+    {
+        const int n = std::min(a.size(), b.size());
+        for (int i = 0; i < n; ++i)
+            if (a.at(i) != b.at(i))
+                return i;
+        return n;
+    }
+
+    krel::Layer* makeLayer(const QString& name)
+    {
+        krel::Layer* layer = f.layer(name);
+        return layer;
+    }
+
+    EditFixture f;
+    NodeScratchFile* file = nullptr;
+};
+
+// Each edit on its own, after an autosave that kept every member's record:
+// the edits that tell the node through an event and those that change its
+// state in place without one.
+TEST_F(KeptRecords, EveryKindOfEditIsWrittenAsAWholeWriteWouldWriteIt)
+{
+    krel::Layer* a = makeLayer(QStringLiteral("A"));
+    krel::Layer* b = makeLayer(QStringLiteral("B"));
+    EditVectorNode* first = f.vector(a, QStringLiteral("First"));
+    EditVectorNode* second = f.vector(b, QStringLiteral("Second"));
+    f.scene()->sortForDependencies();
+
+    const std::vector<std::pair<std::string, std::function<void()>>> edits = {
+        {"value", [&] { a->setParameterValue(krel::Layer::RotationParameter, QVariant(12.5)); }},
+        {"value set on the parameter itself",
+         [&] { b->parameter(krel::Layer::RotationParameter)->setValue(QVariant(33.0)); }},
+        {"locked parameter", [&] { b->parameter(krel::Layer::RotationParameter)->setIsLocked(true); }},
+        {"dirty mark", [&] { a->parameter(krel::Layer::RotationParameter)->setDirty(0); }},
+        {"key", [&] {
+             Track* track = a->createParameterTrack(krel::Layer::RotationParameter);
+             ASSERT_NE(track, nullptr);
+             track->insertKeyAtFrame(QVariant(45.0), 10.0, SplinePoint::Linear);
+         }},
+        {"key put into the channel itself", [&] {
+             Track* track = a->parameterTrack(krel::Layer::RotationParameter);
+             ASSERT_NE(track, nullptr);
+             ASSERT_FALSE(track->channels().isEmpty());
+             track->channels().first()->insertKeyAtFrame(90.0, 20.0, SplinePoint::Step);
+         }},
+        {"link", [&] { ASSERT_TRUE(f.link(first, second)); }},
+        {"unlink", [&] { f.scene()->disconnectPorts(f.out(first), f.in(second)); }},
+        {"rename", [&] { second->setName(QStringLiteral("Renamed")); }},
+        {"sort index", [&] { first->setSortIndex(77); }},
+        {"sort", [&] { f.scene()->sortForDependencies(); }},
+        {"attribute", [&] { second->setAttributes(Node::ReducedQuality, true); }},
+        {"variable", [&] { first->setVariable("krel.test.kept", QVariant(3)); }},
+        {"variable removed", [&] { first->removeVariable("krel.test.kept"); }},
+        {"prerequisite", [&] { first->addPrerequisite(second->address()); }},
+        {"enabled", [&] { second->setIsEnabled(false); }},
+        {"colour", [&] { first->setColor(Color(0.2, 0.4, 0.6, 0.0, 1.0)); }},
+        {"layer of a node", [&] { first->setLayer(b); }},
+        {"render node", [&] { b->setRenderNode(first, 2); }},
+        {"new id", [&] { second->regenUniqueId(); }},
+        {"child layer", [&] { f.scene()->addChildRelationship(a, makeLayer(QStringLiteral("C")), 0); }},
+        {"root layer order", [&] { f.scene()->moveLayerToIndex(b, 5); }},
+        {"member added", [&] { f.vector(a, QStringLiteral("Third")); }},
+        {"member removed", [&] {
+             f.select({second});
+             f.undo.storeSelection();
+             GraphUtils::deleteNodes({second});
+         }},
+        {"undo", [&] { f.undo.undo(); }},
+        {"redo", [&] { f.undo.redo(); }},
+    };
+    expectAutosaveIsWhole("the first autosave");
+    for (const auto& edit : edits) {
+        edit.second();
+        expectAutosaveIsWhole(edit.first);
+    }
+}
+
+// The autosave keeps the members' records, not the scene's own: the scene
+// is what the file writes anew each time.
+TEST_F(KeptRecords, MembersKeepTheirRecordsAndTheSceneDoesNot)
+{
+    krel::Layer* a = makeLayer(QStringLiteral("A"));
+    EditVectorNode* node = f.vector(a, QStringLiteral("Node"));
+    f.project.project->scratchManager()->saveToScratch();
+    ASSERT_TRUE(file->saveToDisk());
+    EXPECT_TRUE(a->hasKeptRecord());
+    EXPECT_TRUE(node->hasKeptRecord());
+    EXPECT_FALSE(f.scene()->hasKeptRecord());
+
+    // A write outside the autosave neither keeps nor uses kept records.
+    node->dropKeptRecord();
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<Node*>(f.scene());
+    }
+    EXPECT_FALSE(node->hasKeptRecord());
+}
+
+// The file written from kept records reads back as a scene whose record is
+// the scene's record.
+TEST_F(KeptRecords, TheFileReadsBackAsTheScene)
+{
+    krel::Layer* a = makeLayer(QStringLiteral("A"));
+    krel::Layer* b = makeLayer(QStringLiteral("B"));
+    EditVectorNode* first = f.vector(a, QStringLiteral("First"));
+    EditVectorNode* second = f.vector(b, QStringLiteral("Second"));
+    ASSERT_TRUE(f.link(first, second));
+    expectAutosaveIsWhole("the first autosave");
+    a->setParameterValue(krel::Layer::RotationParameter, QVariant(30.0));
+    expectAutosaveIsWhole("a value");
+
+    QFile in(file->path());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QDataStream stream(&in);
+    ScratchFile* read = nullptr;
+    stream >> read;
+    ASSERT_EQ(stream.status(), QDataStream::Ok);
+    ASSERT_NE(read, nullptr);
+    std::unique_ptr<ScratchFile> held(read);
+    auto* readNodes = dynamic_cast<NodeScratchFile*>(read);
+    ASSERT_NE(readNodes, nullptr);
+    ASSERT_NE(readNodes->node(), nullptr);
+    EXPECT_EQ(normalisedRecord(readNodes->node()), normalisedRecord(f.scene()));
+    // The copy read has the scene's id, and its file goes with it: the
+    // scene's is written again.
+    held.reset();
+    ASSERT_TRUE(file->saveToDisk());
+    EXPECT_TRUE(onDisk() == wholeWrite());
+}
+
+// Seeded runs of random edits of every kind, with autosaves between some of
+// them: after each autosave the file is what a whole write gives.
+class RandomEdits : public KeptRecords, public ::testing::WithParamInterface<int>
+{
+protected:
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
+    bool chance(int percent) { return pick(100) < percent; }
+
+    QList<krel::Layer*> layers() const
+    {
+        QList<krel::Layer*> found;
+        for (Node* n : f.members())
+            if (auto* layer = dynamic_cast<krel::Layer*>(n))
+                found.append(layer);
+        return found;
+    }
+    QList<SceneNode*> drawn() const
+    {
+        QList<SceneNode*> found;
+        for (Node* n : f.members())
+            if (auto* node = dynamic_cast<EditVectorNode*>(n))
+                found.append(node);
+        return found;
+    }
+    template <class T>
+    T* any(const QList<T*>& list)
+    {
+        return list.isEmpty() ? nullptr : list.at(pick(list.size()));
+    }
+
+    // One random edit; its name.
+    std::string edit()
+    {
+        krel::Layer* layer = any(layers());
+        SceneNode* node = any(drawn());
+        SceneNode* other = any(drawn());
+        switch (pick(20)) {
+        case 0:
+            if (layer)
+                layer->setParameterValue(krel::Layer::RotationParameter, QVariant(double(pick(360))));
+            return "value";
+        case 1:
+            if (layer)
+                layer->parameter(krel::Layer::RotationParameter)->setValue(QVariant(double(pick(360))));
+            return "value on the parameter";
+        case 2:
+            if (Track* track = layer ? layer->createParameterTrack(krel::Layer::RotationParameter) : nullptr)
+                track->insertKeyAtFrame(QVariant(double(pick(360))), double(pick(50)), SplinePoint::Linear);
+            return "key";
+        case 3:
+            if (Track* track = layer ? layer->parameterTrack(krel::Layer::RotationParameter) : nullptr) {
+                if (!track->channels().isEmpty())
+                    track->channels().first()->insertKeyAtFrame(double(pick(360)), double(pick(50)),
+                                                                 SplinePoint::Curve);
+            }
+            return "key in the channel";
+        case 4:
+            if (node && other && node != other)
+                f.link(node, other);
+            return "link";
+        case 5:
+            if (node && f.in(node) && !f.in(node)->connections().isEmpty())
+                f.scene()->disconnectPorts(f.in(node)->connections().first(), f.in(node));
+            return "unlink";
+        case 6:
+            if (node)
+                node->setName(QStringLiteral("N%1").arg(pick(1000)));
+            return "rename";
+        case 7:
+            if (layer)
+                layer->setName(QStringLiteral("L%1").arg(pick(1000)));
+            return "layer rename";
+        case 8:
+            if (node)
+                node->setSortIndex(pick(100));
+            else
+                f.scene()->sortForDependencies();
+            return "sort index";
+        case 9:
+            f.scene()->sortForDependencies();
+            return "sort";
+        case 10:
+            if (layer)
+                f.vector(layer, QStringLiteral("V%1").arg(pick(1000)));
+            else
+                makeLayer(QStringLiteral("L%1").arg(pick(1000)));
+            return "add";
+        case 11:
+            if (layer && chance(50)) {
+                f.scene()->moveLayerToIndex(layer, pick(5));
+                return "layer order";
+            }
+            makeLayer(QStringLiteral("L%1").arg(pick(1000)));
+            return "add layer";
+        case 12:
+            if (node || layer) {
+                Node* doomed = node && chance(70) ? static_cast<Node*>(node) : static_cast<Node*>(layer);
+                if (!doomed)
+                    doomed = node ? static_cast<Node*>(node) : static_cast<Node*>(layer);
+                f.select({doomed});
+                f.undo.storeSelection();
+                GraphUtils::deleteNodes({doomed});
+            }
+            return "delete";
+        case 13:
+            if (node) {
+                f.select({node});
+                f.undo.storeSelection();
+                GraphUtils::duplicateNodes({node}, nullptr, nullptr);
+            }
+            return "duplicate";
+        case 14:
+            if (layer) {
+                f.select({layer});
+                f.undo.storeSelection();
+                GraphUtils::groupNodes({layer});
+            }
+            return "group";
+        case 15:
+            f.undo.undo();
+            return "undo";
+        case 16:
+            f.undo.redo();
+            return "redo";
+        case 17:
+            if (node)
+                node->setAttributes(Node::ReducedQuality, chance(50));
+            if (other)
+                other->setVariable("krel.test.kept", QVariant(pick(10)));
+            return "attribute and variable";
+        case 18:
+            if (node && layer)
+                node->setLayer(layer);
+            return "move to a layer";
+        default:
+            if (node && chance(50))
+                node->regenUniqueId();
+            else if (layer)
+                layer->regenUniqueId();
+            return "new id";
+        }
+    }
+
+    std::mt19937 random{std::uint32_t(GetParam())};
+};
+
+TEST_P(RandomEdits, EachAutosaveWritesWhatAWholeWriteWould)
+{
+    for (int i = 0; i < 3; ++i)
+        f.vector(makeLayer(QStringLiteral("Start%1").arg(i)), QStringLiteral("S%1").arg(i));
+    f.scene()->sortForDependencies();
+    expectAutosaveIsWhole("the first autosave");
+    std::string since;
+    for (int step = 0; step < 60; ++step) {
+        since += edit() + " ";
+        if (chance(50)) {
+            expectAutosaveIsWhole("step " + std::to_string(step) + " after " + since);
+            since.clear();
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    expectAutosaveIsWhole("the end after " + since);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, ::testing::Range(1, 31));
+
+} // namespace autosave_kept_records_test
+} // namespace krel::test
