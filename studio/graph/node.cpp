@@ -1734,6 +1734,8 @@ QDataStream& operator<<(QDataStream& stream, Node* node)
     if (mine.height < MaximumRecordDepth && node->recordFacts(facts)) {
         auto kept = std::make_unique<Node::Impl::KeptRecord>();
         kept->bytes = std::move(bytes);
+        // The buffer grew by doubling; what is kept lives long.
+        kept->bytes.squeeze();
         kept->changes = changes;
         kept->facts = facts.take();
         kept->nested = std::move(mine.nodes);
