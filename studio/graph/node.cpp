@@ -497,7 +497,10 @@ unsigned int Node::memoryUsage() const
 
 void Node::reduceMemory(MemoryHealth health)
 {
-    Q_UNUSED(health)
+    // A kept record only spares the next autosave encoding it again; under
+    // memory pressure its bytes go first.
+    if (health >= SoftLimitReached)
+        dropKeptRecord();
 }
 
 void Node::copyFrom(const Node& other)

@@ -163,6 +163,18 @@ TEST_F(KeptRecords, MembersKeepTheirRecordsAndTheSceneDoesNot)
         out << static_cast<Node*>(f.scene());
     }
     EXPECT_FALSE(node->hasKeptRecord());
+
+    // Routine maintenance leaves kept records; memory pressure drops them,
+    // and the next autosave writes the same bytes without them.
+    f.project.project->scratchManager()->saveToScratch();
+    ASSERT_TRUE(file->saveToDisk());
+    f.scene()->reduceMemory(krel::PeriodicMaintenance);
+    EXPECT_TRUE(a->hasKeptRecord());
+    EXPECT_TRUE(node->hasKeptRecord());
+    f.scene()->reduceMemory(krel::SoftLimitReached);
+    EXPECT_FALSE(a->hasKeptRecord());
+    EXPECT_FALSE(node->hasKeptRecord());
+    expectAutosaveIsWhole("memory pressure");
 }
 
 // The file written from kept records reads back as a scene whose record is
