@@ -29,13 +29,26 @@ void ListNumbering::shift(int at, int shift, int size)
     int moveTo = noted ? std::max(at, to) : at;
     keepFrom = std::clamp(keepFrom, 0, size);
     moveTo = std::clamp(moveTo, 0, size);
-    if (moveTo - moveFrom < keepTo - keepFrom) {
+    const bool moveBase = moveTo - moveFrom < keepTo - keepFrom;
+    if (moveBase) {
         m_base += shift;
         m_from = moveFrom;
         m_to = moveTo;
     } else {
         m_from = keepFrom;
         m_to = keepTo;
+    }
+    if (!m_holds)
+        return;
+    // Nothing off: every stored index is true again. A short stretch costs
+    // less renumbered than followed at each read, and a full record of
+    // changes is renumbered away.
+    if (m_from >= m_to) {
+        dropShifts();
+    } else if (m_to - m_from <= ShortStretch || m_shiftCount == KeptShifts) {
+        settle();
+    } else {
+        m_shifts[std::size_t(m_shiftCount++)] = Shift{m_version, at, shift, moveBase ? shift : 0};
     }
 }
 
@@ -46,8 +59,64 @@ void ListNumbering::settle() const
     const int from = m_from;
     const int to = m_to;
     m_from = m_to = 0;
+    // The renumbering's own writes already find every index true.
+    dropShifts();
     if (m_renumber)
         m_renumber(from, to);
+}
+
+void ListNumbering::markSettled() const
+{
+    m_from = m_to = 0;
+    dropShifts();
+}
+
+void ListNumbering::dropShifts() const { m_shiftCount = 0; }
+
+void ListNumbering::setRenumber(Renumber renumber)
+{
+    if (!renumber) {
+        m_holds = nullptr;
+        dropShifts();
+    }
+    m_renumber = std::move(renumber);
+}
+
+void ListNumbering::keepShifts(Holds holds)
+{
+    // Changes made before were not kept: they are renumbered first.
+    settle();
+    dropShifts();
+    m_holds = std::move(holds);
+}
+
+bool ListNumbering::follow(int relative, quint64 written, const void* member, int* index) const
+{
+    if (!m_holds || !member)
+        return false;
+    // The changes kept that came after the member's write (all of them for
+    // one written before they were dropped, when every index was true);
+    // the base as it stood then.
+    int first = m_shiftCount;
+    int base = m_base;
+    while (first > 0 && m_shifts[std::size_t(first - 1)].version > written) {
+        --first;
+        base -= m_shifts[std::size_t(first)].baseMove;
+    }
+    // Each change moved the members behind it: those from the place a
+    // member was put in, those after the place one was taken from.
+    int at = relative + base;
+    for (int k = first; k < m_shiftCount; ++k) {
+        const Shift& s = m_shifts[std::size_t(k)];
+        if (s.shift > 0 ? at >= s.at : at > s.at)
+            at += s.shift;
+    }
+    // An index written from outside need not have been the member's
+    // position: only the list can vouch for the result.
+    if (!m_holds(at, member))
+        return false;
+    *index = at;
+    return true;
 }
 
 } // namespace krel

@@ -9,14 +9,24 @@
 // written since (settle()), so a run of such changes (every second layer
 // deleted, then put back) costs one renumbering, not one per change.
 //
+// A list whose owner can tell whether a member stands at a position
+// (keepShifts()) also keeps the last few changes since it was renumbered:
+// a member's index is then worked out from its stored index and the
+// changes made since it was written, and checked against the list, without
+// renumbering. Taking out each of thousands of layers in the middle, each
+// read first, then renumbers the stretch once every few changes instead of
+// at each read. The changes are renumbered away when they pile up.
+//
 // The list's owner installs the renumbering, which gives each member in a
 // stretch of positions its position as index, and settles or drops it
-// before the list may name members that are gone. Used on the thread that
-// owns the list only.
+// before the list may name members that are gone. Changed on the thread
+// that owns the list only; working an index out from the changes kept
+// writes nothing.
 
 #include <QVector>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -26,6 +36,12 @@ class ListNumbering
 {
 public:
     using Renumber = std::function<void(int from, int to)>;
+    // Whether the list holds the member at the position.
+    using Holds = std::function<bool(int position, const void* member)>;
+    // How many changes are kept before the stretch is renumbered.
+    static constexpr int KeptShifts = 32;
+    // A stretch this short is renumbered at once rather than kept.
+    static constexpr int ShortStretch = 8;
 
     int base() const { return m_base; }
     // Moves each time stored indices may have gone off: a member whose
@@ -34,7 +50,12 @@ public:
     bool isSettled() const { return m_from >= m_to; }
     // Whether the member at the position may stand off its position.
     bool covers(int position) const { return position >= m_from && position < m_to; }
-    void setRenumber(Renumber renumber) { m_renumber = std::move(renumber); }
+    // Dropping the renumbering (null) also drops the changes kept: the
+    // list no longer answers for its members.
+    void setRenumber(Renumber renumber);
+    // Keeps the changes since the last renumbering, each member's index
+    // checked against the list with `holds`.
+    void keepShifts(Holds holds);
 
     // A member was put in at `at` (`shift` 1) or taken out from there
     // (`shift` -1) of a list now `size` long, every member of which stood
@@ -46,15 +67,35 @@ public:
     // Renumbers the stretch noted, if any.
     void settle() const;
     // The owner numbered the whole list itself.
-    void markSettled() const { m_from = m_to = 0; }
+    void markSettled() const;
+    // The index of `member`, stored as `relative` to the base when the
+    // numbering stood at version `written`, with the changes since applied,
+    // if the changes kept reach back that far and the list holds the member
+    // there. Writes nothing.
+    bool follow(int relative, quint64 written, const void* member, int* index) const;
 
 private:
+    struct Shift
+    {
+        quint64 version;
+        qint32 at;
+        qint32 shift;
+        // What the change added to the base.
+        qint32 baseMove;
+    };
+    void dropShifts() const;
+
     int m_base = 0;
     quint64 m_version = 0;
     // The stretch of positions whose indices may be off.
     mutable int m_from = 0;
     mutable int m_to = 0;
     Renumber m_renumber;
+    Holds m_holds;
+    // The changes made since every member's stored index was last its
+    // position (as far as the list knew), oldest first.
+    mutable std::array<Shift, KeptShifts> m_shifts{};
+    mutable int m_shiftCount = 0;
 };
 
 // A member's index as the member keeps it: relative to the base of the
@@ -64,18 +105,37 @@ class NumberedIndex
 public:
     explicit NumberedIndex(int index) : m_index(index) {}
 
+    // The member the index belongs to, which a list that keeps its changes
+    // looks for at the place worked out.
+    void setMember(const void* member) { m_member = member; }
+
     // The member's true index: one written before the list last changed may
-    // be off, so the noted stretch is renumbered first.
+    // be off, so it is worked out from the changes the list kept, or else
+    // the noted stretch is renumbered first.
     int read() const
     {
         if (!m_base)
             return m_index;
-        if (!m_base->isSettled() && m_version != m_base->version())
+        if (!m_base->isSettled() && m_version != m_base->version()) {
+            int followed = 0;
+            if (m_base->follow(m_index, m_version, m_member, &followed))
+                return followed;
             m_base->settle();
+        }
         return m_index + m_base->base();
     }
-    // The index as stored, with no renumbering.
-    int stored() const { return m_base ? m_index + m_base->base() : m_index; }
+    // The index with no renumbering: worked out from the changes the list
+    // kept where they reach, else as stored.
+    int stored() const
+    {
+        if (!m_base)
+            return m_index;
+        int followed = 0;
+        if (!m_base->isSettled() && m_version != m_base->version()
+            && m_base->follow(m_index, m_version, m_member, &followed))
+            return followed;
+        return m_index + m_base->base();
+    }
     void write(int index)
     {
         if (m_base) {
@@ -99,6 +159,7 @@ private:
     qint32 m_index;
     quint64 m_version = 0;
     std::shared_ptr<const ListNumbering> m_base;
+    const void* m_member = nullptr;
 };
 
 // The member's position in a list kept by a numbering: the place its

@@ -1,0 +1,273 @@
+// A numbered list against a plain model of its indices. The owner below
+// does what a scene does with its root layers: a member put in is written
+// its place, one taken out keeps the index it had, a move renumbers the
+// whole list, and an index written from outside reads as written until the
+// list is renumbered. Lists that keep their changes work an index out from
+// them; lists that do not renumber the stretch left off when an index is
+// read. Both must read every index as the model has it.
+
+#include "studio/graph/list_numbering.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QSet>
+#include <QVector>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace krel {
+namespace list_numbering_test {
+
+struct Member
+{
+    Member() { index.setMember(this); }
+    NumberedIndex index{-1};
+};
+
+class Owner
+{
+public:
+    explicit Owner(bool keep)
+    {
+        numbering->setRenumber([this](int from, int to) {
+            ++renumberings;
+            for (int k = from; k < to && k < list.size(); ++k)
+                list.at(k)->index.write(k);
+        });
+        if (keep)
+            numbering->keepShifts([this](int position, const void* member) {
+                return position >= 0 && position < list.size() && list.at(position) == member;
+            });
+    }
+    ~Owner() { numbering->setRenumber(nullptr); }
+
+    void put(Member* member, int at)
+    {
+        member->index.setBase(numbering);
+        list.insert(at, member);
+        numbering->shift(at, 1, list.size());
+        member->index.write(at);
+    }
+    void take(int at)
+    {
+        Member* member = list.at(at);
+        if (numbering->covers(at))
+            member->index.write(at);
+        list.remove(at);
+        member->index.setBase(nullptr);
+        numbering->shift(at, -1, list.size());
+    }
+    void move(int from, int to)
+    {
+        list.move(from, to);
+        for (int k = 0; k < list.size(); ++k)
+            list.at(k)->index.write(k);
+        numbering->markSettled();
+    }
+
+    std::shared_ptr<ListNumbering> numbering = std::make_shared<ListNumbering>();
+    QVector<Member*> list;
+    int renumberings = 0;
+};
+
+// Seeded runs of changes: single puts and takes anywhere, long runs of them
+// in the middle with no read between (as an undo of thousands of layers
+// takes them out), moves, explicit settling and outside writes; after each
+// change all, some or none of the indices are read.
+void followTheModel(bool keep, unsigned seed)
+{
+    SCOPED_TRACE(keep ? "changes kept" : "stretch renumbered");
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
+    Owner owner(keep);
+    std::vector<std::unique_ptr<Member>> pool;
+    for (int i = 0; i < 160; ++i)
+        pool.push_back(std::make_unique<Member>());
+    QVector<Member*> out;
+    for (const auto& m : pool)
+        out.append(m.get());
+    QHash<Member*, int> model;
+    for (const auto& m : pool)
+        model.insert(m.get(), -1);
+    // A member written from outside reads as written until the list
+    // changes, and has no index the model can tell from then until the
+    // list is renumbered whole or it is put in again.
+    QSet<Member*> loose;
+    auto renumberFrom = [&](int from) {
+        for (int k = from; k < owner.list.size(); ++k)
+            model[owner.list.at(k)] = k;
+    };
+    auto put = [&](int at) {
+        if (out.isEmpty())
+            return;
+        Member* m = out.takeAt(pick(out.size()));
+        at = std::clamp(at, 0, int(owner.list.size()));
+        owner.put(m, at);
+        renumberFrom(at);
+        loose.remove(m);
+    };
+    auto take = [&](int at) {
+        if (owner.list.isEmpty())
+            return;
+        at = std::clamp(at, 0, int(owner.list.size()) - 1);
+        Member* m = owner.list.at(at);
+        owner.take(at);
+        out.append(m);
+        renumberFrom(at);
+    };
+    auto check = [&](Member* m, int step, int op) {
+        ASSERT_EQ(m->index.read(), model.value(m)) << "step " << step << " op " << op;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int size = owner.list.size();
+        const int op = size < 20 ? 0 : pick(11);
+        if (op == 0) {
+            put(pick(size + 1));
+        } else if (op == 1) {
+            take(pick(size));
+        } else if (op == 2) {
+            // A run of puts in the middle, each behind the last.
+            const int from = size / 4 + pick(size / 2);
+            for (int k = 0; k < 30; ++k)
+                put(from + k);
+        } else if (op == 3) {
+            // A run of takes, every second member from a place in the
+            // middle, the way copies standing beside their originals go.
+            const int from = size / 4 + pick(size / 4);
+            for (int k = 0; k < 25 && from + k < owner.list.size(); ++k)
+                take(from + k);
+        } else if (op == 4) {
+            // The same backwards.
+            int at = size / 2 + pick(size / 2);
+            for (int k = 0; k < 25 && at >= 0; ++k, at -= 2)
+                take(at);
+        } else if (op == 5) {
+            // At either end, where nothing behind moves.
+            if (pick(2) == 0)
+                take(size - 1);
+            else
+                put(size);
+        } else if (op == 6) {
+            const int from = pick(size);
+            const int to = pick(size);
+            owner.move(from, to);
+            renumberFrom(0);
+            for (Member* m : owner.list)
+                loose.remove(m);
+        } else if (op == 7) {
+            owner.numbering->settle();
+        } else if (op == 8) {
+            Member* m = owner.list.at(pick(size));
+            const int value = pick(size + 10) - 5;
+            m->index.write(value);
+            model[m] = value;
+            loose.insert(m);
+            check(m, step, op);
+        } else {
+            put(pick(size + 1));
+            take(pick(owner.list.size()));
+        }
+        const int reads = pick(3);
+        for (const auto& each : pool) {
+            Member* m = each.get();
+            if (loose.contains(m))
+                continue;
+            if (reads == 0 || (reads == 1 && pick(8) == 0)) {
+                if (keep && owner.list.contains(m)) {
+                    // A listed member is found from the changes kept,
+                    // without renumbering.
+                    const int before = owner.renumberings;
+                    ASSERT_EQ(m->index.stored(), model.value(m)) << "step " << step << " op " << op;
+                    ASSERT_EQ(owner.renumberings, before) << "step " << step << " op " << op;
+                }
+                check(m, step, op);
+            }
+        }
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    for (int k = 0; k < owner.list.size(); ++k) {
+        if (!loose.contains(owner.list.at(k))) {
+            ASSERT_EQ(owner.list.at(k)->index.read(), k);
+        }
+    }
+}
+
+TEST(ListNumbering, IndicesFollowEveryChangeOfTheList)
+{
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        followTheModel(true, seed);
+        followTheModel(false, seed);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Reading a member written before many changes in the middle renumbers
+// nothing while the changes are kept, and the list renumbers the stretch
+// once they pile up rather than at each change.
+TEST(ListNumbering, ReadsBetweenChangesRenumberNothing)
+{
+    Owner owner(true);
+    std::vector<std::unique_ptr<Member>> pool;
+    for (int i = 0; i < 400; ++i) {
+        pool.push_back(std::make_unique<Member>());
+        owner.put(pool.back().get(), i);
+    }
+    ASSERT_TRUE(owner.numbering->isSettled());
+    // Every second member from the middle on, each read before it goes.
+    const int changes = 150;
+    for (int k = 0; k < changes; ++k) {
+        const int at = 100 + k;
+        const int before = owner.renumberings;
+        ASSERT_EQ(owner.list.at(at)->index.read(), at);
+        ASSERT_EQ(owner.renumberings, before) << k;
+        owner.take(at);
+    }
+    EXPECT_LE(owner.renumberings, changes / ListNumbering::KeptShifts + 1);
+    for (int k = 0; k < owner.list.size(); ++k)
+        ASSERT_EQ(owner.list.at(k)->index.read(), k);
+}
+
+// A member the list does not hold where its changes put it (one written
+// from outside) is not vouched for: the stretch is renumbered and the index
+// read as stored, as without kept changes. Outside the stretch it reads as
+// written; inside, it is renumbered to its place.
+TEST(ListNumbering, AMemberNotWhereTheChangesPutItIsReadAsStored)
+{
+    struct Case
+    {
+        int place;
+        int written;
+        int reads;
+    };
+    for (const Case& c : {Case{10, 20, 20}, Case{80, 30, 79}, Case{80, 85, 79}}) {
+        SCOPED_TRACE(c.place);
+        Owner owner(true);
+        std::vector<std::unique_ptr<Member>> pool;
+        for (int i = 0; i < 100; ++i) {
+            pool.push_back(std::make_unique<Member>());
+            owner.put(pool.back().get(), i);
+        }
+        Member* member = owner.list.at(c.place);
+        member->index.write(c.written);
+        // The members behind place 50 are left a place off.
+        owner.take(50);
+        const int before = owner.renumberings;
+        EXPECT_EQ(member->index.read(), c.reads);
+        EXPECT_EQ(owner.renumberings, before + 1);
+        for (int k = 0; k < owner.list.size(); ++k) {
+            if (owner.list.at(k) != member) {
+                ASSERT_EQ(owner.list.at(k)->index.read(), k);
+            }
+        }
+    }
+}
+
+} // namespace list_numbering_test
+} // namespace krel
