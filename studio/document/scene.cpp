@@ -177,6 +177,10 @@ struct Scene::Impl
             for (int k = from; k < to && k < rootLayers.size(); ++k)
                 rootLayers.at(k)->setIndex(k);
         });
+        numbering->keepShifts([this](int position, const void* member) {
+            return position >= 0 && position < rootLayers.size()
+                   && static_cast<const void*>(rootLayers.at(position)) == member;
+        });
         return numbering;
     }
     // Renumbers what the numbering noted while every listed layer is alive

@@ -148,6 +148,7 @@ Layer::Layer(const QByteArray& type, int attributes)
     : SceneNode(type, attributes | OwnLayerBits), m_d(new Impl)
 {
     m_d->owner = this;
+    m_d->index.setMember(this);
     setVariable(ExpandedVariable, false);
     setVersion(LayerRecordVersion);
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <random>
@@ -577,6 +579,142 @@ TEST_F(SceneTest, SearchByIdFollowsMembersLeavingAndSharedIds)
             ASSERT_EQ(scene.findNodeByUniqueId(n->uniqueId()), firstMemberWithId(scene, n->uniqueId())) << step;
         for (const QUuid& id : asked)
             ASSERT_EQ(scene.findNodeByUniqueId(id), firstMemberWithId(scene, id)) << step;
+    }
+}
+
+// The root list against a plain model of its indices: a layer put in or
+// taken out anywhere leaves every listed layer its place as index and the
+// layer taken out the index it had; a move renumbers the list; an index
+// written from outside reads as written (and is not modelled once the list
+// changes, until a move renumbers it); a layer put in twice makes every
+// later change write the indices it moves, in order. Long runs of changes
+// in the middle go unread, as undo and redo of thousands of layers make
+// them; after each step all, some or none of the indices are read.
+TEST_F(SceneTest, RootIndicesFollowEveryChangeOfTheList)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        TestScene roots;
+        roots.initGraph(640, 480, RGBA8);
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
+        QVector<Layer*> list;
+        QVector<Layer*> out;
+        QHash<Layer*, int> model;
+        QSet<Layer*> loose;
+        bool twice = false;
+        for (int i = 0; i < 120; ++i) {
+            Layer* layer = roots.createLayer(nullptr);
+            list.prepend(layer);
+        }
+        for (int k = 0; k < list.size(); ++k)
+            model[list.at(k)] = k;
+        auto writeFrom = [&](int from) {
+            for (int k = from; k < list.size(); ++k)
+                model[list.at(k)] = k;
+        };
+        auto put = [&](Layer* layer, int i) {
+            const int at = std::min(i, int(list.size()));
+            if (list.contains(layer))
+                twice = true;
+            roots.addChildRelationship(nullptr, layer, at);
+            list.insert(at, layer);
+            out.removeOne(layer);
+            loose.remove(layer);
+            writeFrom(at + 1);
+            model[layer] = at;
+        };
+        auto take = [&](int at) {
+            if (list.isEmpty())
+                return;
+            at = std::clamp(at, 0, int(list.size()) - 1);
+            Layer* layer = list.at(at);
+            roots.removeChildRelationship(nullptr, layer);
+            const int first = list.indexOf(layer);
+            list.remove(first);
+            if (!list.contains(layer))
+                out.append(layer);
+            writeFrom(twice ? 0 : first);
+        };
+        for (int step = 0; step < 250; ++step) {
+            const int size = list.size();
+            const int op = size < 40 ? 0 : pick(12);
+            if (op == 0 && !out.isEmpty()) {
+                put(out.at(pick(out.size())), pick(size + 1));
+            } else if (op <= 1) {
+                take(pick(size));
+            } else if (op == 2) {
+                // Copies put in beside their originals, each behind the
+                // last, then taken out again from the front or the back.
+                const int from = size / 4 + pick(size / 2);
+                int at = from;
+                for (int k = 0; k < 24 && !out.isEmpty(); ++k, at += 2)
+                    put(out.at(pick(out.size())), at);
+                if (pick(2) == 0) {
+                    for (int k = 0; k < 24; ++k)
+                        take(from + k);
+                } else {
+                    for (int k = 0; k < 24; ++k)
+                        take(from + 2 * (23 - k));
+                }
+            } else if (op == 3) {
+                // Every second layer of a stretch in the middle, both ways.
+                int at = size / 4 + pick(size / 4);
+                const bool down = pick(2) == 0;
+                if (down)
+                    at += 40;
+                for (int k = 0; k < 20; ++k, at += down ? -2 : 1)
+                    take(at);
+            } else if (op == 4) {
+                if (pick(2) == 0)
+                    take(size - 1);
+                else
+                    take(0);
+            } else if (op == 5 && !out.isEmpty()) {
+                put(out.at(pick(out.size())), pick(2) == 0 ? 0 : size);
+            } else if (op == 6) {
+                Layer* layer = list.at(pick(size));
+                if (loose.contains(layer))
+                    continue;
+                const int index = pick(size + 2) - 1;
+                if (index == model.value(layer))
+                    continue;
+                const int from = list.indexOf(layer);
+                const int to = (index < 0 || index >= size) ? size - 1 : index;
+                roots.moveLayerToIndex(layer, index);
+                list.move(from, to);
+                writeFrom(0);
+                for (Layer* each : list)
+                    loose.remove(each);
+            } else if (op == 7) {
+                Layer* layer = list.at(pick(size));
+                const int value = pick(size + 10) - 5;
+                layer->setIndex(value);
+                model[layer] = value;
+                ASSERT_EQ(layer->index(), value) << "step " << step;
+                loose.insert(layer);
+            } else if (op == 8 && seed % 4 == 0 && step > 150) {
+                // A damaged tree names a layer twice.
+                put(list.at(pick(size)), pick(size + 1));
+            } else {
+                put(out.isEmpty() ? list.at(0) : out.at(pick(out.size())), pick(size + 1));
+                take(pick(list.size()));
+            }
+            ASSERT_EQ(roots.rootLayers(), list) << "step " << step << " op " << op;
+            const int reads = pick(3);
+            for (Layer* layer : model.keys()) {
+                if (loose.contains(layer) || (reads == 1 && pick(6) != 0) || reads == 2)
+                    continue;
+                ASSERT_EQ(layer->index(), model.value(layer)) << "step " << step << " op " << op;
+            }
+        }
+        for (int k = 0; k < list.size(); ++k) {
+            if (!loose.contains(list.at(k)) && list.indexOf(list.at(k)) == list.lastIndexOf(list.at(k))) {
+                ASSERT_EQ(list.at(k)->index(), k);
+            }
+        }
+        if (HasFatalFailure())
+            return;
     }
 }
 
