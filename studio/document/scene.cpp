@@ -887,7 +887,16 @@ void Scene::removeChildRelationship(Layer* parent, Layer* layer)
         dispatchEvent(ChildRelationshipWillBeRemoved, parent, layer);
         parent->removeChildLayer(layer);
     } else {
-        const int at = m_d->rootLayers.indexOf(layer);
+        // A numbered list names the layer once, where its index says (worked
+        // out without renumbering); another is searched.
+        int at = -1;
+        if (m_d->rootsNumbered && layer->hasIndexBase(m_d->rootBase.get())) {
+            const int index = layer->index();
+            if (m_d->rootLayers.value(index) == layer)
+                at = index;
+        }
+        if (at < 0)
+            at = m_d->rootLayers.indexOf(layer);
         if (at < 0)
             return;
         dispatchEvent(ChildRelationshipWillBeRemoved, nullptr, layer);
