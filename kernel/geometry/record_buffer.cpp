@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace krel {
 
@@ -13,13 +14,28 @@ RecordBuffer::RecordBuffer()
 
 RecordBuffer::~RecordBuffer() = default;
 
+void RecordBuffer::reserve(qint64 bytes)
+{
+    constexpr qint64 Largest = qint64(INT_MAX) - 64;
+    if (bytes <= m_bytes.size() || bytes > Largest)
+        return;
+    m_bytes.resize(int(bytes));
+    m_reserved = true;
+}
+
 QByteArray RecordBuffer::takeBytes()
 {
     QByteArray out = std::move(m_bytes);
     m_bytes = QByteArray();
+    const bool reserved = std::exchange(m_reserved, false);
     if (m_size == 0)
         return QByteArray();
+    const qint64 room = out.size();
     out.resize(int(m_size));
+    // Shrinking a block in place is cheap, and the bytes are kept (an undo
+    // record holds them) long after.
+    if (reserved && room - m_size > m_size / 8 + 64)
+        out.squeeze();
     m_size = 0;
     seek(0);
     return out;

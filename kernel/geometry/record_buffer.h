@@ -49,8 +49,14 @@ public:
     qint64 size() const override { return m_size; }
 
     const char* constData() const { return m_bytes.constData(); }
+    // Sets room aside for `bytes` before the writes: a writer of records of
+    // one kind one after another knows about how long the next is, and
+    // growing a block from a few hundred bytes costs a reallocation and a
+    // copy at each doubling.
+    void reserve(qint64 bytes);
     // Hands over what was written as a byte array, without copying it; the
-    // buffer is empty after.
+    // buffer is empty after. Room set aside and left mostly unused is given
+    // back.
     QByteArray takeBytes();
     bool canPatchLengths() const override { return true; }
     bool patchLength(qint64 at, quint32 length) override;
@@ -66,6 +72,7 @@ private:
     // written are its first m_size.
     QByteArray m_bytes;
     qint64 m_size = 0;
+    bool m_reserved = false;
 };
 
 namespace detail {
@@ -123,10 +130,14 @@ void writeByteArrayRecord(QDataStream& stream, WriteBody&& writeBody)
 // `write(QDataStream&)`. Large streams (many records) grow a block with
 // realloc instead of a byte array a little at each write, and their bodies
 // go straight into it instead of each being gathered and copied.
+//
+// `expected` is about how many bytes the stream will take (as much is set
+// aside at first); the bytes are the same whatever it is.
 template <class Write>
-QByteArray streamedBytes(Write&& write)
+QByteArray streamedBytes(Write&& write, qint64 expected = 0)
 {
     RecordBuffer buffer;
+    buffer.reserve(expected);
     {
         QDataStream out(&buffer);
         std::forward<Write>(write)(out);

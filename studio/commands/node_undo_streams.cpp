@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QVersionNumber>
 
+#include <algorithm>
 #include <memory>
 
 namespace krel {
@@ -97,7 +98,18 @@ void writeSerializedNodes(QDataStream& stream, const QList<Node*>& nodes)
 
 QByteArray serializedNodeBytes(const QList<Node*>& nodes)
 {
-    return streamedBytes([&nodes](QDataStream& out) { writeSerializedNodes(out, nodes); });
+    // The records of a step are written one after another, mostly of a few
+    // kinds (a layer, then its nodes) each about as long as the last of its
+    // kind: room for the longer of the last two saves growing each record
+    // from nothing. A long record is not taken as the measure.
+    constexpr qint64 LongRecord = qint64(1) << 20;
+    thread_local qint64 lastLengths[2] = {0, 0};
+    const qint64 expected = std::min(std::max(lastLengths[0], lastLengths[1]), LongRecord);
+    QByteArray bytes = streamedBytes([&nodes](QDataStream& out) { writeSerializedNodes(out, nodes); },
+                                     expected + expected / 16);
+    lastLengths[1] = lastLengths[0];
+    lastLengths[0] = bytes.size();
+    return bytes;
 }
 
 void deleteSerializedNodes(QVector<SerializedNode>& entries)

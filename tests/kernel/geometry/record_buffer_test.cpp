@@ -115,6 +115,35 @@ TEST(RecordBuffer, StreamedBytesAreTheBytesOfAStreamOverAByteArray)
     EXPECT_TRUE(streamedBytes([](QDataStream&) {}).isEmpty());
 }
 
+// Room set aside before the writes changes no byte, whether the stream
+// takes less (the room left over is given back), about as much, or more
+// (the buffer grows from there); a stream that writes nothing is empty.
+TEST(RecordBuffer, RoomSetAsideChangesNoByte)
+{
+    std::vector<Case> cases = recordCases();
+    for (const Case& c : cases) {
+        const QByteArray expected = gathered(c.level);
+        for (const qint64 room : {qint64(0), qint64(1), qint64(expected.size() - 1), qint64(expected.size()),
+                                  qint64(expected.size()) * 9, qint64(1) << 20}) {
+            const QByteArray streamed = streamedBytes(
+                [&c](QDataStream& out) {
+                    writeWithBuffer(out, c.level);
+                    out << qint32(77);
+                },
+                room);
+            EXPECT_EQ(streamed, expected) << c.name << " room " << room;
+            if (room > 0) {
+                EXPECT_LE(streamed.capacity(), expected.size() + expected.size() / 8 + 64)
+                    << c.name << " room " << room;
+            }
+        }
+    }
+    EXPECT_TRUE(streamedBytes([](QDataStream&) {}, 4096).isEmpty());
+    // More than a byte array can hold is not set aside at all.
+    EXPECT_EQ(streamedBytes([](QDataStream& out) { out << qint32(5); }, qint64(1) << 40),
+              QByteArray::fromHex("00000005"));
+}
+
 // A record written into a file (a device other than the buffer) is gathered
 // once and gives the same bytes.
 TEST(RecordBuffer, RecordsWrittenIntoAFileAreTheGatheredRecords)
