@@ -5,6 +5,7 @@
 #include "studio/document/value_items.h"
 #include "studio/evaluation/bolt_cache.h"
 #include "studio/evaluation/evaluation_job.h"
+#include "studio/evaluation/pending_bits.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
@@ -41,6 +42,20 @@ const QByteArray kLayerCacheKey = QByteArrayLiteral("Layer Cache");
 // it; a list that moves its numbering instead of writing its children would
 // not tell the other list, so it writes them while any exists.
 std::atomic<int> layerCachesListedTwice{0};
+
+// Grows whenever a chain of parents above some layer cache may have
+// changed: a cache that others name as their parent links to another
+// parent, or a layer cache's bolts change.
+std::atomic<quint64> layerChainChanges{0};
+
+// Unchanged while no cache dropped a pending bit and no chain above a cache
+// changed: bits passed up a chain meanwhile are still pending all along it.
+quint64 chainStamp()
+{
+    return pendingBitsDropped() + layerChainChanges.load(std::memory_order_relaxed);
+}
+
+constexpr quint64 NoStamp = ~quint64(0);
 
 void writeLayerBounds(QDataStream& stream, const bounds_d& b)
 {
@@ -112,6 +127,15 @@ struct LayerCache::Impl
     bool indexFromRoots = false;
     // How many child lists hold the cache.
     int listings = 0;
+    // How many caches name this one as their parent.
+    int namedAsParent = 0;
+    // The bits this cache passed up to its parent, at chainStamp()
+    // `passedUpAt`, through parents without bolts: while the stamp stays,
+    // every cache above still has them pending and passing them up again
+    // would change nothing, so marking stops here instead of walking up a
+    // deep tree once for every change under it.
+    unsigned int passedUp = 0;
+    quint64 passedUpAt = NoStamp;
     bool clipping = false;
     // The layer caches that name this one as their parent or among their
     // children, with how many times: a cache that goes is taken out of
@@ -239,9 +263,47 @@ struct LayerCache::Impl
     // The parent link, written only here so the other side stays known.
     void linkParent(LayerCache* self, LayerCache* parent)
     {
+        if (parentLayerCache)
+            --parentLayerCache->m_d->namedAsParent;
         dropLink(self, parentLayerCache);
         parentLayerCache = parent;
         noteLink(self, parent);
+        if (parent)
+            ++parent->m_d->namedAsParent;
+        passedUpAt = NoStamp;
+        // The caches under this one now pass their bits up another chain.
+        if (namedAsParent > 0)
+            layerChainChanges.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Marks the cache, its bolts and the caches above it. Answers whether
+    // doing it again would change nothing: a bolt may do more than mark
+    // itself (a clip bolt marks its layer's children's renderings), so a
+    // chain through a layer with bolts is never taken as marked already.
+    static bool markUp(LayerCache* self, int bits)
+    {
+        Impl* d = self->m_d.get();
+        self->NodeCache::markDirty(bits | int(DirtyEvaluate));
+        for (BoltCache* bolt : qAsConst(d->bolts))
+            bolt->markLayerDirty(bits);
+        const bool repeatable = d->bolts.isEmpty();
+        LayerCache* parent = d->parentLayerCache;
+        if (!parent)
+            return repeatable;
+        const unsigned int wanted = unsigned(bits);
+        const quint64 stamp = chainStamp();
+        if (d->passedUpAt == stamp && (d->passedUp & wanted) == wanted)
+            return repeatable;
+        const bool above = markUp(parent, bits);
+        // Marking may have set off anything; only an undisturbed walk counts.
+        if (!above || chainStamp() != stamp || d->parentLayerCache != parent)
+            return false;
+        if (d->passedUpAt != stamp) {
+            d->passedUp = 0;
+            d->passedUpAt = stamp;
+        }
+        d->passedUp |= wanted;
+        return repeatable;
     }
 
     // Guards the records' fields and data, the rectangles and the values
@@ -486,7 +548,36 @@ void LayerCache::sortChildren()
 
 bool LayerCache::wouldCloseLoop(const LayerCache* parent)
 {
-    return parent == this || (parent && parent->hasParentLayerCache(this));
+    if (parent == this)
+        return true;
+    if (!parent)
+        return false;
+    // Whether the parent stands under this cache. The walk up from the
+    // parent is as long as the tree is deep, the walk down from this cache
+    // as long as its family is big: both go a step at a time, and the first
+    // to end answers, so that a small family moved deep down, or a big one
+    // moved near the roots, costs little. The caches naming one as their
+    // parent are among those linked to it.
+    const LayerCache* up = parent->m_d->parentLayerCache;
+    QVector<const LayerCache*> down{this};
+    for (int next = 0;; ++next) {
+        if (!up)
+            return false;
+        if (up == this)
+            return true;
+        up = up->m_d->parentLayerCache;
+        if (next == down.size())
+            return false;
+        const LayerCache* at = down.at(next);
+        for (auto it = at->m_d->linkedFrom.constBegin(); it != at->m_d->linkedFrom.constEnd(); ++it) {
+            const LayerCache* below = it.key();
+            if (below == at || below->m_d->parentLayerCache != at)
+                continue;
+            if (below == parent)
+                return true;
+            down.append(below);
+        }
+    }
 }
 
 void LayerCache::setParentLayerCache(LayerCache* parent)
@@ -1119,11 +1210,7 @@ bounds_d LayerCache::dirtyRect(unsigned int bits) const
 
 void LayerCache::markDirty(int bits)
 {
-    NodeCache::markDirty(bits | int(DirtyEvaluate));
-    for (BoltCache* bolt : qAsConst(m_d->bolts))
-        bolt->markLayerDirty(bits);
-    if (m_d->parentLayerCache)
-        m_d->parentLayerCache->markDirty(bits);
+    Impl::markUp(this, bits);
 }
 
 void LayerCache::markWashing()
@@ -1502,6 +1589,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
             boltCache->setFrame(frame());
             boltCache->addDependent(this, DependentData::Data);
             m_d->bolts.append(boltCache);
+            layerChainChanges.fetch_add(1, std::memory_order_relaxed);
             boltCache->init();
         });
         break;
@@ -1518,6 +1606,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
                     continue;
                 boltCache->removeDependent(this);
                 m_d->bolts.remove(i);
+                layerChainChanges.fetch_add(1, std::memory_order_relaxed);
                 // Nothing else holds the cache of a removed bolt.
                 boltCache->destroy();
                 delete boltCache;

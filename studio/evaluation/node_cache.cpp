@@ -6,6 +6,7 @@
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/pending_bits.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
@@ -25,6 +26,11 @@ namespace krel {
 // A multiple input never has this many links; an index beyond it is a
 // caller's error and must not grow a list without bound.
 static constexpr unsigned int kMaximumCacheEntries = 1u << 16;
+
+static std::atomic<quint64> pendingBitsDrops{0};
+
+quint64 pendingBitsDropped() { return pendingBitsDrops.load(std::memory_order_relaxed); }
+void notePendingBitsDropped() { pendingBitsDrops.fetch_add(1, std::memory_order_relaxed); }
 
 // Cuts the application's running passes short and waits until no run is
 // left: what a job reads of a node may go when this returns. The caches a
@@ -573,6 +579,7 @@ void NodeCache::markWashing()
     const unsigned int bits = m_dirty;
     m_washing.store(bits, std::memory_order_relaxed);
     m_dirty = 0;
+    notePendingBitsDropped();
     m_stepsAdded = 0;
     m_stepsRun.store(0, std::memory_order_relaxed);
     m_inPass.store(bits != 0, std::memory_order_release);
@@ -655,6 +662,7 @@ void NodeCache::clearDirty()
     for (StoredCacheData* record : qAsConst(m_outputs))
         record->copyToSelection();
     m_dirty = 0;
+    notePendingBitsDropped();
     m_washing.store(0, std::memory_order_relaxed);
     m_job = nullptr;
     dispatchEvent(CacheClean, &bits, nullptr);
@@ -1039,6 +1047,7 @@ void NodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
     m_defaultInputPort = unsigned(inPort);
     m_defaultOutputPort = unsigned(outPort);
     m_dirty = 0;
+    notePendingBitsDropped();
     m_washing.store(0, std::memory_order_relaxed);
     double frame = 0;
     if (info.version >= QVersionNumber(1, 0, 7))
