@@ -1,6 +1,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/link_counters.h"
 #include "studio/graph/list_numbering.h"
+#include "studio/graph/node_private.h"
 
 #include "kernel/geometry/packed_writes.h"
 
@@ -463,7 +464,9 @@ void Layer::setParentLayer(Layer* newParent, int i)
 {
     if (newParent == parentLayer())
         return;
-    if (newParent == this || (newParent && newParent->hasParentLayer(this))) {
+    // A layer no other names as its parent has none under it: moving it
+    // anywhere else closes no loop, however deep the new parent stands.
+    if (newParent == this || (newParent && d->layersNamingThis > 0 && newParent->hasParentLayer(this))) {
         qCWarning(lcGraph) << "A layer cannot move under itself or one of its children";
         return;
     }

@@ -356,7 +356,12 @@ bool Node::canAddToGraph(Graph* graph) const
 
 void Node::setParent(Node* parent)
 {
+    if (d->countedBy)
+        --d->countedBy->d->layersNamingThis;
     d->parent = parent;
+    d->countedBy = dynamic_cast<Layer*>(this) ? parent : nullptr;
+    if (d->countedBy)
+        ++d->countedBy->d->layersNamingThis;
     // The id read with the record stands only until the node is placed:
     // a later move, out to the root too, is what the next record keeps.
     d->storedParentId = parent ? parent->uniqueId() : QUuid();

@@ -34,6 +34,11 @@ struct Node::Impl
     QVector<GraphAddress> prerequisites;
     QUuid storedLayerId;
     Layer* layer = nullptr;
+    // How many layers name this node as their parent (one that went
+    // without leaving may still be counted), and, for a layer, the parent
+    // that counts it.
+    int layersNamingThis = 0;
+    Node* countedBy = nullptr;
     QString name;
     QDateTime lastModified;
     // lastModified in local time, made on first demand after each change
