@@ -269,18 +269,8 @@ void GraphCache::sortMembers()
 {
     const int count = m_children.size();
     auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
-    // Most links move nothing: the list is then read once and kept.
-    bool inOrder = true;
-    for (int i = 0, previous = 0; i < count && inOrder; ++i) {
-        const int at = key(m_children.at(i));
-        inOrder = i == 0 || previous <= at;
-        previous = at;
-    }
-    if (inOrder) {
-        if (!m_numbering.isSettled())
-            numberMembers();
-        return;
-    }
+    // Each member's index is read once. Most links move nothing: the list
+    // is then kept as it is.
     std::vector<int> keys(std::size_t(count), 0);
     for (int i = 0; i < count; ++i)
         keys[std::size_t(i)] = key(m_children.at(i));
