@@ -6,7 +6,7 @@
 // - `Groups`: N layers grouped a hundred at a time (N/100 steps), then the
 //   same;
 // - `Nested`: N layers each moved into the one before it, so that the tree
-//   is N deep;
+//   is N deep; `DeepNested` the same from 1,000 to 10,000 layers;
 // - `Chain`: one layer whose shape runs through N moves one after another,
 //   each added behind the last as one step; the shape changed and the
 //   scene evaluated again;
@@ -253,10 +253,10 @@ void groupsRow(benchmark::State& state, int n)
     }
 }
 
-void nestedRow(benchmark::State& state, int n)
+void nestRow(benchmark::State& state, const char* shape, int n)
 {
     for (auto _ : state) {
-        Steps steps(state, "Nested", n);
+        Steps steps(state, shape, n);
         GraphicScene* scene = buildFlat(steps, n);
         steps.run("nest", [&] {
             const QVector<Layer*> roots = scene->rootLayers();
@@ -268,6 +268,11 @@ void nestedRow(benchmark::State& state, int n)
         state.SetIterationTime(steps.total());
     }
 }
+
+void nestedRow(benchmark::State& state, int n) { nestRow(state, "Nested", n); }
+
+// The same at the sizes of the other rows.
+void deepNestedRow(benchmark::State& state, int n) { nestRow(state, "DeepNested", n); }
 
 const QByteArray MoveKind = QByteArrayLiteral("krel.plugin.node.move_graphic");
 const QByteArray RectangleKind = QByteArrayLiteral("krel.plugin.node.rectangle");
@@ -623,6 +628,7 @@ void registerShapeRows()
     shapes::registerRow("OneGroup", shapes::oneGroupRow, {100, 1000, 3000, 10000});
     shapes::registerRow("Groups", shapes::groupsRow, {100, 1000, 3000, 10000});
     shapes::registerRow("Nested", shapes::nestedRow, {30, 100, 300, 1000});
+    shapes::registerRow("DeepNested", shapes::deepNestedRow, {1000, 3000, 10000});
     shapes::registerRow("Chain", shapes::chainRow, {100, 1000, 3000, 10000});
     shapes::registerRow("FanOut", shapes::fanOutRow, {100, 1000, 3000, 10000});
     shapes::registerRow("OneStep", shapes::oneStepRow, {100, 1000, 3000, 10000});
