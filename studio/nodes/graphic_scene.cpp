@@ -15,6 +15,9 @@
 #include <QHash>
 #include <QUuid>
 
+#include <memory>
+#include <vector>
+
 namespace krel {
 
 // The scene graphic's children by id, each the first child with that id as
@@ -112,66 +115,96 @@ bool GraphicScene::addLayer(LayerCache* layer, SceneCache* sceneCache, Graphic* 
 bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic* target, PlacedChildren* placed,
                               const EvaluationContext& context, bool force) const
 {
-    if (!layer || !sceneCache || !target)
+    if (!sceneCache)
         return force;
-    if (!force && !layer->isWashing())
-        return force;
-    Layer* node = layer->layerNode();
-    if (node)
-        node->evaluateBolts(layer, context);
+    // Places one layer's own graphic; its children follow.
+    const auto placeOne = [&](LayerCache* each, Graphic* into, PlacedChildren* byId) -> Graphic* {
+        if (!each || !into)
+            return nullptr;
+        if (!force && !each->isWashing())
+            return nullptr;
+        Layer* node = each->layerNode();
+        if (node)
+            node->evaluateBolts(each, context);
 
-    Graphic made;
-    const unsigned int channel = sceneCache->channelId();
-    if (layer->isRenderable(channel)) {
-        if (SceneNodeCache* render = layer->renderCache(0)) {
-            void* data = render->defaultOutputData(0);
-            if (render->defaultOutputDataType(0) == DataGraphic) {
-                if (data)
-                    made = *static_cast<const Graphic*>(data);
-            } else if (data) {
-                auto* raster = static_cast<Raster*>(data);
-                Graphic holder;
-                holder.addRaster(*raster, raster->position);
-                made.addChild(holder, trans_affine());
+        Graphic made;
+        const unsigned int channel = sceneCache->channelId();
+        if (each->isRenderable(channel)) {
+            if (SceneNodeCache* render = each->renderCache(0)) {
+                void* data = render->defaultOutputData(0);
+                if (render->defaultOutputDataType(0) == DataGraphic) {
+                    if (data)
+                        made = *static_cast<const Graphic*>(data);
+                } else if (data) {
+                    auto* raster = static_cast<Raster*>(data);
+                    Graphic holder;
+                    holder.addRaster(*raster, raster->position);
+                    made.addChild(holder, trans_affine());
+                }
             }
         }
-    }
-    const GraphicId id(node ? node->uniqueId() : QUuid());
-    made.id = id;
-    made.name = node ? node->name().toStdString() : std::string();
-    made.scaleStrokes = layer->boolValue(Layer::ScaleStrokesParameter);
-    made.opacity = layer->doubleValue(Layer::OpacityParameter) / 100.0;
-    made.blendingMode = BlendingModes(layer->integerValue(Layer::BlendingModeParameter));
+        const GraphicId id(node ? node->uniqueId() : QUuid());
+        made.id = id;
+        made.name = node ? node->name().toStdString() : std::string();
+        made.scaleStrokes = each->boolValue(Layer::ScaleStrokesParameter);
+        made.opacity = each->doubleValue(Layer::OpacityParameter) / 100.0;
+        made.blendingMode = BlendingModes(each->integerValue(Layer::BlendingModeParameter));
 
-    Graphic& child = placed ? placed->place(*target, id, made, layer->localTransform())
-                            : target->replaceChild(id, made, layer->localTransform());
+        Graphic& child = byId ? byId->place(*into, id, made, each->localTransform())
+                              : into->replaceChild(id, made, each->localTransform());
 
-    const Material material = variantAs(layer->layerMaterial(), Material());
-    const trans_affine fill = variantAs(layer->value(Layer::FillTransformParameter), LayerTransform()).matrix();
-    const trans_affine stroke = variantAs(layer->value(Layer::StrokeTransformParameter), LayerTransform()).matrix();
-    for (GraphicHierarchyIterator it(&child); it.valid(); it.next()) {
-        Graphic* g = it.current().graphic;
-        if (!g)
-            continue;
-        // Each graphic's own flags say what it takes from its layer.
-        if (g->material.inherit())
-            g->setMaterial(material);
-        if (g->inheritFillTransform)
-            g->setFillTransform(fill);
-        if (g->inheritStrokeTransform)
-            g->setStrokeTransform(stroke);
-    }
-    child.renderOrder = RenderOrder(layer->integerValue(Layer::RenderOrderParameter));
-    if (layer->washingDirtyType() & kLayerStructureBits)
-        child.removeAllChildren();
+        const Material material = variantAs(each->layerMaterial(), Material());
+        const trans_affine fill = variantAs(each->value(Layer::FillTransformParameter), LayerTransform()).matrix();
+        const trans_affine stroke = variantAs(each->value(Layer::StrokeTransformParameter), LayerTransform()).matrix();
+        for (GraphicHierarchyIterator it(&child); it.valid(); it.next()) {
+            Graphic* g = it.current().graphic;
+            if (!g)
+                continue;
+            // Each graphic's own flags say what it takes from its each.
+            if (g->material.inherit())
+                g->setMaterial(material);
+            if (g->inheritFillTransform)
+                g->setFillTransform(fill);
+            if (g->inheritStrokeTransform)
+                g->setStrokeTransform(stroke);
+        }
+        child.renderOrder = RenderOrder(each->integerValue(Layer::RenderOrderParameter));
+        if (each->washingDirtyType() & kLayerStructureBits)
+            child.removeAllChildren();
+        return &child;
+    };
 
     // A group of many layers places each child by id, as the scene does
-    // its roots, instead of searching the children placed before it.
-    const QVector<LayerCache*> children = layer->children();
-    if (!children.isEmpty()) {
-        PlacedChildren placedChildren(child);
-        for (int i = children.size() - 1; i >= 0; --i)
-            placeLayer(children.at(i), sceneCache, &child, &placedChildren, context, force);
+    // its roots, instead of searching the children placed before it. The
+    // children are placed one family after another, last first, from a list
+    // of the groups open rather than by calling this again for each: a tree
+    // thousands of layers deep would use up the stack.
+    struct Open
+    {
+        QVector<LayerCache*> children;
+        int next;
+        Graphic* graphic;
+        std::unique_ptr<PlacedChildren> placed;
+    };
+    std::vector<Open> open;
+    const auto openChildren = [&](LayerCache* parent, Graphic* graphic) {
+        QVector<LayerCache*> children = parent->children();
+        if (children.isEmpty())
+            return;
+        const int last = children.size() - 1;
+        open.push_back(Open{std::move(children), last, graphic, std::make_unique<PlacedChildren>(*graphic)});
+    };
+    if (Graphic* placedGraphic = placeOne(layer, target, placed))
+        openChildren(layer, placedGraphic);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next < 0) {
+            open.pop_back();
+            continue;
+        }
+        LayerCache* child = top.children.at(top.next--);
+        if (Graphic* placedGraphic = placeOne(child, top.graphic, top.placed.get()))
+            openChildren(child, placedGraphic);
     }
     return force;
 }
