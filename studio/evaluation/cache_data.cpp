@@ -135,6 +135,23 @@ void StoredCacheData::eraseWorkingData()
     }
 }
 
+bool StoredCacheData::releaseBorrowed(const void* data)
+{
+    if (!data)
+        return false;
+    const bool owned = m_type == DataRaster || m_type == DataGraphic;
+    bool released = false;
+    for (const QVector<CacheData*>* list : {&m_data, &m_selection}) {
+        for (CacheData* slot : *list) {
+            if (slot->data() == data && !slot->isOwned()) {
+                slot->assign(m_type, emptyCacheObject(m_type), owned);
+                released = true;
+            }
+        }
+    }
+    return released;
+}
+
 unsigned int StoredCacheData::memoryUsage() const
 {
     return sizeof(StoredCacheData);

@@ -84,6 +84,9 @@ public:
     // Only the working entries are reset; published objects stay until the
     // next publication replaces them.
     void eraseWorkingData();
+    // Every entry that shows `data` without owning it gets a fresh empty
+    // object (rasters, graphics) or null; whether any did.
+    bool releaseBorrowed(const void* data);
     unsigned int memoryUsage() const;
 
 private:

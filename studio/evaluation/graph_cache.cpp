@@ -412,6 +412,11 @@ void GraphCache::disconnectNodes(NodeCache* source, Port* sourcePort, NodeCache*
     }
     if (sourcePort->isParameter())
         target->markDirty(0x82);
+    // The target's output may still show the source's object it was given
+    // when the link was made; once the link is gone nothing keeps that
+    // object alive for it.
+    if (!sourcePort->isParameter())
+        target->releaseBorrowed(source->data(sourcePort->id(), 0, 0));
     if (PortCache* in = target->port(targetPort->id()))
         in->removeConnection(source);
     if (PortCache* out = source->port(sourcePort->id()))
@@ -442,6 +447,8 @@ void GraphCache::removeNode(NodeCache* cache)
         return;
     }
     cache->removeEventListener(this);
+    // Its objects go with it: no cache downstream may go on showing them.
+    cache->releaseBorrowedDownstream();
     nodeWasRemoved(cache);
     m_children.remove(i);
     m_sortedAt = NotSorted;

@@ -741,6 +741,34 @@ void NodeCache::connectInput(NodeCache* upstream, Port* upstreamPort, Port* inpu
     setData(m_defaultOutputPort, upstream->data(upstreamPort->id(), 0, 0), false, 0);
 }
 
+void NodeCache::releaseBorrowed(const void* data)
+{
+    if (!data || m_defaultOutputPort == NoPort)
+        return;
+    StoredCacheData* record = outputRecord(m_defaultOutputPort);
+    if (!record || !record->releaseBorrowed(data))
+        return;
+    // What it showed is gone: it shows what flows in again once evaluated.
+    markDirty(0x80);
+    for (const PortCache* p : qAsConst(m_ports))
+        if (!p->isInput())
+            for (NodeCache* downstream : p->connections)
+                if (downstream && downstream != this)
+                    downstream->releaseBorrowed(data);
+}
+
+void NodeCache::releaseBorrowedDownstream()
+{
+    for (const PortCache* p : qAsConst(m_ports)) {
+        if (p->isInput() || p->connections.isEmpty())
+            continue;
+        const void* shown = data(p->id, 0, 0);
+        for (NodeCache* downstream : p->connections)
+            if (downstream && downstream != this)
+                downstream->releaseBorrowed(shown);
+    }
+}
+
 GraphEvaluationJob* NodeCache::addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
                                                 GraphEvaluationJob* second)
 {

@@ -114,6 +114,13 @@ public:
     // thread, before the job that holds the cache starts.
     virtual void prepareForEvaluation();
     virtual void connectInput(NodeCache* upstream, Port* upstreamPort, Port* inputPort);
+    // The upstream object `data` is going (its node deleted, or the link it
+    // came through broken): the default output stops showing it, and so
+    // does every cache downstream that shows it through this one.
+    void releaseBorrowed(const void* data);
+    // What the caches linked to this one's outputs show of its data is let
+    // go, before this cache or its node goes.
+    void releaseBorrowedDownstream();
     virtual GraphEvaluationJob* addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
                                                  GraphEvaluationJob* second);
     virtual void addEvaluationJob(GraphEvaluationJob* job);

@@ -374,15 +374,11 @@ TEST_P(RandomEdits, EachAutosaveWritesWhatAWholeWriteWould)
     expectAutosaveIsWhole("the end after " + since);
 }
 
-// Seed 6 is left out: its edits (a deletion undone and redone, then a
-// link) lead the evaluation caches to read a graphic of a port the redo
-// deleted.
 std::vector<int> editSeeds()
 {
     std::vector<int> seeds;
     for (int seed = 1; seed <= 30; ++seed)
-        if (seed != 6)
-            seeds.push_back(seed);
+        seeds.push_back(seed);
     return seeds;
 }
 

@@ -246,6 +246,51 @@ TEST(NodeCacheData, ASingleRasterInputGetsAnEmptyRasterWhenDisconnected)
     cache->destroy();
 }
 
+// A cache that shows its upstream's object until it is evaluated must stop
+// showing it when the object's node goes or the link breaks: the object is
+// freed with its owner, and the next link from the cache reads what it
+// shows.
+TEST(NodeCacheData, WhatAnOutputShowsOfAnUpstreamGoesWithTheUpstream)
+{
+    for (const bool deleteUpstream : {true, false}) {
+        SCOPED_TRACE(deleteUpstream ? "upstream deleted" : "link broken");
+        Graph graph("krel.test.graph", 0);
+        auto* up = new test::ChainNode();
+        auto* mid = new test::ChainNode();
+        auto* down = new test::ChainNode();
+        auto* next = new test::ChainNode();
+        for (Node* n : {up, mid, down, next})
+            graph.insertNode(n);
+        std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+        NodeCache* upCache = cache->cacheForNode(up, false);
+        NodeCache* midCache = cache->cacheForNode(mid, false);
+        NodeCache* downCache = cache->cacheForNode(down, false);
+        upCache->setData(1, new Raster(4, 4, Gray8, Color()), true, 0);
+        const void* shown = upCache->data(1, 0);
+        graph.connectPorts(up->defaultOutputPort(), mid->defaultInputPort());
+        graph.connectPorts(mid->defaultOutputPort(), down->defaultInputPort());
+        ASSERT_EQ(midCache->data(1, 0), shown);
+        ASSERT_EQ(downCache->data(1, 0), shown);
+
+        if (deleteUpstream) {
+            graph.removeNode(up);
+            delete up;
+        } else {
+            graph.disconnectPorts(up->defaultOutputPort(), mid->defaultInputPort());
+        }
+        for (NodeCache* c : {midCache, downCache}) {
+            EXPECT_NE(c->data(1, 0), shown);
+            ASSERT_NE(c->data(1, 0), nullptr);
+            EXPECT_EQ(static_cast<Raster*>(c->data(1, 0))->width(), 0u);
+            EXPECT_TRUE(c->outputRecord(1)->data(0)->isOwned());
+        }
+        // A link from the chain reads what its end shows.
+        graph.connectPorts(down->defaultOutputPort(), next->defaultInputPort());
+        EXPECT_EQ(cache->cacheForNode(next, false)->data(1, 0), downCache->data(1, 0));
+        cache->destroy();
+    }
+}
+
 TEST(NodeCacheMemory, ErasingFollowsTheAgeOfTheLastEvaluation)
 {
     test::ChainNode node;
