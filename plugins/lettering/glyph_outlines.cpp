@@ -56,6 +56,27 @@ struct Store
             lineCount = 0;
         }
     }
+
+    // The line kept in `kept` under `key`; made by `make` outside the lock
+    // when missing, then kept and counted by its glyphs.
+    template <class Line, class Make>
+    std::shared_ptr<const Line> keptLine(QHash<QString, std::shared_ptr<const Line>>& kept, const QString& key,
+                                         Make make)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto it = kept.constFind(key);
+            if (it != kept.constEnd())
+                return it.value();
+        }
+        std::shared_ptr<const Line> made = make();
+        std::lock_guard<std::mutex> lock(mutex);
+        const int size = 1 + int(made->glyphs.size());
+        makeRoom(size);
+        const auto placed = kept.insert(key, std::move(made));
+        lineCount += size;
+        return placed.value();
+    }
 };
 
 Store& store()
@@ -381,24 +402,14 @@ QRectF lineBounds(const LinePieces& pieces)
 
 std::shared_ptr<const LinePieces> linePieces(const QFont& font, const QString& fontKey, const QString& line)
 {
-    const QString key = fontKey + QChar(0x1e) + line;
     Store& s = store();
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        const auto it = s.lines.constFind(key);
-        if (it != s.lines.constEnd())
-            return it.value();
-    }
-    auto pieces = std::make_shared<LinePieces>(layOut(font, fontKey, line));
-    // Worked out before the pieces are shared: a path keeps its bounds in
-    // the data its copies share, as for the glyphs' outlines.
-    pieces->bounds = lineBounds(*pieces);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const int size = 1 + int(pieces->glyphs.size());
-    s.makeRoom(size);
-    const auto placed = s.lines.insert(key, std::move(pieces));
-    s.lineCount += size;
-    return placed.value();
+    return s.keptLine(s.lines, fontKey + QChar(0x1e) + line, [&] {
+        auto pieces = std::make_shared<LinePieces>(layOut(font, fontKey, line));
+        // Worked out before the pieces are shared: a path keeps its bounds
+        // in the data its copies share, as for the glyphs' outlines.
+        pieces->bounds = lineBounds(*pieces);
+        return pieces;
+    });
 }
 
 QPainterPath lineOutline(const QFont& font, const QString& line)
@@ -414,52 +425,42 @@ QPainterPath lineOutline(const QFont& font, const QString& line)
 
 std::shared_ptr<const SeparateLine> separateGlyphs(const QFont& font, const QString& fontKey, const QString& line)
 {
-    const QString key = fontKey + QChar(0x1d) + line;
     Store& s = store();
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        const auto it = s.separate.constFind(key);
-        if (it != s.separate.constEnd())
-            return it.value();
-    }
-    auto laid = std::make_shared<SeparateLine>();
-    QTextLayout layout(line, font);
-    layout.beginLayout();
-    for (QTextLine layoutLine = layout.createLine(); layoutLine.isValid(); layoutLine = layout.createLine()) {
-        layoutLine.setLineWidth(1024);
-        layoutLine.setPosition(QPointF(0.0, 0.0));
-    }
-    layout.endLayout();
-    // Glyphs pair with characters one to one; a ligature leaves characters
-    // over, extra glyphs find none, and a character outside the basic plane
-    // keeps both its halves.
-    int next = 0;
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine layoutLine = layout.lineAt(i);
-        for (const QGlyphRun& run : layoutLine.glyphRuns()) {
-            for (const QPointF& p : run.positions()) {
-                if (next >= line.size())
-                    break;
-                int length = 1;
-                if (line.at(next).isHighSurrogate() && next + 1 < line.size() && line.at(next + 1).isLowSurrogate())
-                    length = 2;
-                const QString characters = line.mid(next, length);
-                SeparateGlyph glyph;
-                glyph.name = fontKey + QChar(0x1f) + characters;
-                glyph.origin = textOutline(font, fontKey, characters);
-                glyph.x = p.x();
-                next += length;
-                laid->glyphs.push_back(std::move(glyph));
-            }
-            ++laid->runs;
+    return s.keptLine(s.separate, fontKey + QChar(0x1d) + line, [&] {
+        auto laid = std::make_shared<SeparateLine>();
+        QTextLayout layout(line, font);
+        layout.beginLayout();
+        for (QTextLine layoutLine = layout.createLine(); layoutLine.isValid(); layoutLine = layout.createLine()) {
+            layoutLine.setLineWidth(1024);
+            layoutLine.setPosition(QPointF(0.0, 0.0));
         }
-    }
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const int size = 1 + int(laid->glyphs.size());
-    s.makeRoom(size);
-    const auto placed = s.separate.insert(key, std::move(laid));
-    s.lineCount += size;
-    return placed.value();
+        layout.endLayout();
+        // Glyphs pair with characters one to one; a ligature leaves characters
+        // over, extra glyphs find none, and a character outside the basic plane
+        // keeps both its halves.
+        int next = 0;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine layoutLine = layout.lineAt(i);
+            for (const QGlyphRun& run : layoutLine.glyphRuns()) {
+                for (const QPointF& p : run.positions()) {
+                    if (next >= line.size())
+                        break;
+                    int length = 1;
+                    if (line.at(next).isHighSurrogate() && next + 1 < line.size() && line.at(next + 1).isLowSurrogate())
+                        length = 2;
+                    const QString characters = line.mid(next, length);
+                    SeparateGlyph glyph;
+                    glyph.name = fontKey + QChar(0x1f) + characters;
+                    glyph.origin = textOutline(font, fontKey, characters);
+                    glyph.x = p.x();
+                    next += length;
+                    laid->glyphs.push_back(std::move(glyph));
+                }
+                ++laid->runs;
+            }
+        }
+        return laid;
+    });
 }
 
 void clear()

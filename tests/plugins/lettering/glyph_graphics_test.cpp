@@ -113,6 +113,42 @@ QByteArray converted(const TextCase& c)
     return bytes;
 }
 
+// What a seeded corpus picks its cases from: each case one of each list
+// and fewestPieces plus up to morePieces - 1 pieces of text.
+struct CorpusChoices
+{
+    QStringList fonts;
+    QStringList pieces;
+    std::vector<double> sizes;
+    std::vector<double> spacings;
+    std::vector<point_d> anchors;
+    int fewestPieces = 1;
+    int morePieces = 12;
+};
+
+std::vector<TextCase> pickCases(unsigned seed, int count, const CorpusChoices& from)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    std::vector<TextCase> cases;
+    for (int i = 0; i < count; ++i) {
+        TextCase c;
+        c.font = from.fonts[pick(from.fonts.size())];
+        c.size = from.sizes[pick(int(from.sizes.size()))];
+        c.spacing = from.spacings[pick(int(from.spacings.size()))];
+        c.leading = pick(2) ? 10.0 : -3.5;
+        c.anchor = from.anchors[pick(int(from.anchors.size()))];
+        c.horizontal = pick(3);
+        c.vertical = pick(4);
+        c.separate = pick(2) == 1;
+        const int parts = from.fewestPieces + pick(from.morePieces);
+        for (int k = 0; k < parts; ++k)
+            c.text += from.pieces[pick(from.pieces.size())];
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 std::vector<TextCase> corpus(unsigned seed, int count)
 {
     const QStringList fonts = {
@@ -140,28 +176,9 @@ std::vector<TextCase> corpus(unsigned seed, int count)
         QString::fromUtf8("\xc3\xa9\xc3\xa0\xc3\xbc\xc3\x85ngstr\xc3\xb6m "),
         QStringLiteral("@&%$gQ "),
     };
-    const double sizes[] = {72.0, 13.5, 7.25, 150.0, 36.0};
-    const double spacings[] = {0.0, 0.0, 3.25, -1.5, 0.3};
-    const point_d anchors[] = {{100.0, 100.0}, {0.0, 0.0}, {-5000.3, 250.125}, {12345.678, -987.5}, {3.0, 7.0}};
-    std::mt19937 random(seed);
-    const auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
-    std::vector<TextCase> cases;
-    for (int i = 0; i < count; ++i) {
-        TextCase c;
-        c.font = fonts[pick(fonts.size())];
-        c.size = sizes[pick(5)];
-        c.spacing = spacings[pick(5)];
-        c.leading = pick(2) ? 10.0 : -3.5;
-        c.anchor = anchors[pick(5)];
-        c.horizontal = pick(3);
-        c.vertical = pick(4);
-        c.separate = pick(2) == 1;
-        const int parts = 1 + pick(12);
-        for (int k = 0; k < parts; ++k)
-            c.text += pieces[pick(pieces.size())];
-        cases.push_back(c);
-    }
-    return cases;
+    return pickCases(seed, count,
+                     {fonts, pieces, {72.0, 13.5, 7.25, 150.0, 36.0}, {0.0, 0.0, 3.25, -1.5, 0.3},
+                      {{100.0, 100.0}, {0.0, 0.0}, {-5000.3, 250.125}, {12345.678, -987.5}, {3.0, 7.0}}, 1, 12});
 }
 
 TEST(GlyphGraphics, TextNodeOutputIsTheConvertedOutlinesBitForBit)
@@ -243,28 +260,9 @@ std::vector<TextCase> repeatingCorpus(unsigned seed, int count)
         QStringLiteral("mississippi "),
         QStringLiteral("0123456789 "),
     };
-    const double sizes[] = {72.0, 13.5, 9.3, 150.0, 36.0};
-    const double spacings[] = {0.0, 0.0, 1.25, -0.5};
-    const point_d anchors[] = {{100.0, 100.0}, {0.0, 0.0}, {-700.25, 33.5}, {4096.0, -2048.0}, {0.1, 0.3}};
-    std::mt19937 random(seed);
-    const auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
-    std::vector<TextCase> cases;
-    for (int i = 0; i < count; ++i) {
-        TextCase c;
-        c.font = fonts[pick(fonts.size())];
-        c.size = sizes[pick(5)];
-        c.spacing = spacings[pick(4)];
-        c.leading = pick(2) ? 10.0 : -3.5;
-        c.anchor = anchors[pick(5)];
-        c.horizontal = pick(3);
-        c.vertical = pick(4);
-        c.separate = pick(2) == 1;
-        const int parts = 2 + pick(24);
-        for (int k = 0; k < parts; ++k)
-            c.text += pieces[pick(pieces.size())];
-        cases.push_back(c);
-    }
-    return cases;
+    return pickCases(seed, count,
+                     {fonts, pieces, {72.0, 13.5, 9.3, 150.0, 36.0}, {0.0, 0.0, 1.25, -0.5},
+                      {{100.0, 100.0}, {0.0, 0.0}, {-700.25, 33.5}, {4096.0, -2048.0}, {0.1, 0.3}}, 2, 24});
 }
 
 TEST(GlyphGraphics, TextBlocksAreQtTextOutlinesConvertedAtOnce)
