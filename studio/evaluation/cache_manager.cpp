@@ -129,10 +129,10 @@ NodeCache* CacheManager::cacheForNode(Node* node, bool searchInside, bool create
 {
     if (!node)
         return nullptr;
-    for (NodeCache* cache : qAsConst(m_caches)) {
-        if (cache->node() == node)
-            return cache;
-    }
+    // A cache keeps the node it was made for until that node goes, so the
+    // table's key finds it; one whose node went answers for nothing.
+    if (NodeCache* cache = m_caches.value(node, nullptr); cache && cache->node() == node)
+        return cache;
     if (searchInside) {
         for (NodeCache* top : qAsConst(m_caches)) {
             if (NodeCache* found = top->cacheForNode(node, true))
