@@ -17,11 +17,14 @@
 #include "kernel/raster/raster.h"
 
 #include <QPainter>
+#include <QRgba64>
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace krel::pixels {
 
@@ -30,6 +33,7 @@ const QByteArray TransformPixelsNode::IdType = QByteArrayLiteral("krel.plugin.no
 namespace {
 
 std::atomic<bool> overPaintingOnly {false};
+std::atomic<bool> premultiplyByQtOnly {false};
 
 // Unit scale and no shear within 1e-14: a translation at most.
 bool isPureTranslation(const trans_affine& m)
@@ -102,6 +106,65 @@ bounds_i floorCeil(const bounds_d& b)
     return RasterModifierNode::outwardRegion(b);
 }
 
+// Qt paints a straight 16-bit image by premultiplying each of the four
+// source pixels it gathers for every output pixel, and writes a straight
+// 16-bit image by unpremultiplying every output pixel with a division;
+// both with QRgba64's own arithmetic, one pixel at a time. Premultiplying
+// each source pixel once beforehand, painting onto premultiplied words and
+// unpremultiplying them afterwards through a table of the same reciprocals
+// gives the same words for a fraction of the work.
+QImage premultipliedWords(const QImage& straight)
+{
+    QImage out(straight.width(), straight.height(), QImage::Format_RGBA64_Premultiplied);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < straight.height(); ++y) {
+        const uchar* from = straight.constScanLine(y);
+        uchar* to = out.scanLine(y);
+        for (int x = 0; x < straight.width(); ++x) {
+            QRgba64 p;
+            std::memcpy(&p, from + std::size_t(x) * 8, 8);
+            p = p.premultiplied();
+            std::memcpy(to + std::size_t(x) * 8, &p, 8);
+        }
+    }
+    return out;
+}
+
+// QRgba64::unpremultiplied's factor for each alpha.
+const std::uint64_t* unpremultiplyFactors()
+{
+    static const std::vector<std::uint64_t> table = [] {
+        std::vector<std::uint64_t> t(65536, 0);
+        for (std::uint64_t a = 1; a < 65536; ++a)
+            t[a] = (Q_UINT64_C(0xffff00008000) + a / 2) / a;
+        return t;
+    }();
+    return table.data();
+}
+
+// QRgba64::unpremultiplied in place over every pixel of an RGBA16 raster.
+void unpremultiplyWords(Raster& r)
+{
+    const std::uint64_t* factor = unpremultiplyFactors();
+    for (unsigned y = 0; y < r.height(); ++y) {
+        unsigned char* row = r.pixelData() + std::size_t(y) * r.scanWidth();
+        for (unsigned x = 0; x < r.width(); ++x) {
+            std::uint64_t p;
+            std::memcpy(&p, row + std::size_t(x) * 8, 8);
+            const std::uint64_t a = p >> 48;
+            if (a == 0 || a == 0xffff)
+                continue;
+            const std::uint64_t fa = factor[a];
+            const std::uint64_t red = quint16(((p & 0xffff) * fa + 0x80000000) >> 32);
+            const std::uint64_t green = quint16((((p >> 16) & 0xffff) * fa + 0x80000000) >> 32);
+            const std::uint64_t blue = quint16((((p >> 32) & 0xffff) * fa + 0x80000000) >> 32);
+            p = red | green << 16 | blue << 32 | a << 48;
+            std::memcpy(row + std::size_t(x) * 8, &p, 8);
+        }
+    }
+}
+
 // Draws `source` onto `destination` through the scene transform `m`.
 // `clearDestination` when every destination pixel is transparent: the
 // image is then painted over it in Source mode, which gives the bytes
@@ -111,21 +174,37 @@ bounds_i floorCeil(const bounds_d& b)
 // run of pixels is fully covered. Painting premultiplied images instead is
 // no help: onto premultiplied bytes Qt interpolates bytes, not words, and
 // the bytes differ; premultiplied words were slower on large rasters.
+// 16-bit rasters painted in Source mode are premultiplied and
+// unpremultiplied here rather than by Qt (premultipliedWords).
 void paintTransformed(Raster& destination, const Raster& source, const trans_affine& m, bool clearDestination)
 {
+    const bool sourceMode = clearDestination && !overPaintingOnly.load(std::memory_order_relaxed);
+    const bool words = sourceMode && source.format() == RGBA16 && destination.format() == RGBA16
+        && !destination.isPremultiplied() && !premultiplyByQtOnly.load(std::memory_order_relaxed);
+    if (words)
+        destination.setIsPremultiplied(true);
     QImage target = destination.toQImage();
-    const QImage image = source.toQImage();
-    if (target.isNull() || image.isNull())
+    QImage image = source.toQImage();
+    if (words && !source.isPremultiplied() && !image.isNull())
+        image = premultipliedWords(image);
+    if (target.isNull() || image.isNull()) {
+        if (words)
+            destination.setIsPremultiplied(false);
         return;
+    }
     const trans_affine local = m * trans_affine::translation(-destination.position.x, -destination.position.y);
     QPainter painter(&target);
-    if (clearDestination && !overPaintingOnly.load(std::memory_order_relaxed))
+    if (sourceMode)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setTransform(QTransform(local.sx, local.shy, local.shx, local.sy, local.tx, local.ty), false);
     painter.drawImage(QPoint(detail::truncToInt(source.position.x), detail::truncToInt(source.position.y)), image);
     painter.end();
+    if (words) {
+        unpremultiplyWords(destination);
+        destination.setIsPremultiplied(false);
+    }
 }
 
 // The work on a raster of four channels with alpha.
@@ -226,6 +305,11 @@ Raster* transformPixels(const Raster& input, const Raster* mask, const point_d& 
 void forceOverTransformPainting(bool force)
 {
     overPaintingOnly.store(force, std::memory_order_relaxed);
+}
+
+void forceQtPremultipliedWords(bool force)
+{
+    premultiplyByQtOnly.store(force, std::memory_order_relaxed);
 }
 
 TransformPixelsNode::TransformPixelsNode() : SceneNode(IdType, RasterInput | AcceptsRasterMask) {}

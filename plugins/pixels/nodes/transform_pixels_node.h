@@ -41,4 +41,10 @@ Raster* transformPixels(const Raster& input, const Raster* mask, const point_d& 
 // other threads.
 void forceOverTransformPainting(bool force);
 
+// Holds transformPixels to letting Qt premultiply and unpremultiply 16-bit
+// rasters painted in Source mode itself, the route they took before; for
+// tests comparing the two routes. Not for use while transforms run on
+// other threads.
+void forceQtPremultipliedWords(bool force);
+
 } // namespace krel::pixels

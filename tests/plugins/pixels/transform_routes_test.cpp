@@ -30,6 +30,14 @@ struct OverRoute {
     OverRoute& operator=(const OverRoute&) = delete;
 };
 
+// Qt's own premultiplying of 16-bit rasters for as long as it lives.
+struct QtWordsRoute {
+    QtWordsRoute() { forceQtPremultipliedWords(true); }
+    ~QtWordsRoute() { forceQtPremultipliedWords(false); }
+    QtWordsRoute(const QtWordsRoute&) = delete;
+    QtWordsRoute& operator=(const QtWordsRoute&) = delete;
+};
+
 struct TransformCase {
     std::unique_ptr<Raster> input;
     std::unique_ptr<Raster> mask;
@@ -195,6 +203,44 @@ TEST(TransformPixelsRoutes, EveryCorpusCaseKeepsTheSourceOverBytes)
     EXPECT_GE(paintedClear, 120);
 }
 
+void expectSameRaster(const Raster& actual, const Raster& expected)
+{
+    EXPECT_EQ(actual.format(), expected.format());
+    EXPECT_EQ(actual.isPremultiplied(), expected.isPremultiplied());
+    EXPECT_EQ(actual.colorSpace, expected.colorSpace);
+    EXPECT_EQ(actual.position.x, expected.position.x);
+    EXPECT_EQ(actual.position.y, expected.position.y);
+    ASSERT_EQ(actual.width(), expected.width());
+    ASSERT_EQ(actual.height(), expected.height());
+    ASSERT_EQ(actual.isNull(), expected.isNull());
+    if (!expected.isNull()) {
+        EXPECT_EQ(differingRows(actual, expected), 0);
+    }
+}
+
+// 16-bit rasters premultiplied before painting and unpremultiplied after
+// it by the plug-in must keep the words Qt's own conversions give.
+TEST(TransformPixelsRoutes, EveryCorpusCaseKeepsQtsWordConversions)
+{
+    int wordCases = 0;
+    for (unsigned i = 0; i < CorpusSize; ++i) {
+        const TransformCase c = makeCase(i);
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<Raster> expected;
+        {
+            QtWordsRoute qt;
+            expected.reset(run(c));
+        }
+        std::unique_ptr<Raster> actual(run(c));
+        ASSERT_TRUE(expected && actual);
+        expectSameRaster(*actual, *expected);
+        if (!c.mask && (c.input->format() == RGBA16 || c.input->format() == Gray16)
+            && (c.rotation != 0.0 || c.scale.x != 100.0 || c.scale.y != 100.0))
+            ++wordCases;
+    }
+    EXPECT_GE(wordCases, 60);
+}
+
 // The cases a node meets most, one by one: large rasters of every format
 // turned and scaled as the benchmarks do.
 struct CommonTransform {
@@ -225,6 +271,22 @@ TEST_P(TransformPixelsCommonCases, KeepTheSourceOverBytes)
     EXPECT_EQ(differingRows(*actual, *expected), 0);
 }
 
+TEST_P(TransformPixelsCommonCases, KeepQtsWordConversions)
+{
+    const CommonTransform t = GetParam();
+    std::mt19937 rng(unsigned(t.rotation * 10) + unsigned(t.format));
+    const std::unique_ptr<Raster> input(corpusRaster(rng, 257, 193, t.format, t.premultiplied));
+    input->position = point_d(-3.5, 2.25);
+    std::unique_ptr<Raster> expected;
+    {
+        QtWordsRoute qt;
+        expected.reset(transformPixels(*input, nullptr, point_d(1.5, -0.75), point_d(128, 96), t.rotation, t.scale));
+    }
+    const std::unique_ptr<Raster> actual(
+        transformPixels(*input, nullptr, point_d(1.5, -0.75), point_d(128, 96), t.rotation, t.scale));
+    expectSameRaster(*actual, *expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, TransformPixelsCommonCases,
                          ::testing::Values(CommonTransform {RGBA8, false, 45.0, {100, 100}},
                                            CommonTransform {RGBA8, false, 0.0, {200, 200}},
@@ -233,6 +295,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, TransformPixelsCommonCases,
                                            CommonTransform {RGBA16, false, 45.0, {100, 100}},
                                            CommonTransform {RGBA16, true, 0.0, {200, 200}},
                                            CommonTransform {RGBA16, false, -30.0, {37, 50}},
+                                           CommonTransform {RGBA16, false, 0.0, {200, 200}},
+                                           CommonTransform {RGBA16, true, 45.0, {100, 100}},
+                                           CommonTransform {Gray16, false, 0.0, {150, 250}},
                                            CommonTransform {Gray8, false, 90.0, {-100, 100}},
                                            CommonTransform {Gray16, false, 200.0, {150, 70}}));
 
