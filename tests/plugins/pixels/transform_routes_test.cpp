@@ -241,6 +241,35 @@ TEST(TransformPixelsRoutes, EveryCorpusCaseKeepsQtsWordConversions)
     EXPECT_GE(wordCases, 60);
 }
 
+// Premultiplied words whose colours exceed their alpha are no mix Qt
+// meets from proper rasters, but it unpremultiplies them all the same.
+TEST(TransformPixelsRoutes, ColoursAboveAlphaKeepQtsWordConversions)
+{
+    std::mt19937 rng(4242);
+    for (const bool premultiplied : {true, false}) {
+        const std::unique_ptr<Raster> input(new Raster(67, 45, RGBA16, Color(false)));
+        for (unsigned y = 0; y < input->height(); ++y) {
+            auto* row = input->pixelData() + std::size_t(y) * input->scanWidth();
+            for (unsigned i = 0; i < input->width() * 8; ++i)
+                row[i] = static_cast<unsigned char>(rng());
+        }
+        input->setIsPremultiplied(premultiplied);
+        for (const double rotation : {0.0, 30.0}) {
+            SCOPED_TRACE(std::string(premultiplied ? "premultiplied" : "straight") + " rotation "
+                         + std::to_string(rotation));
+            std::unique_ptr<Raster> expected;
+            {
+                QtWordsRoute qt;
+                expected.reset(transformPixels(*input, nullptr, point_d(0.5, 0), point_d(30, 20), rotation,
+                                               point_d(200, 150)));
+            }
+            const std::unique_ptr<Raster> actual(
+                transformPixels(*input, nullptr, point_d(0.5, 0), point_d(30, 20), rotation, point_d(200, 150)));
+            expectSameRaster(*actual, *expected);
+        }
+    }
+}
+
 // The cases a node meets most, one by one: large rasters of every format
 // turned and scaled as the benchmarks do.
 struct CommonTransform {
