@@ -8,7 +8,9 @@
 #include "studio/parameters/parameter_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace krel::pixels {
@@ -65,14 +67,19 @@ void toneStrips(const View& view, double b, double c)
     }
     // One third of the mean channel level.
     const double pivot = pixels > 0.0 ? sum / (pixels * kToneColorChannels) / kToneColorChannels : 0.0;
-    blockingStripMap(strips, [pivot, c](View& strip) {
-        forEachPixel(strip, [pivot, c](auto& p) {
+    // The stretch of each of the 256 levels, looked up instead of worked
+    // out again for every channel of every pixel.
+    std::array<std::uint8_t, 256> stretched;
+    for (int v = 0; v < 256; ++v)
+        stretched[std::size_t(v)] = stretchChannel(v, pivot, c);
+    blockingStripMap(strips, [&stretched](View& strip) {
+        forEachPixel(strip, [&stretched](auto& p) {
             if constexpr (boost::gil::num_channels<View>::value == 1) {
-                p[0] = stretchChannel(p[0], pivot, c);
+                p[0] = stretched[p[0]];
             } else {
-                p[0] = stretchChannel(p[0], pivot, c);
-                p[1] = stretchChannel(p[1], pivot, c);
-                p[2] = stretchChannel(p[2], pivot, c);
+                p[0] = stretched[p[0]];
+                p[1] = stretched[p[1]];
+                p[2] = stretched[p[2]];
             }
         });
     });
@@ -83,25 +90,27 @@ void toneStrips(const View& view, double b, double c)
 double brightness(const bgra8_view& strip, double b)
 {
     const int k = int(b * 255.0);
-    double sum = 0.0;
+    // Whole levels add up in 64 bits to the double sum they always gave:
+    // a raster's levels total far below 2^53, where doubles are exact.
+    std::uint64_t sum = 0;
     forEachPixel(strip, [k, &sum](auto& p) {
         for (int i = 0; i < kToneColorChannels; ++i) {
             sum += p[i];
             p[i] = std::uint8_t(offsetChannel(p[i], k));
         }
     });
-    return sum;
+    return double(sum);
 }
 
 double brightness(const gray8_view& strip, double b)
 {
     const int k = int(b * 255.0);
-    double sum = 0.0;
+    std::uint64_t sum = 0;
     forEachPixel(strip, [k, &sum](auto& p) {
-        sum += kToneColorChannels * double(p[0]);
+        sum += std::uint64_t(kToneColorChannels) * p[0];
         p[0] = std::uint8_t(offsetChannel(p[0], k));
     });
-    return sum;
+    return double(sum);
 }
 
 void evalBrightnessContrast(const bgra8_view& view, double b, double c)

@@ -149,6 +149,61 @@ TEST(BrightnessContrast, PivotDoesNotDependOnTheStripCount)
     EXPECT_EQ(pixelAt(*results[0], 0, 0)[0], pivot);
 }
 
+// The levels worked out per channel in doubles, the arithmetic the node
+// has always done: the offset, then the stretch about a third of the mean
+// level before it.
+Raster* toneReference(const Raster& in, double brightness, double contrast)
+{
+    auto* out = new Raster(in);
+    const bool grey = in.format() == Gray8;
+    const unsigned channels = grey ? 1 : 3;
+    const int k = int(brightness / 100.0 * 255.0);
+    double sum = 0.0;
+    for (unsigned y = 0; y < out->height(); ++y) {
+        unsigned char* row = out->pixelData() + std::size_t(y) * out->scanWidth();
+        for (unsigned x = 0; x < out->width(); ++x)
+            for (unsigned c = 0; c < channels; ++c) {
+                unsigned char& v = row[x * out->pitch() + c];
+                sum += grey ? 3.0 * double(v) : double(v);
+                v = std::uint8_t(std::min(255, std::max(0, v + k)));
+            }
+    }
+    const double pixels = double(out->width()) * double(out->height());
+    const double pivot = sum / (pixels * 3) / 3;
+    for (unsigned y = 0; y < out->height(); ++y) {
+        unsigned char* row = out->pixelData() + std::size_t(y) * out->scanWidth();
+        for (unsigned x = 0; x < out->width(); ++x)
+            for (unsigned c = 0; c < channels; ++c) {
+                unsigned char& v = row[x * out->pitch() + c];
+                const double e = (double(v) - pivot) * (contrast / 100.0) + pivot;
+                v = e > 255.0 ? 255 : e < 0.0 ? 0 : std::uint8_t(e);
+            }
+    }
+    return out;
+}
+
+TEST(BrightnessContrast, RandomRastersKeepThePerChannelArithmetic)
+{
+    const double settings[][2] = {{30.0, 100.0}, {-45.5, 173.25}, {0.0, 0.0}, {12.5, 400.0}, {-100.0, 37.5}, {100.0, 250.0}};
+    unsigned seed = 11;
+    for (const PixelFormat format : {RGBA8, Gray8})
+        for (const auto& setting : settings)
+            for (const int strips : {1, 6}) {
+                SCOPED_TRACE(::testing::Message() << "format " << int(format) << " brightness " << setting[0]
+                                                  << " contrast " << setting[1] << " strips " << strips);
+                StripCount count(strips);
+                ++seed;
+                const std::unique_ptr<Raster> in(randomRaster(61 + seed % 7, 43, format, seed));
+                const std::unique_ptr<Raster> expected(toneReference(*in, setting[0], setting[1]));
+                PixelGraph g(BrightnessContrastNode::IdType, new Raster(*in));
+                g.set(BrightnessContrastNode::BrightnessParameter, setting[0]);
+                g.set(BrightnessContrastNode::ContrastParameter, setting[1]);
+                const Raster* out = g.run();
+                ASSERT_TRUE(out);
+                EXPECT_TRUE(samePixels(*out, *expected));
+            }
+}
+
 TEST(BrightnessContrast, SixteenBitPassesUnchanged)
 {
     for (PixelFormat format : {RGBA16, Gray16}) {
