@@ -24,10 +24,12 @@
 #include "kernel/render/graphic_renderer.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,34 @@ quint64 chainStamp()
 }
 
 constexpr quint64 NoStamp = ~quint64(0);
+
+// Changes of layer transforms that kept global transforms may depend on:
+// the low bits count the changes under way, the bits above grow as each
+// starts and as each ends. A reader keeps a product only if the count
+// stayed the same, with nothing under way, from before it read the first
+// local transform to the moment it keeps it; every product kept before a
+// change started is forgotten by that change.
+std::atomic<quint64> transformChanges{0};
+constexpr quint64 ChangesUnderWay = (quint64(1) << 20) - 1;
+constexpr quint64 ChangeStep = quint64(1) << 20;
+
+class TransformChange
+{
+public:
+    TransformChange() { transformChanges.fetch_add(ChangeStep + 1); }
+    ~TransformChange() { transformChanges.fetch_add(ChangeStep - 1); }
+    TransformChange(const TransformChange&) = delete;
+    TransformChange& operator=(const TransformChange&) = delete;
+};
+
+// Equal to the bit: a zero of the other sign can change the sign of zeros
+// in a product, so it counts as a change.
+bool sameBits(const trans_affine& a, const trans_affine& b)
+{
+    const double x[6] = {a.sx, a.shy, a.shx, a.sy, a.tx, a.ty};
+    const double y[6] = {b.sx, b.shy, b.shx, b.sy, b.tx, b.ty};
+    return std::memcmp(x, y, sizeof x) == 0;
+}
 
 void writeLayerBounds(QDataStream& stream, const bounds_d& b)
 {
@@ -263,6 +293,12 @@ struct LayerCache::Impl
     // The parent link, written only here so the other side stays known.
     void linkParent(LayerCache* self, LayerCache* parent)
     {
+        TransformChange change;
+        linkParentTo(self, parent);
+        forgetKeptTransforms(self);
+    }
+    void linkParentTo(LayerCache* self, LayerCache* parent)
+    {
         if (parentLayerCache)
             --parentLayerCache->m_d->namedAsParent;
         dropLink(self, parentLayerCache);
@@ -274,6 +310,31 @@ struct LayerCache::Impl
         // The caches under this one now pass their bits up another chain.
         if (namedAsParent > 0)
             layerChainChanges.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Forgets the kept global transform of `top` and of every cache under
+    // it that keeps one. A cache keeps one only while its parent does, so
+    // the walk stops at each cache that keeps none: a change under a tree
+    // that nobody asked since costs one step.
+    static void forgetKeptTransforms(LayerCache* top)
+    {
+        std::vector<LayerCache*> pending{top};
+        while (!pending.empty()) {
+            LayerCache* at = pending.back();
+            pending.pop_back();
+            Impl* d = at->m_d.get();
+            {
+                std::lock_guard<std::mutex> guard(d->keptLock);
+                if (!d->keptValid)
+                    continue;
+                d->keptValid = false;
+            }
+            for (auto it = d->linkedFrom.constBegin(); it != d->linkedFrom.constEnd(); ++it) {
+                LayerCache* below = it.key();
+                if (below != at && below->m_d->parentLayerCache == at)
+                    pending.push_back(below);
+            }
+        }
     }
 
     // Marks the cache, its bolts and the caches above it. Answers whether
@@ -320,6 +381,15 @@ struct LayerCache::Impl
     QVector<RenderNodeEntry> renderNodes;
     bool transformPorts = false;
     QVariant material;
+
+    // The product of the local transforms from this cache up its parent
+    // links, while keptValid, and whether every cache on the way is placed
+    // by its local transform alone (then it is the global transform too).
+    // Under a lock of its own, taken with no other held.
+    mutable std::mutex keptLock;
+    trans_affine keptTransform;
+    bool keptValid = false;
+    bool keptPlacedByLocal = false;
 };
 
 LayerCache::LayerCache(Layer* layer, NodeCache* parent) : SceneNodeCache(layer, parent), m_d(new Impl)
@@ -1055,11 +1125,72 @@ void LayerCache::rebuildTransform()
     setValue(Layer::LocalTransformParameter, QVariant::fromValue(t));
 }
 
+void LayerCache::setLocalTransform(const trans_affine& transform)
+{
+    // A pass sets every layer's transform again, mostly to what it was.
+    if (sameBits(localTransform(), transform))
+        return;
+    TransformChange change;
+    SceneNodeCache::setLocalTransform(transform);
+    Impl::forgetKeptTransforms(this);
+}
+
+void LayerCache::setTransformParent(SceneNodeCache* parent)
+{
+    TransformChange change;
+    SceneNodeCache::setTransformParent(parent);
+    Impl::forgetKeptTransforms(this);
+}
+
+trans_affine LayerCache::chainTransform(bool& placedByLocalAlone) const
+{
+    const quint64 stamp = transformChanges.load();
+    const bool quiet = (stamp & ChangesUnderWay) == 0;
+    // This cache and those above it up to the first that keeps its product
+    // (to the root while a change is under way), each below the next. The
+    // product is built from the top in the order of the walk it replaces,
+    // so that it is the same to the bit.
+    QVarLengthArray<const LayerCache*, 32> chain;
+    trans_affine above;
+    bool aboveByLocal = true;
+    bool haveAbove = false;
+    for (const LayerCache* at = this; at; at = at->m_d->parentLayerCache) {
+        if (quiet) {
+            std::lock_guard<std::mutex> guard(at->m_d->keptLock);
+            if (at->m_d->keptValid) {
+                above = at->m_d->keptTransform;
+                aboveByLocal = at->m_d->keptPlacedByLocal;
+                haveAbove = true;
+                break;
+            }
+        }
+        chain.append(at);
+    }
+    for (int i = chain.size() - 1; i >= 0; --i) {
+        const LayerCache* at = chain.at(i);
+        const trans_affine local = at->localTransform();
+        const trans_affine product = haveAbove ? local * above : local;
+        const bool byLocal = aboveByLocal && at->placedByLocalTransform();
+        if (quiet) {
+            std::lock_guard<std::mutex> guard(at->m_d->keptLock);
+            if (transformChanges.load() == stamp) {
+                at->m_d->keptTransform = product;
+                at->m_d->keptPlacedByLocal = byLocal;
+                at->m_d->keptValid = true;
+            }
+        }
+        above = product;
+        aboveByLocal = byLocal;
+        haveAbove = true;
+    }
+    placedByLocalAlone = aboveByLocal;
+    return above;
+}
+
 trans_affine LayerCache::globalLayerTransform() const
 {
-    if (m_d->parentLayerCache)
-        return localTransform() * m_d->parentLayerCache->globalLayerTransform();
-    return localTransform();
+    bool byLocal = false;
+    return chainTransform(byLocal);
 }
 
 trans_affine LayerCache::globalSceneTransform() const
@@ -1069,6 +1200,10 @@ trans_affine LayerCache::globalSceneTransform() const
 
 trans_affine LayerCache::globalTransform() const
 {
+    bool byLocal = false;
+    const trans_affine product = chainTransform(byLocal);
+    if (byLocal)
+        return product;
     const trans_affine own = SceneNodeCache::globalTransform();
     if (m_d->parentLayerCache)
         return own * m_d->parentLayerCache->globalTransform();
@@ -1652,7 +1787,12 @@ void LayerCache::writeToStream(QDataStream& stream, const WriteInfo& info)
 
 void LayerCache::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
-    SceneNodeCache::readFromStream(stream, info);
+    {
+        // The record holds the local transform.
+        TransformChange change;
+        SceneNodeCache::readFromStream(stream, info);
+        Impl::forgetKeptTransforms(this);
+    }
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);
     stream >> m_d->channels;
     stream >> m_d->position.x >> m_d->position.y;

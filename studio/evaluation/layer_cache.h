@@ -74,6 +74,10 @@ public:
     void receiveEvent(int code, void* sender, void* a, void* b) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    // A change that really alters the transform forgets the kept global
+    // transforms of the cache and of every cache under it (see Transforms).
+    void setLocalTransform(const trans_affine& transform) override;
+    void setTransformParent(SceneNodeCache* parent) override;
     trans_affine globalTransform() const override;
     trans_affine globalSceneTransform() const override;
     bounds_d localBounds(unsigned int bits) const override;
@@ -176,6 +180,15 @@ public:
     void dropStaleData();
 
     // ---- Transforms ----
+    // The global transforms come from a product of local transforms kept
+    // per cache and worked out from the parent's kept product, so that a
+    // deep tree asks each level once instead of walking every parent chain
+    // on every call. A kept product is valid only while its parent's is;
+    // a change of a local transform, a transform parent or a parent link
+    // forgets it in the cache and every cache under it that still keeps
+    // one. While such a change is under way anywhere, readers walk the
+    // chain of local transforms and keep nothing, so no reader ever gets
+    // or keeps a product that a finished change made stale.
     void rebuildTransform();
     trans_affine globalLayerTransform() const;
     trans_affine sceneTransform() const { return trans_affine(); }
@@ -226,6 +239,9 @@ private:
     bool wouldCloseLoop(const LayerCache* parent);
 
     struct Impl;
+    // The product of the local transforms up the parent links, and whether
+    // each cache on the way is placed by its local transform alone.
+    trans_affine chainTransform(bool& placedByLocalAlone) const;
     LayerCacheChannel* channelFor(unsigned int bits) const;
     void addRenderCache(SceneNodeCache* cache, unsigned int bits, bool announce);
     void removeRenderRecord(int at);

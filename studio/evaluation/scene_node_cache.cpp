@@ -212,6 +212,18 @@ SceneNodeCache* SceneNodeCache::ownLayerCache() const
     return layer == this ? nullptr : layer;
 }
 
+bool SceneNodeCache::placedByLocalTransform() const
+{
+    if (m_transformParent)
+        return false;
+    NodeCache* parent = parentCache();
+    if (!parent)
+        return true;
+    if (ownLayerCache())
+        return false;
+    return !((parent->nodeAttributes() & Node::SceneNodeAttribute) && dynamic_cast<SceneNodeCache*>(parent));
+}
+
 trans_affine SceneNodeCache::globalTransform() const
 {
     if (m_transformParent)

@@ -59,7 +59,10 @@ public:
 
     trans_affine localTransform() const;
     SceneNodeCache* transformParent() const { return m_transformParent; }
-    void setTransformParent(SceneNodeCache* parent) { m_transformParent = parent; }
+    virtual void setTransformParent(SceneNodeCache* parent) { m_transformParent = parent; }
+    // Whether this class's globalTransform is the local transform alone:
+    // no transform parent, no layer above and no scene node holding it.
+    bool placedByLocalTransform() const;
     void setLocalBounds(const bounds_d& bounds);
     void setLayoutBounds(const bounds_d& bounds);
     bool isRenderNode(unsigned int channels) const { return m_renderChannels & channels; }
