@@ -952,7 +952,12 @@ void* LayerCache::selectionData(unsigned int bits) const
 
 bool LayerCache::isRenderable(unsigned int bits) const
 {
-    if (!isVisible())
+    return isRenderable(bits, isVisible());
+}
+
+bool LayerCache::isRenderable(unsigned int bits, bool visible) const
+{
+    if (!visible)
         return false;
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);
     LayerCacheChannel* c = channelFor(bits);
@@ -966,6 +971,16 @@ bool LayerCache::isVisible() const
         return true;
     if (visibility == Layer::Parent)
         return m_d->parentLayerCache ? m_d->parentLayerCache->isVisible() : true;
+    return false;
+}
+
+bool LayerCache::isVisibleUnder(bool parentVisible) const
+{
+    const int visibility = integerValue(Layer::VisibilityParameter);
+    if (visibility == Layer::Always)
+        return true;
+    if (visibility == Layer::Parent)
+        return m_d->parentLayerCache ? parentVisible : true;
     return false;
 }
 

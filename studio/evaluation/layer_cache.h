@@ -158,7 +158,14 @@ public:
     // The bits of the channel record for the bits, 0 without one.
     unsigned int channelBitsFor(unsigned int bits) const;
     bool isRenderable(unsigned int bits) const;
+    // The same for a cache whose visibility is known already: a walk down
+    // the tree passes each parent's on instead of every layer asking up
+    // its whole chain.
+    bool isRenderable(unsigned int bits, bool visible) const;
     bool isVisible() const;
+    // What isVisible answers while the parent cache's answers
+    // `parentVisible`.
+    bool isVisibleUnder(bool parentVisible) const;
     bool isInteractable(unsigned int bits) const;
     bool isSnappable(unsigned int bits) const;
     double familyOpacity() const;

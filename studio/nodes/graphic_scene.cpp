@@ -117,8 +117,12 @@ bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic
 {
     if (!sceneCache)
         return force;
-    // Places one layer's own graphic; its children follow.
-    const auto placeOne = [&](LayerCache* each, Graphic* into, PlacedChildren* byId) -> Graphic* {
+    // Places one layer's own graphic; its children follow. The visibility
+    // of the parent placed before (`above`, null for none) comes along, so
+    // that no layer asks up its chain of parents for its own; `visible`
+    // gets the layer's for its children.
+    const auto placeOne = [&](LayerCache* each, Graphic* into, PlacedChildren* byId, const LayerCache* above,
+                              bool aboveVisible, bool& visible) -> Graphic* {
         if (!each || !into)
             return nullptr;
         if (!force && !each->isWashing())
@@ -129,7 +133,8 @@ bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic
 
         Graphic made;
         const unsigned int channel = sceneCache->channelId();
-        if (each->isRenderable(channel)) {
+        visible = above && each->parentLayerCache() == above ? each->isVisibleUnder(aboveVisible) : each->isVisible();
+        if (each->isRenderable(channel, visible)) {
             if (SceneNodeCache* render = each->renderCache(0)) {
                 void* data = render->defaultOutputData(0);
                 if (render->defaultOutputDataType(0) == DataGraphic) {
@@ -185,17 +190,21 @@ bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic
         int next;
         Graphic* graphic;
         std::unique_ptr<PlacedChildren> placed;
+        LayerCache* parent;
+        bool parentVisible;
     };
     std::vector<Open> open;
-    const auto openChildren = [&](LayerCache* parent, Graphic* graphic) {
+    const auto openChildren = [&](LayerCache* parent, Graphic* graphic, bool parentVisible) {
         QVector<LayerCache*> children = parent->children();
         if (children.isEmpty())
             return;
         const int last = children.size() - 1;
-        open.push_back(Open{std::move(children), last, graphic, std::make_unique<PlacedChildren>(*graphic)});
+        open.push_back(Open{std::move(children), last, graphic, std::make_unique<PlacedChildren>(*graphic), parent,
+                            parentVisible});
     };
-    if (Graphic* placedGraphic = placeOne(layer, target, placed))
-        openChildren(layer, placedGraphic);
+    bool visible = false;
+    if (Graphic* placedGraphic = placeOne(layer, target, placed, nullptr, false, visible))
+        openChildren(layer, placedGraphic, visible);
     while (!open.empty()) {
         Open& top = open.back();
         if (top.next < 0) {
@@ -203,8 +212,9 @@ bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic
             continue;
         }
         LayerCache* child = top.children.at(top.next--);
-        if (Graphic* placedGraphic = placeOne(child, top.graphic, top.placed.get()))
-            openChildren(child, placedGraphic);
+        Graphic* placedGraphic = placeOne(child, top.graphic, top.placed.get(), top.parent, top.parentVisible, visible);
+        if (placedGraphic)
+            openChildren(child, placedGraphic, visible);
     }
     return force;
 }

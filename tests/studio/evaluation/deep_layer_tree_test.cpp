@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace krel::test {
 namespace deep_layer_tree_test {
@@ -52,6 +56,75 @@ TEST(DeepLayerTree, EvaluatesToAGraphicNestedAsDeepAsTheLayers)
     EXPECT_EQ(levels, depth);
     cache->destroy();
 }
+
+// Every layer's graphic holds its render node's drawing exactly when the
+// layer is visible as its cache answers by asking up its parents, whatever
+// mix of hidden, shown and parent-following layers the tree holds: the
+// scene passes each parent's visibility down instead of asking for it.
+class DeepLayerVisibility : public ::testing::TestWithParam<unsigned>
+{};
+
+void collectById(const Graphic& g, QHash<QUuid, const Graphic*>& out)
+{
+    std::vector<const Graphic*> pending{&g};
+    while (!pending.empty()) {
+        const Graphic* at = pending.back();
+        pending.pop_back();
+        out.insert(at->id.uuid, at);
+        for (const Graphic& child : at->children)
+            pending.push_back(&child);
+    }
+}
+
+TEST_P(DeepLayerVisibility, EachLayerDrawsExactlyWhenVisible)
+{
+    ensureValueTypes();
+    registerLayerCacheKinds();
+    std::mt19937 random(GetParam());
+    auto pick = [&](int size) { return std::uniform_int_distribution<int>(0, size - 1)(random); };
+    GraphicScene scene;
+    scene.initGraph(100, 80, RGBA8);
+    // A deep chain with branches off it.
+    QVector<Layer*> layers;
+    for (int i = 0; i < 60; ++i) {
+        Layer* layer = scene.createLayer(nullptr);
+        if (!layers.isEmpty())
+            layer->setParentLayer(pick(4) == 0 ? layers.at(pick(layers.size())) : layers.last(), 0);
+        layers.append(layer);
+        auto* paint = new PaintNode(DataGraphic);
+        paint->graphic.points.push_back(point_d(1.0, 2.0));
+        scene.insertNode(paint);
+        layer->addNode(paint);
+        layer->setRenderNode(paint, 1);
+    }
+    std::unique_ptr<SceneCache> cache(static_cast<SceneCache*>(scene.createCache(nullptr)));
+    for (int round = 0; round < 4; ++round) {
+        for (Layer* layer : qAsConst(layers))
+            if (pick(3) == 0)
+                layer->setVisibility(Layer::LayerVisibility(pick(3)));
+        cache->markWashing();
+        GraphEvaluationJob job(QStringLiteral("visibility"));
+        cache->addEvaluationJob(nullptr, &job, nullptr);
+        cache->setIsEvaluating(true);
+        job.run();
+        cache->finishPass();
+        cache->setIsEvaluating(false);
+
+        const auto* graphic = static_cast<const Graphic*>(cache->data(1, 0));
+        ASSERT_NE(graphic, nullptr);
+        QHash<QUuid, const Graphic*> byId;
+        collectById(*graphic, byId);
+        for (int i = 0; i < layers.size(); ++i) {
+            LayerCache* layerCache = cache->cacheForLayer(layers.at(i));
+            const Graphic* placed = byId.value(layers.at(i)->uniqueId());
+            ASSERT_NE(placed, nullptr) << "layer " << i;
+            EXPECT_EQ(!placed->points.empty(), layerCache->isVisible()) << "round " << round << ", layer " << i;
+        }
+    }
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DeepLayerVisibility, ::testing::Range(1u, 5u));
 
 } // namespace deep_layer_tree_test
 } // namespace krel::test
