@@ -66,6 +66,11 @@ constexpr quint64 NoStamp = ~quint64(0);
 // local transform to the moment it keeps it; every product kept before a
 // change started is forgotten by that change.
 std::atomic<quint64> transformChanges{0};
+
+// Guards the lists of the caches linked to each layer cache and the parent
+// links against a walk that forgets kept transforms from another thread;
+// taken with no other lock held but a cache's kept-transform lock inside.
+std::mutex layerLinksLock;
 constexpr quint64 ChangesUnderWay = (quint64(1) << 20) - 1;
 constexpr quint64 ChangeStep = quint64(1) << 20;
 
@@ -243,13 +248,16 @@ struct LayerCache::Impl
 
     static void noteLink(LayerCache* holder, LayerCache* held)
     {
-        if (held)
-            ++held->m_d->linkedFrom[holder];
+        if (!held)
+            return;
+        std::lock_guard<std::mutex> guard(layerLinksLock);
+        ++held->m_d->linkedFrom[holder];
     }
     static void dropLink(LayerCache* holder, LayerCache* held)
     {
         if (!held)
             return;
+        std::lock_guard<std::mutex> guard(layerLinksLock);
         const auto found = held->m_d->linkedFrom.find(holder);
         if (found != held->m_d->linkedFrom.end() && --found.value() <= 0)
             held->m_d->linkedFrom.erase(found);
@@ -302,7 +310,10 @@ struct LayerCache::Impl
         if (parentLayerCache)
             --parentLayerCache->m_d->namedAsParent;
         dropLink(self, parentLayerCache);
-        parentLayerCache = parent;
+        {
+            std::lock_guard<std::mutex> guard(layerLinksLock);
+            parentLayerCache = parent;
+        }
         noteLink(self, parent);
         if (parent)
             ++parent->m_d->namedAsParent;
@@ -318,6 +329,14 @@ struct LayerCache::Impl
     // that nobody asked since costs one step.
     static void forgetKeptTransforms(LayerCache* top)
     {
+        {
+            std::lock_guard<std::mutex> guard(top->m_d->keptLock);
+            if (!top->m_d->keptValid)
+                return;
+        }
+        // The walk may run on a pass's thread while a cache made meanwhile
+        // links itself to a parent on the GUI thread.
+        std::lock_guard<std::mutex> links(layerLinksLock);
         std::vector<LayerCache*> pending{top};
         while (!pending.empty()) {
             LayerCache* at = pending.back();
