@@ -66,13 +66,13 @@ constexpr quint64 NoStamp = ~quint64(0);
 // local transform to the moment it keeps it; every product kept before a
 // change started is forgotten by that change.
 std::atomic<quint64> transformChanges{0};
-
-// Guards the lists of the caches linked to each layer cache and the parent
-// links against a walk that forgets kept transforms from another thread;
-// taken with no other lock held but a cache's kept-transform lock inside.
-std::mutex layerLinksLock;
 constexpr quint64 ChangesUnderWay = (quint64(1) << 20) - 1;
 constexpr quint64 ChangeStep = quint64(1) << 20;
+
+// Guards the lists of the caches linked to each layer cache and the parent
+// links against a walk that forgets kept transforms from another thread.
+// While it is held, only a cache's kept-transform lock is taken.
+std::mutex layerLinksLock;
 
 class TransformChange
 {
