@@ -159,6 +159,13 @@ protected:
 
 TEST_F(MaterialPanel, AMemberIsEditedThroughItsLayerAndARasterNodeIsRefused)
 {
+    // The panel reads the layer's cache, which takes the material the set-up
+    // gave the layer with its next pass.
+    ASSERT_TRUE(spinUntil([&] {
+        NodeCache* layerCache = core().cache() ? core().cache()->cacheForNode(layer, true) : nullptr;
+        return layerCache
+               && layerCache->value(Layer::MaterialParameterId).value<Material>().fillColor() == colorOf(0, 200, 0);
+    }));
     select(member);
     ASSERT_EQ(panel->node(), member);
     EXPECT_EQ(panel->materialNode(), layer);
