@@ -350,6 +350,34 @@ public:
     // spans of both keep their bounds and length instead of being flattened
     // again, as `recalculate(measured)` with every span marked.
     void mergeMeasuredGraphic(const Graphic& other);
+    // Puts an empty graphic (no points, segments or children) together from
+    // pieces that were each recalculated on their own, with the result of
+    // appending every piece in turn (its points, all but the last where
+    // `dropLastPoint` says so, moved by the piece's offset; its segments,
+    // their spans' point numbers offset past the points before and their
+    // positions and bounds moved) and then running `recalculate` with every
+    // span marked measured. Each piece must be as `recalculate` left it and,
+    // moved by its offset, be what recalculating the moved geometry gives:
+    // true of no offset, and for any other the caller vouches for it. The
+    // pieces' own paths, fill paths and holes are taken over instead of
+    // tracing the whole again wherever that is sure to be what tracing it
+    // gives: each piece's spans name only points it keeps, so the pieces
+    // are apart in the graph the tracer walks, and no closed path of one
+    // piece lies within the bounds of one of another, where it could become
+    // that one's hole. Elsewhere the graphic is traced as `recalculate`
+    // traces it. Moving adds an offset of 0 nowhere (a -0 stays -0).
+    struct AssemblyPiece {
+        const Graphic* graphic = nullptr;
+        double dx = 0.0;
+        double dy = 0.0;
+        bool dropLastPoint = false;
+    };
+    enum class Assembly {
+        Refused,    // the graphic was not empty; nothing changed
+        FromPieces, // the pieces' paths were taken over
+        Traced,     // the assembled graphic was traced again
+    };
+    Assembly assemble(const std::vector<AssemblyPiece>& pieces);
     // Sums edge normals of the control polygons into the point variable
     // "normal" (not normalised).
     void rebuildNormals();
@@ -418,6 +446,13 @@ Variable<T, VT>* Graphic::variable(const std::string& variableName, Component co
         return found;
     return createVariable<T, VT>(variableName, component, defaultValue);
 }
+
+// Holds `Graphic::assemble` to one route, for tests: 0 lets it choose; 1
+// takes the plain route it stands for (each piece appended as `addSegment`
+// appends, then `recalculate` with every span marked measured); 2 takes the
+// pieces' paths over even where boxes of two pieces meet, which is wrong
+// on purpose, to show what the check is for.
+void forceAssemblyRoute(int route);
 
 // The graphic record, version 2 (version 1 lacks the trailing
 // `scaleStrokes` and still loads); a vector-graphic file is one such record

@@ -311,12 +311,6 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
     return placement;
 }
 
-Counts countsOf(const Placement& placement)
-{
-    const Graphic& g = placement.source->graphic;
-    return {g.points.size(), g.segments.size()};
-}
-
 Graphic graphicAt(const Placement& placement, const GraphicId& id)
 {
     Graphic g(placement.source->graphic);
@@ -326,31 +320,13 @@ Graphic graphicAt(const Placement& placement, const GraphicId& id)
     return g;
 }
 
-void appendAt(const Placement& placement, Graphic& into, bool dropLastPoint)
+Graphic::AssemblyPiece pieceAt(const Placement& placement)
 {
-    const Graphic& g = placement.source->graphic;
-    const double dx = placement.dx;
-    const double dy = placement.dy;
-    const std::uint32_t offset = std::uint32_t(into.points.size());
-    const SharedList<point_d>& points = g.points;
-    const std::size_t count = points.size() - (dropLastPoint && !points.empty() ? 1 : 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        point_d p = points[i];
-        movePoint(p, dx, dy);
-        into.points.push_back(p);
-    }
-    for (const Segment& s : g.segments) {
-        Segment copy = s;
-        for (Span& sp : copy.spans) {
-            sp.startPoint += offset;
-            sp.endPoint += offset;
-            movePoint(sp.startPosition, dx, dy);
-            movePoint(sp.endPosition, dx, dy);
-            moveBounds(sp.bounds, dx, dy);
-        }
-        moveBounds(copy.bounds, dx, dy);
-        into.addSegment(std::move(copy));
-    }
+    Graphic::AssemblyPiece piece;
+    piece.graphic = &placement.source->graphic;
+    piece.dx = placement.dx;
+    piece.dy = placement.dy;
+    return piece;
 }
 
 QRectF nearBounds(const Placement& placement)

@@ -50,23 +50,12 @@ struct Placement
 Placement find(const QString& glyph, const QPainterPath& outline, double px, double py, double ox, double oy,
                double tolerance);
 
-// How many points and segments the converted graphic has.
-struct Counts
-{
-    std::size_t points = 0;
-    std::size_t segments = 0;
-};
-Counts countsOf(const Placement& placement);
-
 // The converted graphic at the placement, with `id` as its id.
 Graphic graphicAt(const Placement& placement, const GraphicId& id);
 
-// Appends the converted graphic's points and segments at the placement
-// after `into`'s own, numbered on from them, as converting the outline
-// into `into` would draw them; without its last point when `dropLastPoint`.
-// Spans keep their measures: `into` is left to `Graphic::recalculate` with
-// them marked measured.
-void appendAt(const Placement& placement, Graphic& into, bool dropLastPoint);
+// The kept graphic and its offset as a piece of `Graphic::assemble`, which
+// moving it by the offset exactly (see above) lets take over its paths.
+Graphic::AssemblyPiece pieceAt(const Placement& placement);
 
 // The kept outline's `QPainterPath::boundingRect` moved: within a few
 // units in the last place of the placed outline's own (which works out

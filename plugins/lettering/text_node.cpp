@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -145,34 +146,15 @@ bool endsOnMove(const QPainterPath& path)
     return count > 0 && path.elementAt(count - 1).type == QPainterPath::MoveToElement;
 }
 
-// Appends `piece` (converted and measured) after the graphic's own points
-// and segments, as converting it into the graphic would have drawn them;
-// without its last point, a closing move that adding the next path drops.
-void appendPiece(Graphic& into, const Graphic& piece, bool dropClosingMove)
-{
-    const std::uint32_t offset = std::uint32_t(into.points.size());
-    const SharedList<point_d>& points = piece.points;
-    const std::size_t count = points.size() - (dropClosingMove && !points.empty() ? 1 : 0);
-    for (std::size_t i = 0; i < count; ++i)
-        into.points.push_back(points[i]);
-    for (const Segment& s : piece.segments) {
-        Segment copy = s;
-        for (Span& sp : copy.spans) {
-            sp.startPoint += offset;
-            sp.endPoint += offset;
-        }
-        into.addSegment(std::move(copy));
-    }
-}
-
 // The block converted as `painterPathIntoGraphic` converts the lines' paths,
 // each translated by its shift and added together, into the empty
 // `graphic`, from glyph graphics converted on their own: every subpath of a
 // glyph starts with a move and closes on its own points, so converting them
 // apart draws the same segments, and spans measured apart are measured
 // alike. Adding a path drops the closing move of the one before: that point
-// is left out. False (the graphic untouched) for a graphic that is not
-// empty.
+// is left out. The glyphs' own paths and holes make the block's wherever
+// `Graphic::assemble` finds them to be what tracing the block gives. False
+// (the graphic untouched) for a graphic that is not empty.
 bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::LinePieces>>& lines,
                      const std::vector<point_d>& shifts, Graphic& graphic)
 {
@@ -197,51 +179,36 @@ bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::Lin
             if (!glyph.origin.isEmpty())
                 order.push_back({nullptr, &glyph, shifts[i]});
     }
-    const auto convert = [&](QPainterPath path, const point_d& shift, bool drop) {
+    // Outlines no kept graphic serves are converted here, and live until
+    // the block is put together.
+    std::list<Graphic> converted;
+    const auto convert = [&](QPainterPath path, const point_d& shift) -> const Graphic* {
         path.translate(shift.x, shift.y);
-        Graphic piece;
-        PathConverter::painterPathIntoGraphic(path, piece, trans_affine(), BlockTolerance);
-        appendPiece(graphic, piece, drop);
+        converted.emplace_back();
+        PathConverter::painterPathIntoGraphic(path, converted.back(), trans_affine(), BlockTolerance);
+        return &converted.back();
     };
-    // The kept graphics first, so that the block's points and segments are
-    // made room for once (an outline has no more points than elements).
     std::vector<glyph_graphics::Placement> moved(order.size());
-    std::size_t points = 0;
-    std::size_t segments = 0;
+    std::vector<Graphic::AssemblyPiece> parts(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Piece& piece = order[k];
+        const bool notLast = k + 1 < order.size();
+        Graphic::AssemblyPiece& part = parts[k];
         if (piece.whole) {
-            points += std::size_t(piece.whole->elementCount());
+            part.graphic = convert(*piece.whole, piece.shift);
+            part.dropLastPoint = notLast && endsOnMove(*piece.whole);
             continue;
         }
         const glyph_outlines::LineGlyph& glyph = *piece.glyph;
         moved[k] = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, glyph.dy, piece.shift.x, piece.shift.y,
                                         BlockTolerance);
-        if (moved[k]) {
-            const glyph_graphics::Counts counts = glyph_graphics::countsOf(moved[k]);
-            points += counts.points;
-            segments += counts.segments;
-        } else {
-            points += std::size_t(glyph.origin.elementCount());
-        }
-    }
-    graphic.points.edit().reserve(points);
-    graphic.segments.reserve(segments);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Piece& piece = order[k];
-        const bool notLast = k + 1 < order.size();
-        if (piece.whole) {
-            convert(*piece.whole, piece.shift, notLast && endsOnMove(*piece.whole));
-            continue;
-        }
-        const glyph_outlines::LineGlyph& glyph = *piece.glyph;
-        const bool drop = notLast && glyph.endsOnMove;
         if (moved[k])
-            glyph_graphics::appendAt(moved[k], graphic, drop);
+            part = glyph_graphics::pieceAt(moved[k]);
         else
-            convert(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy), piece.shift, drop);
+            part.graphic = convert(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy), piece.shift);
+        part.dropLastPoint = notLast && glyph.endsOnMove;
     }
-    graphic.recalculate(std::vector<bool>(std::size_t(graphic.spanCount), true));
+    graphic.assemble(parts);
     return true;
 }
 
