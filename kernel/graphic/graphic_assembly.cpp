@@ -11,7 +11,7 @@ namespace graphic_assembly {
 
 std::atomic<int> forcedRoute {0};
 
-void movePoint(point_d& p, double dx, double dy)
+inline void movePoint(point_d& p, double dx, double dy)
 {
     if (dx != 0.0)
         p.x += dx;
@@ -19,7 +19,7 @@ void movePoint(point_d& p, double dx, double dy)
         p.y += dy;
 }
 
-void moveBounds(bounds_d& b, double dx, double dy)
+inline void moveBounds(bounds_d& b, double dx, double dy)
 {
     if (!b.isValid())
         return;
@@ -190,25 +190,30 @@ Graphic::Assembly Graphic::assemble(const std::vector<AssemblyPiece>& pieces)
             copy.length = 0.0;
             copy.bounds.reset();
             for (const Span& sp : source) {
+                // Read from the source: the copy is still being written.
+                const std::uint32_t a = sp.startPoint;
+                const std::uint32_t b = sp.endPoint;
+                bounds_d box = sp.bounds;
+                moveBounds(box, dx, dy);
                 spanList.push_back(sp);
                 Span& c = spanList.back();
-                if (c.startPoint < count && c.endPoint < count) {
-                    c.startPosition = own[offset + c.startPoint];
-                    c.endPosition = own[offset + c.endPoint];
+                if (a < count && b < count) {
+                    c.startPosition = own[offset + a];
+                    c.endPosition = own[offset + b];
                 } else {
                     // Measured again below, from the points as they end up.
                     apart = false;
                     movePoint(c.startPosition, dx, dy);
                     movePoint(c.endPosition, dx, dy);
                 }
-                c.startPoint += offset;
-                c.endPoint += offset;
-                moveBounds(c.bounds, dx, dy);
-                c.globalIndex = c.index + copy.startIndex();
-                copy.lowestPoint = std::min({copy.lowestPoint, c.startPoint, c.endPoint});
-                copy.highestPoint = std::max({copy.highestPoint, c.startPoint, c.endPoint});
-                copy.length += c.length;
-                copy.bounds.include(c.bounds);
+                c.startPoint = a + offset;
+                c.endPoint = b + offset;
+                c.bounds = box;
+                c.globalIndex = sp.index + copy.startIndex();
+                copy.lowestPoint = std::min({copy.lowestPoint, a + offset, b + offset});
+                copy.highestPoint = std::max({copy.highestPoint, a + offset, b + offset});
+                copy.length += sp.length;
+                copy.bounds.include(box);
             }
             copy.spans = Segment::SpanList(std::move(spanList));
             selfBounds.include(copy.bounds);
@@ -282,6 +287,7 @@ Graphic::Assembly Graphic::assemble(const std::vector<AssemblyPiece>& pieces)
     exterior = defaultPath;
     exterior.graphic = this;
     exterior.segments.clear();
+    compoundPaths.reserve(paths.size());
     for (const Path& p : paths) {
         if (!p.orientation) {
             exterior.mergePath(p);

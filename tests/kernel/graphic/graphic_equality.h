@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace krel::test {
 
 inline void expectSameBounds(const bounds_d& a, const bounds_d& b, const char* what)
@@ -88,6 +90,32 @@ inline void expectSameGraphic(const Graphic& a, const Graphic& b, bool whole = t
     EXPECT_EQ(a.compoundPaths.size(), b.compoundPaths.size());
     EXPECT_EQ(a.exteriorPath().segments.size(), b.exteriorPath().segments.size());
     EXPECT_EQ(a.children.size(), b.children.size());
+}
+
+inline void expectSamePath(const Path& a, const Path& b, const Graphic& owner, const std::string& what)
+{
+    EXPECT_EQ(a.graphic, &owner) << what;
+    EXPECT_EQ(a.orientation, b.orientation) << what;
+    EXPECT_EQ(a.length, b.length) << what;
+    EXPECT_EQ(a.index, b.index) << what;
+    EXPECT_EQ(a.merged, b.merged) << what;
+    EXPECT_EQ(a.reserved, b.reserved) << what;
+    expectSameBounds(a.bounds, b.bounds, what.c_str());
+    EXPECT_TRUE(a.segments == b.segments) << what;
+}
+
+// The traced paths, the fill paths and the exterior field by field, owners
+// and scratch marks included; and the active point, which measuring resets.
+inline void expectSameTracing(const Graphic& a, const Graphic& b)
+{
+    EXPECT_EQ(a.m_activePointIndex, b.m_activePointIndex);
+    ASSERT_EQ(a.paths.size(), b.paths.size());
+    for (std::size_t i = 0; i < a.paths.size(); ++i)
+        expectSamePath(a.paths[i], b.paths[i], a, "path " + std::to_string(i));
+    ASSERT_EQ(a.compoundPaths.size(), b.compoundPaths.size());
+    for (std::size_t i = 0; i < a.compoundPaths.size(); ++i)
+        expectSamePath(a.compoundPaths[i], b.compoundPaths[i], a, "fill path " + std::to_string(i));
+    expectSamePath(a.exterior, b.exterior, a, "exterior");
 }
 
 // The graphics' records byte for byte (points, spans with their numbers,

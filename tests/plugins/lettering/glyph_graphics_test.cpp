@@ -16,6 +16,8 @@
 
 #include "kernel/render/path_converter.h"
 
+#include "tests/kernel/graphic/graphic_equality.h"
+
 #include <QDataStream>
 #include <QFont>
 #include <QFontMetrics>
@@ -344,6 +346,72 @@ TEST(GlyphGraphics, EvaluationsOnSeveralThreadsAtOnceGiveTheSameGraphics)
         for (std::size_t k = 0; k < cases.size(); ++k)
             EXPECT_EQ(results[std::size_t(t)][k], expected[(k + std::size_t(t) * 3) % cases.size()])
                 << "thread " << t << " | " << describe(cases[(k + std::size_t(t) * 3) % cases.size()]);
+}
+
+// Texts whose glyphs lie over one another: kerned pairs, stacked combining
+// marks, glyphs drawn back over the ones before by negative spacing, small
+// glyphs next to ones with room inside, line breaks.
+std::vector<TextCase> overlappingCorpus(unsigned seed, int count)
+{
+    const QStringList fonts = {
+        dejaVuSans(72),
+        QStringLiteral("DejaVu Serif,31,-1,5,50,1,0,0,0,0"),
+        QStringLiteral("DejaVu Sans,20,-1,5,75,0,0,0,0,0"),
+        QStringLiteral("DejaVu Sans Mono,12,-1,5,50,0,0,0,0,0"),
+    };
+    const QStringList pieces = {
+        QStringLiteral("O.o, "),
+        QStringLiteral("T. Ty AV W. "),
+        QStringLiteral("The quick brown fox "),
+        QString::fromUtf8("e\xcc\x81\xcc\x81 o\xcc\x88\xcc\xa3 "),
+        QString::fromUtf8("\xc2\xa9\xc2\xae@ "),
+        QStringLiteral("il1| oo.. "),
+        QStringLiteral("\n"),
+    };
+    return pickCases(seed, count,
+                     {fonts, pieces, {72.0, 13.5, 150.0, 9.3}, {0.0, -20.0, -35.0, 1.25},
+                      {{100.0, 100.0}, {0.0, 0.0}, {-700.25, 33.5}}, 1, 8});
+}
+
+void expectSameGraphicThrough(Graphic a, const Graphic& b)
+{
+    a.id = b.id;
+    test::expectSameGraphic(a, b);
+    test::expectSameTracing(a, b);
+    ASSERT_EQ(a.children.size(), b.children.size());
+    auto other = b.children.begin();
+    for (Graphic& child : a.children) {
+        child.id = other->id;
+        test::expectSameGraphic(child, *other);
+        test::expectSameTracing(child, *other);
+        ++other;
+    }
+}
+
+TEST(GlyphGraphics, TextBlocksPutTogetherFromGlyphsAreTheRecalculatedBlocks)
+{
+    // Against the plain route: the glyphs' points and segments appended and
+    // the block measured and traced as a whole.
+    lettering::glyph_graphics::clear();
+    int differs = 0;
+    for (const TextCase& c : overlappingCorpus(20261219u, 24)) {
+        forceAssemblyRoute(1);
+        const Graphic expected = evaluate(c);
+        forceAssemblyRoute(0);
+        const Graphic assembled = evaluate(c);
+        EXPECT_EQ(bytesOf(assembled), bytesOf(expected)) << describe(c);
+        {
+            SCOPED_TRACE(describe(c));
+            expectSameGraphicThrough(assembled, expected);
+        }
+        // Taking the glyphs' own holes over where glyphs lie within one
+        // another is wrong, and some of these texts show it.
+        forceAssemblyRoute(2);
+        if (bytesOf(evaluate(c)) != bytesOf(expected))
+            ++differs;
+        forceAssemblyRoute(0);
+    }
+    EXPECT_GT(differs, 0);
 }
 
 // The kept graphic of one glyph placed at `dx` as the per-glyph mode places
