@@ -278,14 +278,16 @@ Graphic& Graphic::addChild(const Graphic& g, const trans_affine& t)
 
 Graphic& Graphic::addChild(Graphic&& g, const trans_affine& t)
 {
-    Graphic copy(std::move(g));
-    copy.childIndex = std::uint32_t(children.size());
-    copy.m_transform = t;
-    children.push_back(std::move(copy));
+    // Moved straight into its place: a list moves no element when it grows,
+    // so `g` may even be one of the children.
+    const std::uint32_t index = std::uint32_t(children.size());
+    children.push_back(std::move(g));
+    Graphic& child = children.back();
+    child.childIndex = index;
+    child.m_transform = t;
     // Only the new child needs its link: copies and moves of this graphic
     // relink the earlier ones, and relinking them on every add made a
     // scene of many layers quadratic to compose.
-    Graphic& child = children.back();
     child.parent = this;
     growBoundsByChild(child, t);
     return child;

@@ -339,6 +339,11 @@ void setKeeping(bool on)
     keeping.store(on, std::memory_order_relaxed);
 }
 
+bool isKeeping()
+{
+    return keeping.load(std::memory_order_relaxed);
+}
+
 void clear()
 {
     Store& s = store();

@@ -65,6 +65,7 @@ QRectF nearBounds(const Placement& placement);
 // Whether `find` keeps and moves graphics at all (on unless a test turns it
 // off to compare against converting every outline).
 void setKeeping(bool keeping);
+bool isKeeping();
 
 // Forgets every kept graphic (tests; the store also starts again on its own
 // when it grows large).

@@ -24,9 +24,11 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -146,6 +148,68 @@ bool endsOnMove(const QPainterPath& path)
     return count > 0 && path.elementAt(count - 1).type == QPainterPath::MoveToElement;
 }
 
+// The placements `glyph_graphics::find` gives a laid-out line's glyphs at
+// one shift, kept for the next evaluation of the same line at the same
+// place, which then looks nothing up glyph by glyph (a text is evaluated
+// again whenever another of its parameters changes). A placement holds its
+// kept graphic, so one found before the glyph store started again still
+// gives the same graphic. Lines are told apart by their laid-out object,
+// which an entry holds on to; a few lines are kept, the oldest going first.
+template <class Line>
+class LinePlacements
+{
+public:
+    using Placements = std::vector<glyph_graphics::Placement>;
+
+    template <class Find>
+    std::shared_ptr<const Placements> placements(const std::shared_ptr<const Line>& line, const point_d& shift,
+                                                 Find find)
+    {
+        if (!glyph_graphics::isKeeping()) {
+            auto made = std::make_shared<Placements>();
+            find(*made);
+            return made;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const Entry& e : m_entries)
+                if (e.line == line && sameBits(e.shift.x, shift.x) && sameBits(e.shift.y, shift.y))
+                    return e.placements;
+        }
+        auto made = std::make_shared<Placements>();
+        find(*made);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_entries.size() >= MaxLines)
+            m_entries.erase(m_entries.begin());
+        m_entries.push_back({line, shift, made});
+        return made;
+    }
+
+private:
+    static constexpr std::size_t MaxLines = 64;
+    static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    struct Entry
+    {
+        std::shared_ptr<const Line> line;
+        point_d shift;
+        std::shared_ptr<const Placements> placements;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+LinePlacements<glyph_outlines::LinePieces>& blockPlacements()
+{
+    static LinePlacements<glyph_outlines::LinePieces> kept;
+    return kept;
+}
+
+LinePlacements<glyph_outlines::SeparateLine>& separatePlacements()
+{
+    static LinePlacements<glyph_outlines::SeparateLine> kept;
+    return kept;
+}
+
 // The block converted as `painterPathIntoGraphic` converts the lines' paths,
 // each translated by its shift and added together, into the empty
 // `graphic`, from glyph graphics converted on their own: every subpath of a
@@ -165,19 +229,30 @@ bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::Lin
     {
         const QPainterPath* whole = nullptr;
         const glyph_outlines::LineGlyph* glyph = nullptr;
+        const glyph_graphics::Placement* moved = nullptr;
         point_d shift;
     };
+    std::vector<std::shared_ptr<const std::vector<glyph_graphics::Placement>>> found(lines.size());
     std::vector<Piece> order;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const glyph_outlines::LinePieces& pieces = *lines[i];
         if (pieces.isWhole) {
             if (!pieces.whole.isEmpty())
-                order.push_back({&pieces.whole, nullptr, shifts[i]});
+                order.push_back({&pieces.whole, nullptr, nullptr, shifts[i]});
             continue;
         }
-        for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs)
-            if (!glyph.origin.isEmpty())
-                order.push_back({nullptr, &glyph, shifts[i]});
+        const point_d shift = shifts[i];
+        found[i] = blockPlacements().placements(lines[i], shift, [&](std::vector<glyph_graphics::Placement>& out) {
+            out.reserve(pieces.glyphs.size());
+            for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs)
+                out.push_back(glyph.origin.isEmpty()
+                                  ? glyph_graphics::Placement()
+                                  : glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, glyph.dy, shift.x,
+                                                         shift.y, BlockTolerance));
+        });
+        for (std::size_t k = 0; k < pieces.glyphs.size(); ++k)
+            if (!pieces.glyphs[k].origin.isEmpty())
+                order.push_back({nullptr, &pieces.glyphs[k], &(*found[i])[k], shift});
     }
     // Outlines no kept graphic serves are converted here, and live until
     // the block is put together.
@@ -188,7 +263,6 @@ bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::Lin
         PathConverter::painterPathIntoGraphic(path, converted.back(), trans_affine(), BlockTolerance);
         return &converted.back();
     };
-    std::vector<glyph_graphics::Placement> moved(order.size());
     std::vector<Graphic::AssemblyPiece> parts(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Piece& piece = order[k];
@@ -200,10 +274,8 @@ bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::Lin
             continue;
         }
         const glyph_outlines::LineGlyph& glyph = *piece.glyph;
-        moved[k] = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, glyph.dy, piece.shift.x, piece.shift.y,
-                                        BlockTolerance);
-        if (moved[k])
-            part = glyph_graphics::pieceAt(moved[k]);
+        if (*piece.moved)
+            part = glyph_graphics::pieceAt(*piece.moved);
         else
             part.graphic = convert(glyph_outlines::placed(glyph.origin, glyph.dx, glyph.dy), piece.shift);
         part.dropLastPoint = notLast && glyph.endsOnMove;
@@ -379,12 +451,20 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         const std::shared_ptr<const glyph_outlines::SeparateLine> laid
             = glyph_outlines::separateGlyphs(font, key, line);
         record.glyphs.reserve(laid->glyphs.size());
-        for (const glyph_outlines::SeparateGlyph& placed : laid->glyphs) {
+        const auto found = separatePlacements().placements(
+            laid, point_d(0.0, 0.0), [&](std::vector<glyph_graphics::Placement>& out) {
+                out.reserve(laid->glyphs.size());
+                for (const glyph_outlines::SeparateGlyph& placed : laid->glyphs)
+                    out.push_back(
+                        glyph_graphics::find(placed.name, placed.origin, placed.x - 100.0, 0.0, 0.0, 0.0, GlyphTolerance));
+            });
+        for (std::size_t k = 0; k < laid->glyphs.size(); ++k) {
+            const glyph_outlines::SeparateGlyph& placed = laid->glyphs[k];
             TextGlyph glyph;
             glyph.name = placed.name;
             glyph.origin = placed.origin;
             glyph.dx = placed.x - 100.0;
-            glyph.moved = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, 0.0, 0.0, 0.0, GlyphTolerance);
+            glyph.moved = (*found)[k];
             if (glyph.moved)
                 glyph.bounds = glyph_graphics::nearBounds(glyph.moved);
             else
