@@ -148,36 +148,36 @@ bool endsOnMove(const QPainterPath& path)
     return count > 0 && path.elementAt(count - 1).type == QPainterPath::MoveToElement;
 }
 
-// The placements `glyph_graphics::find` gives a laid-out line's glyphs at
-// one shift, kept for the next evaluation of the same line at the same
-// place, which then looks nothing up glyph by glyph (a text is evaluated
-// again whenever another of its parameters changes). A placement holds its
-// kept graphic, so one found before the glyph store started again still
-// gives the same graphic. Lines are told apart by their laid-out object,
-// which an entry holds on to; a few lines are kept, the oldest going first.
-template <class Line>
-class LinePlacements
+// What a laid-out line's glyphs are found as at one shift (their kept
+// glyph graphics' placements, and for the per-glyph text their bounds),
+// kept for the next evaluation of the same line at the same place, which
+// then looks nothing up glyph by glyph (a text is evaluated again whenever
+// another of its parameters changes). A placement holds its kept graphic,
+// so one found before the glyph store started again still gives the same
+// graphic. Lines are told apart by their laid-out object, which an entry
+// holds on to; a few lines are kept, the oldest going first. While the
+// store keeps nothing (a test comparing against converting every outline)
+// nothing is kept here either.
+template <class Line, class Value>
+class LineMemo
 {
 public:
-    using Placements = std::vector<glyph_graphics::Placement>;
-
-    template <class Find>
-    std::shared_ptr<const Placements> placements(const std::shared_ptr<const Line>& line, const point_d& shift,
-                                                 Find find)
+    template <class Make>
+    std::shared_ptr<const Value> value(const std::shared_ptr<const Line>& line, const point_d& shift, Make make)
     {
         if (!glyph_graphics::isKeeping()) {
-            auto made = std::make_shared<Placements>();
-            find(*made);
+            auto made = std::make_shared<Value>();
+            make(*made);
             return made;
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (const Entry& e : m_entries)
                 if (e.line == line && sameBits(e.shift.x, shift.x) && sameBits(e.shift.y, shift.y))
-                    return e.placements;
+                    return e.value;
         }
-        auto made = std::make_shared<Placements>();
-        find(*made);
+        auto made = std::make_shared<Value>();
+        make(*made);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_entries.size() >= MaxLines)
             m_entries.erase(m_entries.begin());
@@ -192,21 +192,23 @@ private:
     {
         std::shared_ptr<const Line> line;
         point_d shift;
-        std::shared_ptr<const Placements> placements;
+        std::shared_ptr<const Value> value;
     };
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
 };
 
-LinePlacements<glyph_outlines::LinePieces>& blockPlacements()
+using BlockPlacements = std::vector<glyph_graphics::Placement>;
+
+LineMemo<glyph_outlines::LinePieces, BlockPlacements>& blockPlacements()
 {
-    static LinePlacements<glyph_outlines::LinePieces> kept;
+    static LineMemo<glyph_outlines::LinePieces, BlockPlacements> kept;
     return kept;
 }
 
-LinePlacements<glyph_outlines::SeparateLine>& separatePlacements()
+LineMemo<glyph_outlines::SeparateLine, TextGlyphLine>& separateLines()
 {
-    static LinePlacements<glyph_outlines::SeparateLine> kept;
+    static LineMemo<glyph_outlines::SeparateLine, TextGlyphLine> kept;
     return kept;
 }
 
@@ -232,7 +234,7 @@ bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::Lin
         const glyph_graphics::Placement* moved = nullptr;
         point_d shift;
     };
-    std::vector<std::shared_ptr<const std::vector<glyph_graphics::Placement>>> found(lines.size());
+    std::vector<std::shared_ptr<const BlockPlacements>> found(lines.size());
     std::vector<Piece> order;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const glyph_outlines::LinePieces& pieces = *lines[i];
@@ -242,7 +244,7 @@ bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::Lin
             continue;
         }
         const point_d shift = shifts[i];
-        found[i] = blockPlacements().placements(lines[i], shift, [&](std::vector<glyph_graphics::Placement>& out) {
+        found[i] = blockPlacements().value(lines[i], shift, [&](BlockPlacements& out) {
             out.reserve(pieces.glyphs.size());
             for (const glyph_outlines::LineGlyph& glyph : pieces.glyphs)
                 out.push_back(glyph.origin.isEmpty()
@@ -444,46 +446,41 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
     }
 
     const QString key = glyph_outlines::fontKey(font);
-    std::vector<TextGlyphLine> records;
+    std::vector<std::shared_ptr<const TextGlyphLine>> records;
     records.reserve(std::size_t(lineCount));
     for (const QString& line : lines) {
-        TextGlyphLine record;
         const std::shared_ptr<const glyph_outlines::SeparateLine> laid
             = glyph_outlines::separateGlyphs(font, key, line);
-        record.glyphs.reserve(laid->glyphs.size());
-        const auto found = separatePlacements().placements(
-            laid, point_d(0.0, 0.0), [&](std::vector<glyph_graphics::Placement>& out) {
-                out.reserve(laid->glyphs.size());
-                for (const glyph_outlines::SeparateGlyph& placed : laid->glyphs)
-                    out.push_back(
-                        glyph_graphics::find(placed.name, placed.origin, placed.x - 100.0, 0.0, 0.0, 0.0, GlyphTolerance));
-            });
-        for (std::size_t k = 0; k < laid->glyphs.size(); ++k) {
-            const glyph_outlines::SeparateGlyph& placed = laid->glyphs[k];
-            TextGlyph glyph;
-            glyph.name = placed.name;
-            glyph.origin = placed.origin;
-            glyph.dx = placed.x - 100.0;
-            glyph.moved = (*found)[k];
-            if (glyph.moved)
-                glyph.bounds = glyph_graphics::nearBounds(glyph.moved);
-            else
-                glyph.placeOutline();
-            record.glyphs.push_back(std::move(glyph));
-        }
+        records.push_back(separateLines().value(laid, point_d(0.0, 0.0), [&](TextGlyphLine& record) {
+            record.glyphs.reserve(laid->glyphs.size());
+            for (const glyph_outlines::SeparateGlyph& placed : laid->glyphs) {
+                TextGlyph glyph;
+                glyph.name = placed.name;
+                glyph.origin = placed.origin;
+                glyph.dx = placed.x - 100.0;
+                glyph.moved
+                    = glyph_graphics::find(glyph.name, glyph.origin, glyph.dx, 0.0, 0.0, 0.0, GlyphTolerance);
+                if (glyph.moved)
+                    glyph.bounds = glyph_graphics::nearBounds(glyph.moved);
+                else
+                    glyph.placeOutline();
+                record.glyphs.push_back(std::move(glyph));
+            }
+            record.settleBounds();
+        }));
+        const TextGlyphLine& record = *records.back();
         for (int run = 0; run < laid->runs; ++run)
             height += size;
-        record.settleBounds();
         if (laid->runs > 0 && record.valid())
             top = std::min(top, record.minY);
-        records.push_back(std::move(record));
     }
     if (records.empty())
         return;
     height += (lineCount - 1) * gap;
     const double half = height * 0.5;
     double y = -top;
-    for (const TextGlyphLine& record : records) {
+    for (const std::shared_ptr<const TextGlyphLine>& kept : records) {
+        const TextGlyphLine& record = *kept;
         double tx = anchor.x - record.minX;
         if (horizontal == 1)
             tx -= (record.maxX - record.minX) * 0.5;
