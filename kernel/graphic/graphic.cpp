@@ -273,17 +273,26 @@ void Graphic::renumberChildren()
 
 Graphic& Graphic::addChild(const Graphic& g, const trans_affine& t)
 {
-    return addChild(Graphic(g), t);
+    // Copied straight into its place, unless it lives in this graphic's
+    // hierarchy, which the copy would then be reading while it grows.
+    if (isWithin(g))
+        return addChild(Graphic(g), t);
+    children.push_back(g);
+    return adoptLastChild(t);
 }
 
 Graphic& Graphic::addChild(Graphic&& g, const trans_affine& t)
 {
     // Moved straight into its place: a list moves no element when it grows,
     // so `g` may even be one of the children.
-    const std::uint32_t index = std::uint32_t(children.size());
     children.push_back(std::move(g));
+    return adoptLastChild(t);
+}
+
+Graphic& Graphic::adoptLastChild(const trans_affine& t)
+{
     Graphic& child = children.back();
-    child.childIndex = index;
+    child.childIndex = std::uint32_t(children.size() - 1);
     child.m_transform = t;
     // Only the new child needs its link: copies and moves of this graphic
     // relink the earlier ones, and relinking them on every add made a

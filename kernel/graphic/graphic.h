@@ -412,6 +412,9 @@ private:
     void copyValueFrom(const Graphic& other);
     void moveValueFrom(Graphic&& other);
     void renumberChildren();
+    // Numbers, places and links the child just appended, and grows the
+    // bounds by it.
+    Graphic& adoptLastChild(const trans_affine& t);
     bool isWithin(const Graphic& other) const; // other is this or below it
     void growBoundsByChild(const Graphic& child, const trans_affine& t);
 };

@@ -320,6 +320,15 @@ Graphic graphicAt(const Placement& placement, const GraphicId& id)
     return g;
 }
 
+Graphic& addChildAt(Graphic& parent, const Placement& placement, const GraphicId& id, const trans_affine& t)
+{
+    Graphic& child = parent.addChild(placement.source->graphic, t);
+    child.id = id;
+    if (placement.dx != 0.0 || placement.dy != 0.0)
+        moveGraphic(child, placement.dx, placement.dy);
+    return child;
+}
+
 Graphic::AssemblyPiece pieceAt(const Placement& placement)
 {
     Graphic::AssemblyPiece piece;

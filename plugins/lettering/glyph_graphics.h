@@ -53,6 +53,11 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
 // The converted graphic at the placement, with `id` as its id.
 Graphic graphicAt(const Placement& placement, const GraphicId& id);
 
+// `parent.addChild(graphicAt(placement, id), t)`, copying the kept graphic
+// straight into its place; the parent's bounds are left for the caller to
+// rebuild (`Graphic::rebuildBounds`).
+Graphic& addChildAt(Graphic& parent, const Placement& placement, const GraphicId& id, const trans_affine& t);
+
 // The kept graphic and its offset as a piece of `Graphic::assemble`, which
 // moving it by the offset exactly (see above) lets take over its paths.
 Graphic::AssemblyPiece pieceAt(const Placement& placement);

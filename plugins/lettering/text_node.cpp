@@ -491,7 +491,7 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         for (const TextGlyph& glyph : record.glyphs) {
             const GraphicId id(uniqueId());
             if (glyph.moved) {
-                graphic->addChild(glyph_graphics::graphicAt(glyph.moved, id), move);
+                glyph_graphics::addChildAt(*graphic, glyph.moved, id, move);
                 continue;
             }
             Graphic child{id};
