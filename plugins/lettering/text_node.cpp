@@ -66,6 +66,50 @@ QFont textNodeFont(const QString& description, double size, double spacing)
     return font;
 }
 
+// What a text's font gives beside its outlines, its key in the glyph stores
+// and the font's own leading, worked out once for a font description, size
+// and spacing: both take longer than laying out a short text. The default
+// font a description starts from is part of what an entry is for, so a
+// change of the program's font is not answered from before it. Entries
+// keep no font that an evaluation uses: fonts are not shared between
+// threads.
+struct FontFacts
+{
+    QString key;
+    int leading = 0;
+};
+
+FontFacts fontFacts(const QString& description, double size, double spacing, const QFont& font)
+{
+    struct Entry
+    {
+        QString description;
+        double size = 0.0;
+        double spacing = 0.0;
+        QFont base;
+        FontFacts facts;
+    };
+    static std::mutex mutex;
+    static std::vector<Entry> entries;
+    constexpr std::size_t MaxFonts = 16;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const QFont base;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Entry& e : entries)
+            if (same(e.size, size) && same(e.spacing, spacing) && e.description == description && e.base == base)
+                return e.facts;
+    }
+    FontFacts facts;
+    facts.key = glyph_outlines::fontKey(font);
+    facts.leading = QFontMetrics(font).leading();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (entries.size() >= MaxFonts)
+        entries.erase(entries.begin());
+    entries.push_back({description, size, spacing, base, facts});
+    return facts;
+}
+
 // One glyph of a line converted on its own: moved from a kept graphic
 // where that is exact, else from its placed outline.
 struct TextGlyph
@@ -395,17 +439,19 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
     const double leading = cache->doubleValue(LeadingParameter);
     const double spacing = cache->doubleValue(SpacingParameter);
     const point_d anchor = cache->pointValue(PositionParameter);
-    const QFont font = textNodeFont(cache->stringValue(FontParameter), size, spacing);
+    const QString description = cache->stringValue(FontParameter);
+    const QFont font = textNodeFont(description, size, spacing);
+    const FontFacts facts = fontFacts(description, size, spacing, font);
     const QStringList lines = cache->value(TextParameter).toString().split(QLatin1Char('\n'));
     const int lineCount = lines.size();
-    const double gap = leading + QFontMetrics(font).leading();
+    const double gap = leading + facts.leading;
     const int horizontal = cache->integerValue(HorizontalAlignmentParameter);
     const int vertical = cache->integerValue(VerticalAlignmentParameter);
     double height = 0.0;
     double top = std::numeric_limits<double>::max();
 
     if (!cache->boolValue(SeparateCharactersParameter)) {
-        const QString key = glyph_outlines::fontKey(font);
+        const QString& key = facts.key;
         std::vector<std::shared_ptr<const glyph_outlines::LinePieces>> pieces;
         std::vector<QRectF> boxes;
         pieces.reserve(std::size_t(lineCount));
@@ -445,7 +491,7 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         return;
     }
 
-    const QString key = glyph_outlines::fontKey(font);
+    const QString& key = facts.key;
     std::vector<std::shared_ptr<const TextGlyphLine>> records;
     records.reserve(std::size_t(lineCount));
     for (const QString& line : lines) {

@@ -21,6 +21,7 @@
 #include <QDataStream>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainterPath>
 
 #include <gtest/gtest.h>
@@ -412,6 +413,23 @@ TEST(GlyphGraphics, TextBlocksPutTogetherFromGlyphsAreTheRecalculatedBlocks)
         forceAssemblyRoute(0);
     }
     EXPECT_GT(differs, 0);
+}
+
+TEST(GlyphGraphics, ATextInTheDefaultFontFollowsTheProgramsFont)
+{
+    // What the node keeps for its font starts from the program's font: a
+    // text without a font description of its own changes with it.
+    TextCase c;
+    c.text = QStringLiteral("Rag");
+    const QFont before = QGuiApplication::font();
+    const QByteArray sans = bytesOf(evaluate(c));
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+    const QByteArray serif = bytesOf(evaluate(c));
+    const QByteArray serifConverted = converted(c);
+    QGuiApplication::setFont(before);
+    EXPECT_TRUE(serif != sans);
+    EXPECT_EQ(serif, serifConverted);
+    EXPECT_EQ(bytesOf(evaluate(c)), sans);
 }
 
 // The kept graphic of one glyph placed at `dx` as the per-glyph mode places
