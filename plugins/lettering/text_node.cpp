@@ -68,15 +68,70 @@ QFont textNodeFont(const QString& description, double size, double spacing)
 
 // What a text's font gives beside its outlines, its key in the glyph stores
 // and the font's own leading, worked out once for a font description, size
-// and spacing: both take longer than laying out a short text. The default
-// font a description starts from is part of what an entry is for, so a
-// change of the program's font is not answered from before it. Entries
-// keep no font that an evaluation uses: fonts are not shared between
-// threads.
+// and spacing: both take longer than laying out a short text. A font
+// description starts from the program's font, so an entry is also for the
+// settings of that font the key is made of; a change of the program's font
+// is not answered from before it. Entries keep no font: one kept past the
+// program's end would let its font engines go after the font system.
 struct FontFacts
 {
     QString key;
     int leading = 0;
+};
+
+// The settings of the program's font that `glyph_outlines::fontKey` reads.
+struct BaseFont
+{
+    QString family;
+    QString styleName;
+    double pointSize = 0.0;
+    double letterSpacing = 0.0;
+    double wordSpacing = 0.0;
+    int pixelSize = 0;
+    int weight = 0;
+    int stretch = 0;
+    int style = 0;
+    int styleHint = 0;
+    int styleStrategy = 0;
+    int hinting = 0;
+    int capitalization = 0;
+    int letterSpacingType = 0;
+    bool underline = false;
+    bool strikeOut = false;
+    bool fixedPitch = false;
+    bool kerning = false;
+
+    explicit BaseFont(const QFont& f)
+        : family(f.family())
+        , styleName(f.styleName())
+        , pointSize(f.pointSizeF())
+        , letterSpacing(f.letterSpacing())
+        , wordSpacing(f.wordSpacing())
+        , pixelSize(f.pixelSize())
+        , weight(f.weight())
+        , stretch(f.stretch())
+        , style(int(f.style()))
+        , styleHint(int(f.styleHint()))
+        , styleStrategy(int(f.styleStrategy()))
+        , hinting(int(f.hintingPreference()))
+        , capitalization(int(f.capitalization()))
+        , letterSpacingType(int(f.letterSpacingType()))
+        , underline(f.underline())
+        , strikeOut(f.strikeOut())
+        , fixedPitch(f.fixedPitch())
+        , kerning(f.kerning())
+    {
+    }
+    bool operator==(const BaseFont& o) const
+    {
+        const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        return family == o.family && styleName == o.styleName && same(pointSize, o.pointSize)
+            && same(letterSpacing, o.letterSpacing) && same(wordSpacing, o.wordSpacing) && pixelSize == o.pixelSize
+            && weight == o.weight && stretch == o.stretch && style == o.style && styleHint == o.styleHint
+            && styleStrategy == o.styleStrategy && hinting == o.hinting && capitalization == o.capitalization
+            && letterSpacingType == o.letterSpacingType && underline == o.underline && strikeOut == o.strikeOut
+            && fixedPitch == o.fixedPitch && kerning == o.kerning;
+    }
 };
 
 FontFacts fontFacts(const QString& description, double size, double spacing, const QFont& font)
@@ -86,14 +141,14 @@ FontFacts fontFacts(const QString& description, double size, double spacing, con
         QString description;
         double size = 0.0;
         double spacing = 0.0;
-        QFont base;
+        BaseFont base;
         FontFacts facts;
     };
     static std::mutex mutex;
     static std::vector<Entry> entries;
     constexpr std::size_t MaxFonts = 16;
     const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    const QFont base;
+    const BaseFont base{QFont()};
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const Entry& e : entries)
