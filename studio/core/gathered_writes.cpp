@@ -1,5 +1,7 @@
 #include "studio/core/gathered_writes.h"
 
+#include "studio/core/written_file.h"
+
 #include <QFileDevice>
 
 #include <algorithm>
@@ -8,6 +10,9 @@
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace krel {
@@ -17,7 +22,14 @@ namespace {
 constexpr qint64 BlockBytes = 1024 * 1024;
 // How much is handed to a file before its disk writes are started.
 constexpr qint64 WritebackBytes = 8 * BlockBytes;
+
+bool s_copiesThroughMemory = false;
 } // namespace
+
+void GatheredWrites::forceCopiesThroughMemory(bool force)
+{
+    s_copiesThroughMemory = force;
+}
 
 GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
 {
@@ -28,6 +40,7 @@ GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
         QIODevice::seek(m_target->pos());
 #ifdef Q_OS_LINUX
     if (auto* file = qobject_cast<QFileDevice*>(m_target)) {
+        m_file = file;
         m_handle = file->handle();
         m_writebackFrom = std::max<qint64>(0, file->pos());
     }
@@ -36,6 +49,11 @@ GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
 
 GatheredWrites::~GatheredWrites()
 {
+#ifdef Q_OS_LINUX
+    for (const Source& source : m_sources)
+        if (source.handle >= 0)
+            ::close(source.handle);
+#endif
     std::free(m_data);
 }
 
@@ -48,7 +66,7 @@ qint64 GatheredWrites::size() const
 {
     if (!m_target)
         return 0;
-    return std::max(m_target->size(), m_target->pos() + m_size);
+    return std::max(m_target->size(), m_target->pos() + m_size + m_copyLength);
 }
 
 bool GatheredWrites::seek(qint64 pos)
@@ -89,9 +107,107 @@ bool GatheredWrites::patchLength(qint64 at, quint32 length)
     return true;
 }
 
+bool GatheredWrites::copyFrom(const std::shared_ptr<WrittenFile>& source, qint64 offset, qint64 length)
+{
+#ifdef Q_OS_LINUX
+    if (m_failed || m_handle < 0 || !source || !source->isCommitted() || offset < 0 || length <= 0 ||
+        offset > source->size() - length)
+        return false;
+    if (m_copyLength > 0 && m_sources[m_copySource].file == source && offset == m_copyFrom + m_copyLength) {
+        m_copyLength += length;
+    } else {
+        std::size_t at = 0;
+        while (at < m_sources.size() && m_sources[at].file != source)
+            ++at;
+        if (at == m_sources.size())
+            m_sources.push_back({source, source->openCommitted()});
+        if (m_sources[at].handle < 0 || !handOver())
+            return false;
+        m_copySource = at;
+        m_copyFrom = offset;
+        m_copyLength = length;
+    }
+    return QIODevice::seek(pos() + length);
+#else
+    Q_UNUSED(source)
+    Q_UNUSED(offset)
+    Q_UNUSED(length)
+    return false;
+#endif
+}
+
+bool GatheredWrites::makeCopy()
+{
+    if (m_copyLength == 0)
+        return true;
+    const qint64 length = m_copyLength;
+    m_copyLength = 0;
+    Source& source = m_sources[m_copySource];
+    // The copy goes past whatever the file device still buffers, which
+    // goes first.
+    const qint64 to = m_target->pos();
+    const bool ok = m_file->flush() && copyBytes(source.handle, m_copyFrom, to, length) && m_target->seek(to + length);
+    if (!ok) {
+        m_failed = true;
+        m_copyFailed = true;
+        source.file->forget();
+    }
+    return ok;
+}
+
+bool GatheredWrites::copyBytes(int from, qint64 offset, qint64 to, qint64 length)
+{
+#ifdef Q_OS_LINUX
+    loff_t in = offset;
+    loff_t out = to;
+    // The system copies between the files' caches; where it cannot (files
+    // on two file systems), the bytes go through the gathering buffer.
+    bool bySystem = !s_copiesThroughMemory;
+    for (qint64 left = length; left > 0;) {
+        qint64 done = 0;
+        if (bySystem) {
+            done = ::copy_file_range(from, &in, m_handle, &out, std::size_t(std::min(left, WritebackBytes)), 0);
+            if (done < 0) {
+                if (errno != EINTR)
+                    bySystem = false;
+                continue;
+            }
+        } else {
+            done = ::pread(from, m_data, std::size_t(std::min(left, m_capacity)), in);
+            if (done < 0 && errno == EINTR)
+                continue;
+            for (qint64 put = 0; put < done;) {
+                const qint64 n = ::pwrite(m_handle, m_data + put, std::size_t(done - put), out + put);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                put += n;
+            }
+            if (done > 0) {
+                in += done;
+                out += done;
+            }
+        }
+        // The source ends before the stretch does, or cannot be read.
+        if (done <= 0)
+            return false;
+        left -= done;
+        startWriteback(out);
+    }
+    return true;
+#else
+    Q_UNUSED(from)
+    Q_UNUSED(offset)
+    Q_UNUSED(to)
+    Q_UNUSED(length)
+    return false;
+#endif
+}
+
 bool GatheredWrites::handOver()
 {
-    if (m_failed)
+    if (m_failed || !makeCopy())
         return false;
     if (m_size == 0)
         return true;
@@ -99,16 +215,15 @@ bool GatheredWrites::handOver()
     m_failed = written != m_size;
     m_size = 0;
     if (!m_failed)
-        startWriteback();
+        startWriteback(m_target->pos());
     return !m_failed;
 }
 
-void GatheredWrites::startWriteback()
+void GatheredWrites::startWriteback(qint64 end)
 {
 #ifdef Q_OS_LINUX
     if (m_handle < 0)
         return;
-    const qint64 end = m_target->pos();
     if (end - m_writebackFrom < WritebackBytes)
         return;
     // Only a hint: whatever it does not start, the final sync still writes.
@@ -130,6 +245,8 @@ qint64 GatheredWrites::writeData(const char* data, qint64 size)
         return -1;
     if (size <= 0)
         return 0;
+    if (m_copyLength > 0 && !makeCopy())
+        return -1;
     if (m_size + size > m_capacity) {
         if (!handOver())
             return -1;

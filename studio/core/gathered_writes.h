@@ -15,13 +15,24 @@
 // stretch to the disk as soon as it is handed over, so that the sync that
 // ends a save (QSaveFile's commit) waits only for the last stretch.
 //
+// Under a file on Linux, stretches of a file written earlier can also be
+// copied in (`copyFrom`): the system copies them from file to file, and
+// copies that follow each other in both files are made as one.
+//
 // One thread; the device under it must stay open while this one lives.
 
 #include "kernel/geometry/record_buffer.h"
 
 #include <QIODevice>
 
+#include <memory>
+#include <vector>
+
+class QFileDevice;
+
 namespace krel {
+
+class WrittenFile;
 
 class GatheredWrites : public QIODevice, public LengthPatching
 {
@@ -37,6 +48,21 @@ public:
     // Hands everything gathered to the device; false when it took less.
     bool finish();
 
+    // Puts `length` bytes of `source` from `offset` where the device stands,
+    // as if they were written; the copy itself may wait for the next write
+    // or the finish. False, with nothing written, when the device is no file
+    // or `source` is no longer provably the file it was committed as (see
+    // WrittenFile): the caller then writes the bytes itself. A copy that
+    // fails once made (the source cut short or unreadable under it) fails
+    // the write after it, or the finish; the source is forgotten and
+    // `copyFailed` answers true.
+    bool copyFrom(const std::shared_ptr<WrittenFile>& source, qint64 offset, qint64 length);
+    bool copyFailed() const { return m_copyFailed; }
+    // Holds copies to the route they take where the system cannot copy
+    // between the files (two file systems): through the gathering buffer.
+    // For tests of that route.
+    static void forceCopiesThroughMemory(bool force);
+
     // Lengths are filled in among the gathered bytes, or in the device when
     // they were handed over already (a device that can seek).
     bool canPatchLengths() const override;
@@ -48,13 +74,32 @@ protected:
 
 private:
     bool handOver();
+    // Makes the copy waiting, if any.
+    bool makeCopy();
+    bool copyBytes(int from, qint64 offset, qint64 to, qint64 length);
 
-    // Starts the disk writes of what was handed over since the last start.
-    void startWriteback();
+    // Starts the disk writes of what the file holds up to `end` since the
+    // last start.
+    void startWriteback(qint64 end);
+
+    struct Source
+    {
+        std::shared_ptr<WrittenFile> file;
+        int handle = -1;
+    };
 
     QIODevice* m_target = nullptr;
+    QFileDevice* m_file = nullptr;
     // The file's descriptor, or -1 when the device is no file.
     int m_handle = -1;
+    // The files copied from in this write, opened once each.
+    std::vector<Source> m_sources;
+    // The copy waiting: from the source at `m_copySource`, while nothing is
+    // gathered.
+    std::size_t m_copySource = 0;
+    qint64 m_copyFrom = 0;
+    qint64 m_copyLength = 0;
+    bool m_copyFailed = false;
     qint64 m_writebackFrom = 0;
     char* m_data = nullptr;
     qint64 m_size = 0;

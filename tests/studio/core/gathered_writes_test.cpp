@@ -1,7 +1,10 @@
 // Writes gathered in front of a file: the same bytes as writing straight
-// into it, seeks that fill in lengths, and every short write seen.
+// into it, seeks that fill in lengths, every short write seen, and stretches
+// copied from files written before only while those are the files written.
 
 #include "studio/core/gathered_writes.h"
+
+#include "studio/core/written_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,12 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +209,252 @@ TEST(GatheredWrites, AShortWriteOfTheDeviceIsAFailure)
         EXPECT_TRUE(status != QDataStream::Ok || !finished) << limit;
         EXPECT_FALSE(gathered.finish()) << "a failure stays, " << limit;
         EXPECT_LE(target.buffer().size(), limit);
+    }
+}
+
+// ---- Copies from files written before ----
+
+// Bytes that differ from place to place and from file to file.
+QByteArray pattern(int size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + (i >> 9) + seed * 7) & 0xff);
+    return bytes;
+}
+
+// Written and committed as a scratch file is, and noted as written.
+std::shared_ptr<WrittenFile> commitFile(const QString& path, const QByteArray& bytes)
+{
+    auto written = std::make_shared<WrittenFile>();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        return written;
+    written->noteWritten(file.handle());
+    if (file.commit())
+        written->noteCommitted(path);
+    return written;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// Puts the system's copies back when a test ends.
+struct CopyRoute
+{
+    explicit CopyRoute(bool throughMemory) { GatheredWrites::forceCopiesThroughMemory(throughMemory); }
+    ~CopyRoute() { GatheredWrites::forceCopiesThroughMemory(false); }
+};
+
+// One step of a write: bytes written, or (`source` 0 or 1) a stretch of
+// one of two files copied.
+struct Step
+{
+    int source;
+    qint64 offset;
+    qint64 length;
+    QByteArray bytes;
+};
+
+Step put(const QByteArray& bytes)
+{
+    return {-1, 0, 0, bytes};
+}
+
+Step copy(int source, qint64 offset, qint64 length)
+{
+    return {source, offset, length, QByteArray()};
+}
+
+// Copies give the bytes of the stretches copied, wherever they stand among
+// the bytes written, whether the system copies them or they go through
+// memory: stretches that follow each other in both files (made as one),
+// stretches apart, from two files, larger than the stretch whose disk
+// writes are started early, and inside a body whose length is filled in
+// after them.
+TEST(GatheredWrites, CopiesGiveTheBytesOfTheStretchesCopied)
+{
+    QTemporaryDir dir;
+    const QByteArray first = pattern(9 * 1024 * 1024 + 5, 1);
+    const QByteArray second = pattern(70000, 2);
+    const std::shared_ptr<WrittenFile> sources[] = {commitFile(dir.filePath(QStringLiteral("first")), first),
+                                                   commitFile(dir.filePath(QStringLiteral("second")), second)};
+    ASSERT_TRUE(sources[0]->isCommitted());
+    ASSERT_TRUE(sources[1]->isCommitted());
+    const QByteArray* bytesOf[] = {&first, &second};
+
+    struct Case {
+        std::string name;
+        std::vector<Step> steps;
+        bool inBody;
+    };
+    const qint64 whole = first.size();
+    const std::vector<Case> cases = {
+        {"a whole file", {copy(0, 0, whole)}, false},
+        {"stretches that follow each other",
+         {put("head"), copy(0, 0, 1000), copy(0, 1000, 5000000), copy(0, 5001000, whole - 5001000), put("tail")},
+         false},
+        {"stretches apart, from two files",
+         {copy(0, 100, 200), put(QByteArray(3000, 's')), copy(1, 0, 10), copy(0, 50, 10), copy(1, 5, 69990),
+          copy(1, 10, 10), put("end")},
+         false},
+        {"inside a body", {put("a"), copy(1, 7, 40000), put(QByteArray(2 * 1024 * 1024, 'b')), copy(0, 3, 8500000)},
+         true},
+    };
+    for (bool throughMemory : {false, true}) {
+        const CopyRoute route(throughMemory);
+        for (const Case& c : cases) {
+            const std::string name = c.name + (throughMemory ? ", through memory" : "");
+            QByteArray expected;
+            for (const Step& step : c.steps)
+                expected += step.source < 0 ? step.bytes : bytesOf[step.source]->mid(int(step.offset), int(step.length));
+            if (c.inBody) {
+                QByteArray framed;
+                QDataStream out(&framed, QIODevice::WriteOnly);
+                out << qint32(9) << expected << qint32(-9);
+                expected = framed;
+            }
+            const QString path = dir.filePath(QStringLiteral("copied"));
+            QSaveFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            {
+                GatheredWrites gathered(&file);
+                QDataStream out(&gathered);
+                const auto write = [&](QDataStream& into) {
+                    for (const Step& step : c.steps) {
+                        if (step.source < 0)
+                            into.writeRawData(step.bytes.constData(), step.bytes.size());
+                        else
+                            EXPECT_TRUE(gathered.copyFrom(sources[step.source], step.offset, step.length)) << name;
+                    }
+                };
+                if (c.inBody) {
+                    out << qint32(9);
+                    writeByteArrayRecord(out, write);
+                    out << qint32(-9);
+                } else {
+                    write(out);
+                }
+                EXPECT_EQ(out.status(), QDataStream::Ok) << name;
+                EXPECT_TRUE(gathered.finish()) << name;
+                EXPECT_FALSE(gathered.copyFailed()) << name;
+            }
+            ASSERT_TRUE(file.commit()) << name;
+            const QByteArray written = contents(path);
+            EXPECT_EQ(written.size(), expected.size()) << name;
+            EXPECT_TRUE(written == expected) << name;
+        }
+    }
+    EXPECT_TRUE(sources[0]->isCommitted());
+    EXPECT_TRUE(sources[1]->isCommitted());
+}
+
+// A file that is no longer the one written (or was never committed) is not
+// copied from: the copy is refused with nothing written, the file is
+// forgotten, and the write goes on. So is a stretch the file cannot hold,
+// and a copy into a device that is no file.
+TEST(GatheredWrites, ACopyFromAFileThatIsNotTheOneWrittenIsRefused)
+{
+    const QByteArray original = pattern(100000, 3);
+    const auto rewrite = [](const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(mode));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const QString& path)> change;
+        bool forgotten;
+    };
+    const std::vector<Case> cases = {
+        {"left as it was, a stretch past its end", [](const QString&) {}, false},
+        {"removed", [](const QString& path) { QFile::remove(path); }, true},
+        {"cut short", [&](const QString& path) { QFile(path).resize(original.size() / 2); }, true},
+        {"rewritten in place",
+         [&](const QString& path) { rewrite(path, pattern(original.size(), 4), QIODevice::ReadWrite); }, true},
+        {"replaced by a file of the same size",
+         [&](const QString& path) {
+             rewrite(path + QStringLiteral(".other"), pattern(original.size(), 5), QIODevice::WriteOnly);
+             ASSERT_EQ(std::rename(QFile::encodeName(path + QStringLiteral(".other")).constData(),
+                                   QFile::encodeName(path).constData()),
+                       0);
+         },
+         true},
+        {"grown", [&](const QString& path) { rewrite(path, "more", QIODevice::Append); }, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString sourcePath = dir.filePath(QStringLiteral("source"));
+        const std::shared_ptr<WrittenFile> source = commitFile(sourcePath, original);
+        ASSERT_TRUE(source->isCommitted()) << c.name;
+        c.change(sourcePath);
+        const QString path = dir.filePath(QStringLiteral("copied"));
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        {
+            GatheredWrites gathered(&file);
+            QDataStream out(&gathered);
+            out.writeRawData("head", 4);
+            if (c.forgotten)
+                EXPECT_FALSE(gathered.copyFrom(source, 0, 10)) << c.name;
+            else
+                EXPECT_FALSE(gathered.copyFrom(source, original.size() - 10, 11)) << c.name;
+            EXPECT_EQ(gathered.pos(), 4) << c.name;
+            EXPECT_EQ(source->isCommitted(), !c.forgotten) << c.name;
+            out.writeRawData("tail", 4);
+            EXPECT_TRUE(gathered.finish()) << c.name;
+            EXPECT_FALSE(gathered.copyFailed()) << c.name;
+        }
+        ASSERT_TRUE(file.commit()) << c.name;
+        EXPECT_EQ(contents(path), QByteArray("headtail")) << c.name;
+    }
+
+    QTemporaryDir dir;
+    auto uncommitted = std::make_shared<WrittenFile>();
+    {
+        QSaveFile file(dir.filePath(QStringLiteral("uncommitted")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(original), original.size());
+        ASSERT_TRUE(file.flush());
+        uncommitted->noteWritten(file.handle());
+        ASSERT_TRUE(file.commit());
+    }
+    const std::shared_ptr<WrittenFile> committed = commitFile(dir.filePath(QStringLiteral("committed")), original);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    GatheredWrites intoMemory(&buffer);
+    EXPECT_FALSE(intoMemory.copyFrom(committed, 0, 10)) << "a device that is no file";
+    EXPECT_TRUE(committed->isCommitted());
+    QSaveFile file(dir.filePath(QStringLiteral("copied")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    GatheredWrites gathered(&file);
+    EXPECT_FALSE(gathered.copyFrom(uncommitted, 0, 10)) << "a file never committed";
+    EXPECT_TRUE(gathered.finish());
+}
+
+// The source cut short after the copy was accepted and before it was made:
+// the write fails at the finish, says a copy failed, and the source is
+// forgotten, whichever way the copy goes.
+TEST(GatheredWrites, ACopyThatFailsUnderTheWriteFailsTheFinish)
+{
+    const QByteArray original = pattern(300000, 6);
+    for (bool throughMemory : {false, true}) {
+        const CopyRoute route(throughMemory);
+        QTemporaryDir dir;
+        const QString sourcePath = dir.filePath(QStringLiteral("source"));
+        const std::shared_ptr<WrittenFile> source = commitFile(sourcePath, original);
+        QSaveFile file(dir.filePath(QStringLiteral("copied")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        GatheredWrites gathered(&file);
+        ASSERT_TRUE(gathered.copyFrom(source, 1000, 200000)) << throughMemory;
+        QFile(sourcePath).resize(5000);
+        EXPECT_FALSE(gathered.finish()) << throughMemory;
+        EXPECT_TRUE(gathered.copyFailed()) << throughMemory;
+        EXPECT_FALSE(source->isCommitted()) << throughMemory;
     }
 }
 
