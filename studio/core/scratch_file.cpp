@@ -8,6 +8,7 @@
 #include "studio/core/scratch_file_private.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/version_header.h"
+#include "studio/core/written_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -123,6 +124,13 @@ void ScratchFile::unloadFromMemory() {}
 
 bool ScratchFile::saveToDisk()
 {
+    return writeFile(nullptr, nullptr);
+}
+
+bool ScratchFile::writeFile(WrittenFile* committed, bool* copyFailed)
+{
+    if (copyFailed)
+        *copyFailed = false;
     QSaveFile file(path());
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
@@ -130,7 +138,18 @@ bool ScratchFile::saveToDisk()
         QDataStream stream(&gathered);
         stream << programVersion() << qint32(d->type);
         writeToStream(stream);
-        ok = stream.status() == QDataStream::Ok && gathered.finish() && commitSaveFile(file);
+        ok = stream.status() == QDataStream::Ok && gathered.finish();
+        // Noted once the last byte is in the file and before the commit
+        // renames it.
+        if (ok && committed) {
+            ok = file.flush();
+            committed->noteWritten(file.handle());
+        }
+        ok = ok && commitSaveFile(file);
+        if (copyFailed)
+            *copyFailed = gathered.copyFailed();
+        if (ok && committed)
+            committed->noteCommitted(file.fileName());
     }
     if (!ok) {
         file.cancelWriting();

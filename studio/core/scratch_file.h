@@ -26,6 +26,7 @@ namespace krel {
 class IEventListener;
 class Project;
 class ScratchManager;
+class WrittenFile;
 
 class ScratchFile
 {
@@ -96,6 +97,11 @@ public:
 protected:
     // The reading and writing of the file on disk, without the events.
     bool readFile();
+    // Writes the file as saveToDisk does. With `committed`, notes the file
+    // as committed (see WrittenFile) when the write succeeds; `copyFailed`,
+    // when given, hears whether a copy of bytes from an earlier file failed
+    // under the write (which then failed too).
+    bool writeFile(WrittenFile* committed, bool* copyFailed);
     // Reads the id and kind that open a content record, giving the id to
     // `id` when asked. False when the content cannot follow: the stream
     // failed, or (marked corrupt) the record is of another kind.
