@@ -1,11 +1,13 @@
 #include "studio/graph/node.h"
 #include "studio/graph/node_private.h"
 
+#include "studio/core/gathered_writes.h"
 #include "studio/core/logging.h"
 #include "studio/core/record_window.h"
 #include "studio/core/core.h"
 #include "studio/core/program_version.h"
 #include "studio/core/version_header.h"
+#include "studio/core/written_file.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/link_counters.h"
 #include "studio/parameters/bool_parameter.h"
@@ -502,8 +504,8 @@ unsigned int Node::memoryUsage() const
 
 void Node::reduceMemory(MemoryHealth health)
 {
-    // A kept record only spares the next autosave encoding it again; under
-    // memory pressure its bytes go first.
+    // A kept record only spares the next autosave encoding the node again;
+    // under memory pressure what it notes goes first.
     if (health >= SoftLimitReached)
         dropKeptRecord();
 }
@@ -1540,8 +1542,8 @@ QVersionNumber writerVersion()
 
 namespace {
 
-// Whether records nested in others are kept on this thread.
-thread_local bool keepingRecords = false;
+// How records nested in others are kept on this thread, while they are.
+thread_local const Node::KeepRecords* keepingRecords = nullptr;
 
 // The records written inside the one being kept, as they are written.
 struct NestedWritten {
@@ -1555,8 +1557,8 @@ struct NestedWritten {
 };
 thread_local NestedWritten* nestedWritten = nullptr;
 
-// Kept bytes were written by a stream of the default settings, which every
-// record body has.
+// Kept records were written by a stream of the default settings, which
+// every record body has.
 bool hasDefaultSettings(const QDataStream& stream)
 {
     static const QDataStream plain;
@@ -1605,7 +1607,13 @@ void RecordFacts::add(const QByteArray& bytes)
 
 Node::KeepRecords::KeepRecords() : m_outer(keepingRecords)
 {
-    keepingRecords = true;
+    keepingRecords = this;
+}
+
+Node::KeepRecords::KeepRecords(std::shared_ptr<WrittenFile> file, QIODevice* device)
+    : m_outer(keepingRecords), m_file(std::move(file)), m_device(m_file ? device : nullptr)
+{
+    keepingRecords = this;
 }
 
 Node::KeepRecords::~KeepRecords()
@@ -1653,10 +1661,12 @@ void Node::nestedRecords(QVector<Node*>& nested) const
     Q_UNUSED(nested)
 }
 
-bool Node::keptRecordCurrent(int depth) const
+bool Node::keptRecordCurrent(int depth, const WrittenFile* within) const
 {
     const Impl::KeptRecord* kept = d->kept.get();
     if (!kept || stateChanges() != kept->changes || depth + kept->height >= MaximumRecordDepth)
+        return false;
+    if (within ? kept->file.get() != within : !kept->file || !kept->file->isCommitted())
         return false;
     RecordFacts facts(&kept->facts);
     if (!recordFacts(facts) || !facts.same())
@@ -1665,10 +1675,29 @@ bool Node::keptRecordCurrent(int depth) const
     nestedRecords(nested);
     if (nested != kept->nested)
         return false;
-    for (const Node* n : qAsConst(nested))
-        if (n && !n->keptRecordCurrent(depth + 1))
+    for (const Node* n : qAsConst(nested)) {
+        if (!n)
+            continue;
+        if (!n->keptRecordCurrent(depth + 1, kept->file.get()))
             return false;
+        // Copied with this record, so it must lie inside it.
+        const Impl::KeptRecord* inner = n->d->kept.get();
+        if (inner->offset < kept->offset || inner->length > kept->offset + kept->length - inner->offset)
+            return false;
+    }
     return true;
+}
+
+void Node::moveKeptRecord(const std::shared_ptr<WrittenFile>& file, qint64 shift)
+{
+    Impl::KeptRecord* kept = d->kept.get();
+    if (!kept)
+        return;
+    kept->file = file;
+    kept->offset += shift;
+    for (Node* n : qAsConst(kept->nested))
+        if (n)
+            n->moveKeptRecord(file, shift);
 }
 
 QDataStream& operator<<(QDataStream& stream, Node* node)
@@ -1703,12 +1732,34 @@ QDataStream& operator<<(QDataStream& stream, Node* node)
         return stream;
     }
     Node::Impl& d = *node->d;
-    if (stream.status() == QDataStream::Ok && node->keptRecordCurrent(writeDepth)) {
-        const QByteArray& bytes = d.kept->bytes;
-        if (stream.writeRawData(bytes.constData(), bytes.size()) != bytes.size())
-            stream.setStatus(QDataStream::WriteFailed);
-        if (nestedWritten)
-            nestedWritten->note(node, d.kept->height);
+    // Records are copied from file to file, and kept where they lie in the
+    // file being written.
+    auto* gathered = dynamic_cast<GatheredWrites*>(stream.device());
+    const Node::KeepRecords& keeping = *keepingRecords;
+    const bool keeps = gathered && keeping.m_device && stream.device() == keeping.m_device;
+    const bool current = stream.status() == QDataStream::Ok && node->keptRecordCurrent(writeDepth);
+    if (current && gathered) {
+        const qint64 at = gathered->pos();
+        if (gathered->copyFrom(d.kept->file, d.kept->offset, d.kept->length)) {
+            if (keeps)
+                node->moveKeptRecord(keeping.m_file, at - d.kept->offset);
+            if (nestedWritten)
+                nestedWritten->note(node, keeps ? d.kept->height : MaximumRecordDepth);
+            return stream;
+        }
+    }
+    NestedWritten* outer = nestedWritten;
+    if (!keeps) {
+        // Written elsewhere than where records are kept: a record still
+        // current stays for the next write, and the records nested in it
+        // may still be copied.
+        if (d.kept && (!current || !d.kept->file || !d.kept->file->isCommitted()))
+            d.kept.reset();
+        nestedWritten = nullptr;
+        encodeRecord(stream, node);
+        nestedWritten = outer;
+        if (outer)
+            outer->note(node, MaximumRecordDepth);
         return stream;
     }
     d.kept.reset();
@@ -1717,33 +1768,20 @@ QDataStream& operator<<(QDataStream& stream, Node* node)
     // encodes it again.
     const quint64 changes = node->stateChanges();
     NestedWritten mine;
-    NestedWritten* outer = nestedWritten;
     nestedWritten = &mine;
-    RecordBuffer buffer;
-    bool ok = false;
-    {
-        QDataStream out(&buffer);
-        encodeRecord(out, node);
-        ok = out.status() == QDataStream::Ok;
-    }
+    const qint64 start = gathered->pos();
+    encodeRecord(stream, node);
     nestedWritten = outer;
-    if (!ok) {
-        stream.setStatus(QDataStream::WriteFailed);
+    if (stream.status() != QDataStream::Ok)
         return stream;
-    }
-    QByteArray bytes = buffer.takeBytes();
-    if (stream.writeRawData(bytes.constData(), bytes.size()) != bytes.size()) {
-        stream.setStatus(QDataStream::WriteFailed);
-        return stream;
-    }
     if (outer)
         outer->note(node, mine.height);
     RecordFacts facts;
     if (mine.height < MaximumRecordDepth && node->recordFacts(facts)) {
         auto kept = std::make_unique<Node::Impl::KeptRecord>();
-        kept->bytes = std::move(bytes);
-        // The buffer grew by doubling; what is kept lives long.
-        kept->bytes.squeeze();
+        kept->file = keeping.m_file;
+        kept->offset = start;
+        kept->length = gathered->pos() - start;
         kept->changes = changes;
         kept->facts = facts.take();
         kept->nested = std::move(mine.nodes);

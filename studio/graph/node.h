@@ -41,6 +41,7 @@ class NodeCache;
 class PackedWrites;
 class ParameterLayout;
 class Track;
+class WrittenFile;
 
 // Metadata of one user-defined parameter, answered for its roles.
 struct UserParameterEntry
@@ -351,25 +352,37 @@ public:
     QHash<unsigned int, Track*> parameterTracks() const;
 
     // Kept records. While a KeepRecords lives on a thread, every record of
-    // a node written there inside another node's record is kept with the
-    // node, and the next such write copies the kept bytes instead of
+    // a node written there inside another node's record into the file it
+    // names is kept with the node: not its bytes, but where they lie in that
+    // file. The next write of the node, into that file's successor or any
+    // other file (a project's save), copies them from the file instead of
     // encoding the node again, as long as nothing the record was made from
     // changed: the node's state changes (stateChanges: every event the node
     // sends, every parameter's or port's change, every setter below that
     // sends none), the facts it reads from outside (recordFacts), and,
-    // recursively, the records nested in it (nestedRecords). A scratch file
-    // written again after one edit thus encodes only the node edited and
-    // the nodes around it. Kept bytes live as long as the node. GUI thread.
+    // recursively, the records nested in it (nestedRecords); and as long as
+    // the file is provably the one written (WrittenFile), or the node is
+    // encoded after all. A scratch file written again after one edit thus
+    // encodes only the node edited and the nodes around it, and holds
+    // nothing of the rest in memory. GUI thread.
     class KeepRecords
     {
     public:
+        // Copies kept records where they are current and keeps none: the
+        // write goes elsewhere than a file records are kept in.
         KeepRecords();
+        // Also keeps the records written into `device`, which writes the
+        // file `file` notes once it is committed.
+        KeepRecords(std::shared_ptr<WrittenFile> file, QIODevice* device);
         ~KeepRecords();
         KeepRecords(const KeepRecords&) = delete;
         KeepRecords& operator=(const KeepRecords&) = delete;
 
     private:
-        bool m_outer;
+        friend QDataStream& operator<<(QDataStream& stream, Node* node);
+        const KeepRecords* m_outer;
+        std::shared_ptr<WrittenFile> m_file;
+        QIODevice* m_device = nullptr;
     };
     // Whether the node holds a kept record, current or not (for tests).
     bool hasKeptRecord() const;
@@ -389,8 +402,12 @@ private:
     friend class Graph;
     friend QDataStream& operator<<(QDataStream& stream, Node* node);
     // Whether the kept record can be written for the node at `depth` as it
-    // stands.
-    bool keptRecordCurrent(int depth) const;
+    // stands: from a committed file, or (for a record nested in another)
+    // from `within`, the file of the record around it.
+    bool keptRecordCurrent(int depth, const WrittenFile* within = nullptr) const;
+    // The kept record, and those nested in it, now lie `shift` bytes further
+    // on in `file`.
+    void moveKeptRecord(const std::shared_ptr<WrittenFile>& file, qint64 shift);
     // A layer gives its bolts, which stand in no graph, the layer's graph.
     friend class Layer;
     void setGraph(Graph* graph);

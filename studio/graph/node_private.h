@@ -62,11 +62,13 @@ struct Node::Impl
     bool enabled = true;
     bool sortMark = false;
     int attributes = 0;
-    // The record last written while records were kept, with what it was
-    // made from (see Node::KeepRecords).
+    // Where the record last written while records were kept lies, with
+    // what it was made from (see Node::KeepRecords).
     struct KeptRecord
     {
-        QByteArray bytes;
+        std::shared_ptr<WrittenFile> file;
+        qint64 offset = 0;
+        qint64 length = 0;
         quint64 changes = 0;
         std::vector<quint64> facts;
         QVector<Node*> nested;

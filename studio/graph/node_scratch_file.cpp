@@ -2,6 +2,8 @@
 
 #include "studio/graph/node.h"
 
+#include "studio/core/written_file.h"
+
 #include <QDebug>
 
 namespace krel {
@@ -61,7 +63,18 @@ bool NodeScratchFile::isModified() const
 
 bool NodeScratchFile::saveToDisk()
 {
-    if (!ScratchFile::saveToDisk())
+    m_writing = std::make_shared<WrittenFile>();
+    bool copyFailed = false;
+    bool saved = writeFile(m_writing.get(), &copyFailed);
+    // A copy from the file written before failed under the write (the file
+    // was cut short or could not be read): that file is forgotten now, and
+    // the records it held are encoded anew.
+    if (!saved && copyFailed) {
+        m_writing = std::make_shared<WrittenFile>();
+        saved = writeFile(m_writing.get(), nullptr);
+    }
+    m_writing.reset();
+    if (!saved)
         return false;
     m_lastSaved = QDateTime::currentDateTime();
     if (m_node) {
@@ -117,8 +130,9 @@ void NodeScratchFile::writeToStream(QDataStream& stream)
         return;
     }
     // The node is written whole each time it changed, though mostly one
-    // member of it changed: the records of the rest are copied as kept.
-    Node::KeepRecords keep;
+    // member of it changed: the records of the rest are copied from the
+    // file written before. Only a write of this file keeps where they lie.
+    Node::KeepRecords keep(m_writing, m_writing ? stream.device() : nullptr);
     stream << uniqueId() << qint32(NodeFile) << m_node;
 }
 

@@ -9,10 +9,12 @@
 #include <QDateTime>
 
 #include <functional>
+#include <memory>
 
 namespace krel {
 
 class Node;
+class WrittenFile;
 
 // One node with everything it owns. The file owns its node.
 class NodeScratchFile : public ScratchFile
@@ -44,6 +46,9 @@ private:
     // The node's edit count at the last save: an edit in the same clock
     // tick as the save moves no stamp but still counts.
     quint64 m_savedCount = 0;
+    // The file being written while saveToDisk runs: the records nested in
+    // the node are kept where they lie in it.
+    std::shared_ptr<WrittenFile> m_writing;
 };
 
 } // namespace krel

@@ -1,13 +1,16 @@
 // The autosave of a scene copies the records of the members that did not
-// change since the last autosave instead of encoding them again. Whatever
-// the edits between two autosaves, the scratch file must hold byte for byte
-// what a write of the whole scene from scratch gives, and read back as one.
+// change since the last autosave from the file it wrote then, instead of
+// encoding them again. Whatever the edits between two autosaves, and
+// whatever became of the file written last, the scratch file must hold byte
+// for byte what a write of the whole scene from scratch gives, and read
+// back as one.
 
 #include "tests/studio/commands/graph_edit_fixture.h"
 
 #include "studio/core/program_version.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
+#include "studio/document/project.h"
 #include "studio/graph/node_scratch_file.h"
 #include "studio/parameters/channel.h"
 #include "studio/parameters/track.h"
@@ -15,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -207,6 +212,109 @@ TEST_F(KeptRecords, TheFileReadsBackAsTheScene)
     held.reset();
     ASSERT_TRUE(file->saveToDisk());
     EXPECT_TRUE(onDisk() == wholeWrite());
+}
+
+// What can become of the file an autosave wrote before the next autosave
+// comes; none of them leaves it the file written.
+const std::vector<std::pair<std::string, std::function<void(const QString&)>>>& fileChanges()
+{
+    static const std::vector<std::pair<std::string, std::function<void(const QString&)>>> changes = {
+        {"removed", [](const QString& path) { QFile::remove(path); }},
+        {"cut short", [](const QString& path) { QFile(path).resize(QFile(path).size() / 2); }},
+        {"rewritten in place", [](const QString& path) {
+             // The same length, every byte changed: a copy from it would show.
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             QByteArray bytes = file.readAll();
+             for (char& c : bytes)
+                 c = char(~c);
+             ASSERT_TRUE(file.seek(0));
+             ASSERT_EQ(file.write(bytes), bytes.size());
+         }},
+        {"replaced by a file of the same size", [](const QString& path) {
+             QByteArray bytes;
+             {
+                 QFile file(path);
+                 ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                 bytes = file.readAll();
+             }
+             for (char& c : bytes)
+                 c = char(~c);
+             const QString other = path + QStringLiteral(".other");
+             QFile file(other);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_EQ(file.write(bytes), bytes.size());
+             file.close();
+             ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+        {"grown", [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             ASSERT_EQ(file.write("more"), 4);
+         }},
+    };
+    return changes;
+}
+
+// The file the last autosave wrote, changed before the next one: nothing is
+// copied from it, the records it held are encoded anew and kept again.
+TEST_F(KeptRecords, AFileThatIsNoLongerTheOneWrittenIsNotCopiedFrom)
+{
+    krel::Layer* a = makeLayer(QStringLiteral("A"));
+    krel::Layer* b = makeLayer(QStringLiteral("B"));
+    krel::Layer* c = makeLayer(QStringLiteral("C"));
+    f.vector(a, QStringLiteral("First"));
+    EditVectorNode* second = f.vector(b, QStringLiteral("Second"));
+    f.vector(c, QStringLiteral("Third"));
+    int turn = 0;
+    for (const auto& change : fileChanges()) {
+        expectAutosaveIsWhole("before the file was " + change.first);
+        ASSERT_TRUE(second->hasKeptRecord());
+        change.second(file->path());
+        if (HasFatalFailure())
+            return;
+        // One member changes; the others would be copied.
+        a->setParameterValue(krel::Layer::RotationParameter, QVariant(double(++turn * 10)));
+        expectAutosaveIsWhole("the file " + change.first);
+        EXPECT_TRUE(second->hasKeptRecord()) << change.first;
+    }
+}
+
+// A project saved after an autosave copies the records of the scene's
+// members from the scratch file: its file is the one saved without them,
+// and so it is when the scratch file was changed in between.
+TEST_F(KeptRecords, AProjectSavedAfterAnAutosaveIsTheOneSavedWithout)
+{
+    krel::Layer* a = makeLayer(QStringLiteral("A"));
+    krel::Layer* b = makeLayer(QStringLiteral("B"));
+    EditVectorNode* first = f.vector(a, QStringLiteral("First"));
+    f.vector(b, QStringLiteral("Second"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.brv"));
+    const auto saved = [&]() {
+        EXPECT_TRUE(f.project.project->saveProjectAs(path));
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    std::vector<std::pair<std::string, std::function<void(const QString&)>>> changes = {
+        {"left as it was", [](const QString&) {}}};
+    changes.insert(changes.end(), fileChanges().begin(), fileChanges().end());
+    int turn = 0;
+    for (const auto& change : changes) {
+        expectAutosaveIsWhole("before the file was " + change.first);
+        change.second(file->path());
+        if (HasFatalFailure())
+            return;
+        first->setName(QStringLiteral("First %1").arg(++turn));
+        ASSERT_TRUE(b->hasKeptRecord());
+        const QByteArray copied = saved();
+        f.scene()->reduceMemory(krel::SoftLimitReached);
+        ASSERT_FALSE(b->hasKeptRecord());
+        const QByteArray whole = saved();
+        ASSERT_FALSE(whole.isEmpty());
+        EXPECT_EQ(copied.size(), whole.size()) << change.first;
+        EXPECT_TRUE(copied == whole) << change.first << ": the bytes part at " << firstDifference(copied, whole);
+    }
 }
 
 // Seeded runs of random edits of every kind, with autosaves between some of
