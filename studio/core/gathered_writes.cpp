@@ -22,14 +22,7 @@ namespace {
 constexpr qint64 BlockBytes = 1024 * 1024;
 // How much is handed to a file before its disk writes are started.
 constexpr qint64 WritebackBytes = 8 * BlockBytes;
-
-bool s_copiesThroughMemory = false;
 } // namespace
-
-void GatheredWrites::forceCopiesThroughMemory(bool force)
-{
-    s_copiesThroughMemory = force;
-}
 
 GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
 {
@@ -158,41 +151,31 @@ bool GatheredWrites::makeCopy()
 bool GatheredWrites::copyBytes(int from, qint64 offset, qint64 to, qint64 length)
 {
 #ifdef Q_OS_LINUX
-    loff_t in = offset;
-    loff_t out = to;
-    // The system copies between the files' caches; where it cannot (files
-    // on two file systems), the bytes go through the gathering buffer.
-    bool bySystem = !s_copiesThroughMemory;
+    // Block by block through the gathering buffer, which is empty while a
+    // copy waits. The system's own copy between files (copy_file_range)
+    // goes page by page where the files share no blocks, and took a fifth
+    // longer for a scene's tens of megabytes than reading and writing them
+    // in blocks does.
+    qint64 in = offset;
+    qint64 out = to;
     for (qint64 left = length; left > 0;) {
-        qint64 done = 0;
-        if (bySystem) {
-            done = ::copy_file_range(from, &in, m_handle, &out, std::size_t(std::min(left, WritebackBytes)), 0);
-            if (done < 0) {
-                if (errno != EINTR)
-                    bySystem = false;
-                continue;
-            }
-        } else {
-            done = ::pread(from, m_data, std::size_t(std::min(left, m_capacity)), in);
-            if (done < 0 && errno == EINTR)
-                continue;
-            for (qint64 put = 0; put < done;) {
-                const qint64 n = ::pwrite(m_handle, m_data + put, std::size_t(done - put), out + put);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                put += n;
-            }
-            if (done > 0) {
-                in += done;
-                out += done;
-            }
-        }
+        const qint64 read = ::pread(from, m_data, std::size_t(std::min(left, m_capacity)), in);
+        if (read < 0 && errno == EINTR)
+            continue;
         // The source ends before the stretch does, or cannot be read.
-        if (done <= 0)
+        if (read <= 0)
             return false;
-        left -= done;
+        for (qint64 put = 0; put < read;) {
+            const qint64 n = ::pwrite(m_handle, m_data + put, std::size_t(read - put), out + put);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            put += n;
+        }
+        in += read;
+        out += read;
+        left -= read;
         startWriteback(out);
     }
     return true;

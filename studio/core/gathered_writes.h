@@ -16,8 +16,9 @@
 // ends a save (QSaveFile's commit) waits only for the last stretch.
 //
 // Under a file on Linux, stretches of a file written earlier can also be
-// copied in (`copyFrom`): the system copies them from file to file, and
-// copies that follow each other in both files are made as one.
+// copied in (`copyFrom`), a block at a time through the gathering buffer,
+// so that nothing of them is held in memory meanwhile; copies that follow
+// each other in both files are made as one.
 //
 // One thread; the device under it must stay open while this one lives.
 
@@ -58,10 +59,6 @@ public:
     // `copyFailed` answers true.
     bool copyFrom(const std::shared_ptr<WrittenFile>& source, qint64 offset, qint64 length);
     bool copyFailed() const { return m_copyFailed; }
-    // Holds copies to the route they take where the system cannot copy
-    // between the files (two file systems): through the gathering buffer.
-    // For tests of that route.
-    static void forceCopiesThroughMemory(bool force);
 
     // Lengths are filled in among the gathered bytes, or in the device when
     // they were handed over already (a device that can seek).

@@ -242,13 +242,6 @@ QByteArray contents(const QString& path)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
-// Puts the system's copies back when a test ends.
-struct CopyRoute
-{
-    explicit CopyRoute(bool throughMemory) { GatheredWrites::forceCopiesThroughMemory(throughMemory); }
-    ~CopyRoute() { GatheredWrites::forceCopiesThroughMemory(false); }
-};
-
 // One step of a write: bytes written, or (`source` 0 or 1) a stretch of
 // one of two files copied.
 struct Step
@@ -270,8 +263,8 @@ Step copy(int source, qint64 offset, qint64 length)
 }
 
 // Copies give the bytes of the stretches copied, wherever they stand among
-// the bytes written, whether the system copies them or they go through
-// memory: stretches that follow each other in both files (made as one),
+// the bytes written: stretches that follow each other in both files (made
+// as one),
 // stretches apart, from two files, larger than the stretch whose disk
 // writes are started early, and inside a body whose length is filled in
 // after them.
@@ -304,49 +297,46 @@ TEST(GatheredWrites, CopiesGiveTheBytesOfTheStretchesCopied)
         {"inside a body", {put("a"), copy(1, 7, 40000), put(QByteArray(2 * 1024 * 1024, 'b')), copy(0, 3, 8500000)},
          true},
     };
-    for (bool throughMemory : {false, true}) {
-        const CopyRoute route(throughMemory);
-        for (const Case& c : cases) {
-            const std::string name = c.name + (throughMemory ? ", through memory" : "");
-            QByteArray expected;
-            for (const Step& step : c.steps)
-                expected += step.source < 0 ? step.bytes : bytesOf[step.source]->mid(int(step.offset), int(step.length));
-            if (c.inBody) {
-                QByteArray framed;
-                QDataStream out(&framed, QIODevice::WriteOnly);
-                out << qint32(9) << expected << qint32(-9);
-                expected = framed;
-            }
-            const QString path = dir.filePath(QStringLiteral("copied"));
-            QSaveFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            {
-                GatheredWrites gathered(&file);
-                QDataStream out(&gathered);
-                const auto write = [&](QDataStream& into) {
-                    for (const Step& step : c.steps) {
-                        if (step.source < 0)
-                            into.writeRawData(step.bytes.constData(), step.bytes.size());
-                        else
-                            EXPECT_TRUE(gathered.copyFrom(sources[step.source], step.offset, step.length)) << name;
-                    }
-                };
-                if (c.inBody) {
-                    out << qint32(9);
-                    writeByteArrayRecord(out, write);
-                    out << qint32(-9);
-                } else {
-                    write(out);
-                }
-                EXPECT_EQ(out.status(), QDataStream::Ok) << name;
-                EXPECT_TRUE(gathered.finish()) << name;
-                EXPECT_FALSE(gathered.copyFailed()) << name;
-            }
-            ASSERT_TRUE(file.commit()) << name;
-            const QByteArray written = contents(path);
-            EXPECT_EQ(written.size(), expected.size()) << name;
-            EXPECT_TRUE(written == expected) << name;
+    for (const Case& c : cases) {
+        const std::string& name = c.name;
+        QByteArray expected;
+        for (const Step& step : c.steps)
+            expected += step.source < 0 ? step.bytes : bytesOf[step.source]->mid(int(step.offset), int(step.length));
+        if (c.inBody) {
+            QByteArray framed;
+            QDataStream out(&framed, QIODevice::WriteOnly);
+            out << qint32(9) << expected << qint32(-9);
+            expected = framed;
         }
+        const QString path = dir.filePath(QStringLiteral("copied"));
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        {
+            GatheredWrites gathered(&file);
+            QDataStream out(&gathered);
+            const auto write = [&](QDataStream& into) {
+                for (const Step& step : c.steps) {
+                    if (step.source < 0)
+                        into.writeRawData(step.bytes.constData(), step.bytes.size());
+                    else
+                        EXPECT_TRUE(gathered.copyFrom(sources[step.source], step.offset, step.length)) << name;
+                }
+            };
+            if (c.inBody) {
+                out << qint32(9);
+                writeByteArrayRecord(out, write);
+                out << qint32(-9);
+            } else {
+                write(out);
+            }
+            EXPECT_EQ(out.status(), QDataStream::Ok) << name;
+            EXPECT_TRUE(gathered.finish()) << name;
+            EXPECT_FALSE(gathered.copyFailed()) << name;
+        }
+        ASSERT_TRUE(file.commit()) << name;
+        const QByteArray written = contents(path);
+        EXPECT_EQ(written.size(), expected.size()) << name;
+        EXPECT_TRUE(written == expected) << name;
     }
     EXPECT_TRUE(sources[0]->isCommitted());
     EXPECT_TRUE(sources[1]->isCommitted());
@@ -438,23 +428,27 @@ TEST(GatheredWrites, ACopyFromAFileThatIsNotTheOneWrittenIsRefused)
 
 // The source cut short after the copy was accepted and before it was made:
 // the write fails at the finish, says a copy failed, and the source is
-// forgotten, whichever way the copy goes.
+// forgotten; so it does when the copy is made by the next write.
 TEST(GatheredWrites, ACopyThatFailsUnderTheWriteFailsTheFinish)
 {
-    const QByteArray original = pattern(300000, 6);
-    for (bool throughMemory : {false, true}) {
-        const CopyRoute route(throughMemory);
+    const QByteArray original = pattern(3 * 1024 * 1024, 6);
+    for (bool writeAfter : {false, true}) {
         QTemporaryDir dir;
         const QString sourcePath = dir.filePath(QStringLiteral("source"));
         const std::shared_ptr<WrittenFile> source = commitFile(sourcePath, original);
         QSaveFile file(dir.filePath(QStringLiteral("copied")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         GatheredWrites gathered(&file);
-        ASSERT_TRUE(gathered.copyFrom(source, 1000, 200000)) << throughMemory;
-        QFile(sourcePath).resize(5000);
-        EXPECT_FALSE(gathered.finish()) << throughMemory;
-        EXPECT_TRUE(gathered.copyFailed()) << throughMemory;
-        EXPECT_FALSE(source->isCommitted()) << throughMemory;
+        QDataStream out(&gathered);
+        ASSERT_TRUE(gathered.copyFrom(source, 1000, 2 * 1024 * 1024)) << writeAfter;
+        QFile(sourcePath).resize(1024 * 1024 + 5);
+        if (writeAfter) {
+            out << qint32(1);
+            EXPECT_NE(out.status(), QDataStream::Ok);
+        }
+        EXPECT_FALSE(gathered.finish()) << writeAfter;
+        EXPECT_TRUE(gathered.copyFailed()) << writeAfter;
+        EXPECT_FALSE(source->isCommitted()) << writeAfter;
     }
 }
 
