@@ -103,8 +103,8 @@ bool GatheredWrites::patchLength(qint64 at, quint32 length)
 bool GatheredWrites::copyFrom(const std::shared_ptr<WrittenFile>& source, qint64 offset, qint64 length)
 {
 #ifdef Q_OS_LINUX
-    if (m_failed || m_handle < 0 || !source || !source->isCommitted() || offset < 0 || length <= 0 ||
-        offset > source->size() - length)
+    if (m_failed || m_handle < 0 || !m_data || isSequential() || !source || !source->isCommitted() || offset < 0 ||
+        length <= 0 || offset > source->size() - length)
         return false;
     if (m_copyLength > 0 && m_sources[m_copySource].file == source && offset == m_copyFrom + m_copyLength) {
         m_copyLength += length;
@@ -153,9 +153,9 @@ bool GatheredWrites::copyBytes(int from, qint64 offset, qint64 to, qint64 length
 #ifdef Q_OS_LINUX
     // Block by block through the gathering buffer, which is empty while a
     // copy waits. The system's own copy between files (copy_file_range)
-    // goes page by page where the files share no blocks, and took a fifth
-    // longer for a scene's tens of megabytes than reading and writing them
-    // in blocks does.
+    // goes a page at a time where the files share no blocks: an autosave
+    // of tens of megabytes took a fifth longer with it than with reads and
+    // writes of whole blocks.
     qint64 in = offset;
     qint64 out = to;
     for (qint64 left = length; left > 0;) {
