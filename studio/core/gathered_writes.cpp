@@ -120,7 +120,14 @@ bool GatheredWrites::copyFrom(const std::shared_ptr<WrittenFile>& source, qint64
         m_copyFrom = offset;
         m_copyLength = length;
     }
-    return QIODevice::seek(pos() + length);
+    if (!QIODevice::seek(pos() + length))
+        return false;
+    // A long run of copies is made as it grows, so that its disk writes
+    // start while the rest of the file is still being made; a failure
+    // shows at the next write or the finish.
+    if (m_copyLength >= WritebackBytes)
+        makeCopy();
+    return true;
 #else
     Q_UNUSED(source)
     Q_UNUSED(offset)
