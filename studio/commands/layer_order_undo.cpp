@@ -5,10 +5,13 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 
+#include <QIODevice>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <vector>
 
 namespace krel {
 
@@ -179,6 +182,23 @@ QDataStream& operator>>(QDataStream& stream, LayerParentUndoData& data)
         >> data.pivot.x >> data.pivot.y >> data.rotation;
 }
 
+namespace {
+
+// Marks the stretch of the member list a record keeps, behind the fields
+// every record has.
+constexpr quint32 kStretchTag = 0x4B4C5354;
+
+QByteArray stretchTagBytes(const QDataStream& stream)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(stream.byteOrder());
+    out << kStretchTag;
+    return bytes;
+}
+
+} // namespace
+
 struct LayerOrderUndo::Impl {
     QVector<GraphAddress> addresses;
     QHash<QUuid, LayerParentUndoData> before;
@@ -187,13 +207,199 @@ struct LayerOrderUndo::Impl {
     // Between construction and `endCapture`: the children of each parent
     // (the roots under none) of the captured layers, in their order then.
     QHash<QPair<Graph*, krel::Layer*>, QVector<krel::Layer*>> siblingsBefore;
-    // The scene's member order before the move: a layer that changes
-    // parent is listed anew among the members. The graph is the one that
-    // holds the first layer. Of the lists and links only those of the
-    // layers and their parents are kept: a move links a layer to its new
-    // parent and unlinks it from the old one, and touches nothing else.
+    // Of the lists and links only those of the layers and their parents
+    // are kept: a move links a layer to its new parent and unlinks it from
+    // the old one, and touches nothing else. The graph is the one that
+    // holds the first layer. A record read without a stretch (below) keeps
+    // the whole member list here.
     GraphPlacement placement;
+    // The scene's member order before the move, kept until `endCapture`: a
+    // layer that changes parent is listed anew among the members, and the
+    // members' sort indices follow. The leading `numbered` members carried
+    // their positions (the graph vouched for them); the others' indices are
+    // in `tailIndices`.
+    struct Taken {
+        Graph* graph = nullptr;
+        QList<Node*> members;
+        int numbered = 0;
+        QVector<qint32> tailIndices;
+    };
+    std::unique_ptr<Taken> taken;
+    // What the move changed of the member list: the stretch of `length`
+    // members from `stretchFrom` on; the members before and after it stood,
+    // and stand, in their places with the same indices. The stretch as it
+    // stood is told by the places its members hold once moved, in runs
+    // (first place, count): a move shifts long runs of members by a place
+    // or a few, and naming each member of the stretch would make every
+    // grouping in a scene of thousands cost as much as the scene. Each
+    // stood with its position as index where `stretchIndices` is empty,
+    // else with the index there.
+    bool stretchKept = false;
+    qint32 stretchFrom = 0;
+    qint32 stretchLength = 0;
+    QVector<QPair<qint32, qint32>> stretchRuns;
+    QVector<qint32> stretchIndices;
+
+    void keepChangedStretch();
+    // Puts the stretch back into the member list and indices the move
+    // left (taken before undo moved the layers back), and the whole list
+    // with them into the graph: moving the layers back places their links
+    // anew, which moves members and writes indices of its own.
+    void restoreStretch(Graph* graph, const QList<Node*>& members, QVector<int> indices) const;
+    // Whether the runs name each place of the stretch once in a member
+    // list of the count given; of any count (the largest), whether they
+    // are whole in themselves.
+    bool runsFit(int memberCount) const;
 };
+
+void LayerOrderUndo::Impl::keepChangedStretch()
+{
+    const std::unique_ptr<Taken> was = std::move(taken);
+    if (!was || !was->graph)
+        return;
+    Graph* graph = was->graph;
+    const QList<Node*> now = graph->nodes();
+    const QList<Node*>& old = was->members;
+    const int count = old.size();
+    const int numberedNow = graph->numberedMembersTrusted() ? std::min(graph->numberedMembers(), now.size()) : 0;
+    const auto indexBefore = [&](int i) { return i < was->numbered ? i : was->tailIndices.at(i - was->numbered); };
+    const auto indexNow = [&](int i) { return i < numberedNow ? i : now.at(i)->sortIndex(); };
+    const auto same = [&](int i) { return now.at(i) == old.at(i) && indexNow(i) == indexBefore(i); };
+    bool fits = now.size() == count;
+    int from = 0;
+    int to = count - 1;
+    QVector<QPair<qint32, qint32>> runs;
+    if (fits) {
+        while (from < count && same(from))
+            ++from;
+        while (to >= from && same(to))
+            --to;
+        // Where each member of the stretch stands now. Mostly a place or
+        // two off the one before it, or behind the end of a run not long
+        // left (members that moved together, with others between them that
+        // stayed); the few others are looked for along the stretch, and
+        // past a handful of those through a sorted table of the stretch.
+        std::vector<std::pair<Node*, int>> table;
+        int searches = 0;
+        std::array<int, 4> recentEnds;
+        recentEnds.fill(-1);
+        const auto place = [&](Node* n, int guess) {
+            for (int step = 0; step <= 4; ++step)
+                for (const int p : {guess + step, guess - step})
+                    if (p >= from && p <= to && now.at(p) == n)
+                        return p;
+            for (const int end : recentEnds)
+                for (int p = end; end >= 0 && p < end + 4; ++p)
+                    if (p >= from && p <= to && now.at(p) == n)
+                        return p;
+            if (searches < 8) {
+                ++searches;
+                for (int p = from; p <= to; ++p)
+                    if (now.at(p) == n)
+                        return p;
+                return -1;
+            }
+            if (table.empty()) {
+                table.reserve(std::size_t(to - from + 1));
+                for (int p = from; p <= to; ++p)
+                    table.emplace_back(now.at(p), p);
+                std::sort(table.begin(), table.end());
+            }
+            const auto found = std::lower_bound(table.begin(), table.end(), std::make_pair(n, -1));
+            return found != table.end() && found->first == n ? found->second : -1;
+        };
+        // A move only reorders: each member of the stretch stands once in
+        // it again. Anything else keeps the whole list.
+        std::vector<bool> taken(std::size_t(std::max(0, to - from + 1)), false);
+        int shift = 0;
+        for (int i = from; fits && i <= to; ++i) {
+            Node* n = old.at(i);
+            int p = i + shift;
+            const bool onRun = !runs.isEmpty() && p >= from && p <= to && now.at(p) == n;
+            if (!onRun)
+                p = place(n, p);
+            if (p < 0 || taken[std::size_t(p - from)]) {
+                fits = false;
+                break;
+            }
+            taken[std::size_t(p - from)] = true;
+            if (onRun) {
+                ++runs.last().second;
+            } else {
+                if (!runs.isEmpty()) {
+                    std::rotate(recentEnds.rbegin(), recentEnds.rbegin() + 1, recentEnds.rend());
+                    recentEnds[0] = runs.last().first + runs.last().second;
+                }
+                runs.append(qMakePair(qint32(p), qint32(1)));
+                shift = p - i;
+            }
+        }
+    }
+    if (!fits) {
+        // Only the members still in the graph are read.
+        const QSet<Node*> live(now.begin(), now.end());
+        placement.members.clear();
+        placement.sortIndices.clear();
+        for (int i = 0; i < count; ++i)
+            if (live.contains(old.at(i))) {
+                placement.members.append(old.at(i)->uniqueId());
+                placement.sortIndices.append(indexBefore(i));
+            }
+        return;
+    }
+    stretchKept = true;
+    stretchFrom = from;
+    stretchLength = std::max(0, to - from + 1);
+    stretchRuns = runs;
+    if (to >= was->numbered) {
+        stretchIndices.reserve(stretchLength);
+        for (int i = from; i <= to; ++i)
+            stretchIndices.append(indexBefore(i));
+    }
+}
+
+bool LayerOrderUndo::Impl::runsFit(int memberCount) const
+{
+    if (stretchFrom < 0 || stretchLength < 0 || stretchFrom > memberCount - stretchLength)
+        return false;
+    if (!stretchIndices.isEmpty() && stretchIndices.size() != stretchLength)
+        return false;
+    // The lengths first: each place is marked only once they add up, so
+    // that a damaged record allocates nothing for what it claims.
+    qint64 total = 0;
+    for (const auto& run : stretchRuns) {
+        if (run.second <= 0 || run.first < stretchFrom || run.first - stretchFrom > stretchLength - run.second)
+            return false;
+        total += run.second;
+    }
+    if (total != stretchLength)
+        return false;
+    if (memberCount == std::numeric_limits<int>::max())
+        return true;
+    std::vector<bool> named(std::size_t(stretchLength), false);
+    for (const auto& run : stretchRuns)
+        for (int k = 0; k < run.second; ++k) {
+            const std::size_t at = std::size_t(run.first - stretchFrom + k);
+            if (named[at])
+                return false;
+            named[at] = true;
+        }
+    return true;
+}
+
+void LayerOrderUndo::Impl::restoreStretch(Graph* graph, const QList<Node*>& members, QVector<int> indices) const
+{
+    QList<Node*> order = members;
+    if (runsFit(members.size())) {
+        int at = stretchFrom;
+        for (const auto& run : stretchRuns)
+            for (int k = 0; k < run.second; ++k, ++at) {
+                order[at] = members.at(run.first + k);
+                indices[at] = stretchIndices.isEmpty() ? at : stretchIndices.at(at - stretchFrom);
+            }
+    }
+    graph->restoreMemberOrder(order, indices, placement.numbered);
+}
 
 LayerOrderUndo::LayerOrderUndo() : Undo(kLayerOrderName, LayerOrder), d(std::make_unique<Impl>()) {}
 
@@ -210,7 +416,16 @@ LayerOrderUndo::LayerOrderUndo(const QList<krel::Layer*>& layers)
         }
     for (krel::Layer* layer : layers)
         if (layer && layer->graph()) {
-            d->placement = GraphPlacement::of(layer->graph(), touched);
+            Graph* graph = layer->graph();
+            d->placement = GraphPlacement::of(graph, touched);
+            d->taken = std::make_unique<Impl::Taken>();
+            d->taken->graph = graph;
+            d->taken->members = graph->nodes();
+            const int count = d->taken->members.size();
+            d->taken->numbered = graph->numberedMembersTrusted() ? std::min(graph->numberedMembers(), count) : 0;
+            d->taken->tailIndices.reserve(count - d->taken->numbered);
+            for (int i = d->taken->numbered; i < count; ++i)
+                d->taken->tailIndices.append(d->taken->members.at(i)->sortIndex());
             break;
         }
     for (krel::Layer* layer : layers) {
@@ -282,6 +497,7 @@ void LayerOrderUndo::endCapture()
     }
     d->layers.clear();
     d->siblingsBefore.clear();
+    d->keepChangedStretch();
 }
 
 bool LayerOrderUndo::isEmpty() const
@@ -291,10 +507,25 @@ bool LayerOrderUndo::isEmpty() const
 
 void LayerOrderUndo::undo()
 {
-    placeLayers(d->addresses, d->before, true);
     Node* target = d->addresses.isEmpty() ? nullptr : ownerAddress(d->addresses.first()).toNode();
-    if (target && (target->attributes() & Node::GraphAttribute))
-        d->placement.restore(dynamic_cast<Graph*>(target));
+    auto* graph = target && (target->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(target) : nullptr;
+    QList<Node*> members;
+    QVector<int> indices;
+    // Even a move that left the member list as it was has its undo place
+    // links anew: the list and indices the move left come back too.
+    if (graph && d->stretchKept) {
+        members = graph->nodes();
+        const int numbered = graph->numberedMembersTrusted() ? std::min(graph->numberedMembers(), members.size()) : 0;
+        indices.reserve(members.size());
+        for (int i = 0; i < members.size(); ++i)
+            indices.append(i < numbered ? i : members.at(i)->sortIndex());
+    }
+    placeLayers(d->addresses, d->before, true);
+    if (!graph)
+        return;
+    if (d->stretchKept)
+        d->restoreStretch(graph, members, indices);
+    d->placement.restore(graph);
 }
 
 void LayerOrderUndo::redo()
@@ -311,6 +542,9 @@ int LayerOrderUndo::memoryUsage() const
         for (const LayerParentUndoData& e : *table)
             bytes += e.parent.memoryUsage() + 88 + 16;
     bytes += d->placement.memoryUsage();
+    bytes += 8 * qint64(d->stretchRuns.size()) + 4 * qint64(d->stretchIndices.size());
+    if (d->taken)
+        bytes += 8 * qint64(d->taken->members.size()) + 4 * qint64(d->taken->tailIndices.size());
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
@@ -334,6 +568,32 @@ void LayerOrderUndo::readFromStream(QDataStream& stream)
     readPlacement(stream, placement);
     if (stream.status() != QDataStream::Ok)
         return;
+    // A record with the changed stretch keeps it behind a tag of its own;
+    // one written without reads with the member list of its placement.
+    Impl read;
+    QIODevice* device = stream.device();
+    if (device && device->peek(4) == stretchTagBytes(stream)) {
+        quint32 tag = 0;
+        stream >> tag >> read.stretchFrom >> read.stretchLength;
+        if (!readCountedList<qint32>(stream, read.stretchRuns, [](QDataStream& in, QPair<qint32, qint32>& run) {
+                in >> run.first >> run.second;
+            })
+            || !readCountedList<qint32>(stream, read.stretchIndices))
+            return;
+        // The runs are checked against the member list when undo uses
+        // them; here only against themselves.
+        read.stretchKept = true;
+        if (!read.runsFit(std::numeric_limits<qint32>::max())) {
+            stream.setStatus(QDataStream::ReadCorruptData);
+            return;
+        }
+    }
+    d->taken.reset();
+    d->stretchKept = read.stretchKept;
+    d->stretchFrom = read.stretchFrom;
+    d->stretchLength = read.stretchLength;
+    d->stretchRuns = read.stretchRuns;
+    d->stretchIndices = read.stretchIndices;
     d->placement = placement;
     d->addresses = addresses;
     d->before = tables[0];
@@ -347,6 +607,12 @@ void LayerOrderUndo::writeToStream(QDataStream& stream)
     writeCountedList<quint32>(stream, d->addresses);
     stream << d->before << d->after;
     writePlacement(stream, d->placement);
+    if (!d->stretchKept)
+        return;
+    stream << kStretchTag << d->stretchFrom << d->stretchLength << qint32(d->stretchRuns.size());
+    for (const auto& run : qAsConst(d->stretchRuns))
+        stream << run.first << run.second;
+    writeCountedList<qint32>(stream, d->stretchIndices);
 }
 
 } // namespace krel

@@ -241,7 +241,9 @@ GraphPlacement GraphPlacement::of(Graph* graph, const QList<Node*>& touched)
 {
     if (!graph)
         return GraphPlacement();
-    GraphPlacement out = membersOf(graph);
+    GraphPlacement out;
+    out.present = true;
+    out.numbered = graph->numberedMembers();
     // Each member once, in the order given: the entries of different
     // members do not bear on each other.
     QSet<Node*> kept;

@@ -112,10 +112,10 @@ struct GraphPlacement {
     bool present = false;
 
     static GraphPlacement of(Graph* graph);
-    // The member list of the whole graph as `of` keeps it, but the layer
-    // lists, links and never-linked inputs of the members given only: for
-    // an edit that moves members but touches the lists and links of those
-    // few alone.
+    // The layer lists, links and never-linked inputs of the members given
+    // only, with the graph's count of numbered members and no member list:
+    // for an edit that moves members but touches the lists and links of
+    // those few alone, and keeps what it moves of the member list itself.
     static GraphPlacement of(Graph* graph, const QList<Node*>& touched);
     // The links of one port in their order, and a layer's render nodes with
     // their channels (its node list left empty): what `of` keeps of each.
