@@ -54,6 +54,12 @@ GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, paren
 
 void GraphCache::appendChild(NodeCache* child)
 {
+    if (m_sortedAt != NotSorted && m_sortedAt == nodeSortIndexWrites() && m_numbering.isSettled()) {
+        m_sortedPrefix = m_children.size();
+        m_prefixWrites = m_sortedAt;
+    } else if (m_sortedAt != NotSorted) {
+        m_sortedPrefix = -1;
+    }
     m_sortedAt = NotSorted;
     child->m_memberSlot = m_children.size() - m_numbering.base();
     m_children.append(child);
@@ -261,8 +267,40 @@ void GraphCache::sortNodes()
     // scene of many layers does not pay a whole sort for each link.
     if (m_sortedAt != NotSorted && m_sortedAt == nodeSortIndexWrites() && m_numbering.isSettled())
         return;
-    sortMembers();
+    const bool appendedOnly = m_sortedAt == NotSorted && m_sortedPrefix >= 0 && m_sortedPrefix <= m_children.size()
+        && m_prefixWrites == nodeSortIndexWrites() && m_numbering.isSettled();
+    if (appendedOnly)
+        placeAppended();
+    else
+        sortMembers();
+    m_sortedPrefix = -1;
     m_sortedAt = nodeSortIndexWrites();
+}
+
+void GraphCache::placeAppended()
+{
+    auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
+    const int prefix = m_sortedPrefix;
+    const QVector<NodeCache*> appended = m_children.mid(prefix);
+    // They stood last: taking them off leaves the others' places alone.
+    m_children.resize(prefix);
+    for (NodeCache* child : appended) {
+        // Behind every member of the same index, as a stable sort puts it.
+        const int index = key(child);
+        int low = 0;
+        int high = m_children.size();
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (key(m_children.at(mid)) <= index)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        m_children.insert(low, child);
+        m_numbering.shift(low, 1, m_children.size());
+        m_numbering.settle();
+        child->m_memberSlot = low - m_numbering.base();
+    }
 }
 
 void GraphCache::sortMembers()
@@ -343,6 +381,96 @@ void GraphCache::sortMembers()
     const int base = m_numbering.base();
     for (int i = from; i <= to; ++i)
         m_children.at(i)->m_memberSlot = i - base;
+}
+
+bool GraphCache::placeReordered(const MembersReordered& told)
+{
+    auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
+    // The list stood in the order of the indices before: the members whose
+    // indices were written from `low` to `high` and now carry indices
+    // there stand together between those whose indices are below and
+    // above. The members named besides may have stood anywhere: they are
+    // taken out first and placed by their new indices last. Where a
+    // member's neighbours carry its own index the stable sort of the whole
+    // list would be needed to tell their order: the list is then sorted
+    // as a whole, from the order it stood in.
+    if (m_sharedKeys)
+        return false;
+    QVector<int> named;
+    named.reserve(told.renumbered.size());
+    for (Node* node : told.renumbered) {
+        NodeCache* cache = node ? cacheForNode(node, false) : nullptr;
+        const int at = cache && cache != this ? memberPosition(cache) : -1;
+        if (at < 0)
+            return false;
+        named.append(at);
+    }
+    std::sort(named.begin(), named.end());
+    if (std::adjacent_find(named.begin(), named.end()) != named.end())
+        return false;
+    const QVector<NodeCache*> was = m_children;
+    const auto giveUp = [&]() {
+        m_children = was;
+        numberMembers();
+        return false;
+    };
+    QVector<NodeCache*> taken;
+    taken.reserve(named.size());
+    for (int k = named.size() - 1; k >= 0; --k) {
+        taken.prepend(m_children.at(named.at(k)));
+        m_children.remove(named.at(k));
+        m_numbering.shift(named.at(k), -1, m_children.size());
+        m_numbering.settle();
+    }
+    const int count = m_children.size();
+    const auto firstWhere = [&](auto&& holds) {
+        int low = 0;
+        int high = count;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (holds(key(m_children.at(mid))))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    };
+    const int from = firstWhere([&](int k) { return k >= told.low; });
+    const int to = firstWhere([&](int k) { return k > told.high; });
+    std::vector<std::pair<int, NodeCache*>> stretch;
+    stretch.reserve(std::size_t(std::max(0, to - from)));
+    for (int i = from; i < to; ++i)
+        stretch.emplace_back(key(m_children.at(i)), m_children.at(i));
+    std::stable_sort(stretch.begin(), stretch.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int base = m_numbering.base();
+    for (int i = from; i < to; ++i) {
+        m_children[i] = stretch[std::size_t(i - from)].second;
+        m_children.at(i)->m_memberSlot = i - base;
+    }
+    // Each index strictly between its neighbours' at the stretch's ends.
+    if ((from > 0 && from < count && key(m_children.at(from - 1)) >= key(m_children.at(from)))
+        || (to > 0 && to < count && key(m_children.at(to - 1)) >= key(m_children.at(to))))
+        return giveUp();
+    for (NodeCache* child : qAsConst(taken)) {
+        const int index = key(child);
+        int low = 0;
+        int high = m_children.size();
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (key(m_children.at(mid)) <= index)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low > 0 && key(m_children.at(low - 1)) == index)
+            return giveUp();
+        m_children.insert(low, child);
+        m_numbering.shift(low, 1, m_children.size());
+        m_numbering.settle();
+        child->m_memberSlot = low - m_numbering.base();
+    }
+    return true;
 }
 
 void GraphCache::numberMembers()
@@ -452,6 +580,7 @@ void GraphCache::removeNode(NodeCache* cache)
     nodeWasRemoved(cache);
     m_children.remove(i);
     m_sortedAt = NotSorted;
+    m_sortedPrefix = -1;
     m_numbering.shift(i, -1, m_children.size());
     forgetChild(cache);
     // No member may keep a link or dependency to the cache that goes. The
@@ -660,6 +789,13 @@ void GraphCache::receiveEvent(int code, void* sender, void* a, void* b)
         addNode(static_cast<Node*>(a));
         break;
     case GraphMembersReordered:
+        if (const auto* told = static_cast<const MembersReordered*>(a);
+            told && m_sortedAt != NotSorted && m_sortedAt == told->writesBefore
+            && told->writesAfter == nodeSortIndexWrites() && m_numbering.isSettled() && placeReordered(*told)) {
+            m_sortedPrefix = -1;
+            m_sortedAt = nodeSortIndexWrites();
+            break;
+        }
         sortNodes();
         break;
     case NodeRemoved:

@@ -21,6 +21,7 @@
 namespace krel {
 
 class Graph;
+struct MembersReordered;
 
 struct QueuedEvent
 {
@@ -74,11 +75,13 @@ public:
     QVector<NodeCache*>::iterator begin()
     {
         m_sortedAt = NotSorted;
+        m_sortedPrefix = -1;
         return m_children.begin();
     }
     QVector<NodeCache*>::iterator end()
     {
         m_sortedAt = NotSorted;
+        m_sortedPrefix = -1;
         return m_children.end();
     }
     // Entry 0 of the member's data for the port; null (and a debug line)
@@ -127,6 +130,22 @@ private:
     // while the graph holds its placement moves no member).
     static constexpr quint64 NotSorted = ~quint64(0);
     quint64 m_sortedAt = NotSorted;
+    // Members appended to a list that was in order and numbered: the first
+    // `m_sortedPrefix` members stood in order when `m_prefixWrites` sort
+    // index writes had been made, and those behind them were appended since
+    // (-1: no such prefix). While no index was written since, the next sort
+    // places each appended member among the others by its index, as a
+    // stable sort of the whole list would, instead of reading every
+    // member's index: a new layer in a large scene is linked many times
+    // right after it is made.
+    int m_sortedPrefix = -1;
+    quint64 m_prefixWrites = 0;
+    void placeAppended();
+    // The members again in the order of their indices after the graph
+    // placed links that waited and said which indices it wrote: only those
+    // members are placed, where the list stood in order before. False
+    // (and the list as it was) when the graph's word does not fit the list.
+    bool placeReordered(const MembersReordered& told);
     Graph* m_graph = nullptr;
     // The members by node and by node id, so that a large scene's caches
     // find a member without searching the list; kept as members come and

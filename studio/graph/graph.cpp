@@ -1184,6 +1184,8 @@ void Graph::placeHeldLinks()
         return;
     const QVector<QPair<Node*, Node*>> held = std::exchange(g->heldLinks, {});
     bool moved = false;
+    MembersReordered told;
+    bool tells = false;
     if (!g->ordered || g->linksSeen + 2 * quint64(held.size()) != portLinksMade()) {
         // Links made past the graph meanwhile: as the one-by-one path does
         // then.
@@ -1191,6 +1193,15 @@ void Graph::placeHeldLinks()
         sortForDependencies();
         moved = g->nodes != before;
     } else {
+        // The members numbering gives an index to, each named when they
+        // are few (a new member or two behind the numbered ones).
+        constexpr int kNamedAtMost = 64;
+        told.writesBefore = nodeSortIndexWrites();
+        const int numbered = g->sortIndicesSeen == told.writesBefore ? g->numbered : 0;
+        tells = g->nodes.size() - numbered <= kNamedAtMost;
+        if (tells)
+            for (int i = numbered; i < g->nodes.size(); ++i)
+                told.renumbered.append(g->nodes.at(i));
         g->numberEveryMember();
         // Only the links that run backward move members, and only members
         // up to the last of their sources: the whole sort is worked out
@@ -1214,6 +1225,8 @@ void Graph::placeHeldLinks()
                 g->renumber(changed, last + 1);
                 g->reordered();
                 moved = true;
+                told.low = changed;
+                told.high = last;
             }
             g->sortIndicesSeen = nodeSortIndexWrites();
             // A damaged file can hold a loop, which no order satisfies.
@@ -1223,8 +1236,10 @@ void Graph::placeHeldLinks()
     }
     // The links were announced before they were placed: those who keep the
     // members' order learn of the new one.
-    if (moved)
-        dispatchEvent(GraphMembersReordered, nullptr, nullptr);
+    if (moved) {
+        told.writesAfter = nodeSortIndexWrites();
+        dispatchEvent(GraphMembersReordered, tells ? &told : nullptr, nullptr);
+    }
 }
 
 void Graph::markSaveDirty() { g->saveDirty = true; }

@@ -167,6 +167,21 @@ private:
     std::unique_ptr<Impl> g;
 };
 
+// What a graph tells with its GraphMembersReordered event (as the event's
+// first argument; null when it cannot say) after placing the links that
+// waited: between the two counts of sort index writes (link_counters.h) the
+// only indices written were those of the members listed in `renumbered`
+// and of the members that stood with indices from `low` to `high`, which
+// now carry indices in that range. Whoever kept the members in the order
+// of their indices at the first count needs to place only those.
+struct MembersReordered {
+    quint64 writesBefore = 0;
+    quint64 writesAfter = 0;
+    int low = 0;
+    int high = -1;
+    QVector<Node*> renumbered;
+};
+
 // Holds a graph's link placement for as long as it lives; no graph, no hold.
 class LinkPlacementHold
 {
