@@ -9,11 +9,13 @@
 #include "studio/commands/delete_bolt_undo.h"
 #include "studio/commands/delete_node_undo.h"
 #include "studio/commands/layer_order_undo.h"
+#include "studio/evaluation/graph_cache.h"
 #include "studio/graph/undo_stack.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace krel::test {
@@ -393,6 +395,103 @@ TEST_P(GroupingMany, StepsUndoneAndRedoneOneByOne)
             ASSERT_EQ(states.at(step + 1), sceneState(f.scene())) << "redo of step " << step << ", round " << round;
             ASSERT_EQ(records.at(step + 1), f.record()) << "redo of step " << step << ", round " << round;
         }
+    }
+}
+
+// The scene cache's members, each its node's cache, in the order of the
+// nodes' indices, each member of the scene once: what evaluation follows.
+::testing::AssertionResult cacheInOrder(EditFixture& f)
+{
+    auto* cache = dynamic_cast<GraphCache*>(f.caches.cacheForNode(f.scene(), false, true));
+    if (!cache)
+        return ::testing::AssertionFailure() << "no scene cache";
+    const QVector<NodeCache*>& children = cache->nodes();
+    QSet<Node*> listed;
+    for (int i = 0; i < children.size(); ++i) {
+        Node* node = children.at(i)->node();
+        if (!node || listed.contains(node))
+            return ::testing::AssertionFailure() << "member " << i << " is no node or listed twice";
+        listed.insert(node);
+        if (i > 0 && children.at(i - 1)->node()->sortIndex() >= node->sortIndex())
+            return ::testing::AssertionFailure() << "members " << i - 1 << " and " << i << " out of order";
+    }
+    const QList<Node*> members = f.scene()->nodes();
+    if (listed != QSet<Node*>(members.begin(), members.end()))
+        return ::testing::AssertionFailure() << "the cache lists other members than the scene";
+    return ::testing::AssertionSuccess();
+}
+
+Undo* readBackRecord(Undo* record)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << record;
+    }
+    QDataStream in(bytes);
+    Undo* read = nullptr;
+    in >> read;
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    return read;
+}
+
+// Groupings of layers far apart in a long member list, after one another:
+// each step's records, written and read back, undo and redo the steps one
+// by one to the member order, indices and tree the records made give (a
+// record read back does not know which inputs had never been linked, so
+// the whole record is compared where the records made undo), and the
+// scene's cache keeps its members in the order of their indices through
+// the groupings and redos, which place links.
+TEST_P(GroupingMany, StepsReadBackUndoAndRedoAsMade)
+{
+    std::mt19937 rng(GetParam() + 100);
+    EditFixture f;
+    QList<krel::Layer*> layers = randomLayers(f, rng, 150 + int(rng() % 100), 6).layers;
+    const int steps = 10;
+    f.undo.currentStack()->setMaxSize(steps + 4);
+    QVector<QByteArray> records{f.settledRecord()};
+    QVector<QStringList> states{sceneState(f.scene())};
+    QVector<QByteArray> structures{structureOf(f.scene())};
+    ASSERT_TRUE(cacheInOrder(f));
+    for (int step = 0; step < steps; ++step) {
+        QList<Node*> chosen;
+        const int take = 1 + int(rng() % 30);
+        for (int k = 0; k < take; ++k) {
+            krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
+            if (!chosen.contains(layer))
+                chosen.append(layer);
+        }
+        krel::Layer* group = GraphUtils::groupNodes(chosen);
+        ASSERT_NE(group, nullptr) << "step " << step;
+        layers.append(group);
+        records.append(f.record());
+        states.append(sceneState(f.scene()));
+        structures.append(structureOf(f.scene()));
+        ASSERT_TRUE(cacheInOrder(f)) << "step " << step;
+    }
+    ASSERT_EQ(f.undo.index(), steps);
+    std::vector<std::unique_ptr<Undo>> read;
+    for (int step = 0; step < steps; ++step) {
+        read.emplace_back(readBackRecord(f.undo.undoAtIndex(step)));
+        ASSERT_TRUE(read.back()) << "step " << step;
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int step = steps; step-- > 0;) {
+            read.at(std::size_t(step))->undo();
+            ASSERT_EQ(states.at(step), sceneState(f.scene())) << "undo of step " << step << ", round " << round;
+            ASSERT_EQ(structures.at(step), structureOf(f.scene())) << "undo of step " << step << ", round " << round;
+        }
+        for (int step = 0; step < steps; ++step) {
+            read.at(std::size_t(step))->redo();
+            ASSERT_EQ(states.at(step + 1), sceneState(f.scene())) << "redo of step " << step << ", round " << round;
+            ASSERT_EQ(structures.at(step + 1), structureOf(f.scene())) << "redo of step " << step << ", round " << round;
+            ASSERT_TRUE(cacheInOrder(f)) << "redo of step " << step << ", round " << round;
+        }
+    }
+    for (int step = steps; step-- > 0;) {
+        f.undo.undo();
+        ASSERT_EQ(records.at(step), f.record()) << "stack undo of step " << step;
     }
 }
 
