@@ -225,32 +225,107 @@ struct LayerOrderUndo::Impl {
         QVector<qint32> tailIndices;
     };
     std::unique_ptr<Taken> taken;
-    // What the move changed of the member list: the stretch of `length`
-    // members from `stretchFrom` on; the members before and after it stood,
-    // and stand, in their places with the same indices. The stretch as it
-    // stood is told by the places its members hold once moved, in runs
-    // (first place, count): a move shifts long runs of members by a place
-    // or a few, and naming each member of the stretch would make every
-    // grouping in a scene of thousands cost as much as the scene. Each
-    // stood with its position as index where `stretchIndices` is empty,
-    // else with the index there.
+    // What the move changed of the member list: the stretch of
+    // `stretchLength` members from `stretchFrom` on; the members before and
+    // after it stood, and stand, in their places with the same indices.
+    // Each side of the move tells the stretch as it stood then by the
+    // places its members hold on the other side, in runs (first place,
+    // count): a move shifts long runs of members by a place or a few, and
+    // naming each member of the stretch would make every grouping in a
+    // scene of thousands cost as much as the scene. Each member stood with
+    // its position as index where the side's `indices` is empty, else with
+    // the index there. Undo gives the side before back, redo the side after:
+    // placing the links again need not put the members as the move did.
+    struct Side {
+        QVector<QPair<qint32, qint32>> runs;
+        QVector<qint32> indices;
+        qint32 numbered = 0;
+    };
     bool stretchKept = false;
     qint32 stretchFrom = 0;
     qint32 stretchLength = 0;
-    QVector<QPair<qint32, qint32>> stretchRuns;
-    QVector<qint32> stretchIndices;
+    Side sideBefore;
+    Side sideAfter;
 
     void keepChangedStretch();
-    // Puts the stretch back into the member list and indices the move
-    // left (taken before undo moved the layers back), and the whole list
-    // with them into the graph: moving the layers back places their links
-    // anew, which moves members and writes indices of its own.
-    void restoreStretch(Graph* graph, const QList<Node*>& members, QVector<int> indices) const;
-    // Whether the runs name each place of the stretch once in a member
-    // list of the count given; of any count (the largest), whether they
-    // are whole in themselves.
-    bool runsFit(int memberCount) const;
+    // Puts one side's stretch into the member list and indices that stood
+    // before undo or redo moved the layers, and the whole list with them
+    // into the graph: moving the layers places their links anew, which
+    // moves members and writes indices of its own.
+    void restoreStretch(Graph* graph, const Side& side, const QList<Node*>& members, QVector<int> indices) const;
+    // Whether a side's runs name each place of the stretch once in a
+    // member list of the count given; of any count (the largest), whether
+    // they are whole in themselves.
+    bool runsFit(const Side& side, int memberCount) const;
 };
+
+namespace {
+
+// Where each member of `from`'s stretch stands in `to`, in runs; false
+// when one is missing there or two stand in one place. Mostly a place or
+// two off the one before it, or behind the end of a run not long left
+// (members that moved together, with others between them that stayed);
+// the few others are looked for along the stretch, and past a handful of
+// those through a sorted table of the stretch.
+bool runsOf(const QList<Node*>& from, const QList<Node*>& to, int first, int last,
+            QVector<QPair<qint32, qint32>>& runs)
+{
+    runs.clear();
+    std::vector<std::pair<Node*, int>> table;
+    int searches = 0;
+    std::array<int, 4> recentEnds;
+    recentEnds.fill(-1);
+    const auto place = [&](Node* n, int guess) {
+        for (int step = 0; step <= 4; ++step)
+            for (const int p : {guess + step, guess - step})
+                if (p >= first && p <= last && to.at(p) == n)
+                    return p;
+        for (const int end : recentEnds)
+            for (int p = end; end >= 0 && p < end + 4; ++p)
+                if (p >= first && p <= last && to.at(p) == n)
+                    return p;
+        if (searches < 8) {
+            ++searches;
+            for (int p = first; p <= last; ++p)
+                if (to.at(p) == n)
+                    return p;
+            return -1;
+        }
+        if (table.empty()) {
+            table.reserve(std::size_t(last - first + 1));
+            for (int p = first; p <= last; ++p)
+                table.emplace_back(to.at(p), p);
+            std::sort(table.begin(), table.end());
+        }
+        const auto found = std::lower_bound(table.begin(), table.end(), std::make_pair(n, -1));
+        return found != table.end() && found->first == n ? found->second : -1;
+    };
+    std::vector<bool> taken(std::size_t(std::max(0, last - first + 1)), false);
+    int shift = 0;
+    for (int i = first; i <= last; ++i) {
+        Node* n = from.at(i);
+        int p = i + shift;
+        const bool onRun = !runs.isEmpty() && p >= first && p <= last && to.at(p) == n;
+        if (!onRun)
+            p = place(n, p);
+        if (p < 0 || taken[std::size_t(p - first)])
+            return false;
+        taken[std::size_t(p - first)] = true;
+        if (onRun) {
+            ++runs.last().second;
+        } else {
+            if (!runs.isEmpty()) {
+                std::rotate(recentEnds.rbegin(), recentEnds.rbegin() + 1, recentEnds.rend());
+                recentEnds[0] = runs.last().first + runs.last().second;
+            }
+            runs.append(qMakePair(qint32(p), qint32(1)));
+            shift = p - i;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 void LayerOrderUndo::Impl::keepChangedStretch()
 {
@@ -268,74 +343,18 @@ void LayerOrderUndo::Impl::keepChangedStretch()
     bool fits = now.size() == count;
     int from = 0;
     int to = count - 1;
-    QVector<QPair<qint32, qint32>> runs;
     if (fits) {
         while (from < count && same(from))
             ++from;
         while (to >= from && same(to))
             --to;
-        // Where each member of the stretch stands now. Mostly a place or
-        // two off the one before it, or behind the end of a run not long
-        // left (members that moved together, with others between them that
-        // stayed); the few others are looked for along the stretch, and
-        // past a handful of those through a sorted table of the stretch.
-        std::vector<std::pair<Node*, int>> table;
-        int searches = 0;
-        std::array<int, 4> recentEnds;
-        recentEnds.fill(-1);
-        const auto place = [&](Node* n, int guess) {
-            for (int step = 0; step <= 4; ++step)
-                for (const int p : {guess + step, guess - step})
-                    if (p >= from && p <= to && now.at(p) == n)
-                        return p;
-            for (const int end : recentEnds)
-                for (int p = end; end >= 0 && p < end + 4; ++p)
-                    if (p >= from && p <= to && now.at(p) == n)
-                        return p;
-            if (searches < 8) {
-                ++searches;
-                for (int p = from; p <= to; ++p)
-                    if (now.at(p) == n)
-                        return p;
-                return -1;
-            }
-            if (table.empty()) {
-                table.reserve(std::size_t(to - from + 1));
-                for (int p = from; p <= to; ++p)
-                    table.emplace_back(now.at(p), p);
-                std::sort(table.begin(), table.end());
-            }
-            const auto found = std::lower_bound(table.begin(), table.end(), std::make_pair(n, -1));
-            return found != table.end() && found->first == n ? found->second : -1;
-        };
         // A move only reorders: each member of the stretch stands once in
-        // it again. Anything else keeps the whole list.
-        std::vector<bool> taken(std::size_t(std::max(0, to - from + 1)), false);
-        int shift = 0;
-        for (int i = from; fits && i <= to; ++i) {
-            Node* n = old.at(i);
-            int p = i + shift;
-            const bool onRun = !runs.isEmpty() && p >= from && p <= to && now.at(p) == n;
-            if (!onRun)
-                p = place(n, p);
-            if (p < 0 || taken[std::size_t(p - from)]) {
-                fits = false;
-                break;
-            }
-            taken[std::size_t(p - from)] = true;
-            if (onRun) {
-                ++runs.last().second;
-            } else {
-                if (!runs.isEmpty()) {
-                    std::rotate(recentEnds.rbegin(), recentEnds.rbegin() + 1, recentEnds.rend());
-                    recentEnds[0] = runs.last().first + runs.last().second;
-                }
-                runs.append(qMakePair(qint32(p), qint32(1)));
-                shift = p - i;
-            }
-        }
+        // it on the other side. Anything else keeps the whole list.
+        fits = runsOf(old, now, from, to, sideBefore.runs) && runsOf(now, old, from, to, sideAfter.runs);
     }
     if (!fits) {
+        sideBefore = Side();
+        sideAfter = Side();
         // Only the members still in the graph are read.
         const QSet<Node*> live(now.begin(), now.end());
         placement.members.clear();
@@ -350,24 +369,30 @@ void LayerOrderUndo::Impl::keepChangedStretch()
     stretchKept = true;
     stretchFrom = from;
     stretchLength = std::max(0, to - from + 1);
-    stretchRuns = runs;
+    sideBefore.numbered = placement.numbered;
+    sideAfter.numbered = graph->numberedMembers();
     if (to >= was->numbered) {
-        stretchIndices.reserve(stretchLength);
+        sideBefore.indices.reserve(stretchLength);
         for (int i = from; i <= to; ++i)
-            stretchIndices.append(indexBefore(i));
+            sideBefore.indices.append(indexBefore(i));
+    }
+    if (to >= numberedNow) {
+        sideAfter.indices.reserve(stretchLength);
+        for (int i = from; i <= to; ++i)
+            sideAfter.indices.append(indexNow(i));
     }
 }
 
-bool LayerOrderUndo::Impl::runsFit(int memberCount) const
+bool LayerOrderUndo::Impl::runsFit(const Side& side, int memberCount) const
 {
     if (stretchFrom < 0 || stretchLength < 0 || stretchFrom > memberCount - stretchLength)
         return false;
-    if (!stretchIndices.isEmpty() && stretchIndices.size() != stretchLength)
+    if (!side.indices.isEmpty() && side.indices.size() != stretchLength)
         return false;
     // The lengths first: each place is marked only once they add up, so
     // that a damaged record allocates nothing for what it claims.
     qint64 total = 0;
-    for (const auto& run : stretchRuns) {
+    for (const auto& run : side.runs) {
         if (run.second <= 0 || run.first < stretchFrom || run.first - stretchFrom > stretchLength - run.second)
             return false;
         total += run.second;
@@ -377,7 +402,7 @@ bool LayerOrderUndo::Impl::runsFit(int memberCount) const
     if (memberCount == std::numeric_limits<int>::max())
         return true;
     std::vector<bool> named(std::size_t(stretchLength), false);
-    for (const auto& run : stretchRuns)
+    for (const auto& run : side.runs)
         for (int k = 0; k < run.second; ++k) {
             const std::size_t at = std::size_t(run.first - stretchFrom + k);
             if (named[at])
@@ -387,18 +412,19 @@ bool LayerOrderUndo::Impl::runsFit(int memberCount) const
     return true;
 }
 
-void LayerOrderUndo::Impl::restoreStretch(Graph* graph, const QList<Node*>& members, QVector<int> indices) const
+void LayerOrderUndo::Impl::restoreStretch(Graph* graph, const Side& side, const QList<Node*>& members,
+                                          QVector<int> indices) const
 {
     QList<Node*> order = members;
-    if (runsFit(members.size())) {
+    if (runsFit(side, members.size())) {
         int at = stretchFrom;
-        for (const auto& run : stretchRuns)
+        for (const auto& run : side.runs)
             for (int k = 0; k < run.second; ++k, ++at) {
                 order[at] = members.at(run.first + k);
-                indices[at] = stretchIndices.isEmpty() ? at : stretchIndices.at(at - stretchFrom);
+                indices[at] = side.indices.isEmpty() ? at : side.indices.at(at - stretchFrom);
             }
     }
-    graph->restoreMemberOrder(order, indices, placement.numbered);
+    graph->restoreMemberOrder(order, indices, side.numbered);
 }
 
 LayerOrderUndo::LayerOrderUndo() : Undo(kLayerOrderName, LayerOrder), d(std::make_unique<Impl>()) {}
@@ -505,32 +531,53 @@ bool LayerOrderUndo::isEmpty() const
     return d->before.isEmpty();
 }
 
-void LayerOrderUndo::undo()
+namespace {
+
+// The member list and indices as they stand, for a stretch to go into.
+void membersNow(Graph* graph, QList<Node*>& members, QVector<int>& indices)
+{
+    members = graph->nodes();
+    const int numbered = graph->numberedMembersTrusted() ? std::min(graph->numberedMembers(), members.size()) : 0;
+    indices.reserve(members.size());
+    for (int i = 0; i < members.size(); ++i)
+        indices.append(i < numbered ? i : members.at(i)->sortIndex());
+}
+
+} // namespace
+
+Graph* LayerOrderUndo::graphOfLayers() const
 {
     Node* target = d->addresses.isEmpty() ? nullptr : ownerAddress(d->addresses.first()).toNode();
-    auto* graph = target && (target->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(target) : nullptr;
+    return target && (target->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(target) : nullptr;
+}
+
+void LayerOrderUndo::undo()
+{
+    Graph* graph = graphOfLayers();
     QList<Node*> members;
     QVector<int> indices;
     // Even a move that left the member list as it was has its undo place
     // links anew: the list and indices the move left come back too.
-    if (graph && d->stretchKept) {
-        members = graph->nodes();
-        const int numbered = graph->numberedMembersTrusted() ? std::min(graph->numberedMembers(), members.size()) : 0;
-        indices.reserve(members.size());
-        for (int i = 0; i < members.size(); ++i)
-            indices.append(i < numbered ? i : members.at(i)->sortIndex());
-    }
+    if (graph && d->stretchKept)
+        membersNow(graph, members, indices);
     placeLayers(d->addresses, d->before, true);
     if (!graph)
         return;
     if (d->stretchKept)
-        d->restoreStretch(graph, members, indices);
+        d->restoreStretch(graph, d->sideBefore, members, indices);
     d->placement.restore(graph);
 }
 
 void LayerOrderUndo::redo()
 {
+    Graph* graph = d->stretchKept ? graphOfLayers() : nullptr;
+    QList<Node*> members;
+    QVector<int> indices;
+    if (graph)
+        membersNow(graph, members, indices);
     placeLayers(d->addresses, d->after, false);
+    if (graph)
+        d->restoreStretch(graph, d->sideAfter, members, indices);
 }
 
 int LayerOrderUndo::memoryUsage() const
@@ -542,7 +589,8 @@ int LayerOrderUndo::memoryUsage() const
         for (const LayerParentUndoData& e : *table)
             bytes += e.parent.memoryUsage() + 88 + 16;
     bytes += d->placement.memoryUsage();
-    bytes += 8 * qint64(d->stretchRuns.size()) + 4 * qint64(d->stretchIndices.size());
+    for (const Impl::Side* side : {&d->sideBefore, &d->sideAfter})
+        bytes += 8 * qint64(side->runs.size()) + 4 * qint64(side->indices.size());
     if (d->taken)
         bytes += 8 * qint64(d->taken->members.size()) + 4 * qint64(d->taken->tailIndices.size());
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
@@ -575,25 +623,28 @@ void LayerOrderUndo::readFromStream(QDataStream& stream)
     if (device && device->peek(4) == stretchTagBytes(stream)) {
         quint32 tag = 0;
         stream >> tag >> read.stretchFrom >> read.stretchLength;
-        if (!readCountedList<qint32>(stream, read.stretchRuns, [](QDataStream& in, QPair<qint32, qint32>& run) {
-                in >> run.first >> run.second;
-            })
-            || !readCountedList<qint32>(stream, read.stretchIndices))
-            return;
-        // The runs are checked against the member list when undo uses
-        // them; here only against themselves.
-        read.stretchKept = true;
-        if (!read.runsFit(std::numeric_limits<qint32>::max())) {
-            stream.setStatus(QDataStream::ReadCorruptData);
-            return;
+        for (Impl::Side* side : {&read.sideBefore, &read.sideAfter}) {
+            stream >> side->numbered;
+            if (!readCountedList<qint32>(stream, side->runs, [](QDataStream& in, QPair<qint32, qint32>& run) {
+                    in >> run.first >> run.second;
+                })
+                || !readCountedList<qint32>(stream, side->indices))
+                return;
+            // The runs are checked against the member list when undo or
+            // redo uses them; here only against themselves.
+            if (!read.runsFit(*side, std::numeric_limits<int>::max())) {
+                stream.setStatus(QDataStream::ReadCorruptData);
+                return;
+            }
         }
+        read.stretchKept = true;
     }
     d->taken.reset();
     d->stretchKept = read.stretchKept;
     d->stretchFrom = read.stretchFrom;
     d->stretchLength = read.stretchLength;
-    d->stretchRuns = read.stretchRuns;
-    d->stretchIndices = read.stretchIndices;
+    d->sideBefore = read.sideBefore;
+    d->sideAfter = read.sideAfter;
     d->placement = placement;
     d->addresses = addresses;
     d->before = tables[0];
@@ -609,10 +660,13 @@ void LayerOrderUndo::writeToStream(QDataStream& stream)
     writePlacement(stream, d->placement);
     if (!d->stretchKept)
         return;
-    stream << kStretchTag << d->stretchFrom << d->stretchLength << qint32(d->stretchRuns.size());
-    for (const auto& run : qAsConst(d->stretchRuns))
-        stream << run.first << run.second;
-    writeCountedList<qint32>(stream, d->stretchIndices);
+    stream << kStretchTag << d->stretchFrom << d->stretchLength;
+    for (const Impl::Side* side : {&d->sideBefore, &d->sideAfter}) {
+        stream << side->numbered << qint32(side->runs.size());
+        for (const auto& run : side->runs)
+            stream << run.first << run.second;
+        writeCountedList<qint32>(stream, side->indices);
+    }
 }
 
 } // namespace krel

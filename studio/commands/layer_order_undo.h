@@ -19,6 +19,7 @@
 
 namespace krel {
 
+class Graph;
 class Layer;
 
 struct LayerParentUndoData
@@ -60,6 +61,9 @@ public:
     void writeToStream(QDataStream& stream) override;
 
 private:
+    // The graph the captured layers sit in, as their addresses name it.
+    Graph* graphOfLayers() const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
