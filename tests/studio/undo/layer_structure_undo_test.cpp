@@ -8,6 +8,7 @@
 #include "studio/commands/layer_order_undo.h"
 #include "studio/commands/layer_undo.h"
 #include "studio/commands/node_passthrough_undo.h"
+#include "studio/commands/node_undo_streams.h"
 #include "studio/commands/render_node_undo.h"
 
 #include "studio/evaluation/layer_cache.h"
@@ -258,6 +259,109 @@ TEST_F(LayerStructureUndoTest, ReparentingIsUndoneAndRedone)
     EXPECT_EQ(back->memoryUsage(), record.memoryUsage());
     back->undo();
     EXPECT_EQ(a->parentLayer(), nullptr);
+}
+
+// Each member by name with its sort index: the member order a layer order
+// record gives back.
+QStringList memberOrder(Graph* graph)
+{
+    QStringList out;
+    for (Node* n : graph->nodes())
+        out << QStringLiteral("%1@%2").arg(n->name()).arg(n->sortIndex());
+    return out;
+}
+
+// Seeded moves of a few layers at a time under others, in a scene of
+// layers that draw linked nodes. Each move's record, written and read back,
+// and the same record in the form written before records kept only the
+// changed stretch of the member list (the whole list in the placement, no
+// stretch), both undo to the member order, indices and structure from
+// before the move; the record with the stretch redoes to those from after
+// it, however its layers were moved.
+TEST_F(LayerStructureUndoTest, RecordsOfEitherFormUndoAndRedoMovesAlike)
+{
+    std::mt19937 rng(7);
+    QList<krel::Layer*> layers{a, b, c};
+    QList<Node*> drawn;
+    for (int i = 0; i < 12; ++i) {
+        krel::Layer* layer = f.layer(QStringLiteral("L%1").arg(i));
+        layers.append(layer);
+        drawn.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
+        if (i > 0 && rng() % 2 == 0)
+            f.link(drawn.at(int(rng() % unsigned(i))), drawn.last());
+    }
+    // Every layer linked to a parent once: a record read back cannot tell
+    // which inputs had never been linked, and a first link sets its node
+    // up anew.
+    for (krel::Layer* layer : qAsConst(layers)) {
+        krel::Layer* other = layer == a ? b : a;
+        layer->setParentLayer(other, 0);
+        layer->setParentLayer(nullptr, 0);
+    }
+    f.scene()->sortForDependencies();
+    for (int round = 0; round < 24; ++round) {
+        QList<krel::Layer*> moving;
+        const int take = 1 + int(rng() % 3);
+        for (int k = 0; k < take; ++k) {
+            krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
+            if (!moving.contains(layer))
+                moving.append(layer);
+        }
+        krel::Layer* parent = rng() % 4 == 0 ? nullptr : layers.at(int(rng() % unsigned(layers.size())));
+        const QStringList orderBefore = memberOrder(f.scene());
+        const QByteArray structureBefore = structureOf(f.scene());
+        const GraphPlacement whole = GraphPlacement::of(f.scene());
+        LayerOrderUndo record(QList<krel::Layer*>(moving) << parent);
+        for (krel::Layer* layer : qAsConst(moving))
+            if (parent != layer && (!parent || !parent->hasParentLayer(layer)))
+                layer->setParentLayer(parent, int(rng() % 3));
+        record.endCapture();
+        if (record.isEmpty())
+            continue;
+        const QStringList orderAfter = memberOrder(f.scene());
+        const QByteArray structureAfter = structureOf(f.scene());
+
+        QByteArray older;
+        {
+            QDataStream out(&older, QIODevice::WriteOnly);
+            out << qint32(Undo::LayerOrder) << record.name();
+            writeCountedList<quint32>(out, record.addresses());
+            out << record.before() << record.after();
+            writePlacement(out, whole);
+        }
+        QDataStream in(older);
+        Undo* read = nullptr;
+        in >> read;
+        ASSERT_EQ(in.status(), QDataStream::Ok) << round;
+        ASSERT_TRUE(in.atEnd()) << round;
+        std::unique_ptr<LayerOrderUndo> old(dynamic_cast<LayerOrderUndo*>(read));
+        ASSERT_TRUE(old) << round;
+        auto back = readBack(record);
+        ASSERT_TRUE(back) << round;
+        const auto expectBefore = [&](const char* what) {
+            EXPECT_EQ(memberOrder(f.scene()), orderBefore) << what << ", round " << round;
+            EXPECT_EQ(structureOf(f.scene()), structureBefore) << what << ", round " << round;
+        };
+        const auto expectAfter = [&](const char* what) {
+            EXPECT_EQ(memberOrder(f.scene()), orderAfter) << what << ", round " << round;
+            EXPECT_EQ(structureOf(f.scene()), structureAfter) << what << ", round " << round;
+        };
+        back->undo();
+        expectBefore("stretch, undo");
+        back->redo();
+        expectAfter("stretch, redo");
+        // The whole list puts the members back from wherever they stand;
+        // without a stretch of the side after, redo leaves the members where
+        // placing the links puts them.
+        old->undo();
+        expectBefore("whole list, undo");
+        old->redo();
+        EXPECT_EQ(structureOf(f.scene()), structureAfter) << "whole list, redo, round " << round;
+        old->undo();
+        expectBefore("whole list, undone again");
+        back->redo();
+        expectAfter("stretch, redone from there");
+    }
 }
 
 // A layer brought back from the delete record and then moved back out to
