@@ -424,7 +424,15 @@ void LayerOrderUndo::Impl::restoreStretch(Graph* graph, const Side& side, const 
                 indices[at] = side.indices.isEmpty() ? at : side.indices.at(at - stretchFrom);
             }
     }
-    graph->restoreMemberOrder(order, indices, side.numbered);
+    // Mostly placing the links put the members just so: a graph left as it
+    // stands keeps what it knows of its order.
+    const QList<Node*> current = graph->nodes();
+    bool same = current == order && graph->numberedMembers() == side.numbered;
+    const int numbered = graph->numberedMembersTrusted() ? std::min(graph->numberedMembers(), current.size()) : 0;
+    for (int i = 0; same && i < current.size(); ++i)
+        same = (i < numbered ? i : current.at(i)->sortIndex()) == indices.at(i);
+    if (!same)
+        graph->restoreMemberOrder(order, indices, side.numbered);
 }
 
 LayerOrderUndo::LayerOrderUndo() : Undo(kLayerOrderName, LayerOrder), d(std::make_unique<Impl>()) {}
