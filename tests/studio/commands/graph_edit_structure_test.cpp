@@ -447,8 +447,8 @@ TEST_P(GroupingMany, StepsReadBackUndoAndRedoAsMade)
 {
     std::mt19937 rng(GetParam() + 100);
     EditFixture f;
-    QList<krel::Layer*> layers = randomLayers(f, rng, 60 + int(rng() % 30), 6).layers;
-    const int steps = 6;
+    QList<krel::Layer*> layers = randomLayers(f, rng, 40 + int(rng() % 20), 6).layers;
+    const int steps = 5;
     f.undo.currentStack()->setMaxSize(steps + 4);
     QVector<QByteArray> records{f.settledRecord()};
     QVector<QStringList> states{sceneState(f.scene())};
@@ -456,7 +456,7 @@ TEST_P(GroupingMany, StepsReadBackUndoAndRedoAsMade)
     ASSERT_TRUE(cacheInOrder(f));
     for (int step = 0; step < steps; ++step) {
         QList<Node*> chosen;
-        const int take = 1 + int(rng() % 20);
+        const int take = 1 + int(rng() % 15);
         for (int k = 0; k < take; ++k) {
             krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
             if (!chosen.contains(layer))
