@@ -36,12 +36,13 @@ void Layer::layoutLayerParameters(NodeCache* cache, ParameterLayout* layout)
     material->setBackgroundColor(background);
     material->addParameter(LibraryMaterialParameter);
     // The layer's own material is offered only while no library material
-    // stands in for it.
+    // stands in for it. A material item is no node, so its address resolves
+    // to no object: the walk's success alone tells that the item is there.
     const QVariant library = cache ? cache->value(LibraryMaterialParameter) : QVariant();
     const GraphAddress address = library.value<GraphAddress>();
     bool resolves = false;
     if (!address.isEmpty())
-        resolves = address.resolve(&resolves) != nullptr && resolves;
+        address.resolve(&resolves);
     if (!resolves)
         material->addParameter(MaterialParameterId);
     material->addParameter(FillTransformParameter);

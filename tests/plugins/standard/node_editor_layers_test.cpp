@@ -1,16 +1,21 @@
 // The node mode on the layers of a vector scene: the layer box lists the
-// enclosing layers from the outermost, and a layer with a render node
-// shows the render node's groups first, then the layer's own.
+// enclosing layers from the outermost, a layer with a render node shows the
+// render node's groups first, then the layer's own, and the layer's own
+// material editor steps aside while a library material paints the layer.
 
 #include "parameter_editor_fixture.h"
 
 #include "studio/command_manager/program_scene_support.h"
 #include "studio/core/core.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
+#include "studio/document/value_items.h"
 
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
 #include "studio/nodes/graphic_scene.h"
+#include "studio/parameter_views/material_parameter_view.h"
 #include "studio/parameters/value_parameter.h"
 
 #include <QComboBox>
@@ -90,6 +95,98 @@ TEST_F(NodeModeLayers, ALayerShowsItsRenderNodesGroupsBeforeItsOwn)
     EXPECT_EQ(titles.count(QStringLiteral("Render group")), 1) << "the layer's own groups follow";
     EXPECT_EQ(boxItems(mode->familyBox()), QStringList({"Render"})) << "the boxes describe the render node";
     EXPECT_EQ(boxItems(mode->layerBox()), QStringList({"Outer", "Inner"}));
+}
+
+// What the layer's "Material" group holds, and whether the sheet carries
+// the editor of the layer's own material.
+struct MaterialGroup
+{
+    QVector<unsigned int> ids;
+    bool ownEditor = false;
+};
+
+MaterialGroup materialGroup(NodeEditorMode* mode)
+{
+    MaterialGroup shown;
+    if (!mode || !mode->parameterLayout())
+        return shown;
+    for (ParameterViewGroup* group : mode->parameterLayout()->groups())
+        if (group->groupTitle() == QStringLiteral("Material"))
+            shown.ids = group->parameterIds();
+    shown.ownEditor = !mode->parameterLayout()->findChildren<MaterialParameterView*>().isEmpty();
+    return shown;
+}
+
+enum class LibraryMaterial { None, InTheLibrary, NotInTheLibrary };
+
+struct MaterialCase
+{
+    const char* name;
+    LibraryMaterial library;
+    bool ownMaterialShown;
+};
+
+void PrintTo(const MaterialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NodeModeLayerMaterial : public NodeModeLayers, public ::testing::WithParamInterface<MaterialCase>
+{
+protected:
+    // The address a person's drop of a material item writes.
+    GraphAddress addressFor(LibraryMaterial library)
+    {
+        switch (library) {
+        case LibraryMaterial::None: return GraphAddress();
+        case LibraryMaterial::InTheLibrary: {
+            Library* items = Project::current()->library();
+            return items->addItem(new MaterialItem(Material(), QStringLiteral("Paint")), items->rootFolder())
+                ->address();
+        }
+        case LibraryMaterial::NotInTheLibrary: return stray.address();
+        }
+        return GraphAddress();
+    }
+    MaterialItem stray{Material(), QStringLiteral("Elsewhere")};
+};
+
+TEST_P(NodeModeLayerMaterial, TheOwnMaterialIsOfferedOnlyWhileNoLibraryMaterialPaintsTheLayer)
+{
+    const MaterialCase& c = GetParam();
+    ASSERT_TRUE(inner->setParameterValue(Layer::LibraryMaterialParameter,
+                                         QVariant::fromValue(addressFor(c.library)))
+                || c.library == LibraryMaterial::None);
+    select(inner);
+    ASSERT_TRUE(shows(inner));
+    const MaterialGroup shown = materialGroup(nodeMode());
+    ASSERT_FALSE(shown.ids.isEmpty()) << "the layer has its material group";
+    EXPECT_EQ(shown.ids.first(), unsigned(Layer::LibraryMaterialParameter));
+    EXPECT_EQ(shown.ids.contains(Layer::MaterialParameterId), c.ownMaterialShown);
+    EXPECT_EQ(shown.ownEditor, c.ownMaterialShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NodeModeLayerMaterial,
+    ::testing::Values(MaterialCase{"NoLibraryMaterial", LibraryMaterial::None, true},
+                      MaterialCase{"AMaterialOfTheLibrary", LibraryMaterial::InTheLibrary, false},
+                      MaterialCase{"AnItemTheLibraryDoesNotHold", LibraryMaterial::NotInTheLibrary, true}),
+    [](const ::testing::TestParamInfo<MaterialCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NodeModeLayers, TheOwnMaterialComesBackWhenTheLibraryMaterialIsTakenAway)
+{
+    Library* items = Project::current()->library();
+    LibraryItem* paint = items->addItem(new MaterialItem(Material(), QStringLiteral("Paint")), items->rootFolder());
+    ASSERT_NE(paint, nullptr);
+    select(inner);
+    ASSERT_TRUE(shows(inner));
+    ASSERT_TRUE(materialGroup(nodeMode()).ownEditor);
+
+    ASSERT_TRUE(inner->setParameterValue(Layer::LibraryMaterialParameter, QVariant::fromValue(paint->address())));
+    EXPECT_TRUE(spinUntil([&] { return !materialGroup(nodeMode()).ownEditor; }))
+        << "the sheet is laid out again without the layer's own material";
+    ASSERT_TRUE(inner->setParameterValue(Layer::LibraryMaterialParameter, QVariant::fromValue(GraphAddress())));
+    EXPECT_TRUE(spinUntil([&] { return materialGroup(nodeMode()).ownEditor; }));
 }
 
 } // namespace node_editor_layers_test
