@@ -160,6 +160,20 @@ void GizmoLayer::updateGizmoRect(const bounds_i& rect)
     requestRedraw(gizmoLayerTransform().mapBounds(rect));
 }
 
+bool GizmoLayer::dragTurn(const GizmoMouseEvent* event, const point_d& centre, double* radians) const
+{
+    const point_d start = sceneTransform().inverted().map(event->layerPositionStart());
+    const point_d now = event->scenePosition();
+    const double ax = std::trunc(start.x - centre.x);
+    const double ay = std::trunc(start.y - centre.y);
+    const double bx = std::trunc(now.x - centre.x);
+    const double by = std::trunc(now.y - centre.y);
+    if (ax == bx && ay == by)
+        return false;
+    *radians = std::atan2(by, bx) - std::atan2(ay, ax);
+    return true;
+}
+
 void GizmoLayer::updateAllGizmos()
 {
     recalculateGizmoBounds();

@@ -80,6 +80,10 @@ public:
     // The topmost interactive, visible gizmo at the point (gizmo-layer
     // space), or null.
     ToolGizmo* gizmoAt(const point_d& point) const;
+    // The turn in radians about `centre` (scene) from where the drag was
+    // pressed to where the pointer is now, both taken to whole scene units
+    // from the centre; false while the pointer stays in the press's unit.
+    bool dragTurn(const GizmoMouseEvent* event, const point_d& centre, double* radians) const;
 
     bounds_i bounds() const override;
     bool contains(const point_i& point) const override;

@@ -208,16 +208,8 @@ void BoundingTransformLayer::gizmoModified(GizmoMouseEvent* event)
             m_report = true;
         m_centre->setPosition(p);
     } else if (gizmo == m_arc1 || gizmo == m_arc2) {
-        const point_d centre = m_centre->position();
-        const point_d start = sceneTransform().inverted().map(event->layerPositionStart());
-        const point_d now = event->scenePosition();
-        const double ax = std::trunc(start.x - centre.x);
-        const double ay = std::trunc(start.y - centre.y);
-        const double bx = std::trunc(now.x - centre.x);
-        const double by = std::trunc(now.y - centre.y);
-        if (ax == bx && ay == by)
+        if (!dragTurn(event, m_centre->position(), &m_lastRotation))
             return;
-        m_lastRotation = std::atan2(by, bx) - std::atan2(ay, ax);
         m_builder.setRotationRadians(m_lastRotation);
         const trans_affine M = m_start * m_builder.xform();
         m_box->setPosition(point_d(M.tx, M.ty));
