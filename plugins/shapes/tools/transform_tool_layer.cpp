@@ -18,80 +18,16 @@ namespace {
 
 constexpr int TransformLayerSelectionModified = 149;
 
-void transformLayerStyle(ToolGizmo* gizmo, const QColor& color, const QString& tooltip)
-{
-    gizmo->setDefaultColor(color);
-    if (!tooltip.isEmpty())
-        gizmo->setTooltip(tooltip);
-}
-
 } // namespace
 
 TransformToolLayer::TransformToolLayer(QObject* parent) : GizmoLayer(GizmoLayer::TypeName, parent)
 {
-    m_pivot = new CrosshairGizmo();
-    m_pivot->setCoordinateSpace(ToolGizmo::ZoomSpace);
-    m_pivot->setTooltip(QStringLiteral("Move Pivot"));
-
-    m_rotateRing = new RingGizmo();
-    m_rotateRing->setRadius(80);
-    m_rotateRing->setArc(90.0);
-    m_rotateRing->setOffset(-90.0);
-    transformLayerStyle(m_rotateRing, Qt::blue, QStringLiteral("Rotate"));
-
     m_pivotRing = new RingGizmo();
     m_pivotRing->setRadius(20);
     m_pivotRing->setArc(270.0);
-    transformLayerStyle(m_pivotRing, Qt::blue, QStringLiteral("Rotate Pivot"));
-
-    m_xAxis = new LineGizmo(point_d(0.0, 0.0), point_d(100.0, 0.0));
-    transformLayerStyle(m_xAxis, Qt::red, QString());
-    m_yAxis = new LineGizmo(point_d(0.0, 0.0), point_d(0.0, 100.0));
-    transformLayerStyle(m_yAxis, Qt::green, QString());
-
-    m_moveX = new PointGizmo(point_i(100, 0));
-    transformLayerStyle(m_moveX, Qt::red, QStringLiteral("Move X"));
-    m_moveX->setCursor(QCursor(Qt::SizeBDiagCursor));
-    m_moveY = new PointGizmo(point_i(0, 100));
-    transformLayerStyle(m_moveY, Qt::green, QStringLiteral("Move Y"));
-    m_moveY->setCursor(QCursor(Qt::SizeFDiagCursor));
-
-    m_cornerLine1 = new LineGizmo(point_d(30.0, 30.0), point_d(30.0, 0.0));
-    transformLayerStyle(m_cornerLine1, Qt::gray, QString());
-    m_cornerLine2 = new LineGizmo(point_d(30.0, 30.0), point_d(0.0, 30.0));
-    transformLayerStyle(m_cornerLine2, Qt::gray, QString());
-
-    auto square = [](RectangleGizmo* gizmo, const point_d& at) {
-        gizmo->setRect(bounds_d(-4.0, -4.0, 4.0, 4.0));
-        gizmo->setPosition(at);
-    };
-    m_scaleX = new RectangleGizmo();
-    square(m_scaleX, point_d(30.0, 0.0));
-    transformLayerStyle(m_scaleX, Qt::red, QStringLiteral("Scale X"));
-    m_scaleX->setCursor(QCursor(Qt::SizeBDiagCursor));
-    m_scaleY = new RectangleGizmo();
-    square(m_scaleY, point_d(0.0, 30.0));
-    transformLayerStyle(m_scaleY, Qt::green, QStringLiteral("Scale Y"));
-    m_scaleY->setCursor(QCursor(Qt::SizeFDiagCursor));
-    m_uniformScale = new RectangleGizmo();
-    square(m_uniformScale, point_d(30.0, 30.0));
-    transformLayerStyle(m_uniformScale, Qt::gray, QStringLiteral("Uniform Scale"));
-    m_uniformScale->setCursor(QCursor(Qt::SizeBDiagCursor));
-
-    for (ToolGizmo* child : {static_cast<ToolGizmo*>(m_rotateRing), static_cast<ToolGizmo*>(m_pivotRing),
-                             static_cast<ToolGizmo*>(m_xAxis), static_cast<ToolGizmo*>(m_yAxis),
-                             static_cast<ToolGizmo*>(m_moveX), static_cast<ToolGizmo*>(m_moveY),
-                             static_cast<ToolGizmo*>(m_cornerLine1), static_cast<ToolGizmo*>(m_cornerLine2),
-                             static_cast<ToolGizmo*>(m_scaleX), static_cast<ToolGizmo*>(m_scaleY),
-                             static_cast<ToolGizmo*>(m_uniformScale)}) {
-        child->setParentGizmo(m_pivot);
-        addGizmo(child);
-    }
-    for (ToolGizmo* line : {static_cast<ToolGizmo*>(m_xAxis), static_cast<ToolGizmo*>(m_yAxis),
-                            static_cast<ToolGizmo*>(m_cornerLine1), static_cast<ToolGizmo*>(m_cornerLine2)})
-        line->setIsInteractive(false);
-    addGizmo(m_pivot);
-    setGizmoVisibility(false);
+    m_pivotRing->setDefaultColor(QColor(Qt::blue));
+    m_pivotRing->setTooltip(QStringLiteral("Rotate Pivot"));
+    m_handles.addTo(this, {m_pivotRing});
 }
 
 TransformToolLayer::~TransformToolLayer()
@@ -110,9 +46,9 @@ void TransformToolLayer::setGizmoVisibility(bool visible)
         gizmo->setVisible(visible);
 }
 
-point_d TransformToolLayer::pivotPosition() const { return m_pivot->position(); }
+point_d TransformToolLayer::pivotPosition() const { return pivotGizmo()->position(); }
 
-double TransformToolLayer::pivotRotation() const { return m_pivot->rotation(); }
+double TransformToolLayer::pivotRotation() const { return pivotGizmo()->rotation(); }
 
 bool TransformToolLayer::computeValidity() const
 {
@@ -142,7 +78,7 @@ void TransformToolLayer::setVisibility(bool value)
 
 void TransformToolLayer::setValid(bool value) { m_valid = value; }
 
-void TransformToolLayer::emitPivot() { emit pivotUpdated(m_pivot->position(), m_pivot->rotation()); }
+void TransformToolLayer::emitPivot() { emit pivotUpdated(pivotGizmo()->position(), pivotGizmo()->rotation()); }
 
 void TransformToolLayer::centerPivot()
 {
@@ -155,9 +91,9 @@ void TransformToolLayer::centerPivot()
         centre = viewport()->hierarchyTransform().map(
             point_d(b.x1 + (b.x2 - b.x1) * 0.5, b.y1 + (b.y2 - b.y1) * 0.5));
     }
-    m_pivot->setPosition(centre);
+    pivotGizmo()->setPosition(centre);
     showWhenWanted();
-    m_pivot->setRotation(0.0);
+    pivotGizmo()->setRotation(0.0);
     emitPivot();
     updateAllGizmos();
 }
@@ -205,63 +141,30 @@ void TransformToolLayer::receiveEvent(int code, void* sender, void* a, void* b)
 
 void TransformToolLayer::layoutGizmos()
 {
-    const double s = invertedScale();
-    m_moveX->setPosition(point_d(100.0 * s, 0.0));
-    m_moveY->setPosition(point_d(0.0, 100.0 * s));
-    m_scaleX->setPosition(point_d(30.0 * s, 0.0));
-    m_scaleY->setPosition(point_d(0.0, 30.0 * s));
-    m_uniformScale->setPosition(point_d(30.0 * s, 30.0 * s));
-    m_xAxis->setPointB(point_d(100.0 * s, 0.0));
-    m_yAxis->setPointB(point_d(0.0, 100.0 * s));
-    m_cornerLine1->setPointA(point_d(30.0 * s, 30.0 * s));
-    m_cornerLine1->setPointB(point_d(30.0 * s, 0.0));
-    m_cornerLine2->setPointA(point_d(30.0 * s, 30.0 * s));
-    m_cornerLine2->setPointB(point_d(0.0, 30.0 * s));
+    m_handles.layout(invertedScale());
     updateAllGizmos();
 }
 
 void TransformToolLayer::interactionBegan(ToolGizmo* gizmo)
 {
     m_interacting = true;
-    m_pivotStart = m_pivot->position();
-    m_pivotStartRotation = m_pivot->rotation();
+    m_pivotStart = pivotGizmo()->position();
+    m_pivotStartRotation = pivotGizmo()->rotation();
     m_pressed = gizmo;
     // Placing the pivot edits nothing.
-    if (gizmo != m_pivot && gizmo != m_pivotRing && viewport())
+    if (gizmo != pivotGizmo() && gizmo != m_pivotRing && viewport())
         emit prepareForTransform(viewport()->hierarchyTransform());
 }
 
 void TransformToolLayer::interactionFinished()
 {
-    if (m_pressed && m_pressed != m_pivot && m_pressed != m_pivotRing)
+    if (m_pressed && m_pressed != pivotGizmo() && m_pressed != m_pivotRing)
         emit transformCompleted();
     m_interacting = false;
     m_pressed = nullptr;
-    m_pivotStart = m_pivot->position();
-    for (ToolGizmo* gizmo : {static_cast<ToolGizmo*>(m_moveX), static_cast<ToolGizmo*>(m_moveY),
-                             static_cast<ToolGizmo*>(m_scaleX), static_cast<ToolGizmo*>(m_scaleY),
-                             static_cast<ToolGizmo*>(m_uniformScale), static_cast<ToolGizmo*>(m_xAxis),
-                             static_cast<ToolGizmo*>(m_yAxis), static_cast<ToolGizmo*>(m_cornerLine1),
-                             static_cast<ToolGizmo*>(m_cornerLine2)})
+    m_pivotStart = pivotGizmo()->position();
+    for (ToolGizmo* gizmo : m_handles.boxHandles())
         gizmo->setVisible(true);
-}
-
-bool TransformToolLayer::measureRotation(GizmoMouseEvent* event, double* delta) const
-{
-    const point_d pivot = m_pivot->position();
-    const point_d start = sceneTransform().inverted().map(event->layerPositionStart());
-    const point_d now = event->scenePosition();
-    const double ax = std::trunc(start.x - pivot.x);
-    const double ay = std::trunc(start.y - pivot.y);
-    const double bx = std::trunc(now.x - pivot.x);
-    const double by = std::trunc(now.y - pivot.y);
-    if (ax == bx && ay == by)
-        return false;
-    double d = std::atan2(by, bx) - std::atan2(ay, ax);
-    if (event->modifiers() & Qt::ShiftModifier)
-        d = SnapManager::constrain(d * 180.0 / M_PI, 15.0) * M_PI / 180.0;
-    *delta = d;
-    return true;
 }
 
 void TransformToolLayer::gizmoModified(GizmoMouseEvent* event)
@@ -273,41 +176,45 @@ void TransformToolLayer::gizmoModified(GizmoMouseEvent* event)
     m_scale = point_d(1.0, 1.0);
     m_rotationDelta = 0.0;
     ToolGizmo* gizmo = event->gizmo();
+    CrosshairGizmo* pivot = pivotGizmo();
     const point_d d = event->sceneDeltaTotal();
-    const double theta = m_pivot->rotation();
+    const double theta = pivot->rotation();
     const trans_affine turn(std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta), 0.0, 0.0);
-    if (gizmo == m_pivot) {
-        m_pivot->setPosition(event->parentPosition());
+    if (gizmo == pivot) {
+        pivot->setPosition(event->parentPosition());
         m_pivotPlaced = true;
         emitPivot();
-    } else if (gizmo == m_moveX) {
+    } else if (gizmo == m_handles.moveX()) {
         const double u = turn.inverted().mapVector(d).x;
-        m_pivot->setPosition(point_d(m_pivotStart.x + u * std::cos(theta), m_pivotStart.y + u * std::sin(theta)));
+        pivot->setPosition(
+            point_d(m_pivotStart.x + u * std::cos(theta), m_pivotStart.y + u * std::sin(theta)));
         emitPivot();
         emit translated(point_d(u, 0.0));
-    } else if (gizmo == m_moveY) {
+    } else if (gizmo == m_handles.moveY()) {
         const double v = turn.inverted().mapVector(d).y;
-        m_pivot->setPosition(point_d(m_pivotStart.x - v * std::sin(theta), m_pivotStart.y + v * std::cos(theta)));
+        pivot->setPosition(point_d(m_pivotStart.x - v * std::sin(theta), m_pivotStart.y + v * std::cos(theta)));
         emitPivot();
         emit translated(point_d(0.0, v));
-    } else if (gizmo == m_scaleX) {
+    } else if (gizmo == m_handles.scaleX()) {
         m_scale = point_d(d.x / 100.0 + 1.0, 1.0);
         emit scaled(m_scale);
-    } else if (gizmo == m_scaleY) {
+    } else if (gizmo == m_handles.scaleY()) {
         m_scale = point_d(1.0, d.y / 100.0 + 1.0);
         emit scaled(m_scale);
-    } else if (gizmo == m_uniformScale) {
+    } else if (gizmo == m_handles.uniformScale()) {
         const double k = std::max(d.y, d.x) / UniformHandleDistance + 1.0;
         m_scale = k == 0.0 ? point_d(0.000001, 0.000001) : point_d(k, k);
         emit scaled(m_scale);
-    } else if (gizmo == m_rotateRing || gizmo == m_pivotRing) {
+    } else if (gizmo == m_handles.rotate() || gizmo == m_pivotRing) {
         double delta = 0.0;
-        if (!measureRotation(event, &delta))
+        if (!dragTurn(event, pivot->position(), &delta))
             return;
+        if (event->modifiers() & Qt::ShiftModifier)
+            delta = SnapManager::constrain(delta * 180.0 / M_PI, 15.0) * M_PI / 180.0;
         m_rotationDelta = delta;
-        m_pivot->setRotation(m_pivotStartRotation + delta);
+        pivot->setRotation(m_pivotStartRotation + delta);
         emitPivot();
-        if (gizmo == m_rotateRing)
+        if (gizmo == m_handles.rotate())
             emit rotated(delta * 180.0 / M_PI);
     }
     updateAllGizmos();

@@ -12,19 +12,10 @@
 
 #include "studio/evaluation/snap_source.h"
 #include "studio/viewport/gizmo_layer.h"
+#include "studio/viewport/transform_handles.h"
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-
-#include <array>
-
-namespace krel {
-class CrosshairGizmo;
-class LineGizmo;
-class PointGizmo;
-class RectangleGizmo;
-class RingGizmo;
-} // namespace krel
 
 namespace krel::shapes {
 
@@ -32,9 +23,8 @@ class TransformToolLayer : public GizmoLayer, public SnapSource
 {
     Q_OBJECT
 public:
-    // Scene units from the pivot to the uniform scale handle's corner: 30
-    // times the square root of 2.
-    static constexpr double UniformHandleDistance = 42.4264068711;
+    // Scene units from the pivot to the uniform scale handle's corner.
+    static constexpr double UniformHandleDistance = TransformHandles::UniformHandleDistance;
 
     explicit TransformToolLayer(QObject* parent = nullptr);
     ~TransformToolLayer() override;
@@ -47,14 +37,14 @@ public:
     point_d pivotPosition() const;
     double pivotRotation() const;
 
-    CrosshairGizmo* pivotGizmo() const { return m_pivot; }
-    RingGizmo* rotateRing() const { return m_rotateRing; }
+    CrosshairGizmo* pivotGizmo() const { return m_handles.pivot(); }
+    RingGizmo* rotateRing() const { return m_handles.rotate(); }
     RingGizmo* pivotRing() const { return m_pivotRing; }
-    PointGizmo* moveXGizmo() const { return m_moveX; }
-    PointGizmo* moveYGizmo() const { return m_moveY; }
-    RectangleGizmo* scaleXGizmo() const { return m_scaleX; }
-    RectangleGizmo* scaleYGizmo() const { return m_scaleY; }
-    RectangleGizmo* uniformScaleGizmo() const { return m_uniformScale; }
+    PointGizmo* moveXGizmo() const { return m_handles.moveX(); }
+    PointGizmo* moveYGizmo() const { return m_handles.moveY(); }
+    RectangleGizmo* scaleXGizmo() const { return m_handles.scaleX(); }
+    RectangleGizmo* scaleYGizmo() const { return m_handles.scaleY(); }
+    RectangleGizmo* uniformScaleGizmo() const { return m_handles.uniformScale(); }
 
     void removedFromViewport(ViewportController* controller) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
@@ -82,9 +72,6 @@ private:
     bool computeValidity() const;
     void showWhenWanted();
     void emitPivot();
-    // The turn since the press about the pivot, or false while the pointer
-    // has not left the start direction by a whole unit.
-    bool measureRotation(GizmoMouseEvent* event, double* delta) const;
     void redrawWhole();
 
     bool m_visibilityWanted = false;
@@ -98,18 +85,9 @@ private:
     double m_rotationDelta = 0.0;
     ViewportController* m_listened = nullptr;
 
-    CrosshairGizmo* m_pivot = nullptr;
-    RingGizmo* m_rotateRing = nullptr;
+    TransformHandles m_handles;
+    // Turns the pivot and the handles without turning what they edit.
     RingGizmo* m_pivotRing = nullptr;
-    LineGizmo* m_xAxis = nullptr;
-    LineGizmo* m_yAxis = nullptr;
-    PointGizmo* m_moveX = nullptr;
-    PointGizmo* m_moveY = nullptr;
-    LineGizmo* m_cornerLine1 = nullptr;
-    LineGizmo* m_cornerLine2 = nullptr;
-    RectangleGizmo* m_scaleX = nullptr;
-    RectangleGizmo* m_scaleY = nullptr;
-    RectangleGizmo* m_uniformScale = nullptr;
 };
 
 } // namespace krel::shapes

@@ -30,13 +30,6 @@ const QByteArray kLayerToolOverlayListener = QByteArrayLiteral("Layer Tool Overl
 // transform singular.
 constexpr double kLayerToolOverlayTinyScale = 1e-6;
 
-void layerToolOverlayStyle(ToolGizmo* gizmo, Qt::GlobalColor color, const char* tooltip)
-{
-    gizmo->setDefaultColor(QColor(color));
-    if (tooltip)
-        gizmo->setTooltip(QString::fromLatin1(tooltip));
-}
-
 SelectionManager* layerToolOverlaySelection()
 {
     return core::selection();
@@ -57,62 +50,7 @@ double layerToolOverlayFactor(double f) { return f == 0.0 ? kLayerToolOverlayTin
 LayerToolOverlay::LayerToolOverlay(QObject* parent) : GizmoLayer(GizmoLayer::TypeName, parent)
 {
     setTransformSpace(HierarchyTransformSpace);
-
-    m_rotate = new RingGizmo();
-    m_rotate->setRadius(80);
-    m_rotate->setArc(90.0);
-    m_rotate->setOffset(-90.0);
-    layerToolOverlayStyle(m_rotate, Qt::blue, "Rotate");
-
-    m_xAxis = new LineGizmo(point_d(0.0, 0.0), point_d(100.0, 0.0));
-    layerToolOverlayStyle(m_xAxis, Qt::red, nullptr);
-    m_xAxis->setIsInteractive(false);
-    m_yAxis = new LineGizmo(point_d(0.0, 0.0), point_d(0.0, 100.0));
-    layerToolOverlayStyle(m_yAxis, Qt::green, nullptr);
-    m_yAxis->setIsInteractive(false);
-
-    m_moveX = new PointGizmo(point_i(100, 0));
-    layerToolOverlayStyle(m_moveX, Qt::red, "Move X");
-    m_moveX->setCursor(QCursor(Qt::SizeBDiagCursor));
-    m_moveY = new PointGizmo(point_i(0, 100));
-    layerToolOverlayStyle(m_moveY, Qt::green, "Move Y");
-    m_moveY->setCursor(QCursor(Qt::SizeFDiagCursor));
-
-    m_side1 = new LineGizmo(point_d(30.0, 30.0), point_d(30.0, 0.0));
-    layerToolOverlayStyle(m_side1, Qt::gray, nullptr);
-    m_side1->setIsInteractive(false);
-    m_side2 = new LineGizmo(point_d(30.0, 30.0), point_d(0.0, 30.0));
-    layerToolOverlayStyle(m_side2, Qt::gray, nullptr);
-    m_side2->setIsInteractive(false);
-
-    auto square = [](Qt::GlobalColor color, Qt::CursorShape cursor, const char* tooltip, const point_d& at) {
-        auto* handle = new RectangleGizmo();
-        handle->setRect(bounds_d(-4.0, -4.0, 4.0, 4.0));
-        handle->setPosition(at);
-        layerToolOverlayStyle(handle, color, tooltip);
-        handle->setCursor(QCursor(cursor));
-        return handle;
-    };
-    m_scaleX = square(Qt::red, Qt::SizeBDiagCursor, "Scale X", point_d(30.0, 0.0));
-    m_scaleY = square(Qt::green, Qt::SizeFDiagCursor, "Scale Y", point_d(0.0, 30.0));
-    m_uniform = square(Qt::gray, Qt::SizeBDiagCursor, "Uniform Scale", point_d(30.0, 30.0));
-
-    m_pivot = new CrosshairGizmo();
-    m_pivot->setCoordinateSpace(ToolGizmo::ZoomSpace);
-    m_pivot->setTooltip(QStringLiteral("Move Pivot"));
-
-    for (ToolGizmo* child : {static_cast<ToolGizmo*>(m_rotate), static_cast<ToolGizmo*>(m_xAxis),
-                             static_cast<ToolGizmo*>(m_yAxis), static_cast<ToolGizmo*>(m_moveX),
-                             static_cast<ToolGizmo*>(m_moveY), static_cast<ToolGizmo*>(m_side1),
-                             static_cast<ToolGizmo*>(m_side2), static_cast<ToolGizmo*>(m_scaleX),
-                             static_cast<ToolGizmo*>(m_scaleY), static_cast<ToolGizmo*>(m_uniform)}) {
-        child->setParentGizmo(m_pivot);
-        addGizmo(child);
-    }
-    // Added last, so it is tested first.
-    addGizmo(m_pivot);
-    for (ToolGizmo* gizmo : gizmos())
-        gizmo->setVisible(false);
+    m_handles.addTo(this);
 
     if (SelectionManager* selection = layerToolOverlaySelection())
         connect(selection, &SelectionManager::nodeSelectionChanged, this, &LayerToolOverlay::nodeSelectionChanged);
@@ -132,12 +70,7 @@ LayerToolOverlay::~LayerToolOverlay()
     m_caches.clear();
 }
 
-point_d LayerToolOverlay::pivot() const { return m_pivot->position(); }
-
-QList<ToolGizmo*> LayerToolOverlay::childHandles() const
-{
-    return {m_moveX, m_moveY, m_scaleX, m_scaleY, m_uniform, m_xAxis, m_yAxis, m_side1, m_side2};
-}
+point_d LayerToolOverlay::pivot() const { return pivotHandle()->position(); }
 
 void LayerToolOverlay::becameEnabled()
 {
@@ -251,8 +184,9 @@ void LayerToolOverlay::receiveEvent(int code, void* sender, void* a, void* b)
         if (!m_interacting && !m_caches.isEmpty()) {
             const trans_affine g = m_caches.first()->globalTransform();
             const point_d now(g.tx, g.ty);
-            const point_d at = m_pivot->position();
-            m_pivot->setPosition(point_d(at.x + now.x - m_lastTranslation.x, at.y + now.y - m_lastTranslation.y));
+            CrosshairGizmo* pivot = pivotHandle();
+            const point_d at = pivot->position();
+            pivot->setPosition(point_d(at.x + now.x - m_lastTranslation.x, at.y + now.y - m_lastTranslation.y));
             m_lastTranslation = now;
         }
         resetHandles();
@@ -272,14 +206,14 @@ void LayerToolOverlay::resetHandles()
             if (m_space == LayerTool::CenterSpace) {
                 const bounds_d b = cache->globalFamilyBounds(controller->sceneChannel());
                 if (b.x1 <= b.x2 && b.y1 <= b.y2)
-                    m_pivot->setPosition(point_d(b.x1 + (b.x2 - b.x1) * 0.5, b.y1 + (b.y2 - b.y1) * 0.5));
+                    pivotHandle()->setPosition(point_d(b.x1 + (b.x2 - b.x1) * 0.5, b.y1 + (b.y2 - b.y1) * 0.5));
                 else
-                    m_pivot->setPosition(m_defaultPivot);
+                    pivotHandle()->setPosition(m_defaultPivot);
             } else {
-                m_pivot->setPosition(m_defaultPivot);
+                pivotHandle()->setPosition(m_defaultPivot);
             }
         }
-        m_pivot->setRotation(static_cast<const agg::trans_affine&>(layerTransform).rotation());
+        pivotHandle()->setRotation(static_cast<const agg::trans_affine&>(layerTransform).rotation());
     }
     updateAllGizmos();
     layoutGizmos();
@@ -288,33 +222,22 @@ void LayerToolOverlay::resetHandles()
 void LayerToolOverlay::layoutGizmos()
 {
     const bool any = !m_caches.isEmpty();
-    if (m_interacting && m_dragged == m_rotate) {
+    if (m_interacting && m_dragged == rotateHandle()) {
         for (ToolGizmo* gizmo : gizmos())
-            gizmo->setVisible(gizmo == m_pivot || gizmo == m_rotate);
+            gizmo->setVisible(gizmo == pivotHandle() || gizmo == rotateHandle());
     } else if (!m_interacting) {
         for (ToolGizmo* gizmo : gizmos())
             gizmo->setVisible(any);
     }
-    const double s = invertedScale();
-    m_moveX->setPosition(point_d(100.0 * s, 0.0));
-    m_moveY->setPosition(point_d(0.0, 100.0 * s));
-    m_scaleX->setPosition(point_d(30.0 * s, 0.0));
-    m_scaleY->setPosition(point_d(0.0, 30.0 * s));
-    m_uniform->setPosition(point_d(30.0 * s, 30.0 * s));
-    m_xAxis->setPointB(point_d(100.0 * s, 0.0));
-    m_yAxis->setPointB(point_d(0.0, 100.0 * s));
-    m_side1->setPointA(point_d(30.0 * s, 30.0 * s));
-    m_side1->setPointB(point_d(30.0 * s, 0.0));
-    m_side2->setPointA(point_d(30.0 * s, 30.0 * s));
-    m_side2->setPointB(point_d(0.0, 30.0 * s));
+    m_handles.layout(invertedScale());
     updateAllGizmos();
 }
 
 void LayerToolOverlay::interactionBegan(ToolGizmo* gizmo)
 {
     m_interacting = true;
-    m_pivotStart = m_pivot->position();
-    m_rotationStart = m_pivot->rotation();
+    m_pivotStart = pivotHandle()->position();
+    m_rotationStart = pivotHandle()->rotation();
     m_dragged = gizmo;
     emit prepareForTransform(this);
     layoutGizmos();
@@ -329,43 +252,36 @@ void LayerToolOverlay::gizmoModified(GizmoMouseEvent* event)
         return;
     ToolGizmo* gizmo = event->gizmo();
     const point_d d = event->deltaTotal();
-    const double a = m_pivot->rotation();
+    const double a = pivotHandle()->rotation();
     const trans_affine toScene = invertedTransform();
-    if (gizmo == m_moveX) {
+    if (gizmo == moveXHandle()) {
         const double u = layerToolOverlayTurnBack(d, a).x;
         m_translateDelta = toScene.map(point_d(u * std::cos(a), u * std::sin(a)));
         const double u2 = layerToolOverlayTurnBack(m_translateDelta, a).x;
-        m_pivot->setPosition(point_d(m_pivotStart.x + u2 * std::cos(a), m_pivotStart.y + u2 * std::sin(a)));
-    } else if (gizmo == m_moveY) {
+        pivotHandle()->setPosition(point_d(m_pivotStart.x + u2 * std::cos(a), m_pivotStart.y + u2 * std::sin(a)));
+    } else if (gizmo == moveYHandle()) {
         const double v = layerToolOverlayTurnBack(d, a).y;
         m_translateDelta = toScene.map(point_d(-v * std::sin(a), v * std::cos(a)));
         const double v2 = layerToolOverlayTurnBack(m_translateDelta, a).y;
-        m_pivot->setPosition(point_d(m_pivotStart.x - v2 * std::sin(a), m_pivotStart.y + v2 * std::cos(a)));
-    } else if (gizmo == m_scaleX) {
+        pivotHandle()->setPosition(point_d(m_pivotStart.x - v2 * std::sin(a), m_pivotStart.y + v2 * std::cos(a)));
+    } else if (gizmo == scaleXHandle()) {
         m_scaleDelta = point_d(layerToolOverlayFactor(d.x / 100.0 + 1.0), 1.0);
-    } else if (gizmo == m_scaleY) {
+    } else if (gizmo == scaleYHandle()) {
         m_scaleDelta = point_d(1.0, layerToolOverlayFactor(d.y / 100.0 + 1.0));
-    } else if (gizmo == m_uniform) {
-        const double f = layerToolOverlayFactor(std::max(d.y, d.x) / UniformHandleDistance + 1.0);
+    } else if (gizmo == uniformScaleHandle()) {
+        const double f = layerToolOverlayFactor(std::max(d.y, d.x) / TransformHandles::UniformHandleDistance + 1.0);
         m_scaleDelta = point_d(f, f);
-    } else if (gizmo == m_pivot) {
-        m_pivot->setPosition(event->parentPosition());
+    } else if (gizmo == pivotHandle()) {
+        pivotHandle()->setPosition(event->parentPosition());
         m_pivotMoved = true;
-    } else if (gizmo == m_rotate) {
-        const point_d centre = m_pivot->position();
-        const point_d start = sceneTransform().inverted().map(event->layerPositionStart());
-        const point_d now = event->scenePosition();
-        const double ax = std::trunc(start.x - centre.x);
-        const double ay = std::trunc(start.y - centre.y);
-        const double bx = std::trunc(now.x - centre.x);
-        const double by = std::trunc(now.y - centre.y);
-        if (ax == bx && ay == by)
+    } else if (gizmo == rotateHandle()) {
+        double delta = 0.0;
+        if (!dragTurn(event, pivotHandle()->position(), &delta))
             return;
-        double delta = std::atan2(by, bx) - std::atan2(ay, ax);
         if (event->modifiers() & Qt::ShiftModifier)
             delta = SnapManager::constrain(delta * 180.0 / M_PI, 15.0) * M_PI / 180.0;
         m_rotateDelta = delta;
-        m_pivot->setRotation(m_rotationStart + delta);
+        pivotHandle()->setRotation(m_rotationStart + delta);
         layoutGizmos();
     }
     emit performTransform(this);
@@ -384,8 +300,8 @@ void LayerToolOverlay::interactionFinished()
         const trans_affine g = m_caches.first()->globalTransform();
         m_lastTranslation = point_d(g.tx, g.ty);
     }
-    m_pivotStart = m_pivot->position();
-    for (ToolGizmo* gizmo : childHandles())
+    m_pivotStart = pivotHandle()->position();
+    for (ToolGizmo* gizmo : m_handles.boxHandles())
         gizmo->setVisible(true);
     layoutGizmos();
 }

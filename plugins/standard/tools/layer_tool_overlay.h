@@ -15,18 +15,14 @@
 
 #include "studio/document/selection_manager.h"
 #include "studio/viewport/gizmo_layer.h"
+#include "studio/viewport/transform_handles.h"
 
 #include "kernel/geometry/primitives.h"
 
 #include <QList>
 
 namespace krel {
-class CrosshairGizmo;
 class LayerCache;
-class LineGizmo;
-class PointGizmo;
-class RectangleGizmo;
-class RingGizmo;
 } // namespace krel
 
 namespace krel::standard {
@@ -35,10 +31,6 @@ class LayerToolOverlay : public GizmoLayer
 {
     Q_OBJECT
 public:
-    // Screen pixels from the pivot to the uniform scale handle: 30 times
-    // the square root of 2.
-    static constexpr double UniformHandleDistance = 42.4264068711;
-
     explicit LayerToolOverlay(QObject* parent = nullptr);
     ~LayerToolOverlay() override;
 
@@ -52,17 +44,17 @@ public:
     bool pivotMoved() const { return m_pivotMoved; }
     bool isInteracting() const { return m_interacting; }
 
-    CrosshairGizmo* pivotHandle() const { return m_pivot; }
-    RingGizmo* rotateHandle() const { return m_rotate; }
-    LineGizmo* xAxis() const { return m_xAxis; }
-    LineGizmo* yAxis() const { return m_yAxis; }
-    PointGizmo* moveXHandle() const { return m_moveX; }
-    PointGizmo* moveYHandle() const { return m_moveY; }
-    LineGizmo* boxSide1() const { return m_side1; }
-    LineGizmo* boxSide2() const { return m_side2; }
-    RectangleGizmo* scaleXHandle() const { return m_scaleX; }
-    RectangleGizmo* scaleYHandle() const { return m_scaleY; }
-    RectangleGizmo* uniformScaleHandle() const { return m_uniform; }
+    CrosshairGizmo* pivotHandle() const { return m_handles.pivot(); }
+    RingGizmo* rotateHandle() const { return m_handles.rotate(); }
+    LineGizmo* xAxis() const { return m_handles.xAxis(); }
+    LineGizmo* yAxis() const { return m_handles.yAxis(); }
+    PointGizmo* moveXHandle() const { return m_handles.moveX(); }
+    PointGizmo* moveYHandle() const { return m_handles.moveY(); }
+    LineGizmo* boxSide1() const { return m_handles.side1(); }
+    LineGizmo* boxSide2() const { return m_handles.side2(); }
+    RectangleGizmo* scaleXHandle() const { return m_handles.scaleX(); }
+    RectangleGizmo* scaleYHandle() const { return m_handles.scaleY(); }
+    RectangleGizmo* uniformScaleHandle() const { return m_handles.uniformScale(); }
 
     void becameEnabled() override;
     void removedFromViewport(ViewportController* controller) override;
@@ -90,7 +82,6 @@ private:
     void loadNodes(const QList<Node*>& nodes);
     void resetHandles();
     void forget(LayerCache* cache);
-    QList<ToolGizmo*> childHandles() const;
 
     QList<LayerCache*> m_caches;
     point_d m_pivotStart {0.0, 0.0};
@@ -104,18 +95,7 @@ private:
     ToolGizmo* m_dragged = nullptr;
     bool m_interacting = false;
     bool m_pivotMoved = false;
-
-    RingGizmo* m_rotate = nullptr;
-    LineGizmo* m_xAxis = nullptr;
-    LineGizmo* m_yAxis = nullptr;
-    PointGizmo* m_moveX = nullptr;
-    PointGizmo* m_moveY = nullptr;
-    LineGizmo* m_side1 = nullptr;
-    LineGizmo* m_side2 = nullptr;
-    RectangleGizmo* m_scaleX = nullptr;
-    RectangleGizmo* m_scaleY = nullptr;
-    RectangleGizmo* m_uniform = nullptr;
-    CrosshairGizmo* m_pivot = nullptr;
+    TransformHandles m_handles;
 };
 
 } // namespace krel::standard
