@@ -288,4 +288,13 @@ void Tool::clearViewportFrame()
 
 QColor Tool::viewportFrameColor() const { return d->frameColor; }
 
+double nudgeDistance(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ControlModifier)
+        return applicationSetting("nudge.small", 1.0).toDouble();
+    if (modifiers & Qt::AltModifier)
+        return applicationSetting("nudge.large", 20.0).toDouble();
+    return applicationSetting("nudge.normal", 5.0).toDouble();
+}
+
 } // namespace krel

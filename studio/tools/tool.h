@@ -154,4 +154,9 @@ private:
 // The tool pointer as signals carry it.
 using ToolPtr = Tool*;
 
+// How far one arrow-key nudge moves, in scene units, as the user set it:
+// "nudge.small" with Control (which wins over Alt), "nudge.large" with Alt,
+// "nudge.normal" without either.
+double nudgeDistance(Qt::KeyboardModifiers modifiers);
+
 } // namespace krel

@@ -171,14 +171,7 @@ void BaseEditToolMode::componentStored(krel::NodePtr, krel::Component) { selecti
 
 void BaseEditToolMode::nudge(const point_d& direction, const ToolContext& context)
 {
-    // Control wins over Alt.
-    double distance = 5.0;
-    if (context.modifiers & Qt::ControlModifier)
-        distance = applicationSetting("nudge.small", 1.0).toDouble();
-    else if (context.modifiers & Qt::AltModifier)
-        distance = applicationSetting("nudge.large", 20.0).toDouble();
-    else
-        distance = applicationSetting("nudge.normal", 5.0).toDouble();
+    const double distance = nudgeDistance(context.modifiers);
     const point_d offset(direction.x * distance, direction.y * distance);
     if (!std::isfinite(offset.x) || !std::isfinite(offset.y))
         return;

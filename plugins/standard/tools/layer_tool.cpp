@@ -238,13 +238,7 @@ bool LayerTool::keyUp(const ToolContext&) { return false; }
 
 void LayerTool::nudge(const ToolContext& context, const point_d& direction)
 {
-    double distance = 0.0;
-    if (context.modifiers & Qt::ControlModifier)
-        distance = applicationSetting("nudge.small", 1.0).toDouble();
-    else if (context.modifiers & Qt::AltModifier)
-        distance = applicationSetting("nudge.large", 20.0).toDouble();
-    else
-        distance = applicationSetting("nudge.normal", 5.0).toDouble();
+    const double distance = nudgeDistance(context.modifiers);
     if (!std::isfinite(distance))
         return;
     ViewportController* viewport = layerToolActiveViewport();
