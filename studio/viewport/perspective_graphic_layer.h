@@ -11,6 +11,7 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/nodes/perspective_corners.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
@@ -18,17 +19,6 @@ namespace krel {
 class PointGizmo;
 class PolygonGizmo;
 class RectangleGizmo;
-
-// The parameters a perspective deform keeps its rectangle, quad and mode in.
-// The source corners follow each other (A, B), as do the quad's (A..D).
-struct PerspectiveParameterIds
-{
-    unsigned int sourceA = 0;
-    unsigned int targetA = 0;
-    unsigned int overlayMode = 0;
-    // The overlay mode's value that places the source rectangle.
-    int sourceMode = 0;
-};
 
 class PerspectiveGraphicLayer : public NodeGizmoLayer
 {

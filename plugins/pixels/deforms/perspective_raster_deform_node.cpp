@@ -20,6 +20,7 @@
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
+#include "studio/nodes/perspective_corners.h"
 #include "studio/viewport/perspective_graphic_layer.h"
 #include "studio/viewport/pixel_selection_layer.h"
 
@@ -54,18 +55,11 @@ const QByteArray PerspectiveRasterDeformNode::IdType = QByteArrayLiteral("krel.p
 
 namespace {
 
-QVariant perspectivePoint(double x, double y)
-{
-    return QVariant::fromValue(point_d(x, y));
-}
-
-// A stored point; anything else reads as the origin.
-point_d perspectiveToPoint(const QVariant& value)
-{
-    if (value.userType() != qMetaTypeId<point_d>() || !value.constData())
-        return point_d(0.0, 0.0);
-    return *static_cast<const point_d*>(value.constData());
-}
+// Where the corners and the mode live, for the handles and the corner edits.
+constexpr PerspectiveParameterIds kRasterPerspectiveIds {PerspectiveRasterDeformNode::SourceAParameter,
+                                                         PerspectiveRasterDeformNode::TargetAParameter,
+                                                         PerspectiveRasterDeformNode::OverlayModeParameter,
+                                                         PerspectiveRasterDeformNode::EditSource};
 
 // Renders through one AGG pipeline; Pixfmt fixes the depth, Interpolator
 // whether (and how) a mask weighs the transform.
@@ -308,28 +302,11 @@ QVariant PerspectiveRasterDeformNode::parameterData(const unsigned int& id, Para
 bool PerspectiveRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)
 {
     if (id == ResetParameter) {
-        const point_d a = perspectiveToPoint(parameterValue(SourceAParameter));
-        const point_d b = perspectiveToPoint(parameterValue(SourceBParameter));
-        const point_d lo(std::min(a.x, b.x), std::min(a.y, b.y));
-        const point_d hi(std::max(a.x, b.x), std::max(a.y, b.y));
-        setParameterValue(TargetAParameter, perspectivePoint(lo.x, lo.y));
-        setParameterValue(TargetBParameter, perspectivePoint(hi.x, lo.y));
-        setParameterValue(TargetCParameter, perspectivePoint(hi.x, hi.y));
-        setParameterValue(TargetDParameter, perspectivePoint(lo.x, hi.y));
+        resetPerspectiveTarget(this, kRasterPerspectiveIds);
         return true;
     }
     if (id == FitToBoundsParameter) {
-        CacheManager* caches = core::cacheManager();
-        auto* cache = caches ? dynamic_cast<SceneNodeCache*>(caches->cacheForNode(this, true, true)) : nullptr;
-        if (!cache)
-            return true;
-        const bounds_d global = cache->globalBounds(1);
-        qCDebug(lcNodes) << "Fit to bounds" << global.width() << cache->localBounds(1).width();
-        // A cache without bounds yet would give the empty box's extremes.
-        if (!global.isValid())
-            return true;
-        setParameterValue(SourceAParameter, perspectivePoint(global.x1, global.y1));
-        setParameterValue(SourceBParameter, perspectivePoint(global.x2, global.y2));
+        fitPerspectiveSource(this, kRasterPerspectiveIds);
         return true;
     }
     return RasterModifierNode::setParameterValue(id, value);
@@ -355,12 +332,7 @@ void PerspectiveRasterDeformNode::layoutParameters(NodeCache* cache, ParameterLa
 
 void PerspectiveRasterDeformNode::seedFromBounds(const bounds_d& b)
 {
-    setParameterValue(SourceAParameter, perspectivePoint(b.x1, b.y1));
-    setParameterValue(SourceBParameter, perspectivePoint(b.x2, b.y2));
-    setParameterValue(TargetAParameter, perspectivePoint(b.x1, b.y1));
-    setParameterValue(TargetBParameter, perspectivePoint(b.x2, b.y1));
-    setParameterValue(TargetCParameter, perspectivePoint(b.x2, b.y2));
-    setParameterValue(TargetDParameter, perspectivePoint(b.x1, b.y2));
+    seedPerspective(this, kRasterPerspectiveIds, b);
 }
 
 void PerspectiveRasterDeformNode::initDefaultConnection(void* upstream, NodeCache* cache)
@@ -509,12 +481,7 @@ void PerspectiveRasterDeformNode::evaluate(NodeCache* cache, const EvaluationCon
 
 NodeGizmoLayer* PerspectiveRasterDeformNode::createGizmoLayer(SceneNodeCache* cache)
 {
-    PerspectiveParameterIds ids;
-    ids.sourceA = SourceAParameter;
-    ids.targetA = TargetAParameter;
-    ids.overlayMode = OverlayModeParameter;
-    ids.sourceMode = EditSource;
-    return new PerspectiveGraphicLayer(cache, ids);
+    return new PerspectiveGraphicLayer(cache, kRasterPerspectiveIds);
 }
 
 } // namespace krel::pixels

@@ -12,6 +12,7 @@
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/point_d_parameter.h"
+#include "studio/nodes/perspective_corners.h"
 #include "studio/viewport/perspective_graphic_layer.h"
 
 #include "kernel/graphic/graphic.h"
@@ -43,16 +44,11 @@ constexpr ParameterRow PerspectiveVirudiDeformSheet[] = {
     {PerspectiveVirudiDeformNode::ResetParameter, kindKey(".reset")},
 };
 
-QVariant perspectiveValue(const point_d& p)
-{
-    return QVariant::fromValue(p);
-}
-
-// A stored point; anything else reads as the origin.
-point_d storedPoint(const QVariant& value)
-{
-    return value.canConvert<point_d>() ? value.value<point_d>() : point_d(0.0, 0.0);
-}
+// Where the corners and the mode live, for the handles and the corner edits.
+constexpr PerspectiveParameterIds kVectorPerspectiveIds {PerspectiveVirudiDeformNode::SourceAParameter,
+                                                         PerspectiveVirudiDeformNode::TargetAParameter,
+                                                         PerspectiveVirudiDeformNode::OverlayModeParameter,
+                                                         PerspectiveVirudiDeformNode::PlaceSource};
 
 // Twice the signed area of the triangle abc: 0 when they lie on one line.
 double perspectiveTurn(const point_d& a, const point_d& b, const point_d& c)
@@ -114,26 +110,11 @@ void PerspectiveVirudiDeformNode::init()
 bool PerspectiveVirudiDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)
 {
     if (id == ResetParameter) {
-        const point_d s = storedPoint(parameterValue(SourceAParameter));
-        const point_d t = storedPoint(parameterValue(SourceBParameter));
-        const point_d lo(std::min(s.x, t.x), std::min(s.y, t.y));
-        const point_d hi(std::max(s.x, t.x), std::max(s.y, t.y));
-        setParameterValue(TargetAParameter, perspectiveValue(lo));
-        setParameterValue(TargetBParameter, perspectiveValue(point_d(hi.x, lo.y)));
-        setParameterValue(TargetCParameter, perspectiveValue(hi));
-        setParameterValue(TargetDParameter, perspectiveValue(point_d(lo.x, hi.y)));
+        resetPerspectiveTarget(this, kVectorPerspectiveIds);
         return false;
     }
     if (id == FitToBoundsParameter) {
-        auto* cache = dynamic_cast<SceneNodeCache*>(core::cacheManager()->cacheForNode(this, true, true));
-        if (!cache)
-            return false;
-        const bounds_d G = cache->globalBounds(1);
-        // Bounds not measured yet would give the empty box's extremes.
-        if (!G.isValid())
-            return false;
-        setParameterValue(SourceAParameter, perspectiveValue(point_d(G.x1, G.y1)));
-        setParameterValue(SourceBParameter, perspectiveValue(point_d(G.x2, G.y2)));
+        fitPerspectiveSource(this, kVectorPerspectiveIds);
         return false;
     }
     return MaskedVirudiModifierNode::setParameterValue(id, value);
@@ -169,12 +150,7 @@ void PerspectiveVirudiDeformNode::initDefaultConnection(void* upstream, NodeCach
     const bounds_d B = measured.bounds;
     if (!B.isValid())
         return;
-    setParameterValue(SourceAParameter, perspectiveValue(point_d(B.x1, B.y1)));
-    setParameterValue(SourceBParameter, perspectiveValue(point_d(B.x2, B.y2)));
-    setParameterValue(TargetAParameter, perspectiveValue(point_d(B.x1, B.y1)));
-    setParameterValue(TargetBParameter, perspectiveValue(point_d(B.x2, B.y1)));
-    setParameterValue(TargetCParameter, perspectiveValue(point_d(B.x2, B.y2)));
-    setParameterValue(TargetDParameter, perspectiveValue(point_d(B.x1, B.y2)));
+    seedPerspective(this, kVectorPerspectiveIds, B);
 }
 
 void PerspectiveVirudiDeformNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
@@ -227,12 +203,7 @@ void PerspectiveVirudiDeformNode::evaluateGraphic(Graphic* graphic, SceneNodeCac
 
 NodeGizmoLayer* PerspectiveVirudiDeformNode::createGizmoLayer(SceneNodeCache* cache)
 {
-    PerspectiveParameterIds ids;
-    ids.sourceA = SourceAParameter;
-    ids.targetA = TargetAParameter;
-    ids.overlayMode = OverlayModeParameter;
-    ids.sourceMode = PlaceSource;
-    return new PerspectiveGraphicLayer(cache, ids);
+    return new PerspectiveGraphicLayer(cache, kVectorPerspectiveIds);
 }
 
 } // namespace krel::shapes
