@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QString>
 
+#include <algorithm>
+
 namespace krel {
 
 namespace {
@@ -95,6 +97,19 @@ void TransformHandles::layout(double s)
     m_side1->setPointB(point_d(30.0 * s, 0.0));
     m_side2->setPointA(point_d(30.0 * s, 30.0 * s));
     m_side2->setPointB(point_d(0.0, 30.0 * s));
+}
+
+point_d TransformHandles::scaleFactors(const ToolGizmo* handle, const point_d& drag) const
+{
+    if (handle == m_scaleX)
+        return point_d(drag.x / 100.0 + 1.0, 1.0);
+    if (handle == m_scaleY)
+        return point_d(1.0, drag.y / 100.0 + 1.0);
+    if (handle == m_uniform) {
+        const double k = std::max(drag.y, drag.x) / UniformHandleDistance + 1.0;
+        return point_d(k, k);
+    }
+    return point_d(1.0, 1.0);
 }
 
 QList<ToolGizmo*> TransformHandles::boxHandles() const

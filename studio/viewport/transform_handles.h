@@ -13,6 +13,8 @@
 //
 // Threading: GUI thread only.
 
+#include "kernel/geometry/primitives.h"
+
 #include <QList>
 
 #include <initializer_list>
@@ -42,6 +44,11 @@ public:
     // Places the handles at their distances from the pivot for a layer with
     // this many layer units per screen pixel; the layer redraws after.
     void layout(double invertedScale);
+    // The factors a drag by `drag` (layer units) on a scale handle asks
+    // for: the X or the Y handle doubles its axis over 100 units, the
+    // uniform handle both axes over UniformHandleDistance along the drag's
+    // larger component; (1, 1) for any other handle. A factor may be 0.
+    point_d scaleFactors(const ToolGizmo* handle, const point_d& drag) const;
     // The handles of the box itself: the move and scale handles, the axes
     // and the sides (neither the pivot nor the rings).
     QList<ToolGizmo*> boxHandles() const;

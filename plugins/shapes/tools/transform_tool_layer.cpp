@@ -8,7 +8,6 @@
 
 #include <QEvent>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -195,15 +194,10 @@ void TransformToolLayer::gizmoModified(GizmoMouseEvent* event)
         pivot->setPosition(point_d(m_pivotStart.x - v * std::sin(theta), m_pivotStart.y + v * std::cos(theta)));
         emitPivot();
         emit translated(point_d(0.0, v));
-    } else if (gizmo == m_handles.scaleX()) {
-        m_scale = point_d(d.x / 100.0 + 1.0, 1.0);
-        emit scaled(m_scale);
-    } else if (gizmo == m_handles.scaleY()) {
-        m_scale = point_d(1.0, d.y / 100.0 + 1.0);
-        emit scaled(m_scale);
-    } else if (gizmo == m_handles.uniformScale()) {
-        const double k = std::max(d.y, d.x) / UniformHandleDistance + 1.0;
-        m_scale = k == 0.0 ? point_d(0.000001, 0.000001) : point_d(k, k);
+    } else if (gizmo == m_handles.scaleX() || gizmo == m_handles.scaleY() || gizmo == m_handles.uniformScale()) {
+        m_scale = m_handles.scaleFactors(gizmo, d);
+        if (gizmo == m_handles.uniformScale() && m_scale.x == 0.0)
+            m_scale = point_d(0.000001, 0.000001);
         emit scaled(m_scale);
     } else if (gizmo == m_handles.rotate() || gizmo == m_pivotRing) {
         double delta = 0.0;

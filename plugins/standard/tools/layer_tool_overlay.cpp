@@ -18,7 +18,6 @@
 #include <QEvent>
 #include <QSet>
 
-#include <algorithm>
 #include <cmath>
 
 namespace krel::standard {
@@ -264,13 +263,9 @@ void LayerToolOverlay::gizmoModified(GizmoMouseEvent* event)
         m_translateDelta = toScene.map(point_d(-v * std::sin(a), v * std::cos(a)));
         const double v2 = layerToolOverlayTurnBack(m_translateDelta, a).y;
         pivotHandle()->setPosition(point_d(m_pivotStart.x - v2 * std::sin(a), m_pivotStart.y + v2 * std::cos(a)));
-    } else if (gizmo == scaleXHandle()) {
-        m_scaleDelta = point_d(layerToolOverlayFactor(d.x / 100.0 + 1.0), 1.0);
-    } else if (gizmo == scaleYHandle()) {
-        m_scaleDelta = point_d(1.0, layerToolOverlayFactor(d.y / 100.0 + 1.0));
-    } else if (gizmo == uniformScaleHandle()) {
-        const double f = layerToolOverlayFactor(std::max(d.y, d.x) / TransformHandles::UniformHandleDistance + 1.0);
-        m_scaleDelta = point_d(f, f);
+    } else if (gizmo == scaleXHandle() || gizmo == scaleYHandle() || gizmo == uniformScaleHandle()) {
+        const point_d f = m_handles.scaleFactors(gizmo, d);
+        m_scaleDelta = point_d(layerToolOverlayFactor(f.x), layerToolOverlayFactor(f.y));
     } else if (gizmo == pivotHandle()) {
         pivotHandle()->setPosition(event->parentPosition());
         m_pivotMoved = true;

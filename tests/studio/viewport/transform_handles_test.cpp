@@ -57,5 +57,44 @@ TEST(TransformHandles, LayoutKeepsTheScreenDistancesAtEveryZoom)
     }
 }
 
+struct ScaleCase
+{
+    const char* handle;
+    point_d drag;
+    point_d factors;
+};
+
+class TransformHandleScale : public ::testing::TestWithParam<ScaleCase>
+{
+};
+
+TEST_P(TransformHandleScale, DragAsksForTheFactors)
+{
+    const ScaleCase c = GetParam();
+    GizmoLayer layer;
+    TransformHandles handles;
+    handles.addTo(&layer);
+    const QString name = QString::fromLatin1(c.handle);
+    ToolGizmo* handle = name == "x"         ? static_cast<ToolGizmo*>(handles.scaleX())
+                        : name == "y"       ? static_cast<ToolGizmo*>(handles.scaleY())
+                        : name == "uniform" ? static_cast<ToolGizmo*>(handles.uniformScale())
+                                            : static_cast<ToolGizmo*>(handles.moveX());
+    const point_d f = handles.scaleFactors(handle, c.drag);
+    EXPECT_DOUBLE_EQ(f.x, c.factors.x);
+    EXPECT_DOUBLE_EQ(f.y, c.factors.y);
+}
+
+constexpr double kUniform = TransformHandles::UniformHandleDistance;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransformHandleScale,
+    ::testing::Values(ScaleCase {"x", {50, 80}, {1.5, 1.0}}, ScaleCase {"y", {50, -80}, {1.0, 0.2}},
+                      // The larger component of the drag wins, either way round.
+                      ScaleCase {"uniform", {kUniform, -10}, {2.0, 2.0}},
+                      ScaleCase {"uniform", {-kUniform, -50}, {0.0, 0.0}},
+                      // Reaching the other side gives 0: the caller decides what that means.
+                      ScaleCase {"x", {-100, 0}, {0.0, 1.0}},
+                      ScaleCase {"move", {40, 40}, {1.0, 1.0}}));
+
 } // namespace transform_handles_test
 } // namespace krel
