@@ -775,7 +775,9 @@ void GraphCache::receiveEvent(int code, void* sender, void* a, void* b)
         if (code == NodeInserted || code == NodeRemoved) {
             if (auto* n = static_cast<Node*>(a))
                 e.first = QVariant::fromValue(n->uniqueId());
-        } else {
+        } else if (code != GraphMembersReordered) {
+            // A reorder tells what the graph renumbered, not ports, and only
+            // for now: replayed after the pass, it sorts in full.
             if (auto* p = static_cast<Port*>(a))
                 e.first = QVariant::fromValue(p->uniqueId());
             if (auto* p = static_cast<Port*>(b))

@@ -495,6 +495,43 @@ TEST_P(GroupingMany, StepsReadBackUndoAndRedoAsMade)
     }
 }
 
+// Groupings and their redos while the scene's cache is in a pass: the
+// cache holds what the graph tells until the pass ends and then lists its
+// members in the order of their indices.
+TEST_P(GroupingMany, StepsMadeDuringAPassLeaveTheCacheInOrder)
+{
+    std::mt19937 rng(GetParam() + 200);
+    EditFixture f;
+    QList<krel::Layer*> layers = randomLayers(f, rng, 30 + int(rng() % 20), 6).layers;
+    auto* cache = dynamic_cast<GraphCache*>(f.caches.cacheForNode(f.scene(), false, true));
+    ASSERT_NE(cache, nullptr);
+    const int steps = 4;
+    f.undo.currentStack()->setMaxSize(steps + 4);
+    for (int step = 0; step < steps; ++step) {
+        QList<Node*> chosen;
+        const int take = 2 + int(rng() % 12);
+        for (int k = 0; k < take; ++k) {
+            krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
+            if (!chosen.contains(layer))
+                chosen.append(layer);
+        }
+        cache->setIsEvaluating(true);
+        krel::Layer* group = GraphUtils::groupNodes(chosen);
+        cache->setIsEvaluating(false);
+        ASSERT_NE(group, nullptr) << "step " << step;
+        layers.append(group);
+        ASSERT_TRUE(cacheInOrder(f)) << "step " << step;
+    }
+    for (int step = steps; step-- > 0;)
+        f.undo.undo();
+    for (int step = 0; step < steps; ++step) {
+        cache->setIsEvaluating(true);
+        f.undo.redo();
+        cache->setIsEvaluating(false);
+        ASSERT_TRUE(cacheInOrder(f)) << "redo of step " << step;
+    }
+}
+
 TEST_F(Structure, DuplicatingALayerCopiesItsFamilyUnderFreshIds)
 {
     Family fam(f);
