@@ -57,9 +57,6 @@ namespace {
 // Scene dirty bits that change which layers exist or how they nest: the
 // collected graphic is rebuilt from nothing.
 constexpr unsigned int kSceneStructureBits = 0x200000 | 0x400000 | 0x800000 | 0x10 | 0x100 | 0x40;
-// Layer dirty bits that change its children: its child graphic loses its
-// children before they are added again.
-constexpr unsigned int kLayerStructureBits = 0x200000 | 0x400000 | 0x800000;
 
 } // namespace
 
@@ -174,8 +171,11 @@ bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic
                 g->setStrokeTransform(stroke);
         }
         child.renderOrder = RenderOrder(each->integerValue(Layer::RenderOrderParameter));
-        if (each->washingDirtyType() & kLayerStructureBits)
-            child.removeAllChildren();
+        // Placing the layer's graphic replaced the child whole, so the child
+        // layers placed under it before are already gone, also after a
+        // change of the layer's children. What children it holds now are the
+        // layer's own drawing (the copies a clone makes, the raster of a
+        // raster-drawn layer), which emptying it would lose.
         return &child;
     };
 

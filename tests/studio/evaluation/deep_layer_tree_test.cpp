@@ -126,5 +126,80 @@ TEST_P(DeepLayerVisibility, EachLayerDrawsExactlyWhenVisible)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DeepLayerVisibility, ::testing::Range(1u, 5u));
 
+// A layer's own drawing that lives in child graphics (the copies a clone
+// makes, the raster of a raster-drawn layer) stays when the layer gains or
+// loses a child layer: only the child layers are placed again.
+TEST(LayerStructureChange, KeepsTheLayersOwnChildGraphics)
+{
+    ensureValueTypes();
+    registerLayerCacheKinds();
+    for (const DataType type : {DataGraphic, DataRaster}) {
+        GraphicScene scene;
+        scene.initGraph(100, 80, RGBA8);
+        Layer* parent = scene.createLayer(nullptr);
+        auto* paint = new PaintNode(type);
+        Graphic copy;
+        copy.points.push_back(point_d(3.0, 4.0));
+        paint->graphic.addChild(copy, trans_affine());
+        scene.insertNode(paint);
+        parent->addNode(paint);
+        parent->setRenderNode(paint, 1);
+        std::unique_ptr<SceneCache> cache(static_cast<SceneCache*>(scene.createCache(nullptr)));
+        const auto pass = [&] {
+            cache->markWashing();
+            GraphEvaluationJob job(QStringLiteral("structure"));
+            cache->addEvaluationJob(nullptr, &job, nullptr);
+            cache->setIsEvaluating(true);
+            job.run();
+            cache->finishPass();
+            cache->setIsEvaluating(false);
+        };
+        // Children of the parent's placed graphic other than child layers.
+        // Whether the parent's placed graphic holds the child layer's.
+        const auto holds = [&](Layer* childLayer) {
+            const auto* graphic = static_cast<const Graphic*>(cache->data(1, 0));
+            if (!graphic)
+                return false;
+            for (const Graphic& placed : graphic->children)
+                if (placed.id.uuid == parent->uniqueId())
+                    for (const Graphic& c : placed.children)
+                        if (c.id.uuid == childLayer->uniqueId())
+                            return true;
+            return false;
+        };
+        const auto ownChildren = [&](const QVector<Layer*>& childLayers) {
+            const auto* graphic = static_cast<const Graphic*>(cache->data(1, 0));
+            if (!graphic)
+                return -1;
+            for (const Graphic& placed : graphic->children) {
+                if (placed.id.uuid != parent->uniqueId())
+                    continue;
+                int own = 0;
+                for (const Graphic& c : placed.children) {
+                    bool layer = false;
+                    for (Layer* l : childLayers)
+                        layer = layer || c.id.uuid == l->uniqueId();
+                    own += layer ? 0 : 1;
+                }
+                return own;
+            }
+            return -1;
+        };
+        pass();
+        ASSERT_EQ(ownChildren({}), 1) << "type " << int(type);
+
+        Layer* child = scene.createLayer(nullptr);
+        child->setParentLayer(parent, 0);
+        pass();
+        EXPECT_TRUE(holds(child)) << "type " << int(type);
+        EXPECT_EQ(ownChildren({child}), 1) << "a child layer came, type " << int(type);
+        child->setParentLayer(nullptr, 0);
+        pass();
+        EXPECT_FALSE(holds(child)) << "type " << int(type);
+        EXPECT_EQ(ownChildren({child}), 1) << "the child layer went, type " << int(type);
+        cache->destroy();
+    }
+}
+
 } // namespace deep_layer_tree_test
 } // namespace krel::test
