@@ -223,6 +223,31 @@ using bounds_d = bounds_base<double>;
 using bounds_i = bounds_base<int>;
 using bounds_f = bounds_base<float>;
 
+// Moves a point, or a valid box, by (dx, dy), leaving an axis alone where
+// its step is zero: a move by nothing keeps every bit (-0.0 stays -0.0), so
+// what is moved matches what was worked out in place.
+inline void movePoint(point_d& p, double dx, double dy)
+{
+    if (dx != 0.0)
+        p.x += dx;
+    if (dy != 0.0)
+        p.y += dy;
+}
+
+inline void moveBounds(bounds_d& b, double dx, double dy)
+{
+    if (!b.isValid())
+        return;
+    if (dx != 0.0) {
+        b.x1 += dx;
+        b.x2 += dx;
+    }
+    if (dy != 0.0) {
+        b.y1 += dy;
+        b.y2 += dy;
+    }
+}
+
 constexpr double kPi = 3.14159265358979323846;
 
 // Point arithmetic helpers that read well in the algorithms.

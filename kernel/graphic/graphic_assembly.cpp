@@ -11,28 +11,6 @@ namespace graphic_assembly {
 
 std::atomic<int> forcedRoute {0};
 
-inline void movePoint(point_d& p, double dx, double dy)
-{
-    if (dx != 0.0)
-        p.x += dx;
-    if (dy != 0.0)
-        p.y += dy;
-}
-
-inline void moveBounds(bounds_d& b, double dx, double dy)
-{
-    if (!b.isValid())
-        return;
-    if (dx != 0.0) {
-        b.x1 += dx;
-        b.x2 += dx;
-    }
-    if (dy != 0.0) {
-        b.y1 += dy;
-        b.y2 += dy;
-    }
-}
-
 // The containment test of the hole search.
 bool within(const bounds_d& inner, const bounds_d& outer)
 {

@@ -172,28 +172,6 @@ bool exactOffset(const std::vector<QPointF>& kept, const std::vector<QPointF>& p
     return true;
 }
 
-void moveBounds(bounds_d& b, double dx, double dy)
-{
-    if (!b.isValid())
-        return;
-    if (dx != 0.0) {
-        b.x1 += dx;
-        b.x2 += dx;
-    }
-    if (dy != 0.0) {
-        b.y1 += dy;
-        b.y2 += dy;
-    }
-}
-
-void movePoint(point_d& p, double dx, double dy)
-{
-    if (dx != 0.0)
-        p.x += dx;
-    if (dy != 0.0)
-        p.y += dy;
-}
-
 // Moves what converting and measuring worked out from positions; what comes
 // from differences of positions (controls, lengths, turns, windings) stays.
 void moveGraphic(Graphic& g, double dx, double dy)

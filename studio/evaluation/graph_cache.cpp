@@ -22,6 +22,19 @@ namespace krel {
 
 namespace {
 
+// A member's place in the order the graph gives its nodes.
+int sortIndexOf(const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; }
+
+// The place behind every member of an index up to `index` in a list in
+// index order: where a stable sort puts a member of that index.
+template <typename Key>
+int placeBehind(const QVector<NodeCache*>& list, int index, const Key& key)
+{
+    const auto at = std::upper_bound(list.cbegin(), list.cend(), index,
+                                     [&](int value, const NodeCache* c) { return value < key(c); });
+    return int(at - list.cbegin());
+}
+
 const QByteArray kGraphCacheKey = QByteArrayLiteral("Graph Cache");
 
 // The render channels a node draws for in its layer: scene nodes carry
@@ -279,7 +292,7 @@ void GraphCache::sortNodes()
 
 void GraphCache::placeAppended()
 {
-    auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
+    const auto key = sortIndexOf;
     const int prefix = m_sortedPrefix;
     const QVector<NodeCache*> appended = m_children.mid(prefix);
     // They stood last: taking them off leaves the others' places alone.
@@ -287,15 +300,7 @@ void GraphCache::placeAppended()
     for (NodeCache* child : appended) {
         // Behind every member of the same index, as a stable sort puts it.
         const int index = key(child);
-        int low = 0;
-        int high = m_children.size();
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            if (key(m_children.at(mid)) <= index)
-                low = mid + 1;
-            else
-                high = mid;
-        }
+        const int low = placeBehind(m_children, index, key);
         m_children.insert(low, child);
         m_numbering.shift(low, 1, m_children.size());
         m_numbering.settle();
@@ -306,7 +311,7 @@ void GraphCache::placeAppended()
 void GraphCache::sortMembers()
 {
     const int count = m_children.size();
-    auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
+    const auto key = sortIndexOf;
     // Each member's index is read once. Most links move nothing: the list
     // is then kept as it is.
     std::vector<int> keys(std::size_t(count), 0);
@@ -385,7 +390,7 @@ void GraphCache::sortMembers()
 
 bool GraphCache::placeReordered(const MembersReordered& told)
 {
-    auto key = [](const NodeCache* cache) { return cache->node() ? cache->node()->sortIndex() : 0; };
+    const auto key = sortIndexOf;
     // The list stood in the order of the indices before: the members whose
     // indices were written from `low` to `high` and now carry indices
     // there stand together between those whose indices are below and
@@ -454,15 +459,7 @@ bool GraphCache::placeReordered(const MembersReordered& told)
         return giveUp();
     for (NodeCache* child : qAsConst(taken)) {
         const int index = key(child);
-        int low = 0;
-        int high = m_children.size();
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            if (key(m_children.at(mid)) <= index)
-                low = mid + 1;
-            else
-                high = mid;
-        }
+        const int low = placeBehind(m_children, index, key);
         if (low > 0 && key(m_children.at(low - 1)) == index)
             return giveUp();
         m_children.insert(low, child);

@@ -16,6 +16,18 @@
 namespace krel::test {
 namespace deep_layer_tree_test {
 
+// One pass over whatever the scene's caches hold dirty, on this thread.
+void runPass(SceneCache& cache, const QString& name)
+{
+    cache.markWashing();
+    GraphEvaluationJob job(name);
+    cache.addEvaluationJob(nullptr, &job, nullptr);
+    cache.setIsEvaluating(true);
+    job.run();
+    cache.finishPass();
+    cache.setIsEvaluating(false);
+}
+
 TEST(DeepLayerTree, EvaluatesToAGraphicNestedAsDeepAsTheLayers)
 {
     ensureValueTypes();
@@ -36,13 +48,7 @@ TEST(DeepLayerTree, EvaluatesToAGraphicNestedAsDeepAsTheLayers)
     std::unique_ptr<SceneCache> cache(static_cast<SceneCache*>(scene.createCache(nullptr)));
     for (int i = 1; i < depth; i += depth / 7)
         ASSERT_EQ(cache->cacheForLayer(layers.at(i))->parentLayerCache(), cache->cacheForLayer(layers.at(i - 1)));
-    cache->markWashing();
-    GraphEvaluationJob job(QStringLiteral("deep"));
-    cache->addEvaluationJob(nullptr, &job, nullptr);
-    cache->setIsEvaluating(true);
-    job.run();
-    cache->finishPass();
-    cache->setIsEvaluating(false);
+    runPass(*cache, QStringLiteral("deep"));
 
     const auto* graphic = static_cast<const Graphic*>(cache->data(1, 0));
     ASSERT_NE(graphic, nullptr);
@@ -102,13 +108,7 @@ TEST_P(DeepLayerVisibility, EachLayerDrawsExactlyWhenVisible)
         for (Layer* layer : qAsConst(layers))
             if (pick(3) == 0)
                 layer->setVisibility(Layer::LayerVisibility(pick(3)));
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("visibility"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.run();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
+        runPass(*cache, QStringLiteral("visibility"));
 
         const auto* graphic = static_cast<const Graphic*>(cache->data(1, 0));
         ASSERT_NE(graphic, nullptr);
@@ -145,15 +145,7 @@ TEST(LayerStructureChange, KeepsTheLayersOwnChildGraphics)
         parent->addNode(paint);
         parent->setRenderNode(paint, 1);
         std::unique_ptr<SceneCache> cache(static_cast<SceneCache*>(scene.createCache(nullptr)));
-        const auto pass = [&] {
-            cache->markWashing();
-            GraphEvaluationJob job(QStringLiteral("structure"));
-            cache->addEvaluationJob(nullptr, &job, nullptr);
-            cache->setIsEvaluating(true);
-            job.run();
-            cache->finishPass();
-            cache->setIsEvaluating(false);
-        };
+        const auto pass = [&] { runPass(*cache, QStringLiteral("structure")); };
         // Children of the parent's placed graphic other than child layers.
         // Whether the parent's placed graphic holds the child layer's.
         const auto holds = [&](Layer* childLayer) {
