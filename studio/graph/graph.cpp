@@ -1149,6 +1149,9 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
         positions.insert(g->nodes.at(i), i);
     g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.value(n, -1); });
     g->reach = Impl::Reach::Unknown;
+    // No link changed, so nothing else tells those who keep the members'
+    // order (the caches, which evaluate in it) that it is another now.
+    dispatchEvent(GraphMembersReordered, nullptr, nullptr);
 }
 
 void Graph::placeAfterLink(Node* from, Node* to)

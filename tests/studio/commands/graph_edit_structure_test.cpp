@@ -285,6 +285,18 @@ RandomLayers randomLayers(EditFixture& f, std::mt19937& rng, int count, unsigned
     return out;
 }
 
+// `take` random picks of the layers, each layer kept once.
+QList<Node*> chooseLayers(std::mt19937& rng, const QList<krel::Layer*>& layers, int take)
+{
+    QList<Node*> chosen;
+    for (int k = 0; k < take; ++k) {
+        krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
+        if (!chosen.contains(layer))
+            chosen.append(layer);
+    }
+    return chosen;
+}
+
 TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
 {
     std::mt19937 rng(GetParam());
@@ -369,13 +381,8 @@ TEST_P(GroupingMany, StepsUndoneAndRedoneOneByOne)
     QVector<QByteArray> records{f.settledRecord()};
     QVector<QStringList> states{sceneState(f.scene())};
     for (int step = 0; step < steps; ++step) {
-        QList<Node*> chosen;
         const int take = 1 + int(rng() % 12);
-        for (int k = 0; k < take; ++k) {
-            krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
-            if (!chosen.contains(layer))
-                chosen.append(layer);
-        }
+        const QList<Node*> chosen = chooseLayers(rng, layers, take);
         krel::Layer* group = GraphUtils::groupNodes(chosen);
         ASSERT_NE(group, nullptr) << "step " << step;
         layers.append(group);
@@ -455,13 +462,8 @@ TEST_P(GroupingMany, StepsReadBackUndoAndRedoAsMade)
     QVector<QByteArray> structures{structureOf(f.scene())};
     ASSERT_TRUE(cacheInOrder(f));
     for (int step = 0; step < steps; ++step) {
-        QList<Node*> chosen;
         const int take = 1 + int(rng() % 15);
-        for (int k = 0; k < take; ++k) {
-            krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
-            if (!chosen.contains(layer))
-                chosen.append(layer);
-        }
+        const QList<Node*> chosen = chooseLayers(rng, layers, take);
         krel::Layer* group = GraphUtils::groupNodes(chosen);
         ASSERT_NE(group, nullptr) << "step " << step;
         layers.append(group);
@@ -497,7 +499,8 @@ TEST_P(GroupingMany, StepsReadBackUndoAndRedoAsMade)
 
 // Groupings and their redos while the scene's cache is in a pass: the
 // cache holds what the graph tells until the pass ends and then lists its
-// members in the order of their indices.
+// members in the order of their indices, as it does after each undo, which
+// puts the members' order back.
 TEST_P(GroupingMany, StepsMadeDuringAPassLeaveTheCacheInOrder)
 {
     std::mt19937 rng(GetParam() + 200);
@@ -508,13 +511,8 @@ TEST_P(GroupingMany, StepsMadeDuringAPassLeaveTheCacheInOrder)
     const int steps = 4;
     f.undo.currentStack()->setMaxSize(steps + 4);
     for (int step = 0; step < steps; ++step) {
-        QList<Node*> chosen;
         const int take = 2 + int(rng() % 12);
-        for (int k = 0; k < take; ++k) {
-            krel::Layer* layer = layers.at(int(rng() % unsigned(layers.size())));
-            if (!chosen.contains(layer))
-                chosen.append(layer);
-        }
+        const QList<Node*> chosen = chooseLayers(rng, layers, take);
         cache->setIsEvaluating(true);
         krel::Layer* group = GraphUtils::groupNodes(chosen);
         cache->setIsEvaluating(false);
@@ -522,8 +520,10 @@ TEST_P(GroupingMany, StepsMadeDuringAPassLeaveTheCacheInOrder)
         layers.append(group);
         ASSERT_TRUE(cacheInOrder(f)) << "step " << step;
     }
-    for (int step = steps; step-- > 0;)
+    for (int step = steps; step-- > 0;) {
         f.undo.undo();
+        ASSERT_TRUE(cacheInOrder(f)) << "undo of step " << step;
+    }
     for (int step = 0; step < steps; ++step) {
         cache->setIsEvaluating(true);
         f.undo.redo();
