@@ -280,6 +280,19 @@ void GraphCache::sortNodes()
     // scene of many layers does not pay a whole sort for each link.
     if (m_sortedAt != NotSorted && m_sortedAt == nodeSortIndexWrites() && m_numbering.isSettled())
         return;
+    // A single link tells what it renumbered through the graph, which
+    // then places only those members here too.
+    if (const MembersReordered* told = m_graph && m_numbering.isSettled() ? m_graph->lastPlacement() : nullptr;
+        told && told->writesAfter == nodeSortIndexWrites()) {
+        const bool inOrder = m_sortedAt != NotSorted && m_sortedAt == told->writesBefore;
+        const bool appended = m_sortedAt == NotSorted && m_sortedPrefix >= 0 && m_sortedPrefix <= m_children.size()
+            && m_prefixWrites == told->writesBefore;
+        if ((inOrder || appended) && placeReordered(*told, appended ? m_sortedPrefix : m_children.size())) {
+            m_sortedPrefix = -1;
+            m_sortedAt = nodeSortIndexWrites();
+            return;
+        }
+    }
     const bool appendedOnly = m_sortedAt == NotSorted && m_sortedPrefix >= 0 && m_sortedPrefix <= m_children.size()
         && m_prefixWrites == nodeSortIndexWrites() && m_numbering.isSettled();
     if (appendedOnly)
@@ -388,7 +401,7 @@ void GraphCache::sortMembers()
         m_children.at(i)->m_memberSlot = i - base;
 }
 
-bool GraphCache::placeReordered(const MembersReordered& told)
+bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
 {
     const auto key = sortIndexOf;
     // The list stood in the order of the indices before: the members whose
@@ -413,6 +426,12 @@ bool GraphCache::placeReordered(const MembersReordered& told)
     std::sort(named.begin(), named.end());
     if (std::adjacent_find(named.begin(), named.end()) != named.end())
         return false;
+    // Members appended since the list stood in order are placed with them.
+    if (appendedFrom < m_children.size()) {
+        named.erase(std::lower_bound(named.begin(), named.end(), appendedFrom), named.end());
+        for (int i = appendedFrom; i < m_children.size(); ++i)
+            named.append(i);
+    }
     const QVector<NodeCache*> was = m_children;
     const auto giveUp = [&]() {
         m_children = was;
@@ -790,7 +809,8 @@ void GraphCache::receiveEvent(int code, void* sender, void* a, void* b)
     case GraphMembersReordered:
         if (const auto* told = static_cast<const MembersReordered*>(a);
             told && m_sortedAt != NotSorted && m_sortedAt == told->writesBefore
-            && told->writesAfter == nodeSortIndexWrites() && m_numbering.isSettled() && placeReordered(*told)) {
+            && told->writesAfter == nodeSortIndexWrites() && m_numbering.isSettled()
+            && placeReordered(*told, m_children.size())) {
             m_sortedPrefix = -1;
             m_sortedAt = nodeSortIndexWrites();
             break;

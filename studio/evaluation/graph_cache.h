@@ -145,7 +145,9 @@ private:
     // placed links that waited and said which indices it wrote: only those
     // members are placed, where the list stood in order before. False
     // (and the list as it was) when the graph's word does not fit the list.
-    bool placeReordered(const MembersReordered& told);
+    // The members from `appendedFrom` on were appended since and are
+    // placed with the named ones.
+    bool placeReordered(const MembersReordered& told, int appendedFrom);
     Graph* m_graph = nullptr;
     // The members by node and by node id, so that a large scene's caches
     // find a member without searching the list; kept as members come and

@@ -58,6 +58,12 @@ bool nodeHasAnyLink(const Node* node)
 
 } // namespace
 
+namespace {
+// How many members a placement names one by one at the most (a new member
+// or two behind the numbered ones, the few a link moved).
+constexpr int kNamedAtMost = 64;
+} // namespace
+
 struct Graph::Impl
 {
     QList<Node*> nodes;
@@ -152,6 +158,9 @@ struct Graph::Impl
     // order but for the links before it.
     int placementHolds = 0;
     QVector<QPair<Node*, Node*>> heldLinks;
+    // What the last placement renumbered, when it could say.
+    MembersReordered placed;
+    bool placedTells = false;
 
     // The member list is what the dependency sort makes of it: every link
     // between two members runs forward and no member is listed twice. Then
@@ -181,12 +190,23 @@ struct Graph::Impl
         const int at = node ? node->sortIndex() : -1;
         return at >= 0 && at < nodes.size() && nodes.at(at) == node ? at : -1;
     }
-    void renumber(int from, int to)
-    {
-        for (int i = from; i < to; ++i)
-            nodes.at(i)->setSortIndex(i);
-    }
+    void renumber(int from, int to) { Node::numberByPosition(nodes, from, to); }
     bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
+    // Tells of members a placement moved between `low` and `high` (all
+    // renumbered there): by name when they are few, which leaves those who
+    // keep the order only them to place, as every other member kept its
+    // order; else as the stretch.
+    static void tellMoved(MembersReordered& told, const QVector<Node*>& walked, int low, int high)
+    {
+        if (told.renumbered.size() + walked.size() <= kNamedAtMost) {
+            for (Node* n : walked)
+                if (!told.renumbered.contains(n))
+                    told.renumbered.append(n);
+            return;
+        }
+        told.low = low;
+        told.high = high;
+    }
     // Every member numbered by its position, as after each placed link; the
     // numbers written from outside since the last look start over.
     void numberEveryMember()
@@ -1154,23 +1174,39 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
     dispatchEvent(GraphMembersReordered, nullptr, nullptr);
 }
 
+const MembersReordered* Graph::lastPlacement() const
+{
+    return g->placedTells && g->placed.writesAfter == nodeSortIndexWrites() ? &g->placed : nullptr;
+}
+
 void Graph::placeAfterLink(Node* from, Node* to)
 {
     // Every member ends numbered by its position, as after a whole sort.
-    if (g->sortIndicesSeen != nodeSortIndexWrites())
+    MembersReordered& told = g->placed;
+    told = MembersReordered();
+    told.writesBefore = nodeSortIndexWrites();
+    if (g->sortIndicesSeen != told.writesBefore)
         g->numbered = 0;
+    g->placedTells = g->nodes.size() - g->numbered <= kNamedAtMost;
+    if (g->placedTells)
+        for (int i = g->numbered; i < g->nodes.size(); ++i)
+            told.renumbered.append(g->nodes.at(i));
     g->renumber(g->numbered, g->nodes.size());
     g->numbered = g->nodes.size();
     const int fromAt = g->position(from);
     const int toAt = g->position(to);
     if (fromAt >= 0 && toAt >= 0 && toAt < fromAt) {
-        const int changed = GraphSorter::placeAfterNewLink(g->nodes, fromAt,
-                                                           [this](const Node* n) { return g->position(n); });
+        QVector<Node*> walked;
+        const int changed = GraphSorter::placeAfterNewLink(
+            g->nodes, fromAt, [this](const Node* n) { return g->position(n); }, &walked);
         g->renumber(changed, fromAt + 1);
         g->reordered();
+        if (changed < fromAt && g->placedTells)
+            Impl::tellMoved(told, walked, changed, fromAt);
     }
     g->sortIndicesSeen = nodeSortIndexWrites();
     g->linksSeen = portLinksMade();
+    told.writesAfter = g->sortIndicesSeen;
 }
 
 void Graph::holdLinkPlacement() { ++g->placementHolds; }
@@ -1197,8 +1233,7 @@ void Graph::placeHeldLinks()
         moved = g->nodes != before;
     } else {
         // The members numbering gives an index to, each named when they
-        // are few (a new member or two behind the numbered ones).
-        constexpr int kNamedAtMost = 64;
+        // are few.
         told.writesBefore = nodeSortIndexWrites();
         const int numbered = g->sortIndicesSeen == told.writesBefore ? g->numbered : 0;
         tells = g->nodes.size() - numbered <= kNamedAtMost;
@@ -1222,14 +1257,15 @@ void Graph::placeHeldLinks()
         }
         if (last >= 0) {
             bool loop = false;
+            QVector<Node*> walked;
             const int changed = GraphSorter::placeAfterNewLinks(
-                g->nodes, lowest, last, [this](const Node* n) { return g->position(n); }, &loop);
+                g->nodes, lowest, last, [this](const Node* n) { return g->position(n); }, &loop, &walked);
             if (changed < last) {
                 g->renumber(changed, last + 1);
                 g->reordered();
                 moved = true;
-                told.low = changed;
-                told.high = last;
+                if (tells)
+                    Impl::tellMoved(told, walked, changed, last);
             }
             g->sortIndicesSeen = nodeSortIndexWrites();
             // A damaged file can hold a loop, which no order satisfies.
@@ -1239,10 +1275,11 @@ void Graph::placeHeldLinks()
     }
     // The links were announced before they were placed: those who keep the
     // members' order learn of the new one.
-    if (moved) {
-        told.writesAfter = nodeSortIndexWrites();
+    told.writesAfter = nodeSortIndexWrites();
+    g->placed = told;
+    g->placedTells = tells;
+    if (moved)
         dispatchEvent(GraphMembersReordered, tells ? &told : nullptr, nullptr);
-    }
 }
 
 void Graph::markSaveDirty() { g->saveDirty = true; }

@@ -20,6 +20,8 @@ namespace krel {
 
 class UndoStack;
 
+struct MembersReordered;
+
 class Graph : public Node
 {
 public:
@@ -114,6 +116,11 @@ public:
     // its order from before the waiting links. Holds nest.
     void holdLinkPlacement();
     void releaseLinkPlacement();
+    // What the graph's last placement of links renumbered, as its reorder
+    // event tells it, for whoever keeps the members in order and learns of
+    // a single link through the link's own event; null when that placement
+    // could not say or sort indices were written since.
+    const MembersReordered* lastPlacement() const;
 
     void markSaveDirty();
     void markSaveClean();
@@ -169,11 +176,14 @@ private:
 
 // What a graph tells with its GraphMembersReordered event (as the event's
 // first argument; null when it cannot say) after placing the links that
-// waited: between the two counts of sort index writes (link_counters.h) the
-// only indices written were those of the members listed in `renumbered`
-// and of the members that stood with indices from `low` to `high`, which
-// now carry indices in that range. Whoever kept the members in the order
-// of their indices at the first count needs to place only those.
+// waited, and through `Graph::lastPlacement` after any placement: between
+// the two counts of sort index writes (link_counters.h) the members listed
+// in `renumbered` may have moved anywhere; the members that stood with
+// indices from `low` to `high` now carry indices in that range; every
+// other member kept its order relative to the others left unlisted, and
+// those outside that range whose index changed were renumbered by their
+// new positions. Whoever kept the members in the order of their indices at
+// the first count needs to place only the listed ones and the range.
 struct MembersReordered {
     quint64 writesBefore = 0;
     quint64 writesAfter = 0;

@@ -165,16 +165,19 @@ bool GraphSorter::linksRunForward(const QList<Node*>& order, const Position& pos
     return true;
 }
 
-int GraphSorter::placeAfterNewLink(QList<Node*>& order, int fromPosition, const Position& position)
+int GraphSorter::placeAfterNewLink(QList<Node*>& order, int fromPosition, const Position& position,
+                                   QVector<Node*>* walked)
 {
-    return placeAfterNewLinks(order, fromPosition, fromPosition, position);
+    return placeAfterNewLinks(order, fromPosition, fromPosition, position, nullptr, walked);
 }
 
 int GraphSorter::placeAfterNewLinks(QList<Node*>& order, int lowestSource, int lastSource, const Position& position,
-                                    bool* loop)
+                                    bool* loop, QVector<Node*>* walked)
 {
     if (loop)
         *loop = false;
+    if (walked)
+        walked->clear();
     if (lowestSource < 0 || lastSource >= order.size() || lowestSource > lastSource)
         return lastSource;
     // The whole sort walks the list from the back. Every member after the
@@ -188,6 +191,9 @@ int GraphSorter::placeAfterNewLinks(QList<Node*>& order, int lowestSource, int l
     QSet<Node*> onPath;
     QSet<Node*> finished;
     QVector<Node*> finishOrder;
+    // Where the finished members stood before the lowest source, which the
+    // members left behind close up over.
+    std::vector<int> takenFrom;
     std::vector<WalkFrame> stack;
     int first = lowestSource;
     for (int from = lastSource; from >= lowestSource; --from) {
@@ -226,18 +232,28 @@ int GraphSorter::placeAfterNewLinks(QList<Node*>& order, int lowestSource, int l
             onPath.remove(done);
             finished.insert(done);
             finishOrder.append(done);
+            if (const int at = position(done); at < lowestSource)
+                takenFrom.push_back(at);
         }
     }
 
     // The members left behind keep their order, then the walks' members in
     // the reverse of the order they were finished.
+    std::sort(takenFrom.begin(), takenFrom.end());
     QVector<Node*> placed;
     placed.reserve(lastSource - first + 1);
-    for (int i = first; i < lowestSource; ++i)
-        if (!finished.contains(order.at(i)))
-            placed.append(order.at(i));
+    auto taken = takenFrom.cbegin();
+    for (int i = first; i < lowestSource; ++i) {
+        if (taken != takenFrom.cend() && *taken == i) {
+            ++taken;
+            continue;
+        }
+        placed.append(order.at(i));
+    }
     for (int i = finishOrder.size(); i-- > 0;)
         placed.append(finishOrder.at(i));
+    if (walked)
+        *walked = finishOrder;
     int changed = lastSource;
     for (int i = 0; i < placed.size(); ++i)
         if (order.at(first + i) != placed.at(i)) {

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QVector>
 
 #include <functional>
 #include <vector>
@@ -42,8 +43,9 @@ public:
     // the list in the order the whole sort would give, moving only members
     // between the two, and returns the first position that changed
     // (`fromPosition` when none did). Only the moved members' positions are
-    // stale afterwards.
-    static int placeAfterNewLink(QList<Node*>& order, int fromPosition, const Position& position);
+    // stale afterwards; `walked`, as below.
+    static int placeAfterNewLink(QList<Node*>& order, int fromPosition, const Position& position,
+                                 QVector<Node*>* walked = nullptr);
 
     // The same for a list to which several links were added, each from a
     // member to a member before it, their sources between `lowestSource`
@@ -52,9 +54,11 @@ public:
     // the walks from the sources reach, and returns the first position that
     // changed (`lastSource` when none did). `loop`, when given, tells
     // whether a walk came back to a member on its own path: the links close
-    // a loop, and no order has every link run forward.
+    // a loop, and no order has every link run forward. `walked`, when
+    // given, gets the members the walks moved; every other member keeps
+    // its order relative to the others.
     static int placeAfterNewLinks(QList<Node*>& order, int lowestSource, int lastSource, const Position& position,
-                                  bool* loop = nullptr);
+                                  bool* loop = nullptr, QVector<Node*>* walked = nullptr);
 
     QList<Node*> pending;
     QList<Node*> sorted;

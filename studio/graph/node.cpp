@@ -1079,6 +1079,15 @@ void Node::setSortIndex(int index)
     noteSortIndexWrite();
 }
 
+void Node::numberByPosition(const QList<Node*>& nodes, int from, int to)
+{
+    if (from >= to)
+        return;
+    for (int i = from; i < to; ++i)
+        nodes.at(i)->d->sortIndex = i;
+    noteSortIndexWrite();
+}
+
 bool Node::sortMark() const
 {
     return d->sortMark;

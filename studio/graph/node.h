@@ -279,6 +279,9 @@ public:
     // Position in the graph's dependency order; written by the graph.
     int sortIndex() const;
     void setSortIndex(int index);
+    // Numbers the nodes from `from` to before `to` by their positions in
+    // the list, as one write each would, counted as one.
+    static void numberByPosition(const QList<Node*>& nodes, int from, int to);
     // Visit mark of the graph's dependency sorter.
     bool sortMark() const;
     void setSortMark(bool mark);

@@ -532,6 +532,57 @@ TEST_P(GroupingMany, StepsMadeDuringAPassLeaveTheCacheInOrder)
     }
 }
 
+// One link at a time, each placed on its own: layers made, drawn nodes
+// added and linked forward and back, layers moved under others far before
+// or after them and back to the root. After each link the scene's cache
+// lists its members in the order of their indices, which it works out from
+// what the graph says it moved instead of reading every member's index.
+class SingleLinks : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(SingleLinks, EachLinkLeavesTheCacheInOrder)
+{
+    std::mt19937 rng(GetParam());
+    EditFixture f;
+    QList<krel::Layer*> layers{f.layer(QStringLiteral("L0"))};
+    QList<Node*> drawn;
+    int checked = 0;
+    const auto pick = [&rng](const auto& list) { return list.at(int(rng() % unsigned(list.size()))); };
+    for (int step = 0; step < 160; ++step) {
+        switch (rng() % 5) {
+        case 0:
+            layers.append(f.layer(QStringLiteral("L%1").arg(step)));
+            break;
+        case 1:
+            drawn.append(f.draw(pick(layers), QStringLiteral("N%1").arg(step)));
+            break;
+        case 2:
+            if (drawn.size() > 1)
+                f.link(pick(drawn), pick(drawn));
+            break;
+        case 3:
+            pick(layers)->setParentLayer(pick(layers), 0);
+            break;
+        default:
+            if (rng() % 2 == 0)
+                pick(layers)->setParentLayer(nullptr, 0);
+            else
+                layers.last()->setParentLayer(layers.first(), 0);
+            break;
+        }
+        // Members made and not linked yet carry the indices they were
+        // inserted with until a link numbers them.
+        if (f.scene()->numberedMembers() == f.members().size() && f.scene()->numberedMembersTrusted()) {
+            ASSERT_TRUE(cacheInOrder(f)) << "step " << step;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SingleLinks, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
 TEST_F(Structure, DuplicatingALayerCopiesItsFamilyUnderFreshIds)
 {
     Family fam(f);
