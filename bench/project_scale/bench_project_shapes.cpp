@@ -15,7 +15,8 @@
 // - `FanOut`: one shape feeding N moves, each drawing a layer of its own;
 // - `Scenes`: N scenes of one layer each in one project, and the active
 //   scene switched from one to another;
-// - `Raster`: a raster scene of N shape layers;
+// - `Raster`: a raster scene of N shape layers; `RasterNested` the same,
+//   each layer then moved into the one before it;
 // - `Keys`: N keys on one parameter of one layer, the value asked at many
 //   frames and the scene evaluated at one;
 // - `Selection`: every one of N layers selected, moved in one step and the
@@ -419,10 +420,13 @@ void scenesRow(benchmark::State& state, int n)
     }
 }
 
-void rasterRow(benchmark::State& state, int n)
+// A raster scene of n rectangle layers, each made as one step; with
+// `nest`, each layer is then moved into the one before it, so that the tree
+// is n deep.
+void rasterRow(benchmark::State& state, const char* shape, int n, bool nest)
 {
     for (auto _ : state) {
-        Steps steps(state, "Raster", n);
+        Steps steps(state, shape, n);
         closeProject();
         auto* project = new Project(false);
         g_core->openProject(project);
@@ -444,12 +448,24 @@ void rasterRow(benchmark::State& state, int n)
             }
             return scene->rootLayers().size() == n;
         });
-        steps.run("undo", [&] { return undoStep(scene, n - 1); });
-        steps.run("redo", [&] { return redoStep(scene, n); });
+        if (nest) {
+            steps.run("nest", [&] {
+                const QVector<Layer*> roots = scene->rootLayers();
+                for (int i = 1; i < roots.size(); ++i)
+                    roots.at(i)->setParentLayer(roots.at(i - 1), 0);
+                return scene->rootLayers().size() == 1;
+            });
+        } else {
+            steps.run("undo", [&] { return undoStep(scene, n - 1); });
+            steps.run("redo", [&] { return redoStep(scene, n); });
+        }
         keep(steps, scene, n);
         state.SetIterationTime(steps.total());
     }
 }
+
+void flatRasterRow(benchmark::State& state, int n) { rasterRow(state, "Raster", n, false); }
+void nestedRasterRow(benchmark::State& state, int n) { rasterRow(state, "RasterNested", n, true); }
 
 void keysRow(benchmark::State& state, int n)
 {
@@ -633,7 +649,8 @@ void registerShapeRows()
     shapes::registerRow("FanOut", shapes::fanOutRow, {100, 1000, 3000, 10000});
     shapes::registerRow("OneStep", shapes::oneStepRow, {100, 1000, 3000, 10000});
     shapes::registerRow("Scenes", shapes::scenesRow, {30, 300, 1000, 3000});
-    shapes::registerRow("Raster", shapes::rasterRow, {30, 300, 1000, 3000});
+    shapes::registerRow("Raster", shapes::flatRasterRow, {30, 300, 1000, 3000});
+    shapes::registerRow("RasterNested", shapes::nestedRasterRow, {300, 1000, 3000});
     shapes::registerRow("Keys", shapes::keysRow, {100, 1000, 3000, 10000});
     shapes::registerRow("Selection", shapes::selectionRow, {100, 1000, 3000, 10000});
     shapes::registerRow("Duplicate", shapes::duplicateRow, {100, 1000, 3000, 10000});

@@ -1024,6 +1024,14 @@ double LayerCache::familyOpacity() const
     return m_d->parentLayerCache ? own * m_d->parentLayerCache->familyOpacity() / 100.0 : own;
 }
 
+double LayerCache::familyOpacityUnder(double parentOpacity) const
+{
+    const double own = doubleValue(Layer::OpacityParameter);
+    if (own <= 0.0)
+        return 0.0;
+    return m_d->parentLayerCache ? own * parentOpacity / 100.0 : own;
+}
+
 bool LayerCache::isClipping() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);

@@ -169,6 +169,9 @@ public:
     bool isInteractable(unsigned int bits) const;
     bool isSnappable(unsigned int bits) const;
     double familyOpacity() const;
+    // What familyOpacity answers while the parent cache's answers
+    // `parentOpacity`.
+    double familyOpacityUnder(double parentOpacity) const;
     bool isClipping() const;
     void setIsClipping(bool clipping);
     Color outlineColor() const;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace krel {
 
@@ -62,14 +63,24 @@ bool compositeCanTouch(const Raster* target, const Raster* raster, point_i posit
     return x1 < x2 && y1 < y2;
 }
 
-void renderLayer(const RasterScene& scene, LayerCache* layer, SceneCache* cache, Raster* target,
+// A layer with what its parent chain makes of it: whether it is visible
+// and its opacity within its family, passed down the tree instead of each
+// layer asking up its whole chain.
+struct Placed {
+    LayerCache* layer;
+    bool visible;
+    double opacity;
+};
+
+void renderLayer(const RasterScene& scene, const Placed& placed, SceneCache* cache, Raster* target,
                  const bounds_d& region, const EvaluationContext& context)
 {
+    LayerCache* layer = placed.layer;
     if (!layer || !cache)
         return;
     const unsigned int channel = cache->channelId();
     // Renderable includes visible.
-    if (!layer->isRenderable(channel))
+    if (!layer->isRenderable(channel, placed.visible))
         return;
     if (context.target != DefaultTarget && !layer->boolValue(Layer::ExportParameter))
         return;
@@ -99,22 +110,50 @@ void renderLayer(const RasterScene& scene, LayerCache* layer, SceneCache* cache,
     if (!render || !render->defaultOutputData(channel) || layer->isClipping())
         return;
     const unsigned int mode = unsigned(layer->integerValue(Layer::BlendingModeParameter));
-    RasterUtilities::composite(target, raster, mode, position, clip, layer->familyOpacity() / 100.0);
+    RasterUtilities::composite(target, raster, mode, position, clip, placed.opacity / 100.0);
 }
 
-void renderLayerAndChildren(const RasterScene& scene, LayerCache* layer, SceneCache* cache, Raster* target,
+// Renders the root and the tree under it, each layer before or after its
+// children as its render order says, the children from the last to the
+// first. The walk keeps its own stack, so a tree nested thousands deep
+// does not exhaust the thread's.
+void renderLayerAndChildren(const RasterScene& scene, LayerCache* root, SceneCache* cache, Raster* target,
                             const bounds_d& region, const EvaluationContext& context)
 {
-    if (!layer)
+    if (!root)
         return;
-    const int order = layer->integerValue(Layer::RenderOrderParameter);
-    if (order == 1)
-        renderLayer(scene, layer, cache, target, region, context);
-    const QVector<LayerCache*> children = layer->children();
-    for (int i = children.size() - 1; i >= 0; --i)
-        renderLayerAndChildren(scene, children.at(i), cache, target, region, context);
-    if (order == 0)
-        renderLayer(scene, layer, cache, target, region, context);
+    struct Frame {
+        Placed placed;
+        int order;
+        QVector<LayerCache*> children;
+        int next;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](LayerCache* layer, const Placed* parent) {
+        const Placed placed{layer, parent ? layer->isVisibleUnder(parent->visible) : layer->isVisible(),
+                            parent ? layer->familyOpacityUnder(parent->opacity) : layer->familyOpacity()};
+        const int order = layer->integerValue(Layer::RenderOrderParameter);
+        if (order == 1)
+            renderLayer(scene, placed, cache, target, region, context);
+        QVector<LayerCache*> children = layer->children();
+        const int next = children.size() - 1;
+        stack.push_back(Frame{placed, order, std::move(children), next});
+    };
+    enter(root, nullptr);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= 0) {
+            LayerCache* child = top.children.at(top.next--);
+            if (child) {
+                const Placed parent = top.placed;
+                enter(child, &parent);
+            }
+            continue;
+        }
+        if (top.order == 0)
+            renderLayer(scene, top.placed, cache, target, region, context);
+        stack.pop_back();
+    }
 }
 
 } // namespace

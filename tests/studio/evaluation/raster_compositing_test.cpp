@@ -4,9 +4,12 @@
 
 #include "kernel/raster/raster_utilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <random>
 
 #include <cmath>
 #include <cstdlib>
@@ -339,6 +342,103 @@ TEST(CompositingCorpus, SkippingLayersOutsideTheRegionChangesNoPixel)
         EXPECT_EQ(std::memcmp(picture->pixelData(), reference.pixelData(), bytes), 0);
     }
 }
+
+// Seeded trees of layers, one a long chain, with random visibility,
+// opacity and render order: the scene composites each layer exactly as a
+// flat scene does that draws the same layers in the tree's order, each
+// with the visibility and family opacity its chain of parents gives.
+class LayerTree : public ::testing::TestWithParam<unsigned>
+{
+};
+
+struct TreeLayer
+{
+    Layer* layer;
+    Color color;
+    unsigned int width, height;
+    point_d at;
+};
+
+TEST_P(LayerTree, EachLayerCompositesAsItsChainSays)
+{
+    std::mt19937 rng(GetParam());
+    LayerScene tree{48, 40};
+    QVector<TreeLayer> made;
+    const int count = 24 + int(rng() % 24);
+    for (int i = 0; i < count; ++i) {
+        // The first seed nests each layer under the one before: a long chain.
+        Layer* parent = nullptr;
+        if (!made.isEmpty() && (GetParam() == 1 || rng() % 3 != 0))
+            parent = GetParam() == 1 ? made.last().layer : made.at(int(rng() % unsigned(made.size()))).layer;
+        TreeLayer t{tree.addLayer(parent), Color(rng() % 2, rng() % 2, rng() % 2, 0, 1), 4 + unsigned(rng() % 30),
+                    4 + unsigned(rng() % 30), point_d(double(rng() % 30), double(rng() % 26))};
+        PaintNode* node = tree.addPaint(t.layer);
+        node->color = t.color;
+        node->width = t.width;
+        node->height = t.height;
+        node->position = t.at;
+        made.append(t);
+    }
+    const int visibilities[] = {Layer::Parent, Layer::Parent, Layer::Never, Layer::Always};
+    const double opacities[] = {100.0, 100.0, 80.0, 50.0, 0.0};
+    for (const TreeLayer& t : made) {
+        t.layer->setParameterValue(Layer::VisibilityParameter, visibilities[rng() % 4]);
+        t.layer->setParameterValue(Layer::OpacityParameter, opacities[rng() % 5]);
+        t.layer->setParameterValue(Layer::RenderOrderParameter, int(rng() % 2));
+    }
+    tree.makeCache();
+    tree.pass();
+
+    // The order the tree composites in: roots from the last, each layer
+    // before its children for order 1 and after them for order 0.
+    QVector<LayerCache*> order;
+    std::function<void(LayerCache*)> visit = [&](LayerCache* c) {
+        const int renderOrder = c->integerValue(Layer::RenderOrderParameter);
+        if (renderOrder == 1)
+            order.append(c);
+        const QVector<LayerCache*> children = c->children();
+        for (int i = children.size() - 1; i >= 0; --i)
+            visit(children.at(i));
+        if (renderOrder == 0)
+            order.append(c);
+    };
+    const QVector<LayerCache*> roots = tree.cache->rootLayers();
+    for (int i = roots.size() - 1; i >= 0; --i)
+        visit(roots.at(i));
+    ASSERT_EQ(order.size(), count);
+
+    LayerScene flat{48, 40};
+    QVector<QPair<Layer*, LayerCache*>> drawn;
+    for (LayerCache* c : order) {
+        const auto t = std::find_if(made.begin(), made.end(), [c](const TreeLayer& m) { return m.layer == c->layerNode(); });
+        ASSERT_NE(t, made.end());
+        Layer* layer = flat.addLayer();
+        PaintNode* node = flat.addPaint(layer);
+        node->color = t->color;
+        node->width = t->width;
+        node->height = t->height;
+        node->position = t->at;
+        drawn.append({layer, c});
+    }
+    int shown = 0;
+    for (const auto& d : drawn) {
+        d.first->setParameterValue(Layer::VisibilityParameter, d.second->isVisible() ? Layer::Always : Layer::Never);
+        d.first->setParameterValue(Layer::OpacityParameter, d.second->familyOpacity());
+        shown += d.second->isVisible() && d.second->familyOpacity() > 0.0 ? 1 : 0;
+    }
+    EXPECT_GT(shown, 2);
+    flat.makeCache();
+    flat.pass();
+
+    const Raster* got = tree.sceneRaster();
+    const Raster* want = flat.sceneRaster();
+    ASSERT_TRUE(got && want);
+    ASSERT_EQ(got->height(), want->height());
+    ASSERT_EQ(got->scanWidth(), want->scanWidth());
+    EXPECT_EQ(std::memcmp(got->pixelData(), want->pixelData(), std::size_t(got->scanWidth()) * got->height()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LayerTree, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
 } // namespace raster_compositing_test
 } // namespace krel
