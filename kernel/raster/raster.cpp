@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace krel {
 
@@ -193,6 +194,11 @@ Raster::Raster(const Raster& other) : Raster()
     attach();
 }
 
+Raster::Raster(Raster&& other) : Raster()
+{
+    *this = std::move(other);
+}
+
 Raster::Raster(const Raster* other) : Raster()
 {
     if (other)
@@ -231,6 +237,23 @@ Raster& Raster::operator=(const Raster& other)
     m_data = fresh;
     m_capacity = fresh ? other.byteSize : 0;
     attach();
+    return *this;
+}
+
+Raster& Raster::operator=(Raster&& other)
+{
+    if (this == &other)
+        return *this;
+    release();
+    copySettingsFrom(other);
+    m_data = other.m_data;
+    m_lender = std::move(other.m_lender);
+    m_capacity = other.m_capacity;
+    attach();
+    other.m_lender.reset();
+    other.m_data = nullptr;
+    other.m_capacity = 0;
+    other.makeNull();
     return *this;
 }
 

@@ -48,6 +48,9 @@ public:
     // Always copies: a raster cannot borrow an image's memory.
     Raster(const QImage& image, bool copy);
     Raster(const Raster& other);
+    // Takes the pixels (or the share of a lender's) and settings of
+    // `other`, which is left a null raster of the same settings: no copy.
+    Raster(Raster&& other);
     explicit Raster(const Raster* other);
     // A raster with the settings of `source` that reads its pixels where
     // they are instead of copying them, keeping `source` alive while it
@@ -60,6 +63,7 @@ public:
     static Raster* sharingPixelsOf(std::shared_ptr<const Raster> source);
     ~Raster();
     Raster& operator=(const Raster& other);
+    Raster& operator=(Raster&& other);
 
     // Sets the size and format and derives the channel data; allocates
     // nothing and attaches nothing.

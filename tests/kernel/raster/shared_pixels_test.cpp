@@ -65,6 +65,45 @@ TEST(SharedPixels, ReadsTheSourcesPixelsInPlaceAndKeepsThemAlive)
     EXPECT_TRUE(empty->isNull());
 }
 
+// A moved raster hands over its buffer (or its share of a lender's) and
+// is left null with its settings.
+TEST(RasterMoves, TakeThePixelsWithoutCopyingAndLeaveANullRaster)
+{
+    for (const PixelFormat format : kFormats) {
+        Raster owner(*std::unique_ptr<Raster>(randomPixels(9, 5, format, 3)));
+        owner.position = point_d(4.0, -2.0);
+        const Raster before(owner);
+        const unsigned char* bytes = owner.pixelData();
+        Raster moved(std::move(owner));
+        EXPECT_EQ(moved.pixelData(), bytes);
+        EXPECT_EQ(moved.buffer().row_ptr(0), bytes);
+        EXPECT_TRUE(sameRaster(moved, before));
+        EXPECT_TRUE(owner.isNull());
+        EXPECT_EQ(owner.pixelData(), nullptr);
+        EXPECT_EQ(owner.format(), format);
+
+        Raster assigned(3, 3, format, Color());
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned.pixelData(), bytes);
+        EXPECT_TRUE(sameRaster(assigned, before));
+        EXPECT_TRUE(moved.isNull());
+        // The moved-from raster is usable again.
+        moved = before;
+        EXPECT_TRUE(sameRaster(moved, before));
+    }
+
+    std::shared_ptr<const Raster> source(randomPixels(6, 4, RGBA8, 4));
+    const Raster before(*source);
+    std::unique_ptr<Raster> sharing(Raster::sharingPixelsOf(source));
+    Raster taken(std::move(*sharing));
+    EXPECT_TRUE(taken.sharesPixels());
+    EXPECT_EQ(taken.pixelData(), source->pixelData());
+    EXPECT_FALSE(sharing->sharesPixels());
+    EXPECT_TRUE(sharing->isNull());
+    source.reset();
+    EXPECT_TRUE(sameRaster(taken, before));
+}
+
 struct Change {
     const char* name;
     std::function<void(Raster&)> apply;
