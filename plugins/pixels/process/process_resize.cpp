@@ -1,5 +1,7 @@
 #include "plugins/pixels/process/process_resize.h"
 
+#include "plugins/pixels/process/process_resize_scaling.h"
+
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/parameter_rows.h"
@@ -70,6 +72,10 @@ Raster ProcessResize::process(const Raster& source, const QHash<unsigned int, QV
     const int h = resizeSide(size.y);
     if (w <= 0 || h <= 0 || source.isNull())
         return Raster();
+    if (!isQtResizingForced()) {
+        if (std::unique_ptr<Raster> scaled = smoothScaledRgba8(source, w, h))
+            return std::move(*scaled);
+    }
     const QImage scaled = source.toQImage().scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return Raster(scaled, true);
 }
