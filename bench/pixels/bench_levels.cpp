@@ -1,9 +1,11 @@
 // Levels on the histogram and two raster processes on a 3840 x 2160
 // raster: the levels node uncut (one strip) and cut for every hardware
 // thread beside a plain single-threaded 256-entry lookup loop that also
-// counts; resize at 50 % and 200 % beside pixman's bilinear scaling and
-// QImage::scaled; gradient remap beside a plain lookup loop. Figures are
-// pixels of the input per second (Mpx/s in the "items_per_second" column).
+// counts; resize at 50 % and 200 % (with the strip rule's own figure, one
+// strip, or a four-thread machine's strips) beside pixman's bilinear
+// scaling and QImage::scaled; gradient remap beside a plain lookup loop.
+// Figures are pixels of the input per second (Mpx/s in the
+// "items_per_second" column).
 
 #include "bench/pixels/pixel_bench.h"
 #include "bench/studio/bench_application.h"
@@ -141,6 +143,29 @@ void BM_ResizeProcess(benchmark::State& state)
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_ResizeProcess)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// range(0): the scale in percent; range(1): the threads the strip rule
+// plans for (1: one strip; 4: the strips of a four-thread machine).
+void BM_ResizeProcessStrips(benchmark::State& state)
+{
+    bench::ensureApplication();
+    setStripThreadCount(int(state.range(1)));
+    ProcessResize resize;
+    QHash<unsigned int, QVariant> values = resize.parameterValues();
+    const double percent = double(state.range(0));
+    values[ProcessResize::PercentParameter] = QVariant::fromValue(point_d(percent, percent));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(resize.process(source(RGBA8), values));
+    setStripThreadCount(-1);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_ResizeProcessStrips)
+    ->Args({50, 1})
+    ->Args({50, 4})
+    ->Args({200, 1})
+    ->Args({200, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ResizeQImageScaled(benchmark::State& state)
 {

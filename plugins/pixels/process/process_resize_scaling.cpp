@@ -1,6 +1,7 @@
 #include "plugins/pixels/process/process_resize_scaling.h"
 
 #include "kernel/raster/pixel_buffer.h"
+#include "kernel/raster/strips.h"
 
 #include <algorithm>
 #include <atomic>
@@ -73,7 +74,8 @@ void premultiplyRow(const std::uint8_t* from, std::uint8_t* to, std::size_t coun
         };
         for (; x + 4 <= count; x += 4) {
             const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * x));
-            const __m128i colour = _mm_packus_epi16(channels(_mm_unpacklo_epi8(p, zero)), channels(_mm_unpackhi_epi8(p, zero)));
+            const __m128i colour =
+                _mm_packus_epi16(channels(_mm_unpacklo_epi8(p, zero)), channels(_mm_unpackhi_epi8(p, zero)));
             const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaBytes, colour), _mm_and_si128(alphaBytes, p));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x), out);
         }
@@ -215,6 +217,23 @@ private:
     std::vector<int> m_held;
 };
 
+// Runs fn(first, end) over the output rows cut into strips by the strip
+// rule; every output row is computed from the source alone, so the cut
+// changes no byte.
+template <class Fn>
+void forEachRowStrip(Raster& out, Fn fn)
+{
+    const bgra8_view whole = rasterView<bgra8_view>(out);
+    QList<bgra8_view> strips = subdivideViews(whole, 0);
+    const auto* base = reinterpret_cast<const std::uint8_t*>(&*whole.row_begin(0));
+    const auto scan = std::ptrdiff_t(out.scanWidth());
+    blockingStripMap(strips, [&](const bgra8_view& strip) {
+        const auto* top = reinterpret_cast<const std::uint8_t*>(&*strip.row_begin(0));
+        const int first = int((top - base) / scan);
+        fn(first, first + int(strip.height()));
+    });
+}
+
 // Both sides grown or kept: each output row mixes two source rows by its
 // vertical weight first, then neighbouring samples of that mix by the
 // horizontal weight, as Qt's bilinear step does.
@@ -225,36 +244,37 @@ void scaleUp(const Raster& source, Raster& out)
     const int dh = int(out.height());
     const Side across = grownSide(sw, dw);
     const Side down = grownSide(int(source.height()), dh);
-    PremultipliedRows rows(source, 2);
-    std::vector<std::uint8_t> mixed(std::size_t(sw) * 4);
-    for (int y = 0; y < dh; ++y) {
-        const int sy = down.index[std::size_t(y)];
-        const std::uint32_t fy = std::uint32_t(down.fraction[std::size_t(y)]);
-        const std::uint8_t* line = rows.row(sy);
-        if (fy > 0) {
-            const std::uint8_t* below = rows.row(sy + 1);
-            for (int x = 0; x < sw; ++x)
-                store(mixed.data() + 4 * std::size_t(x),
-                      mix256(load(line + 4 * std::size_t(x)), load(below + 4 * std::size_t(x)), fy));
-            line = mixed.data();
+    forEachRowStrip(out, [&](int firstRow, int endRow) {
+        PremultipliedRows rows(source, 2);
+        std::vector<std::uint8_t> mixed(std::size_t(sw) * 4);
+        for (int y = firstRow; y < endRow; ++y) {
+            const int sy = down.index[std::size_t(y)];
+            const std::uint32_t fy = std::uint32_t(down.fraction[std::size_t(y)]);
+            const std::uint8_t* line = rows.row(sy);
+            if (fy > 0) {
+                const std::uint8_t* below = rows.row(sy + 1);
+                for (int x = 0; x < sw; ++x)
+                    store(mixed.data() + 4 * std::size_t(x),
+                          mix256(load(line + 4 * std::size_t(x)), load(below + 4 * std::size_t(x)), fy));
+                line = mixed.data();
+            }
+            std::uint8_t* to = out.pixelData() + std::size_t(y) * out.scanWidth();
+            for (int x = 0; x < dw; ++x) {
+                const std::uint8_t* p = line + 4 * std::size_t(across.index[std::size_t(x)]);
+                const std::uint32_t fx = std::uint32_t(across.fraction[std::size_t(x)]);
+                store(to + 4 * std::size_t(x), fx > 0 ? mix256(load(p), load(p + 4), fx) : load(p));
+            }
         }
-        std::uint8_t* to = out.pixelData() + std::size_t(y) * out.scanWidth();
-        for (int x = 0; x < dw; ++x) {
-            const std::uint8_t* p = line + 4 * std::size_t(across.index[std::size_t(x)]);
-            const std::uint32_t fx = std::uint32_t(across.fraction[std::size_t(x)]);
-            store(to + 4 * std::size_t(x), fx > 0 ? mix256(load(p), load(p + 4), fx) : load(p));
-        }
-    }
+    });
 }
 
 #ifdef __SSE2__
 // scaleDown's sums with SSE2: pairs of taps along a row through one
 // multiply-add of 16-bit channels and weights (both below 2^15), rows
 // weighed in 64-bit lanes.
-void scaleDownVector(const Side& across, const Side& down, PremultipliedRows& rows, Raster& out)
+void scaleDownVector(const Side& across, const Side& down, const Raster& source, Raster& out)
 {
     const int dw = int(out.width());
-    const int dh = int(out.height());
     // Per output column its taps in pairs: two sample offsets and their
     // weights packed as 16-bit halves (an odd last tap pairs with weight 0).
     std::vector<int> pairStart(std::size_t(dw) + 1);
@@ -273,43 +293,46 @@ void scaleDownVector(const Side& across, const Side& down, PremultipliedRows& ro
         }
     }
     pairStart[std::size_t(dw)] = int(first.size());
-    std::vector<const std::uint8_t*> lines(std::size_t(std::max(down.mostTaps, 1)));
-    const __m128i zero = _mm_setzero_si128();
-    for (int y = 0; y < dh; ++y) {
-        const int from = down.start[std::size_t(y)];
-        const int taps = down.count[std::size_t(y)];
-        for (int t = 0; t < taps; ++t)
-            lines[std::size_t(t)] = rows.row(down.tap[std::size_t(from + t)]);
-        std::uint8_t* to = out.pixelData() + std::size_t(y) * out.scanWidth();
-        for (int x = 0; x < dw; ++x) {
-            const int p0 = pairStart[std::size_t(x)];
-            const int p1 = pairStart[std::size_t(x) + 1];
-            __m128i even = zero;
-            __m128i odd = zero;
-            for (int t = 0; t < taps; ++t) {
-                const std::uint8_t* line = lines[std::size_t(t)];
-                __m128i h = zero;
-                for (int p = p0; p < p1; ++p) {
-                    const __m128i a = _mm_cvtsi32_si128(int(load(line + first[std::size_t(p)])));
-                    const __m128i b = _mm_cvtsi32_si128(int(load(line + second[std::size_t(p)])));
-                    const __m128i wide = _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero);
-                    const __m128i paired = _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
-                    h = _mm_add_epi32(h, _mm_madd_epi16(paired, _mm_set1_epi32(weights[std::size_t(p)])));
+    forEachRowStrip(out, [&](int firstRow, int endRow) {
+        PremultipliedRows rows(source, down.mostTaps);
+        std::vector<const std::uint8_t*> lines(std::size_t(std::max(down.mostTaps, 1)));
+        const __m128i zero = _mm_setzero_si128();
+        for (int y = firstRow; y < endRow; ++y) {
+            const int from = down.start[std::size_t(y)];
+            const int taps = down.count[std::size_t(y)];
+            for (int t = 0; t < taps; ++t)
+                lines[std::size_t(t)] = rows.row(down.tap[std::size_t(from + t)]);
+            std::uint8_t* to = out.pixelData() + std::size_t(y) * out.scanWidth();
+            for (int x = 0; x < dw; ++x) {
+                const int p0 = pairStart[std::size_t(x)];
+                const int p1 = pairStart[std::size_t(x) + 1];
+                __m128i even = zero;
+                __m128i odd = zero;
+                for (int t = 0; t < taps; ++t) {
+                    const std::uint8_t* line = lines[std::size_t(t)];
+                    __m128i h = zero;
+                    for (int p = p0; p < p1; ++p) {
+                        const __m128i a = _mm_cvtsi32_si128(int(load(line + first[std::size_t(p)])));
+                        const __m128i b = _mm_cvtsi32_si128(int(load(line + second[std::size_t(p)])));
+                        const __m128i wide = _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero);
+                        const __m128i paired = _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
+                        h = _mm_add_epi32(h, _mm_madd_epi16(paired, _mm_set1_epi32(weights[std::size_t(p)])));
+                    }
+                    h = _mm_srli_epi32(h, 4);
+                    const __m128i wy = _mm_set1_epi32(down.weight[std::size_t(from + t)]);
+                    even = _mm_add_epi64(even, _mm_mul_epu32(h, wy));
+                    odd = _mm_add_epi64(odd, _mm_mul_epu32(_mm_srli_epi64(h, 32), wy));
                 }
-                h = _mm_srli_epi32(h, 4);
-                const __m128i wy = _mm_set1_epi32(down.weight[std::size_t(from + t)]);
-                even = _mm_add_epi64(even, _mm_mul_epu32(h, wy));
-                odd = _mm_add_epi64(odd, _mm_mul_epu32(_mm_srli_epi64(h, 32), wy));
+                // Blue and red in `even`, green and alpha in `odd`.
+                even = _mm_srli_epi64(even, 24);
+                odd = _mm_srli_epi64(odd, 24);
+                const __m128i both = _mm_or_si128(even, _mm_slli_epi64(odd, 8));
+                const std::uint32_t low = std::uint32_t(_mm_cvtsi128_si32(both));
+                const std::uint32_t high = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(both, 8)));
+                store(to + 4 * std::size_t(x), (low & 0xffffu) | (high << 16));
             }
-            // Blue and red in `even`, green and alpha in `odd`.
-            even = _mm_srli_epi64(even, 24);
-            odd = _mm_srli_epi64(odd, 24);
-            const __m128i both = _mm_or_si128(even, _mm_slli_epi64(odd, 8));
-            const std::uint32_t low = std::uint32_t(_mm_cvtsi128_si32(both));
-            const std::uint32_t high = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(both, 8)));
-            store(to + 4 * std::size_t(x), (low & 0xffffu) | (high << 16));
         }
-    }
+    });
 }
 #endif
 
@@ -333,47 +356,48 @@ __m128i premultipliedLanes(__m128i words)
 void halveVector(const Raster& source, Raster& out)
 {
     const int dw = int(out.width());
-    const int dh = int(out.height());
     const bool straight = !source.isPremultiplied();
     const __m128i zero = _mm_setzero_si128();
-    for (int y = 0; y < dh; ++y) {
-        const std::uint8_t* top = source.pixelData() + std::size_t(2 * y) * source.scanWidth();
-        const std::uint8_t* bottom = top + source.scanWidth();
-        std::uint8_t* to = out.pixelData() + std::size_t(y) * out.scanWidth();
-        int x = 0;
-        for (; x + 2 <= dw; x += 2) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 8 * std::size_t(x)));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 8 * std::size_t(x)));
-            __m128i aLow = _mm_unpacklo_epi8(a, zero);
-            __m128i aHigh = _mm_unpackhi_epi8(a, zero);
-            __m128i bLow = _mm_unpacklo_epi8(b, zero);
-            __m128i bHigh = _mm_unpackhi_epi8(b, zero);
-            if (straight) {
-                aLow = premultipliedLanes(aLow);
-                aHigh = premultipliedLanes(aHigh);
-                bLow = premultipliedLanes(bLow);
-                bHigh = premultipliedLanes(bHigh);
+    forEachRowStrip(out, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const std::uint8_t* top = source.pixelData() + std::size_t(2 * y) * source.scanWidth();
+            const std::uint8_t* bottom = top + source.scanWidth();
+            std::uint8_t* to = out.pixelData() + std::size_t(y) * out.scanWidth();
+            int x = 0;
+            for (; x + 2 <= dw; x += 2) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 8 * std::size_t(x)));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 8 * std::size_t(x)));
+                __m128i aLow = _mm_unpacklo_epi8(a, zero);
+                __m128i aHigh = _mm_unpackhi_epi8(a, zero);
+                __m128i bLow = _mm_unpacklo_epi8(b, zero);
+                __m128i bHigh = _mm_unpackhi_epi8(b, zero);
+                if (straight) {
+                    aLow = premultipliedLanes(aLow);
+                    aHigh = premultipliedLanes(aHigh);
+                    bLow = premultipliedLanes(bLow);
+                    bHigh = premultipliedLanes(bHigh);
+                }
+                const __m128i low = _mm_add_epi16(aLow, bLow);
+                const __m128i high = _mm_add_epi16(aHigh, bHigh);
+                const __m128i left = _mm_add_epi16(low, _mm_srli_si128(low, 8));
+                const __m128i right = _mm_add_epi16(high, _mm_srli_si128(high, 8));
+                const __m128i sums = _mm_srli_epi16(_mm_unpacklo_epi64(left, right), 2);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 4 * std::size_t(x)), _mm_packus_epi16(sums, zero));
             }
-            const __m128i low = _mm_add_epi16(aLow, bLow);
-            const __m128i high = _mm_add_epi16(aHigh, bHigh);
-            const __m128i left = _mm_add_epi16(low, _mm_srli_si128(low, 8));
-            const __m128i right = _mm_add_epi16(high, _mm_srli_si128(high, 8));
-            const __m128i sums = _mm_srli_epi16(_mm_unpacklo_epi64(left, right), 2);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 4 * std::size_t(x)), _mm_packus_epi16(sums, zero));
-        }
-        for (; x < dw; ++x) {
-            std::uint32_t p[4] = {load(top + 8 * std::size_t(x)), load(top + 8 * std::size_t(x) + 4),
-                                  load(bottom + 8 * std::size_t(x)), load(bottom + 8 * std::size_t(x) + 4)};
-            std::uint32_t pixel = 0;
-            for (int c = 0; c < 4; ++c) {
-                std::uint32_t sum = 0;
-                for (std::uint32_t q : p)
-                    sum += ((straight ? premultipliedLikeQt(q) : q) >> (8 * c)) & 0xffu;
-                pixel |= (sum >> 2) << (8 * c);
+            for (; x < dw; ++x) {
+                std::uint32_t p[4] = {load(top + 8 * std::size_t(x)), load(top + 8 * std::size_t(x) + 4),
+                                      load(bottom + 8 * std::size_t(x)), load(bottom + 8 * std::size_t(x) + 4)};
+                std::uint32_t pixel = 0;
+                for (int c = 0; c < 4; ++c) {
+                    std::uint32_t sum = 0;
+                    for (std::uint32_t q : p)
+                        sum += ((straight ? premultipliedLikeQt(q) : q) >> (8 * c)) & 0xffu;
+                    pixel |= (sum >> 2) << (8 * c);
+                }
+                store(to + 4 * std::size_t(x), pixel);
             }
-            store(to + 4 * std::size_t(x), pixel);
         }
-    }
+    });
 }
 #endif
 
@@ -392,45 +416,47 @@ void scaleDown(const Raster& source, Raster& out)
 #endif
     const Side across = shrunkSide(int(source.width()), dw);
     const Side down = shrunkSide(int(source.height()), dh);
-    PremultipliedRows rows(source, down.mostTaps);
 #ifdef __SSE2__
     if (vectorKernels()) {
-        scaleDownVector(across, down, rows, out);
+        scaleDownVector(across, down, source, out);
         return;
     }
 #endif
-    std::vector<std::uint64_t> sums(std::size_t(dw) * 2);
-    constexpr std::uint64_t shiftedMask = 0x0fffffff0fffffffull;
-    for (int y = 0; y < dh; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int first = down.start[std::size_t(y)];
-        for (int t = first; t < first + down.count[std::size_t(y)]; ++t) {
-            const std::uint8_t* line = rows.row(down.tap[std::size_t(t)]);
-            const std::uint64_t wy = std::uint64_t(down.weight[std::size_t(t)]);
-            for (int x = 0; x < dw; ++x) {
-                std::uint64_t br = 0;
-                std::uint64_t ga = 0;
-                const int from = across.start[std::size_t(x)];
-                const int end = from + across.count[std::size_t(x)];
-                for (int k = from; k < end; ++k) {
-                    const std::uint32_t p = load(line + 4 * std::size_t(across.tap[std::size_t(k)]));
-                    const std::uint64_t wx = std::uint64_t(across.weight[std::size_t(k)]);
-                    br += blueRed32(p) * wx;
-                    ga += greenAlpha32(p) * wx;
+    forEachRowStrip(out, [&](int firstRow, int endRow) {
+        PremultipliedRows rows(source, down.mostTaps);
+        std::vector<std::uint64_t> sums(std::size_t(dw) * 2);
+        constexpr std::uint64_t shiftedMask = 0x0fffffff0fffffffull;
+        for (int y = firstRow; y < endRow; ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
+            const int first = down.start[std::size_t(y)];
+            for (int t = first; t < first + down.count[std::size_t(y)]; ++t) {
+                const std::uint8_t* line = rows.row(down.tap[std::size_t(t)]);
+                const std::uint64_t wy = std::uint64_t(down.weight[std::size_t(t)]);
+                for (int x = 0; x < dw; ++x) {
+                    std::uint64_t br = 0;
+                    std::uint64_t ga = 0;
+                    const int from = across.start[std::size_t(x)];
+                    const int end = from + across.count[std::size_t(x)];
+                    for (int k = from; k < end; ++k) {
+                        const std::uint32_t p = load(line + 4 * std::size_t(across.tap[std::size_t(k)]));
+                        const std::uint64_t wx = std::uint64_t(across.weight[std::size_t(k)]);
+                        br += blueRed32(p) * wx;
+                        ga += greenAlpha32(p) * wx;
+                    }
+                    sums[2 * std::size_t(x)] += ((br >> 4) & shiftedMask) * wy;
+                    sums[2 * std::size_t(x) + 1] += ((ga >> 4) & shiftedMask) * wy;
                 }
-                sums[2 * std::size_t(x)] += ((br >> 4) & shiftedMask) * wy;
-                sums[2 * std::size_t(x) + 1] += ((ga >> 4) & shiftedMask) * wy;
+            }
+            std::uint8_t* to = out.pixelData() + std::size_t(y) * out.scanWidth();
+            for (int x = 0; x < dw; ++x) {
+                const std::uint64_t br = sums[2 * std::size_t(x)];
+                const std::uint64_t ga = sums[2 * std::size_t(x) + 1];
+                const std::uint32_t pixel = std::uint32_t((br >> 24) & 0xff) | std::uint32_t((ga >> 24) & 0xff) << 8
+                    | std::uint32_t(br >> 56) << 16 | std::uint32_t(ga >> 56) << 24;
+                store(to + 4 * std::size_t(x), pixel);
             }
         }
-        std::uint8_t* to = out.pixelData() + std::size_t(y) * out.scanWidth();
-        for (int x = 0; x < dw; ++x) {
-            const std::uint64_t br = sums[2 * std::size_t(x)];
-            const std::uint64_t ga = sums[2 * std::size_t(x) + 1];
-            const std::uint32_t pixel = std::uint32_t((br >> 24) & 0xff) | std::uint32_t((ga >> 24) & 0xff) << 8
-                | std::uint32_t(br >> 56) << 16 | std::uint32_t(ga >> 56) << 24;
-            store(to + 4 * std::size_t(x), pixel);
-        }
-    }
+    });
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "plugins/pixels/process/process_resize.h"
 #include "plugins/pixels/process/process_resize_scaling.h"
 
+#include "kernel/raster/strips.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -100,14 +102,19 @@ TEST(ResizeRoutes, EveryCorpusCaseKeepsQtsBytes)
 // Straight pixels from 2^20 on are scaled by area even where a side
 // shrinks to half or more, and a source that is not premultiplied is read
 // through Qt's premultiplying rounding (which is not round(c·a/255)).
+// Large outputs are cut into strips: one strip or six give the same bytes.
 TEST(ResizeRoutes, LargeStraightSourcesKeepQtsBytes)
 {
     ensurePixelKinds();
     std::unique_ptr<Raster> source(randomRaster(1024, 1024, RGBA8, 11));
     ASSERT_TRUE(scalesLikeSmoothScaled(*source, 700, 613));
-    expectRoutesAgree(*source, 700, 613, "1024x1024 to 700x613");
-    expectRoutesAgree(*source, 1031, 1025, "1024x1024 to 1031x1025");
-    expectRoutesAgree(*source, 512, 512, "1024x1024 to 512x512");
+    for (const int threads : {1, 8}) {
+        setStripThreadCount(threads);
+        expectRoutesAgree(*source, 700, 613, "1024x1024 to 700x613");
+        expectRoutesAgree(*source, 1031, 1025, "1024x1024 to 1031x1025");
+        expectRoutesAgree(*source, 512, 512, "1024x1024 to 512x512");
+    }
+    setStripThreadCount(-1);
     std::unique_ptr<Raster> smaller(randomRaster(1023, 1024, RGBA8, 12));
     EXPECT_FALSE(scalesLikeSmoothScaled(*smaller, 700, 613));
     expectRoutesAgree(*smaller, 700, 613, "1023x1024 to 700x613");
