@@ -7,7 +7,8 @@
 // Qt converts the whole source first, scales it on its thread pool and
 // leaves the result in an image the raster then copies; here each source
 // row is premultiplied once into a few rows of scratch and the result is
-// written straight into the raster's own buffer.
+// written straight into the raster's own buffer, in strips cut by the
+// strip rule (kernel/raster/strips.h).
 
 #include "kernel/raster/raster.h"
 
