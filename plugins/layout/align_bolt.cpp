@@ -12,19 +12,14 @@ namespace layout {
 
 const QByteArray AlignBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.align");
 
-AlignBolt::AlignBolt() : Bolt(IdType, BoltKindAttributes) {}
+const ParameterRow AlignBoltRows[] = {
+    {AlignBolt::AlignToParameter, plain("Align To")},
+    {AlignBolt::HorizontalAlignmentParameter, plain("Horizontal Alignment")},
+    {AlignBolt::VerticalAlignmentParameter, plain("Vertical Alignment")},
+    {AlignBolt::PaddingParameter, plain("Padding")},
+};
 
-QVariant AlignBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {AlignToParameter, plain("Align To")},
-        {HorizontalAlignmentParameter, plain("Horizontal Alignment")},
-        {VerticalAlignmentParameter, plain("Vertical Alignment")},
-        {PaddingParameter, plain("Padding")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Node::parameterData(id, role);
-}
+AlignBolt::AlignBolt() : WithParameterRows(AlignBoltRows, IdType, BoltKindAttributes) {}
 
 void AlignBolt::init()
 {

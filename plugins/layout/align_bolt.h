@@ -4,11 +4,12 @@
 // evaluated.
 
 #include "studio/graph/bolt.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class AlignBolt : public Bolt
+class AlignBolt : public WithParameterRows<Bolt>
 {
 public:
     static const QByteArray IdType;
@@ -21,7 +22,6 @@ public:
 
     AlignBolt();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayer(BoltCache* cache) const override;

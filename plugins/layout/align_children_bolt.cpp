@@ -12,17 +12,12 @@ namespace layout {
 
 const QByteArray AlignChildrenBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.align_children");
 
-AlignChildrenBolt::AlignChildrenBolt() : Bolt(IdType, BoltKindAttributes) {}
+const ParameterRow AlignChildrenBoltRows[] = {
+    {AlignChildrenBolt::AlignmentModeParameter, plain("Alignment Mode")},
+    {AlignChildrenBolt::PaddingParameter, plain("Padding")},
+};
 
-QVariant AlignChildrenBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {AlignmentModeParameter, plain("Alignment Mode")},
-        {PaddingParameter, plain("Padding")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Node::parameterData(id, role);
-}
+AlignChildrenBolt::AlignChildrenBolt() : WithParameterRows(AlignChildrenBoltRows, IdType, BoltKindAttributes) {}
 
 void AlignChildrenBolt::init()
 {

@@ -3,11 +3,12 @@
 // bounds, each child on its own, after the children were evaluated.
 
 #include "studio/graph/bolt.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class AlignChildrenBolt : public Bolt
+class AlignChildrenBolt : public WithParameterRows<Bolt>
 {
 public:
     static const QByteArray IdType;
@@ -18,7 +19,6 @@ public:
 
     AlignChildrenBolt();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayerChildren(BoltCache* cache) const override;

@@ -350,17 +350,12 @@ void rewriteBytes(const PixelWindow& mask, Raster& target, const bounds_i& area)
 
 const QByteArray ClipBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.clip");
 
-ClipBolt::ClipBolt() : Bolt(IdType, BoltKindAttributes) {}
+const ParameterRow ClipBoltRows[] = {
+    {ClipBolt::ClearLayerParameter, plain("Clear Layer")},
+    {ClipBolt::SvgCompatibleParameter, plain("SVG Compatible")},
+};
 
-QVariant ClipBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {ClearLayerParameter, plain("Clear Layer")},
-        {SvgCompatibleParameter, plain("SVG Compatible")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Node::parameterData(id, role);
-}
+ClipBolt::ClipBolt() : WithParameterRows(ClipBoltRows, IdType, BoltKindAttributes) {}
 
 void ClipBolt::init()
 {

@@ -6,6 +6,7 @@
 // clips. Optionally the clipping layer itself is not shown.
 
 #include "studio/graph/bolt.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 
@@ -13,7 +14,7 @@ class Raster;
 
 namespace layout {
 
-class ClipBolt : public Bolt
+class ClipBolt : public WithParameterRows<Bolt>
 {
 public:
     static const QByteArray IdType;
@@ -24,7 +25,6 @@ public:
 
     ClipBolt();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

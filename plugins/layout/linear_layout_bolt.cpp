@@ -39,22 +39,17 @@ double pixelRound(double v)
 
 const QByteArray LinearLayoutBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.linear_layout");
 
-LinearLayoutBolt::LinearLayoutBolt() : Bolt(IdType, BoltKindAttributes) {}
+const ParameterRow LinearLayoutBoltRows[] = {
+    {LinearLayoutBolt::DirectionParameter, plain("Direction")},
+    {LinearLayoutBolt::AutospacingParameter, plain("Autospacing")},
+    {LinearLayoutBolt::SpacingParameter, plain("Spacing")},
+    {LinearLayoutBolt::PaddingParameter, plain("Padding")},
+    {LinearLayoutBolt::HorizontalAlignmentParameter, plain("Horizontal Alignment")},
+    {LinearLayoutBolt::VerticalAlignmentParameter, plain("Vertical Alignment")},
+    {LinearLayoutBolt::PixelPerfectParameter, plain("Pixel Perfect")},
+};
 
-QVariant LinearLayoutBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {DirectionParameter, plain("Direction")},
-        {AutospacingParameter, plain("Autospacing")},
-        {SpacingParameter, plain("Spacing")},
-        {PaddingParameter, plain("Padding")},
-        {HorizontalAlignmentParameter, plain("Horizontal Alignment")},
-        {VerticalAlignmentParameter, plain("Vertical Alignment")},
-        {PixelPerfectParameter, plain("Pixel Perfect")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Node::parameterData(id, role);
-}
+LinearLayoutBolt::LinearLayoutBolt() : WithParameterRows(LinearLayoutBoltRows, IdType, BoltKindAttributes) {}
 
 void LinearLayoutBolt::init()
 {

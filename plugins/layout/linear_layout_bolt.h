@@ -3,11 +3,12 @@
 // layer's own content box, with a fixed gap or one that fills the box.
 
 #include "studio/graph/bolt.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class LinearLayoutBolt : public Bolt
+class LinearLayoutBolt : public WithParameterRows<Bolt>
 {
 public:
     static const QByteArray IdType;
@@ -23,7 +24,6 @@ public:
 
     LinearLayoutBolt();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayerChildren(BoltCache* cache) const override;

@@ -14,21 +14,16 @@ namespace layout {
 
 const QByteArray PaddingBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.padding");
 
-PaddingBolt::PaddingBolt() : Bolt(IdType, BoltKindAttributes) {}
+const ParameterRow PaddingBoltRows[] = {
+    {PaddingBolt::PaddingParameter, common(9)},
+    {PaddingBolt::SeparateValuesParameter, plain("Use Seperate Values")},
+    {PaddingBolt::TopParameter, plain("Top")},
+    {PaddingBolt::BottomParameter, plain("Bottom")},
+    {PaddingBolt::LeftParameter, plain("Left")},
+    {PaddingBolt::RightParameter, plain("Right")},
+};
 
-QVariant PaddingBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {PaddingParameter, common(9)},
-        {SeparateValuesParameter, plain("Use Seperate Values")},
-        {TopParameter, plain("Top")},
-        {BottomParameter, plain("Bottom")},
-        {LeftParameter, plain("Left")},
-        {RightParameter, plain("Right")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Node::parameterData(id, role);
-}
+PaddingBolt::PaddingBolt() : WithParameterRows(PaddingBoltRows, IdType, BoltKindAttributes) {}
 
 void PaddingBolt::init()
 {

@@ -2,11 +2,12 @@
 // Gives its layer margins, which a linear layout on the parent respects.
 
 #include "studio/graph/bolt.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class PaddingBolt : public Bolt
+class PaddingBolt : public WithParameterRows<Bolt>
 {
 public:
     static const QByteArray IdType;
@@ -21,7 +22,6 @@ public:
 
     PaddingBolt();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayerChildren(BoltCache* cache) const override;

@@ -13,18 +13,13 @@ namespace layout {
 
 const QByteArray ScaleToFitBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.scale_to_fit");
 
-ScaleToFitBolt::ScaleToFitBolt() : Bolt(IdType, BoltKindAttributes) {}
+const ParameterRow ScaleToFitBoltRows[] = {
+    {ScaleToFitBolt::FitVerticalParameter, plain("Fit Vertical")},
+    {ScaleToFitBolt::FitHorizontalParameter, plain("Fit Horizontal")},
+    {ScaleToFitBolt::PaddingParameter, plain("Padding")},
+};
 
-QVariant ScaleToFitBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {FitVerticalParameter, plain("Fit Vertical")},
-        {FitHorizontalParameter, plain("Fit Horizontal")},
-        {PaddingParameter, plain("Padding")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Node::parameterData(id, role);
-}
+ScaleToFitBolt::ScaleToFitBolt() : WithParameterRows(ScaleToFitBoltRows, IdType, BoltKindAttributes) {}
 
 void ScaleToFitBolt::init()
 {

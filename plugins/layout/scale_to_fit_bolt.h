@@ -3,11 +3,12 @@
 // scene for a root layer, on the fitted axes.
 
 #include "studio/graph/bolt.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class ScaleToFitBolt : public Bolt
+class ScaleToFitBolt : public WithParameterRows<Bolt>
 {
 public:
     static const QByteArray IdType;
@@ -20,7 +21,6 @@ public:
 
     ScaleToFitBolt();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayer(BoltCache* cache) const override;

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <utility>
 
 namespace krel {
 
@@ -76,5 +77,31 @@ QVariant rowData(const ParameterRow (&rows)[N], unsigned int id, Parameter::Para
 {
     return rowData(rows, N, id, role, kindId);
 }
+
+// A parameter owner whose own parameters are described by one row table:
+// it answers `parameterData` from the rows and leaves every role they say
+// nothing about to `Base`. The table is the owner kind's constant array,
+// given to the constructor before the base's own arguments.
+template <typename Base>
+class WithParameterRows : public Base
+{
+public:
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override
+    {
+        const QVariant own = rowData(m_rows, m_count, id, role);
+        return own.isValid() ? own : Base::parameterData(id, role);
+    }
+
+protected:
+    template <std::size_t N, typename... BaseArguments>
+    explicit WithParameterRows(const ParameterRow (&rows)[N], BaseArguments&&... arguments)
+        : Base(std::forward<BaseArguments>(arguments)...), m_rows(rows), m_count(N)
+    {
+    }
+
+private:
+    const ParameterRow* m_rows;
+    std::size_t m_count;
+};
 
 } // namespace krel

@@ -13,25 +13,20 @@ namespace calc {
 
 const QByteArray ArithmeticNode::IdType = QByteArrayLiteral("krel.plugin.node.arithmetic");
 
-ArithmeticNode::ArithmeticNode() : ParameterNode(IdType, 0) {}
+const ParameterRow ArithmeticNodeRows[] = {
+    {ArithmeticNode::ModeParameter, common(14), 0, Writable | Animatable},
+    {ArithmeticNode::InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable | Animatable},
+    {ArithmeticNode::InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable | Animatable},
+    {ArithmeticNode::OutputParameter, common(46), 0, ReadOnly | Animatable},
+};
+
+ArithmeticNode::ArithmeticNode() : WithParameterRows(ArithmeticNodeRows, IdType, 0) {}
 
 NodeInformation ArithmeticNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new ArithmeticNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant ArithmeticNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {ModeParameter, common(14), 0, Writable | Animatable},
-        {InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable | Animatable},
-        {InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable | Animatable},
-        {OutputParameter, common(46), 0, ReadOnly | Animatable},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ArithmeticNode::init()

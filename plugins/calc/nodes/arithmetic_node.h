@@ -2,12 +2,13 @@
 // Adds, subtracts, multiplies, divides or takes the remainder of two numbers.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class ArithmeticNode : public ParameterNode
+class ArithmeticNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -21,7 +22,6 @@ public:
     ArithmeticNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -10,25 +10,20 @@ namespace calc {
 
 const QByteArray BlendColorNode::IdType = QByteArrayLiteral("krel.plugin.node.blend_color");
 
-BlendColorNode::BlendColorNode() : ParameterNode(IdType, 0) {}
+const ParameterRow BlendColorNodeRows[] = {
+    {BlendColorNode::ColorAParameter, plain("Color A"), 0, Writable},
+    {BlendColorNode::ColorBParameter, plain("Color B"), 0, Writable},
+    {BlendColorNode::BlendParameter, plain("Blend"), kPercentUnits, Writable},
+    {BlendColorNode::OutputParameter, plain("Output"), 0, ReadOnly},
+};
+
+BlendColorNode::BlendColorNode() : WithParameterRows(BlendColorNodeRows, IdType, 0) {}
 
 NodeInformation BlendColorNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new BlendColorNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant BlendColorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {ColorAParameter, plain("Color A"), 0, Writable},
-        {ColorBParameter, plain("Color B"), 0, Writable},
-        {BlendParameter, plain("Blend"), kPercentUnits, Writable},
-        {OutputParameter, plain("Output"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void BlendColorNode::init()

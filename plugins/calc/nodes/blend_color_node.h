@@ -2,12 +2,13 @@
 // A colour part way from one colour towards another, in RGB.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class BlendColorNode : public ParameterNode
+class BlendColorNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -21,7 +22,6 @@ public:
     BlendColorNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -9,25 +9,20 @@ namespace calc {
 
 const QByteArray BlendNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.blend_number");
 
-BlendNumberNode::BlendNumberNode() : ParameterNode(IdType, 0) {}
+const ParameterRow BlendNumberNodeRows[] = {
+    {BlendNumberNode::ValueAParameter, plain("Value A"), 0, Writable},
+    {BlendNumberNode::ValueBParameter, plain("Value B"), 0, Writable},
+    {BlendNumberNode::BlendParameter, plain("Blend"), kPercentUnits, Writable},
+    {BlendNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
+};
+
+BlendNumberNode::BlendNumberNode() : WithParameterRows(BlendNumberNodeRows, IdType, 0) {}
 
 NodeInformation BlendNumberNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new BlendNumberNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant BlendNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {ValueAParameter, plain("Value A"), 0, Writable},
-        {ValueBParameter, plain("Value B"), 0, Writable},
-        {BlendParameter, plain("Blend"), kPercentUnits, Writable},
-        {OutputParameter, plain("Output"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void BlendNumberNode::init()

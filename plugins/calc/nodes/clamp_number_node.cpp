@@ -27,26 +27,21 @@ double fold(double v, double lo, double modulus)
 
 const QByteArray ClampNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.clamp_number");
 
-ClampNumberNode::ClampNumberNode() : ParameterNode(IdType, 0) {}
+const ParameterRow ClampNumberNodeRows[] = {
+    {ClampNumberNode::InputParameter, plain("Input"), 0, Writable},
+    {ClampNumberNode::MinimumParameter, plain("Minimum"), 0, Writable},
+    {ClampNumberNode::MaximumParameter, plain("Maximum"), 0, Writable},
+    {ClampNumberNode::ModeParameter, plain("Mode"), 0, Writable},
+    {ClampNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
+};
+
+ClampNumberNode::ClampNumberNode() : WithParameterRows(ClampNumberNodeRows, IdType, 0) {}
 
 NodeInformation ClampNumberNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new ClampNumberNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant ClampNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {InputParameter, plain("Input"), 0, Writable},
-        {MinimumParameter, plain("Minimum"), 0, Writable},
-        {MaximumParameter, plain("Maximum"), 0, Writable},
-        {ModeParameter, plain("Mode"), 0, Writable},
-        {OutputParameter, plain("Output"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ClampNumberNode::init()

@@ -13,26 +13,21 @@ namespace calc {
 
 const QByteArray ColorFromHSVNode::IdType = QByteArrayLiteral("krel.plugin.node.color_from_hsv");
 
-ColorFromHSVNode::ColorFromHSVNode() : ParameterNode(IdType, 0) {}
+const ParameterRow ColorFromHSVNodeRows[] = {
+    {ColorFromHSVNode::HueParameter, plain("Hue"), kAngleUnits, 0},
+    {ColorFromHSVNode::SaturationParameter, plain("Saturation"), kPercentUnits, 0},
+    {ColorFromHSVNode::ValueChannelParameter, plain("Value"), kPercentUnits, 0},
+    {ColorFromHSVNode::AlphaParameter, plain("Alpha"), kPercentUnits, 0},
+    {ColorFromHSVNode::OutputColorParameter, common(24), 0, ReadOnly},
+};
+
+ColorFromHSVNode::ColorFromHSVNode() : WithParameterRows(ColorFromHSVNodeRows, IdType, 0) {}
 
 NodeInformation ColorFromHSVNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new ColorFromHSVNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant ColorFromHSVNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {HueParameter, plain("Hue"), kAngleUnits, 0},
-        {SaturationParameter, plain("Saturation"), kPercentUnits, 0},
-        {ValueChannelParameter, plain("Value"), kPercentUnits, 0},
-        {AlphaParameter, plain("Alpha"), kPercentUnits, 0},
-        {OutputColorParameter, common(24), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ColorFromHSVNode::init()

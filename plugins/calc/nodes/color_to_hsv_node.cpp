@@ -11,26 +11,21 @@ namespace calc {
 
 const QByteArray ColorToHSVNode::IdType = QByteArrayLiteral("krel.plugin.node.color_to_hsv");
 
-ColorToHSVNode::ColorToHSVNode() : ParameterNode(IdType, 0) {}
+const ParameterRow ColorToHSVNodeRows[] = {
+    {ColorToHSVNode::HueParameter, plain("Hue"), kAngleUnits, ReadOnly},
+    {ColorToHSVNode::SaturationParameter, plain("Saturation"), kPercentUnits, ReadOnly},
+    {ColorToHSVNode::ValueChannelParameter, plain("Value"), kPercentUnits, ReadOnly},
+    {ColorToHSVNode::AlphaParameter, plain("Alpha"), kPercentUnits, ReadOnly},
+    {ColorToHSVNode::InputColorParameter, common(24), 0, 0},
+};
+
+ColorToHSVNode::ColorToHSVNode() : WithParameterRows(ColorToHSVNodeRows, IdType, 0) {}
 
 NodeInformation ColorToHSVNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new ColorToHSVNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant ColorToHSVNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {HueParameter, plain("Hue"), kAngleUnits, ReadOnly},
-        {SaturationParameter, plain("Saturation"), kPercentUnits, ReadOnly},
-        {ValueChannelParameter, plain("Value"), kPercentUnits, ReadOnly},
-        {AlphaParameter, plain("Alpha"), kPercentUnits, ReadOnly},
-        {InputColorParameter, common(24), 0, 0},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ColorToHSVNode::init()

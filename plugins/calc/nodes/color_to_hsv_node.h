@@ -2,12 +2,13 @@
 // A colour taken apart into hue, saturation, value and alpha.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class ColorToHSVNode : public ParameterNode
+class ColorToHSVNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -22,7 +23,6 @@ public:
     ColorToHSVNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

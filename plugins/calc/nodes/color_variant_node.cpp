@@ -16,28 +16,23 @@ namespace calc {
 
 const QByteArray ColorVariantNode::IdType = QByteArrayLiteral("krel.plugin.node.color_variant");
 
-ColorVariantNode::ColorVariantNode() : ParameterNode(IdType, 0) {}
+const ParameterRow ColorVariantNodeRows[] = {
+    {ColorVariantNode::SeedParameter, plain("Seed"), 0, Writable},
+    {ColorVariantNode::InputColorParameter, plain("Input Color"), 0, Writable},
+    {ColorVariantNode::HueParameter, plain("Hue"), kAngleUnits, Writable},
+    {ColorVariantNode::SaturationParameter, plain("Saturation"), kPercentUnits, Writable},
+    {ColorVariantNode::LightnessParameter, plain("Lightness"), kPercentUnits, Writable},
+    {ColorVariantNode::AlphaParameter, plain("Alpha"), kPercentUnits, Writable},
+    {ColorVariantNode::OutputParameter, plain("Output"), 0, ReadOnly},
+};
+
+ColorVariantNode::ColorVariantNode() : WithParameterRows(ColorVariantNodeRows, IdType, 0) {}
 
 NodeInformation ColorVariantNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new ColorVariantNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant ColorVariantNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {SeedParameter, plain("Seed"), 0, Writable},
-        {InputColorParameter, plain("Input Color"), 0, Writable},
-        {HueParameter, plain("Hue"), kAngleUnits, Writable},
-        {SaturationParameter, plain("Saturation"), kPercentUnits, Writable},
-        {LightnessParameter, plain("Lightness"), kPercentUnits, Writable},
-        {AlphaParameter, plain("Alpha"), kPercentUnits, Writable},
-        {OutputParameter, plain("Output"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ColorVariantNode::init()

@@ -4,12 +4,13 @@
 // one width never moves the others.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class ColorVariantNode : public ParameterNode
+class ColorVariantNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -26,7 +27,6 @@ public:
     ColorVariantNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

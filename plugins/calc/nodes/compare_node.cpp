@@ -12,25 +12,20 @@ namespace calc {
 
 const QByteArray CompareNode::IdType = QByteArrayLiteral("krel.plugin.node.compare");
 
-CompareNode::CompareNode() : ParameterNode(IdType, 0) {}
+const ParameterRow CompareNodeRows[] = {
+    {CompareNode::ModeParameter, common(14), 0, Writable},
+    {CompareNode::InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable},
+    {CompareNode::InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable},
+    {CompareNode::OutputParameter, common(46), 0, ReadOnly},
+};
+
+CompareNode::CompareNode() : WithParameterRows(CompareNodeRows, IdType, 0) {}
 
 NodeInformation CompareNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new CompareNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant CompareNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {ModeParameter, common(14), 0, Writable},
-        {InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable},
-        {InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable},
-        {OutputParameter, common(46), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void CompareNode::init()

@@ -13,24 +13,19 @@ namespace calc {
 
 const QByteArray DistanceNode::IdType = QByteArrayLiteral("krel.plugin.node.distance");
 
-DistanceNode::DistanceNode() : ParameterNode(IdType, 0) {}
+const ParameterRow DistanceNodeRows[] = {
+    {DistanceNode::PointAParameter, plain("PointA"), 0, Writable},
+    {DistanceNode::PointBParameter, plain("PointB"), 0, Writable},
+    {DistanceNode::DistanceParameter, plain("Distance"), kLengthUnits, ReadOnly},
+};
+
+DistanceNode::DistanceNode() : WithParameterRows(DistanceNodeRows, IdType, 0) {}
 
 NodeInformation DistanceNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new DistanceNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant DistanceNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {PointAParameter, plain("PointA"), 0, Writable},
-        {PointBParameter, plain("PointB"), 0, Writable},
-        {DistanceParameter, plain("Distance"), kLengthUnits, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void DistanceNode::init()

@@ -2,12 +2,13 @@
 // The distance between two points.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class DistanceNode : public ParameterNode
+class DistanceNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -20,7 +21,6 @@ public:
     DistanceNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

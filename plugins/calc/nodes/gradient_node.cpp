@@ -12,24 +12,19 @@ namespace calc {
 
 const QByteArray GradientNode::IdType = QByteArrayLiteral("krel.plugin.node.gradient");
 
-GradientNode::GradientNode() : ParameterNode(IdType, 0) {}
+const ParameterRow GradientNodeRows[] = {
+    {GradientNode::InputGradientParameter, plain("Gradient"), 0, Writable},
+    {GradientNode::LocationParameter, plain("Location"), kPercentUnits, Writable},
+    {GradientNode::OutputColorParameter, plain("Color"), 0, ReadOnly},
+};
+
+GradientNode::GradientNode() : WithParameterRows(GradientNodeRows, IdType, 0) {}
 
 NodeInformation GradientNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new GradientNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant GradientNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {InputGradientParameter, plain("Gradient"), 0, Writable},
-        {LocationParameter, plain("Location"), kPercentUnits, Writable},
-        {OutputColorParameter, plain("Color"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void GradientNode::init()

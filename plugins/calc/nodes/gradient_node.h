@@ -2,12 +2,13 @@
 // The colour of a gradient at a location along it.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class GradientNode : public ParameterNode
+class GradientNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -20,7 +21,6 @@ public:
     GradientNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

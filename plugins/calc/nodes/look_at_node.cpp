@@ -13,24 +13,19 @@ namespace calc {
 
 const QByteArray LookAtNode::IdType = QByteArrayLiteral("krel.plugin.node.look_at");
 
-LookAtNode::LookAtNode() : ParameterNode(IdType, 0) {}
+const ParameterRow LookAtNodeRows[] = {
+    {LookAtNode::OriginParameter, plain("Origin"), 0, Writable},
+    {LookAtNode::TargetParameter, plain("Target"), 0, Writable},
+    {LookAtNode::RotationParameter, plain("Rotation"), kAngleUnits, ReadOnly},
+};
+
+LookAtNode::LookAtNode() : WithParameterRows(LookAtNodeRows, IdType, 0) {}
 
 NodeInformation LookAtNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new LookAtNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant LookAtNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {OriginParameter, plain("Origin"), 0, Writable},
-        {TargetParameter, plain("Target"), 0, Writable},
-        {RotationParameter, plain("Rotation"), kAngleUnits, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void LookAtNode::init()

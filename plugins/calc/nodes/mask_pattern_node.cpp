@@ -19,7 +19,12 @@ namespace calc {
 
 const QByteArray MaskPatternNode::IdType = QByteArrayLiteral("krel.plugin.param.node.mask_pattern");
 
-MaskPatternNode::MaskPatternNode() : VirudiMaskGeneratorNode(IdType, 0) {}
+const ParameterRow MaskPatternNodeRows[] = {
+    {MaskPatternNode::PatternParameter, plain("Pattern"), 0, 0},
+    {MaskPatternNode::ComponentTypeParameter, plain("Component Type"), 0, 0},
+};
+
+MaskPatternNode::MaskPatternNode() : WithParameterRows(MaskPatternNodeRows, IdType, 0) {}
 
 NodeInformation MaskPatternNode::info()
 {
@@ -36,16 +41,6 @@ void MaskPatternNode::init()
                                 QStringLiteral("Path"), QStringLiteral("Graphic")};
     addParameter(new OptionParameter(ComponentTypeParameter, labels, 0, calc::kDirty));
     addParameter(new StringParameter(PatternParameter, QString(), calc::kDirty));
-}
-
-QVariant MaskPatternNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {PatternParameter, plain("Pattern"), 0, 0},
-        {ComponentTypeParameter, plain("Component Type"), 0, 0},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : VirudiMaskGeneratorNode::parameterData(id, role);
 }
 
 void MaskPatternNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

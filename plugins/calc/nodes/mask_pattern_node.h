@@ -4,6 +4,7 @@
 // of the hierarchy.
 
 #include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include <QString>
@@ -13,7 +14,7 @@
 namespace krel {
 namespace calc {
 
-class MaskPatternNode : public VirudiMaskGeneratorNode
+class MaskPatternNode : public WithParameterRows<VirudiMaskGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -23,7 +24,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
                          const EvaluationContext& context) const override;

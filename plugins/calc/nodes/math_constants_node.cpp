@@ -40,24 +40,19 @@ constexpr int kCount = int(sizeof(kConstants) / sizeof(kConstants[0]));
 
 const QByteArray MathConstantsNode::IdType = QByteArrayLiteral("krel.plugin.node.math_constants");
 
-MathConstantsNode::MathConstantsNode() : ParameterNode(IdType, 0) {}
+const ParameterRow MathConstantsNodeRows[] = {
+    {MathConstantsNode::ModeParameter, common(14), 0, Writable | Animatable},
+    {MathConstantsNode::MultiplierParameter, plain("Multiplier"), 0, Writable | Animatable},
+    {MathConstantsNode::OutputParameter, common(46), 0, ReadOnly | Animatable},
+};
+
+MathConstantsNode::MathConstantsNode() : WithParameterRows(MathConstantsNodeRows, IdType, 0) {}
 
 NodeInformation MathConstantsNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new MathConstantsNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant MathConstantsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {ModeParameter, common(14), 0, Writable | Animatable},
-        {MultiplierParameter, plain("Multiplier"), 0, Writable | Animatable},
-        {OutputParameter, common(46), 0, ReadOnly | Animatable},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void MathConstantsNode::init()

@@ -33,25 +33,20 @@ QString wholeNumberText(double n)
 
 const QByteArray NumberToTextNode::IdType = QByteArrayLiteral("krel.plugin.node.number_to_text");
 
-NumberToTextNode::NumberToTextNode() : ParameterNode(IdType, 0) {}
+const ParameterRow NumberToTextNodeRows[] = {
+    {NumberToTextNode::NumberParameter, plain("Number"), 0, 0},
+    {NumberToTextNode::ModeParameter, plain("Mode"), 0, 0},
+    {NumberToTextNode::PrecisionParameter, plain("Precision"), 0, 0},
+    {NumberToTextNode::OutputParameter, plain("Output"), 0, ReadOnly},
+};
+
+NumberToTextNode::NumberToTextNode() : WithParameterRows(NumberToTextNodeRows, IdType, 0) {}
 
 NodeInformation NumberToTextNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new NumberToTextNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant NumberToTextNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {NumberParameter, plain("Number"), 0, 0},
-        {ModeParameter, plain("Mode"), 0, 0},
-        {PrecisionParameter, plain("Precision"), 0, 0},
-        {OutputParameter, plain("Output"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void NumberToTextNode::init()

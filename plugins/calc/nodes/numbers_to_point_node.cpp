@@ -11,24 +11,19 @@ namespace calc {
 
 const QByteArray NumbersToPointNode::IdType = QByteArrayLiteral("krel.plugin.node.numbers_to_point");
 
-NumbersToPointNode::NumbersToPointNode() : ParameterNode(IdType, 0) {}
+const ParameterRow NumbersToPointNodeRows[] = {
+    {NumbersToPointNode::XParameter, plain("X"), 0, 0},
+    {NumbersToPointNode::YParameter, plain("Y"), 0, 0},
+    {NumbersToPointNode::PointParameter, common(24), 0, ReadOnly},
+};
+
+NumbersToPointNode::NumbersToPointNode() : WithParameterRows(NumbersToPointNodeRows, IdType, 0) {}
 
 NodeInformation NumbersToPointNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new NumbersToPointNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant NumbersToPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {XParameter, plain("X"), 0, 0},
-        {YParameter, plain("Y"), 0, 0},
-        {PointParameter, common(24), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void NumbersToPointNode::init()

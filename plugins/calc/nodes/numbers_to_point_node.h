@@ -2,12 +2,13 @@
 // A point from two numbers.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class NumbersToPointNode : public ParameterNode
+class NumbersToPointNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -20,7 +21,6 @@ public:
     NumbersToPointNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -13,26 +13,21 @@ namespace calc {
 
 const QByteArray NumbersToTransformNode::IdType = QByteArrayLiteral("krel.plugin.node.numbers_to_transform");
 
-NumbersToTransformNode::NumbersToTransformNode() : ParameterNode(IdType, 0) {}
+const ParameterRow NumbersToTransformNodeRows[] = {
+    {NumbersToTransformNode::PositionParameter, key("krel.plugin.node.transform_constant.position"), 0, 0},
+    {NumbersToTransformNode::ScaleParameter, key("krel.plugin.node.transform_constant.scale"), 0, 0},
+    {NumbersToTransformNode::RotationParameter, key("krel.plugin.node.transform_constant.rotation"), kAngleUnits, 0},
+    {NumbersToTransformNode::PivotParameter, key("krel.plugin.node.transform_constant.pivot"), 0, 0},
+    {NumbersToTransformNode::OutputParameter, key("krel.plugin.node.transform_constant.output"), 0, 0},
+};
+
+NumbersToTransformNode::NumbersToTransformNode() : WithParameterRows(NumbersToTransformNodeRows, IdType, 0) {}
 
 NodeInformation NumbersToTransformNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new NumbersToTransformNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant NumbersToTransformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {PositionParameter, key("krel.plugin.node.transform_constant.position"), 0, 0},
-        {ScaleParameter, key("krel.plugin.node.transform_constant.scale"), 0, 0},
-        {RotationParameter, key("krel.plugin.node.transform_constant.rotation"), kAngleUnits, 0},
-        {PivotParameter, key("krel.plugin.node.transform_constant.pivot"), 0, 0},
-        {OutputParameter, key("krel.plugin.node.transform_constant.output"), 0, 0},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void NumbersToTransformNode::init()

@@ -13,25 +13,20 @@ namespace calc {
 
 const QByteArray OffsetPointNode::IdType = QByteArrayLiteral("krel.plugin.node.offset_point");
 
-OffsetPointNode::OffsetPointNode() : ParameterNode(IdType, 0) {}
+const ParameterRow OffsetPointNodeRows[] = {
+    {OffsetPointNode::PointParameter, common(3), 0, Writable},
+    {OffsetPointNode::AngleParameter, common(37), kAngleUnits, Writable},
+    {OffsetPointNode::DistanceParameter, common(34), 0, Writable},
+    {OffsetPointNode::OutputParameter, common(46), 0, ReadOnly},
+};
+
+OffsetPointNode::OffsetPointNode() : WithParameterRows(OffsetPointNodeRows, IdType, 0) {}
 
 NodeInformation OffsetPointNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new OffsetPointNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant OffsetPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {PointParameter, common(3), 0, Writable},
-        {AngleParameter, common(37), kAngleUnits, Writable},
-        {DistanceParameter, common(34), 0, Writable},
-        {OutputParameter, common(46), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void OffsetPointNode::init()

@@ -2,12 +2,13 @@
 // A point moved by a distance in the direction of an angle.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class OffsetPointNode : public ParameterNode
+class OffsetPointNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -21,7 +22,6 @@ public:
     OffsetPointNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -14,25 +14,20 @@ namespace calc {
 
 const QByteArray PointArithmeticNode::IdType = QByteArrayLiteral("krel.plugin.node.point_arithmetic");
 
-PointArithmeticNode::PointArithmeticNode() : ParameterNode(IdType, 0) {}
+const ParameterRow PointArithmeticNodeRows[] = {
+    {PointArithmeticNode::ModeParameter, common(14), 0, Writable},
+    {PointArithmeticNode::InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable},
+    {PointArithmeticNode::InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable},
+    {PointArithmeticNode::OutputParameter, common(46), 0, ReadOnly},
+};
+
+PointArithmeticNode::PointArithmeticNode() : WithParameterRows(PointArithmeticNodeRows, IdType, 0) {}
 
 NodeInformation PointArithmeticNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new PointArithmeticNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant PointArithmeticNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {ModeParameter, common(14), 0, Writable},
-        {InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable},
-        {InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable},
-        {OutputParameter, common(46), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void PointArithmeticNode::init()

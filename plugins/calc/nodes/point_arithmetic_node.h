@@ -2,6 +2,7 @@
 // Two points combined coordinate by coordinate.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/primitives.h"
@@ -9,7 +10,7 @@
 namespace krel {
 namespace calc {
 
-class PointArithmeticNode : public ParameterNode
+class PointArithmeticNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -23,7 +24,6 @@ public:
     PointArithmeticNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -20,7 +20,15 @@ namespace calc {
 
 const QByteArray PointOnPathNode::IdType = QByteArrayLiteral("krel.plugin.node.point_on_path");
 
-PointOnPathNode::PointOnPathNode() : MaskedVirudiModifierNode(IdType, 0x1000) {}
+const ParameterRow PointOnPathNodeRows[] = {
+    {PointOnPathNode::PointParameter, common(3), kLengthUnits, ReadOnly},
+    {PointOnPathNode::TangentAngleParameter, plain("Tangent Angle"), kAngleUnits, ReadOnly},
+    {PointOnPathNode::TangentParameter, plain("Tangent"), 0, ReadOnly},
+    {PointOnPathNode::PathNumberParameter, plain("Path Number"), 0, 0},
+    {PointOnPathNode::LocationParameter, plain("Location"), kPercentUnits, 0},
+};
+
+PointOnPathNode::PointOnPathNode() : WithParameterRows(PointOnPathNodeRows, IdType, 0x1000) {}
 
 NodeInformation PointOnPathNode::info()
 {
@@ -41,19 +49,6 @@ void PointOnPathNode::init()
     exposeParameter(PointParameter);
     exposeParameter(TangentParameter);
     exposeParameter(TangentAngleParameter);
-}
-
-QVariant PointOnPathNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {PointParameter, common(3), kLengthUnits, ReadOnly},
-        {TangentAngleParameter, plain("Tangent Angle"), kAngleUnits, ReadOnly},
-        {TangentParameter, plain("Tangent"), 0, ReadOnly},
-        {PathNumberParameter, plain("Path Number"), 0, 0},
-        {LocationParameter, plain("Location"), kPercentUnits, 0},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void PointOnPathNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

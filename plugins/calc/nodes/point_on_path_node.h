@@ -3,6 +3,7 @@
 // graphic is handed on unchanged.
 
 #include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class Path;
 
 namespace calc {
 
-class PointOnPathNode : public MaskedVirudiModifierNode
+class PointOnPathNode : public WithParameterRows<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -29,7 +30,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

@@ -11,24 +11,19 @@ namespace calc {
 
 const QByteArray PointToNumbers::IdType = QByteArrayLiteral("krel.plugin.node.point_to_numbers");
 
-PointToNumbers::PointToNumbers() : ParameterNode(IdType, 0) {}
+const ParameterRow PointToNumbersRows[] = {
+    {PointToNumbers::InputParameter, plain("Input"), 0, 0},
+    {PointToNumbers::XParameter, plain("X"), 0, ReadOnly},
+    {PointToNumbers::YParameter, plain("Y"), 0, ReadOnly},
+};
+
+PointToNumbers::PointToNumbers() : WithParameterRows(PointToNumbersRows, IdType, 0) {}
 
 NodeInformation PointToNumbers::info()
 {
     return calc::nodeInfo(IdType, [] { return new PointToNumbers(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant PointToNumbers::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {InputParameter, plain("Input"), 0, 0},
-        {XParameter, plain("X"), 0, ReadOnly},
-        {YParameter, plain("Y"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void PointToNumbers::init()

@@ -12,7 +12,11 @@ namespace calc {
 
 const QByteArray QueryPointNode::IdType = QByteArrayLiteral("krel.plugin.node.query_point");
 
-QueryPointNode::QueryPointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+const ParameterRow QueryPointNodeRows[] = {
+    {QueryPointNode::PointParameter, common(3), kLengthUnits, ReadOnly},
+};
+
+QueryPointNode::QueryPointNode() : WithParameterRows(QueryPointNodeRows, IdType, 0) {}
 
 NodeInformation QueryPointNode::info()
 {
@@ -25,15 +29,6 @@ void QueryPointNode::init()
 {
     MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
-}
-
-QVariant QueryPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {PointParameter, common(3), kLengthUnits, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void QueryPointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,12 +3,13 @@
 // with its mask.
 
 #include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class QueryPointNode : public MaskedVirudiModifierNode
+class QueryPointNode : public WithParameterRows<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -20,7 +21,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

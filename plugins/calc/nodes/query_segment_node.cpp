@@ -17,24 +17,19 @@ namespace calc {
 
 const QByteArray QuerySegmentNode::IdType = QByteArrayLiteral("krel.plugin.node.query_segment");
 
-QuerySegmentNode::QuerySegmentNode() : ParameterNode(IdType, 0) {}
+const ParameterRow QuerySegmentNodeRows[] = {
+    {QuerySegmentNode::LengthParameter, key("krel.plugin.node.query_segment.length"), 0, 0},
+    {QuerySegmentNode::PointCountParameter, key("krel.plugin.node.query_segment.point_count"), 0, 0},
+    {QuerySegmentNode::SelectedSegmentParameter, key("krel.plugin.node.query_segment.selected_segment"), 0, 0},
+};
+
+QuerySegmentNode::QuerySegmentNode() : WithParameterRows(QuerySegmentNodeRows, IdType, 0) {}
 
 NodeInformation QuerySegmentNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new QuerySegmentNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Query},
                           NodeInformation::CreateNodeMenus, DataGraphic);
-}
-
-QVariant QuerySegmentNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {LengthParameter, key("krel.plugin.node.query_segment.length"), 0, 0},
-        {PointCountParameter, key("krel.plugin.node.query_segment.point_count"), 0, 0},
-        {SelectedSegmentParameter, key("krel.plugin.node.query_segment.selected_segment"), 0, 0},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void QuerySegmentNode::init()

@@ -17,27 +17,22 @@ namespace calc {
 
 const QByteArray RandomNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.random_number");
 
-RandomNumberNode::RandomNumberNode() : ParameterNode(IdType, 0) {}
+const ParameterRow RandomNumberNodeRows[] = {
+    {RandomNumberNode::SeedParameter, plain("Seed"), 0, Writable},
+    {RandomNumberNode::GlobalSeedParameter, plain("Global Seed"), 0, Writable},
+    {RandomNumberNode::MinParameter, plain("Min"), 0, Writable},
+    {RandomNumberNode::MaxParameter, plain("Max"), 0, Writable},
+    {RandomNumberNode::ProbabilityParameter, plain("Probablity"), 0, Writable},
+    {RandomNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
+};
+
+RandomNumberNode::RandomNumberNode() : WithParameterRows(RandomNumberNodeRows, IdType, 0) {}
 
 NodeInformation RandomNumberNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new RandomNumberNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant RandomNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {SeedParameter, plain("Seed"), 0, Writable},
-        {GlobalSeedParameter, plain("Global Seed"), 0, Writable},
-        {MinParameter, plain("Min"), 0, Writable},
-        {MaxParameter, plain("Max"), 0, Writable},
-        {ProbabilityParameter, plain("Probablity"), 0, Writable},
-        {OutputParameter, plain("Output"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void RandomNumberNode::init()

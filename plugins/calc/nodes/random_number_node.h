@@ -2,12 +2,13 @@
 // A seeded random number in a range, shaped by a curve; the same seeds give the same number on every frame.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class RandomNumberNode : public ParameterNode
+class RandomNumberNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -23,7 +24,6 @@ public:
     RandomNumberNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -15,28 +15,23 @@ namespace calc {
 
 const QByteArray RemapNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.remap_number");
 
-RemapNumberNode::RemapNumberNode() : ParameterNode(IdType, 0) {}
+const ParameterRow RemapNumberNodeRows[] = {
+    {RemapNumberNode::InputParameter, key("krel.plugin.node.remap_number.input"), 0, Writable},
+    {RemapNumberNode::InputLowerParameter, key("krel.plugin.node.remap_number.input_lower"), 0, Writable},
+    {RemapNumberNode::InputUpperParameter, key("krel.plugin.node.remap_number.input_upper"), 0, Writable},
+    {RemapNumberNode::OutputLowerParameter, key("krel.plugin.node.remap_number.output_lower"), 0, Writable},
+    {RemapNumberNode::OutputUpperParameter, key("krel.plugin.node.remap_number.output_upper"), 0, Writable},
+    {RemapNumberNode::RemapCurveParameter, plain("Curve"), 0, Writable},
+    {RemapNumberNode::OutputParameter, key("krel.plugin.node.remap_number.output"), 0, ReadOnly},
+};
+
+RemapNumberNode::RemapNumberNode() : WithParameterRows(RemapNumberNodeRows, IdType, 0) {}
 
 NodeInformation RemapNumberNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new RemapNumberNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant RemapNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {InputParameter, key("krel.plugin.node.remap_number.input"), 0, Writable},
-        {InputLowerParameter, key("krel.plugin.node.remap_number.input_lower"), 0, Writable},
-        {InputUpperParameter, key("krel.plugin.node.remap_number.input_upper"), 0, Writable},
-        {OutputLowerParameter, key("krel.plugin.node.remap_number.output_lower"), 0, Writable},
-        {OutputUpperParameter, key("krel.plugin.node.remap_number.output_upper"), 0, Writable},
-        {RemapCurveParameter, plain("Curve"), 0, Writable},
-        {OutputParameter, key("krel.plugin.node.remap_number.output"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void RemapNumberNode::init()

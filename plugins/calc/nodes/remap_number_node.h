@@ -2,12 +2,13 @@
 // Maps a number from one range onto another through a curve.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class RemapNumberNode : public ParameterNode
+class RemapNumberNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -24,7 +25,6 @@ public:
     RemapNumberNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

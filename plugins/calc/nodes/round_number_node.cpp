@@ -12,26 +12,21 @@ namespace calc {
 
 const QByteArray RoundNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.round_number");
 
-RoundNumberNode::RoundNumberNode() : ParameterNode(IdType, 0) {}
+const ParameterRow RoundNumberNodeRows[] = {
+    {RoundNumberNode::InputParameter, plain("Value"), 0, Writable},
+    {RoundNumberNode::TargetParameter, plain("Round to Target"), 0, Writable},
+    {RoundNumberNode::ModeParameter, plain("Mode"), 0, Writable},
+    {RoundNumberNode::OffsetParameter, plain("Offset"), 0, Writable},
+    {RoundNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
+};
+
+RoundNumberNode::RoundNumberNode() : WithParameterRows(RoundNumberNodeRows, IdType, 0) {}
 
 NodeInformation RoundNumberNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new RoundNumberNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant RoundNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {InputParameter, plain("Value"), 0, Writable},
-        {TargetParameter, plain("Round to Target"), 0, Writable},
-        {ModeParameter, plain("Mode"), 0, Writable},
-        {OffsetParameter, plain("Offset"), 0, Writable},
-        {OutputParameter, plain("Output"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void RoundNumberNode::init()

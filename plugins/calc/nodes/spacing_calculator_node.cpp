@@ -11,7 +11,14 @@ namespace calc {
 
 const QByteArray SpacingCalculatorNode::IdType = QByteArrayLiteral("krel.plugin.node.spacing_calculator");
 
-SpacingCalculatorNode::SpacingCalculatorNode() : ParameterNode(IdType, 0) {}
+const ParameterRow SpacingCalculatorNodeRows[] = {
+    {SpacingCalculatorNode::SpacingParameter, plain("Spacing"), kPercentUnits, Writable},
+    {SpacingCalculatorNode::WidthParameter, common(20), 0, Writable},
+    {SpacingCalculatorNode::ScaleParameter, common(4), 0, Writable},
+    {SpacingCalculatorNode::OutputParameter, common(46), 0, ReadOnly},
+};
+
+SpacingCalculatorNode::SpacingCalculatorNode() : WithParameterRows(SpacingCalculatorNodeRows, IdType, 0) {}
 
 NodeInformation SpacingCalculatorNode::info()
 {
@@ -20,18 +27,6 @@ NodeInformation SpacingCalculatorNode::info()
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Brush,
                            NodeInformation::NodeCategoryIds::Utility},
                           NodeInformation::NodeLibraryMenu);
-}
-
-QVariant SpacingCalculatorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {SpacingParameter, plain("Spacing"), kPercentUnits, Writable},
-        {WidthParameter, common(20), 0, Writable},
-        {ScaleParameter, common(4), 0, Writable},
-        {OutputParameter, common(46), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void SpacingCalculatorNode::init()

@@ -13,25 +13,20 @@ namespace calc {
 
 const QByteArray TrigonometryNode::IdType = QByteArrayLiteral("krel.plugin.node.trigonometry");
 
-TrigonometryNode::TrigonometryNode() : ParameterNode(IdType, 0) {}
+const ParameterRow TrigonometryNodeRows[] = {
+    {TrigonometryNode::ModeParameter, common(14), 0, Writable},
+    {TrigonometryNode::AngleParameter, common(8), 0, Writable},
+    {TrigonometryNode::MultipleParameter, plain("Multiple"), 0, Writable},
+    {TrigonometryNode::OutputParameter, common(24), 0, ReadOnly},
+};
+
+TrigonometryNode::TrigonometryNode() : WithParameterRows(TrigonometryNodeRows, IdType, 0) {}
 
 NodeInformation TrigonometryNode::info()
 {
     return calc::nodeInfo(IdType, [] { return new TrigonometryNode(); },
                           {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
-}
-
-QVariant TrigonometryNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    static const ParameterRow rows[] = {
-        {ModeParameter, common(14), 0, Writable},
-        {AngleParameter, common(8), 0, Writable},
-        {MultipleParameter, plain("Multiple"), 0, Writable},
-        {OutputParameter, common(24), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void TrigonometryNode::init()

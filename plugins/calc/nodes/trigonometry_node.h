@@ -2,12 +2,13 @@
 // Sine, cosine or tangent of an angle in radians, times a multiple.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class TrigonometryNode : public ParameterNode
+class TrigonometryNode : public WithParameterRows<ParameterNode>
 {
 public:
     static const QByteArray IdType;
@@ -21,7 +22,6 @@ public:
     TrigonometryNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -9,16 +9,14 @@
 namespace krel {
 namespace calc {
 
-UnaryNode::UnaryNode(const QByteArray& type, Operand operand) : ParameterNode(type, 0), m_operand(operand) {}
+const ParameterRow UnaryNodeRows[] = {
+    {UnaryNode::InputParameter, plain("Input"), 0, Writable | Animatable},
+    {UnaryNode::OutputParameter, common(46), 0, ReadOnly | Animatable},
+};
 
-QVariant UnaryNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+UnaryNode::UnaryNode(const QByteArray& type, Operand operand)
+    : WithParameterRows(UnaryNodeRows, type, 0), m_operand(operand)
 {
-    static const ParameterRow rows[] = {
-        {InputParameter, plain("Input"), 0, Writable | Animatable},
-        {OutputParameter, common(46), 0, ReadOnly | Animatable},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void UnaryNode::init()

@@ -3,20 +3,21 @@
 // alone. The kinds differ only in the value kind and the operation.
 
 #include "studio/graph/parameter_node.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace calc {
 
-class UnaryNode : public ParameterNode
+class UnaryNode : public WithParameterRows<ParameterNode>
 {
 public:
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    enum : unsigned int { InputParameter = 2, OutputParameter = 3 };
+
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 
 protected:
-    enum : unsigned int { InputParameter = 2, OutputParameter = 3 };
     enum class Operand { Number, TruthValue };
 
     UnaryNode(const QByteArray& type, Operand operand);

@@ -16,7 +16,18 @@ namespace krel::pixels {
 
 const QByteArray LensRasterDeformNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.lens_deform");
 
-LensRasterDeformNode::LensRasterDeformNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskExtract) {}
+using namespace krel::rows;
+
+const ParameterRow LensRasterDeformNodeRows[] = {
+    {LensRasterDeformNode::AmountParameter, plain("Amount")},
+    {LensRasterDeformNode::RadiusParameter, plain("Radius")},
+    {LensRasterDeformNode::CenterParameter, plain("Center")},
+};
+
+LensRasterDeformNode::LensRasterDeformNode()
+    : WithParameterRows(LensRasterDeformNodeRows, IdType, 0, StraightAlpha, MaskExtract)
+{
+}
 
 void LensRasterDeformNode::init()
 {
@@ -24,18 +35,6 @@ void LensRasterDeformNode::init()
     addParameter(DoubleParameter::createBounded(AmountParameter, QVariant(3.0), 0.01, 4.0, 0x82));
     addParameter(DoubleParameter::createBoundedMin(RadiusParameter, QVariant(70.0), 0.0, 0x82));
     addParameter(new PointDParameter(CenterParameter, point_d(0, 0), 0x82));
-}
-
-QVariant LensRasterDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {AmountParameter, plain("Amount")},
-        {RadiusParameter, plain("Radius")},
-        {CenterParameter, plain("Center")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 bool LensRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)

@@ -3,11 +3,12 @@
 // The kind is built with the plug-in but not registered.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
-class LensRasterDeformNode : public RasterModifierNode
+class LensRasterDeformNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -16,7 +17,6 @@ public:
     LensRasterDeformNode();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // "Center" to the middle of the connected raster.

@@ -60,7 +60,22 @@ GraphicMask pathMaskValue(const QVariant& value)
 
 } // namespace
 
-PathRasterDeformNode::PathRasterDeformNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskExtract) {}
+using namespace krel::rows;
+
+const ParameterRow PathRasterDeformNodeRows[] = {
+    {PathRasterDeformNode::MaskParameterId, common(2)},
+    {PathRasterDeformNode::StartParameter, common(3), 3072},
+    {PathRasterDeformNode::SideOffsetParameter, common(34), 3072},
+    {PathRasterDeformNode::ScaleParameter, key("krel.plugin.node.path_deformer.scale"), 3072},
+    {PathRasterDeformNode::AxisParameter, common(35)},
+    {PathRasterDeformNode::FlipXParameter, key("krel.plugin.node.path_deformer.flip_x")},
+    {PathRasterDeformNode::FlipYParameter, key("krel.plugin.node.path_deformer.flip_y")},
+};
+
+PathRasterDeformNode::PathRasterDeformNode()
+    : WithParameterRows(PathRasterDeformNodeRows, IdType, 0, StraightAlpha, MaskExtract)
+{
+}
 
 void PathRasterDeformNode::init()
 {
@@ -76,22 +91,6 @@ void PathRasterDeformNode::init()
                                      DataOption));
     addParameter(new BoolParameter(FlipXParameter, false, 0x82));
     addParameter(new BoolParameter(FlipYParameter, false, 0x82));
-}
-
-QVariant PathRasterDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {MaskParameterId, common(2)},
-        {StartParameter, common(3), 3072},
-        {SideOffsetParameter, common(34), 3072},
-        {ScaleParameter, key("krel.plugin.node.path_deformer.scale"), 3072},
-        {AxisParameter, common(35)},
-        {FlipXParameter, key("krel.plugin.node.path_deformer.flip_x")},
-        {FlipYParameter, key("krel.plugin.node.path_deformer.flip_y")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 bool PathRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)

@@ -4,13 +4,14 @@
 // built with the plug-in but not registered.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/trans_affine.h"
 
 namespace krel::pixels {
 
-class PathRasterDeformNode : public RasterModifierNode
+class PathRasterDeformNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -30,7 +31,6 @@ public:
     PathRasterDeformNode();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initialConnect(Port* port) override;

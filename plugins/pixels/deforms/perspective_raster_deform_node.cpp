@@ -251,7 +251,22 @@ void evalPerspectiveColor(Raster* dst, const Raster* src, const Raster* mask, pe
         perspectiveByDepth<pixfmt_bgra64_pre_unsigned>(dst, src, mask, path, T);
 }
 
-PerspectiveRasterDeformNode::PerspectiveRasterDeformNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskExtract)
+using namespace krel::rows;
+
+const ParameterRow PerspectiveRasterDeformNodeRows[] = {
+    {PerspectiveRasterDeformNode::SourceAParameter, key("krel.plugin.node.perspective_deform.source_a")},
+    {PerspectiveRasterDeformNode::SourceBParameter, key("krel.plugin.node.perspective_deform.source_b")},
+    {PerspectiveRasterDeformNode::TargetAParameter, key("krel.plugin.node.perspective_deform.target_a")},
+    {PerspectiveRasterDeformNode::TargetBParameter, key("krel.plugin.node.perspective_deform.target_b")},
+    {PerspectiveRasterDeformNode::TargetCParameter, key("krel.plugin.node.perspective_deform.target_c")},
+    {PerspectiveRasterDeformNode::TargetDParameter, key("krel.plugin.node.perspective_deform.target_d")},
+    {PerspectiveRasterDeformNode::OverlayModeParameter, key("krel.plugin.node.perspective_deform.overlay_mode")},
+    {PerspectiveRasterDeformNode::FitToBoundsParameter, key("krel.plugin.node.perspective_deform.fit_to_bounds")},
+    {PerspectiveRasterDeformNode::ResetParameter, key("krel.plugin.node.perspective_deform.reset")},
+};
+
+PerspectiveRasterDeformNode::PerspectiveRasterDeformNode()
+    : WithParameterRows(PerspectiveRasterDeformNodeRows, IdType, 0, StraightAlpha, MaskExtract)
 {
 }
 
@@ -279,24 +294,6 @@ void PerspectiveRasterDeformNode::init()
     addParameter(new OptionParameter(OverlayModeParameter, modes, EditTarget, 0x40082));
     addParameter(new ButtonParameter(FitToBoundsParameter, 0x82));
     addParameter(new ButtonParameter(ResetParameter, 0x82));
-}
-
-QVariant PerspectiveRasterDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {SourceAParameter, key("krel.plugin.node.perspective_deform.source_a")},
-        {SourceBParameter, key("krel.plugin.node.perspective_deform.source_b")},
-        {TargetAParameter, key("krel.plugin.node.perspective_deform.target_a")},
-        {TargetBParameter, key("krel.plugin.node.perspective_deform.target_b")},
-        {TargetCParameter, key("krel.plugin.node.perspective_deform.target_c")},
-        {TargetDParameter, key("krel.plugin.node.perspective_deform.target_d")},
-        {OverlayModeParameter, key("krel.plugin.node.perspective_deform.overlay_mode")},
-        {FitToBoundsParameter, key("krel.plugin.node.perspective_deform.fit_to_bounds")},
-        {ResetParameter, key("krel.plugin.node.perspective_deform.reset")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 bool PerspectiveRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)

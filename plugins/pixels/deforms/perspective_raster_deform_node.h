@@ -6,6 +6,7 @@
 // canvas through the node's gizmo layer or in the parameter view.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace agg {
@@ -28,7 +29,7 @@ using perspective_path = agg::path_base<agg::vertex_block_storage<double, 8, 256
 void evalPerspectiveColor(Raster* dst, const Raster* src, const Raster* mask, perspective_path& path,
                           const agg::trans_perspective& T);
 
-class PerspectiveRasterDeformNode : public RasterModifierNode
+class PerspectiveRasterDeformNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -50,7 +51,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;

@@ -17,7 +17,19 @@ namespace krel::pixels {
 
 const QByteArray PolarRasterDeformNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.polar_deform");
 
-PolarRasterDeformNode::PolarRasterDeformNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskExtract) {}
+using namespace krel::rows;
+
+const ParameterRow PolarRasterDeformNodeRows[] = {
+    {PolarRasterDeformNode::AmountParameter, plain("Amount")},
+    {PolarRasterDeformNode::RadiusParameter, plain("Radius")},
+    {PolarRasterDeformNode::TwistParameter, plain("Twist")},
+    {PolarRasterDeformNode::CenterParameter, plain("Center")},
+};
+
+PolarRasterDeformNode::PolarRasterDeformNode()
+    : WithParameterRows(PolarRasterDeformNodeRows, IdType, 0, StraightAlpha, MaskExtract)
+{
+}
 
 void PolarRasterDeformNode::init()
 {
@@ -26,19 +38,6 @@ void PolarRasterDeformNode::init()
     addParameter(new DoubleParameter(RadiusParameter, QVariant(-400.0), 0x82, 1, DataDecimal));
     addParameter(new DoubleParameter(TwistParameter, QVariant(0.0), 0x82, 1, DataDecimal));
     addParameter(new PointDParameter(CenterParameter, point_d(0, 0), 0x82));
-}
-
-QVariant PolarRasterDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {AmountParameter, plain("Amount")},
-        {RadiusParameter, plain("Radius")},
-        {TwistParameter, plain("Twist")},
-        {CenterParameter, plain("Center")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 bool PolarRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)

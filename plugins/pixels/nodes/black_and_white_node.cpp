@@ -91,7 +91,19 @@ void evalColor(const bgra16_view& view, const GrayWeights& weights)
     colorStrips(view, weights, 65535.0);
 }
 
-BlackAndWhiteNode::BlackAndWhiteNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow BlackAndWhiteNodeRows[] = {
+    {BlackAndWhiteNode::RedParameter, plain("Red"), 3072},
+    {BlackAndWhiteNode::GreenParameter, plain("Green"), 3072},
+    {BlackAndWhiteNode::BlueParameter, plain("Blue"), 3072},
+    {BlackAndWhiteNode::ConvertParameter, plain("Convert to Grayscale")},
+};
+
+BlackAndWhiteNode::BlackAndWhiteNode()
+    : WithParameterRows(BlackAndWhiteNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+{
+}
 
 NodeInformation BlackAndWhiteNode::info()
 {
@@ -104,19 +116,6 @@ void BlackAndWhiteNode::init()
     for (unsigned int id : {RedParameter, GreenParameter, BlueParameter})
         addParameter(DoubleParameter::createBounded(id, 50.0, 0.0, 100.0, 0x82));
     addParameter(new BoolParameter(ConvertParameter, false, 0x82));
-}
-
-QVariant BlackAndWhiteNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {RedParameter, plain("Red"), 3072},
-        {GreenParameter, plain("Green"), 3072},
-        {BlueParameter, plain("Blue"), 3072},
-        {ConvertParameter, plain("Convert to Grayscale")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void BlackAndWhiteNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,7 @@
 // colour raster or stored as a new grey raster.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -26,7 +27,7 @@ void evalGrayscale(const bgra16_view& source, const gray16_view& destination, co
 void evalColor(const bgra8_view& view, const GrayWeights& weights);
 void evalColor(const bgra16_view& view, const GrayWeights& weights);
 
-class BlackAndWhiteNode : public RasterModifierNode
+class BlackAndWhiteNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -36,7 +37,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,

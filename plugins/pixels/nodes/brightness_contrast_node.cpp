@@ -123,7 +123,17 @@ void evalBrightnessContrast(const gray8_view& view, double b, double c)
     toneStrips(view, b, c);
 }
 
-BrightnessContrastNode::BrightnessContrastNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow BrightnessContrastNodeRows[] = {
+    {BrightnessContrastNode::BrightnessParameter, plain("Brightness"), 3072},
+    {BrightnessContrastNode::ContrastParameter, plain("Contrast"), 3072},
+};
+
+BrightnessContrastNode::BrightnessContrastNode()
+    : WithParameterRows(BrightnessContrastNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+{
+}
 
 NodeInformation BrightnessContrastNode::info()
 {
@@ -135,17 +145,6 @@ void BrightnessContrastNode::init()
     RasterModifierNode::init();
     addParameter(DoubleParameter::createBounded(BrightnessParameter, 30.0, -100.0, 100.0, 0x82));
     addParameter(DoubleParameter::createBounded(ContrastParameter, 100.0, 0.0, 400.0, 0x82));
-}
-
-QVariant BrightnessContrastNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {BrightnessParameter, plain("Brightness"), 3072},
-        {ContrastParameter, plain("Contrast"), 3072},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void BrightnessContrastNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

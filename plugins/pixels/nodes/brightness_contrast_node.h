@@ -3,6 +3,7 @@
 // measured from the image before the offset.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -21,7 +22,7 @@ double brightness(const gray8_view& strip, double brightness);
 void evalBrightnessContrast(const bgra8_view& view, double brightness, double contrast);
 void evalBrightnessContrast(const gray8_view& view, double brightness, double contrast);
 
-class BrightnessContrastNode : public RasterModifierNode
+class BrightnessContrastNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -31,7 +32,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,

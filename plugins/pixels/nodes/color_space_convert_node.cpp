@@ -37,7 +37,16 @@ void convertColorSpace(const bgra8_view& view, const QColorSpace& from, const QC
     });
 }
 
-ColorSpaceConvertNode::ColorSpaceConvertNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow ColorSpaceConvertNodeRows[] = {
+    {ColorSpaceConvertNode::ColorSpaceParameter, plain("Color Space")},
+};
+
+ColorSpaceConvertNode::ColorSpaceConvertNode()
+    : WithParameterRows(ColorSpaceConvertNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+{
+}
 
 NodeInformation ColorSpaceConvertNode::info()
 {
@@ -63,16 +72,6 @@ void ColorSpaceConvertNode::init()
                                      {QStringLiteral("SRgb"), QStringLiteral("SRgbLinear"), QStringLiteral("AdobeRgb"),
                                       QStringLiteral("DisplaceP3"), QStringLiteral("ProPhotoRgb")},
                                      0, 0x82));
-}
-
-QVariant ColorSpaceConvertNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {ColorSpaceParameter, plain("Color Space")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void ColorSpaceConvertNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,7 @@
 // named RGB colour space.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -16,7 +17,7 @@ namespace krel::pixels {
 // valid leave the pixels as they are.
 void convertColorSpace(const bgra8_view& view, const QColorSpace& from, const QColorSpace& to);
 
-class ColorSpaceConvertNode : public RasterModifierNode
+class ColorSpaceConvertNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -28,7 +29,6 @@ public:
     static QColorSpace colorSpaceOf(int option);
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,

@@ -94,7 +94,13 @@ Raster* extractChannel(const Raster& input, int channel)
     return output;
 }
 
-ExtractChannelNode::ExtractChannelNode() : SceneNode(IdType, RasterInput) {}
+using namespace krel::rows;
+
+const ParameterRow ExtractChannelNodeRows[] = {
+    {ExtractChannelNode::ChannelParameter, plain("Channel")},
+};
+
+ExtractChannelNode::ExtractChannelNode() : WithParameterRows(ExtractChannelNodeRows, IdType, RasterInput) {}
 
 NodeInformation ExtractChannelNode::info()
 {
@@ -110,16 +116,6 @@ void ExtractChannelNode::init()
                                      {QStringLiteral("Blue"), QStringLiteral("Green"), QStringLiteral("Red"),
                                       QStringLiteral("Alpha")},
                                      0, 0x82));
-}
-
-QVariant ExtractChannelNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {ChannelParameter, plain("Channel")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void ExtractChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,7 @@
 // position.
 
 #include "studio/nodes/scene_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
@@ -19,7 +20,7 @@ namespace krel::pixels {
 // full alpha; a channel outside 0..3 gives zeros. The caller owns it.
 Raster* extractChannel(const Raster& input, int channel);
 
-class ExtractChannelNode : public SceneNode
+class ExtractChannelNode : public WithParameterRows<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -30,7 +31,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };

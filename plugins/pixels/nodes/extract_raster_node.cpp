@@ -20,7 +20,16 @@ namespace krel::pixels {
 
 const QByteArray ExtractRasterNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.extract_pixels");
 
-ExtractRasterNode::ExtractRasterNode() : SceneNode(IdType, RasterInput | AcceptsRasterMask) {}
+using namespace krel::rows;
+
+const ParameterRow ExtractRasterNodeRows[] = {
+    {ExtractRasterNode::KeepOriginalParameter, plain("Keep Original")},
+};
+
+ExtractRasterNode::ExtractRasterNode()
+    : WithParameterRows(ExtractRasterNodeRows, IdType, RasterInput | AcceptsRasterMask)
+{
+}
 
 NodeInformation ExtractRasterNode::info()
 {
@@ -36,16 +45,6 @@ void ExtractRasterNode::init()
                                   Port::Optional | Port::MaskInput));
     addDataPort(portWithEmptyData(DataRaster, ExtractedPort, QStringLiteral("Extracted"), OutputDirection));
     addParameter(new BoolParameter(KeepOriginalParameter, false, 0x82));
-}
-
-QVariant ExtractRasterNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {KeepOriginalParameter, plain("Keep Original")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void ExtractRasterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -40,7 +40,14 @@ std::uint8_t fillByte(double c)
 
 } // namespace
 
-FillPixelsNode::FillPixelsNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow FillPixelsNodeRows[] = {
+    {FillPixelsNode::ColorParameter, plain("Color")},
+    {FillPixelsNode::ExpandParameter, plain("Expand If Needed")},
+};
+
+FillPixelsNode::FillPixelsNode() : WithParameterRows(FillPixelsNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
 
 NodeInformation FillPixelsNode::info()
 {
@@ -55,17 +62,6 @@ void FillPixelsNode::init()
     const Color fill = core::settings() ? core::settings()->material().fillColor() : Material().fillColor();
     addParameter(new krel::ColorParameter(ColorParameter, fill, 0x82));
     addParameter(new BoolParameter(ExpandParameter, true, 0x82));
-}
-
-QVariant FillPixelsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {ColorParameter, plain("Color")},
-        {ExpandParameter, plain("Expand If Needed")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void FillPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -126,22 +126,21 @@ void concurrentConvolveSingleChannel3X3(const gray8_view& source, const gray8_vi
     convolveInStrips<gray8_view, 1>(source, destination, kernel);
 }
 
-FindRasterEdgesNode::FindRasterEdgesNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow FindRasterEdgesNodeRows[] = {
+    {FindRasterEdgesNode::ModeParameter, plain("Mode")},
+};
+
+FindRasterEdgesNode::FindRasterEdgesNode()
+    : WithParameterRows(FindRasterEdgesNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+{
+}
 
 void FindRasterEdgesNode::init()
 {
     RasterModifierNode::init();
     addParameter(new OptionParameter(ModeParameter, {QStringLiteral("Mode1"), QStringLiteral("Mode2")}, 0, 0x82));
-}
-
-QVariant FindRasterEdgesNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {ModeParameter, plain("Mode")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void FindRasterEdgesNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

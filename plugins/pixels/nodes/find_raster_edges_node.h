@@ -4,6 +4,7 @@
 // but not offered to users.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -19,7 +20,7 @@ void concurrentConvolveThreeChannel3X3(const bgra8_view& source, const bgra8_vie
 void concurrentConvolveSingleChannel3X3(const gray8_view& source, const gray8_view& destination,
                                         const float (&kernel)[9]);
 
-class FindRasterEdgesNode : public RasterModifierNode
+class FindRasterEdgesNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -29,7 +30,6 @@ public:
 
     FindRasterEdgesNode();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,

@@ -88,7 +88,13 @@ void evalGradientMap(const gray16_view& source, const bgra8_view& destination, c
     grayGradientMap(source, destination, table, 8);
 }
 
-GradientMap::GradientMap() : RasterModifierNode(IdType, 0, PremultipliedAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow GradientMapRows[] = {
+    {GradientMap::GradientParameter, plain("Gradient")},
+};
+
+GradientMap::GradientMap() : WithParameterRows(GradientMapRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
 
 NodeInformation GradientMap::info()
 {
@@ -99,16 +105,6 @@ void GradientMap::init()
 {
     RasterModifierNode::init();
     addParameter(new krel::GradientParameter(GradientParameter, Gradient(), 0x82));
-}
-
-QVariant GradientMap::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {GradientParameter, plain("Gradient")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void GradientMap::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -2,6 +2,7 @@
 // Replaces each pixel's brightness by the colour a gradient has there.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -34,7 +35,7 @@ void evalGradientMap(const bgra8_view& source, const bgra8_view& destination, co
 void evalGradientMap(const gray8_view& source, const bgra8_view& destination, const GradientTable& table);
 void evalGradientMap(const gray16_view& source, const bgra8_view& destination, const GradientTable& table);
 
-class GradientMap : public RasterModifierNode
+class GradientMap : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -44,7 +45,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // A grey input gets a new transparent RGBA8 raster of its size and
     // position; others the base's copy.

@@ -36,7 +36,19 @@ void invertChannels(const gray8_view& view)
     });
 }
 
-InvertChannelNode::InvertChannelNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow InvertChannelNodeRows[] = {
+    {InvertChannelNode::RedParameter, plain("Invert Red")},
+    {InvertChannelNode::GreenParameter, plain("Invert Green")},
+    {InvertChannelNode::BlueParameter, plain("Invert Blue")},
+    {InvertChannelNode::AlphaParameter, plain("Invert Alpha")},
+};
+
+InvertChannelNode::InvertChannelNode()
+    : WithParameterRows(InvertChannelNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+{
+}
 
 NodeInformation InvertChannelNode::info()
 {
@@ -50,19 +62,6 @@ void InvertChannelNode::init()
     addParameter(new BoolParameter(GreenParameter, true, 0x82));
     addParameter(new BoolParameter(BlueParameter, true, 0x82));
     addParameter(new BoolParameter(AlphaParameter, false, 0x82));
-}
-
-QVariant InvertChannelNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {RedParameter, plain("Invert Red")},
-        {GreenParameter, plain("Invert Green")},
-        {BlueParameter, plain("Invert Blue")},
-        {AlphaParameter, plain("Invert Alpha")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void InvertChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -2,6 +2,7 @@
 // Inverts chosen channels of a raster.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -20,7 +21,7 @@ void invertChannels(const bgra8_view& view, const InvertSwitches& switches);
 // Every grey value, whatever the switches say.
 void invertChannels(const gray8_view& view);
 
-class InvertChannelNode : public RasterModifierNode
+class InvertChannelNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -30,7 +31,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,

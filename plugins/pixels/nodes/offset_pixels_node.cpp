@@ -91,7 +91,13 @@ int wrappedOffset(double offset, std::ptrdiff_t size)
     return int(k < 0 || k >= size ? 0 : k);
 }
 
-OffsetPixelsNode::OffsetPixelsNode() : RasterModifierNode(IdType, 0, UnchangedAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow OffsetPixelsNodeRows[] = {
+    {OffsetPixelsNode::OffsetParameter, plain("Offset")},
+};
+
+OffsetPixelsNode::OffsetPixelsNode() : WithParameterRows(OffsetPixelsNodeRows, IdType, 0, UnchangedAlpha, MaskBlend) {}
 
 NodeInformation OffsetPixelsNode::info()
 {
@@ -102,16 +108,6 @@ void OffsetPixelsNode::init()
 {
     RasterModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(20.0, 20.0), 0x82));
-}
-
-QVariant OffsetPixelsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {OffsetParameter, plain("Offset")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void OffsetPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

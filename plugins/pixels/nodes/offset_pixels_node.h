@@ -3,6 +3,7 @@
 // stay.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -18,7 +19,7 @@ void offsetRaster(const gray8_view& input, const gray8_view& output, int ox, int
 // an empty size.
 int wrappedOffset(double offset, std::ptrdiff_t size);
 
-class OffsetPixelsNode : public RasterModifierNode
+class OffsetPixelsNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -28,7 +29,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,

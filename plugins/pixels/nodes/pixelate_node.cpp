@@ -74,7 +74,16 @@ void pixelateView(const gray8_view& view, int bw, int bh)
     pixelateWith<gray8_view, boost::gil::gray8_pixel_t>(view, bw, bh);
 }
 
-PixelateNode::PixelateNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow PixelateNodeRows[] = {
+    {PixelateNode::SizeParameter, plain("Pixel Size")},
+    {PixelateNode::SquareParameter, plain("Pixel Square")},
+    {PixelateNode::WidthParameter, plain("Pixel Width")},
+    {PixelateNode::HeightParameter, plain("Pixel Height")},
+};
+
+PixelateNode::PixelateNode() : WithParameterRows(PixelateNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
 
 NodeInformation PixelateNode::info()
 {
@@ -88,19 +97,6 @@ void PixelateNode::init()
     addParameter(new BoolParameter(SquareParameter, true, 0x40082));
     addParameter(IntegerParameter::createBoundedMin(WidthParameter, 10, 1, 0x82));
     addParameter(IntegerParameter::createBoundedMin(HeightParameter, 10, 1, 0x82));
-}
-
-QVariant PixelateNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {SizeParameter, plain("Pixel Size")},
-        {SquareParameter, plain("Pixel Square")},
-        {WidthParameter, plain("Pixel Width")},
-        {HeightParameter, plain("Pixel Height")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void PixelateNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,7 @@
 // back up, nearest neighbour both ways.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -14,7 +15,7 @@ namespace krel::pixels {
 void pixelateView(const bgra8_view& view, int bw, int bh);
 void pixelateView(const gray8_view& view, int bw, int bh);
 
-class PixelateNode : public RasterModifierNode
+class PixelateNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -24,7 +25,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,

@@ -71,7 +71,16 @@ void radialWipeViews(const bgra8_view& a, const bgra8_view& b, const bgra8_view&
     }
 }
 
-RadialTransitionNode::RadialTransitionNode() : RasterTransitionNode(IdType, 0) {}
+using namespace krel::rows;
+
+const ParameterRow RadialTransitionNodeRows[] = {
+    {RadialTransitionNode::CenterParameter, plain("Center"), 255},
+    {RadialTransitionNode::SoftenParameter, plain("Soften")},
+    {RadialTransitionNode::StartAngleParameter, plain("Start Angle"), int(Degree) | int(Radian)},
+    {RadialTransitionNode::AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
+};
+
+RadialTransitionNode::RadialTransitionNode() : WithParameterRows(RadialTransitionNodeRows, IdType, 0) {}
 
 void RadialTransitionNode::init()
 {
@@ -81,19 +90,6 @@ void RadialTransitionNode::init()
     addParameter(DoubleParameter::createBounded(SoftenParameter, 0.0, 0.0, 180.0, 0x82));
     addParameter(DoubleParameter::createBounded(StartAngleParameter, 0.0, 0.0, 360.0, 0x82));
     addParameter(DoubleParameter::createBounded(AmountParameter, 33.0, 0.0, 100.0, 0x82));
-}
-
-QVariant RadialTransitionNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {CenterParameter, plain("Center"), 255},
-        {SoftenParameter, plain("Soften")},
-        {StartAngleParameter, plain("Start Angle"), int(Degree) | int(Radian)},
-        {AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterTransitionNode::parameterData(id, role);
 }
 
 void RadialTransitionNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,7 @@
 // centre. Part of the plug-in but not offered to users.
 
 #include "studio/nodes/raster_transition_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -14,7 +15,7 @@ namespace krel::pixels {
 void radialWipeViews(const bgra8_view& a, const bgra8_view& b, const bgra8_view& output, const point_d& center,
                      double startAngle, double amount, double soften);
 
-class RadialTransitionNode : public RasterTransitionNode
+class RadialTransitionNode : public WithParameterRows<RasterTransitionNode>
 {
 public:
     static const QByteArray IdType;
@@ -22,7 +23,6 @@ public:
 
     RadialTransitionNode();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;

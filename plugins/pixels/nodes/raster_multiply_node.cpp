@@ -15,7 +15,16 @@ namespace krel::pixels {
 
 const QByteArray RasterMultiplyNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.multiply");
 
-RasterMultiplyNode::RasterMultiplyNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow RasterMultiplyNodeRows[] = {
+    {RasterMultiplyNode::ModeParameter, common(14)},
+};
+
+RasterMultiplyNode::RasterMultiplyNode()
+    : WithParameterRows(RasterMultiplyNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+{
+}
 
 NodeInformation RasterMultiplyNode::info()
 {
@@ -27,16 +36,6 @@ void RasterMultiplyNode::init()
     RasterModifierNode::init();
     addParameter(
         new OptionParameter(ModeParameter, {QStringLiteral("Multiply"), QStringLiteral("Demultiply")}, 0, 0x82));
-}
-
-QVariant RasterMultiplyNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {ModeParameter, common(14)},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void RasterMultiplyNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -2,11 +2,12 @@
 // Premultiplies or demultiplies a whole raster.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
-class RasterMultiplyNode : public RasterModifierNode
+class RasterMultiplyNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -17,7 +18,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // Multiplying a straight RGBA8 input without a mask writes the output
     // premultiplied straight from the input instead of converting a copy in

@@ -21,7 +21,18 @@ namespace krel::pixels {
 
 const QByteArray ResizeRasterBounds::IdType = QByteArrayLiteral("krel.plugin.node.raster.resize_raster_bounds");
 
-ResizeRasterBounds::ResizeRasterBounds() : SceneNode(IdType, RasterInput) {}
+using namespace krel::rows;
+
+const ParameterRow ResizeRasterBoundsRows[] = {
+    {ResizeRasterBounds::AmountParameter, plain("Amount"), int(Pixel)},
+    {ResizeRasterBounds::TopParameter, plain("Top"), int(Pixel)},
+    {ResizeRasterBounds::BottomParameter, plain("Bottom"), int(Pixel)},
+    {ResizeRasterBounds::LeftParameter, plain("Left"), int(Pixel)},
+    {ResizeRasterBounds::RightParameter, plain("Right"), int(Pixel)},
+    {ResizeRasterBounds::LinkedParameter, plain("Linked")},
+};
+
+ResizeRasterBounds::ResizeRasterBounds() : WithParameterRows(ResizeRasterBoundsRows, IdType, RasterInput) {}
 
 NodeInformation ResizeRasterBounds::info()
 {
@@ -36,21 +47,6 @@ void ResizeRasterBounds::init()
     addParameter(new BoolParameter(LinkedParameter, true, 0x40082));
     addDataPort(portWithEmptyData(DataRaster, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
-}
-
-QVariant ResizeRasterBounds::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {AmountParameter, plain("Amount"), int(Pixel)},
-        {TopParameter, plain("Top"), int(Pixel)},
-        {BottomParameter, plain("Bottom"), int(Pixel)},
-        {LeftParameter, plain("Left"), int(Pixel)},
-        {RightParameter, plain("Right"), int(Pixel)},
-        {LinkedParameter, plain("Linked")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void ResizeRasterBounds::layoutParameters(NodeCache* cache, ParameterLayout* layout)

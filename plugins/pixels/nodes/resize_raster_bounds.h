@@ -3,11 +3,12 @@
 // pixels stay where they are.
 
 #include "studio/nodes/scene_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
-class ResizeRasterBounds : public SceneNode
+class ResizeRasterBounds : public WithParameterRows<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -25,7 +26,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };

@@ -97,7 +97,19 @@ void swapChannels(const bgra8c_view& source, const bgra8_view& destination, cons
     });
 }
 
-SwapRasterChannelNode::SwapRasterChannelNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow SwapRasterChannelNodeRows[] = {
+    {SwapRasterChannelNode::RedParameter, plain("Red")},
+    {SwapRasterChannelNode::GreenParameter, plain("Green")},
+    {SwapRasterChannelNode::BlueParameter, plain("Blue")},
+    {SwapRasterChannelNode::AlphaParameter, plain("Alpha")},
+};
+
+SwapRasterChannelNode::SwapRasterChannelNode()
+    : WithParameterRows(SwapRasterChannelNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+{
+}
 
 NodeInformation SwapRasterChannelNode::info()
 {
@@ -114,19 +126,6 @@ void SwapRasterChannelNode::init()
     addParameter(new OptionParameter(GreenParameter, channels, 1, 0x82));
     addParameter(new OptionParameter(BlueParameter, channels, 2, 0x82));
     addParameter(new OptionParameter(AlphaParameter, channels, 3, 0x82));
-}
-
-QVariant SwapRasterChannelNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {RedParameter, plain("Red")},
-        {GreenParameter, plain("Green")},
-        {BlueParameter, plain("Blue")},
-        {AlphaParameter, plain("Alpha")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void SwapRasterChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

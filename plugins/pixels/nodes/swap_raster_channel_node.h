@@ -2,6 +2,7 @@
 // Rebuilds each channel of a raster from a chosen source channel.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -24,7 +25,7 @@ void swapChannels(const bgra8_view& view, const ChannelSources& sources);
 // (nothing is written otherwise); the destination's pixels are not read.
 void swapChannels(const bgra8c_view& source, const bgra8_view& destination, const ChannelSources& sources);
 
-class SwapRasterChannelNode : public RasterModifierNode
+class SwapRasterChannelNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -34,7 +35,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // The 8-bit colour hook writes every pixel from the input, so an RGBA8
     // output need not start as a copy of it.

@@ -52,7 +52,14 @@ void evalTint(const bgra8_view& source, const bgra8_view& destination, const Col
     }
 }
 
-TintNode::TintNode() : RasterModifierNode(IdType, 0, PremultipliedAlpha, MaskBlend) {}
+using namespace krel::rows;
+
+const ParameterRow TintNodeRows[] = {
+    {TintNode::ModeParameter, plain("Mode")},
+    {TintNode::ColorParameter, plain("Color")},
+};
+
+TintNode::TintNode() : WithParameterRows(TintNodeRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
 
 NodeInformation TintNode::info()
 {
@@ -64,17 +71,6 @@ void TintNode::init()
     RasterModifierNode::init();
     addParameter(new OptionParameter(ModeParameter, {QStringLiteral("Tint"), QStringLiteral("Colorize")}, 0, 0x82));
     addParameter(new krel::ColorParameter(ColorParameter, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB), 0x82));
-}
-
-QVariant TintNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {ModeParameter, plain("Mode")},
-        {ColorParameter, plain("Color")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void TintNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

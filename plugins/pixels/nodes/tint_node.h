@@ -2,6 +2,7 @@
 // Pushes the colours of a raster toward a chosen colour.
 
 #include "studio/nodes/raster_modifier_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/color.h"
@@ -14,7 +15,7 @@ namespace krel::pixels {
 // channel, mode 1 toward that channel by the colour's alpha.
 void evalTint(const bgra8_view& source, const bgra8_view& destination, const Color& color, int mode);
 
-class TintNode : public RasterModifierNode
+class TintNode : public WithParameterRows<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -25,7 +26,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,

@@ -17,7 +17,13 @@ namespace krel::pixels {
 
 const QByteArray TrimRasterNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.trim");
 
-TrimRasterNode::TrimRasterNode() : SceneNode(IdType, RasterInput) {}
+using namespace krel::rows;
+
+const ParameterRow TrimRasterNodeRows[] = {
+    {TrimRasterNode::PaddingParameter, plain("Padding")},
+};
+
+TrimRasterNode::TrimRasterNode() : WithParameterRows(TrimRasterNodeRows, IdType, RasterInput) {}
 
 NodeInformation TrimRasterNode::info()
 {
@@ -30,16 +36,6 @@ void TrimRasterNode::init()
     addDataPort(portWithEmptyData(DataRaster, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(IntegerParameter::createBoundedMin(PaddingParameter, 0, 0, 0x82));
-}
-
-QVariant TrimRasterNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {PaddingParameter, plain("Padding")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void TrimRasterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -2,11 +2,12 @@
 // Crops a raster to its visible content plus a margin.
 
 #include "studio/nodes/scene_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
-class TrimRasterNode : public SceneNode
+class TrimRasterNode : public WithParameterRows<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -17,7 +18,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };

@@ -62,7 +62,15 @@ void wipeViews(const gray8_view& a, const gray8_view& b, const gray8_view& outpu
     wipeWith(a, b, output, amount, soften, rotate);
 }
 
-WipeTransitionNode::WipeTransitionNode() : RasterTransitionNode(IdType, 0) {}
+using namespace krel::rows;
+
+const ParameterRow WipeTransitionNodeRows[] = {
+    {WipeTransitionNode::AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
+    {WipeTransitionNode::SoftenParameter, plain("Soften")},
+    {WipeTransitionNode::RotateParameter, plain("Rotate")},
+};
+
+WipeTransitionNode::WipeTransitionNode() : WithParameterRows(WipeTransitionNodeRows, IdType, 0) {}
 
 NodeInformation WipeTransitionNode::info()
 {
@@ -76,18 +84,6 @@ void WipeTransitionNode::init()
     addParameter(DoubleParameter::createBounded(AmountParameter, 50.0, 0.0, 100.0, 0x82));
     addParameter(DoubleParameter::createBounded(SoftenParameter, 0.0, 0.0, 500.0, 0x82));
     addParameter(new DoubleParameter(RotateParameter, 0.0, 0x82));
-}
-
-QVariant WipeTransitionNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
-        {SoftenParameter, plain("Soften")},
-        {RotateParameter, plain("Rotate")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : RasterTransitionNode::parameterData(id, role);
 }
 
 void WipeTransitionNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,7 @@
 // soft edge at any angle that moves over the raster with "Amount".
 
 #include "studio/nodes/raster_transition_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -16,7 +17,7 @@ void wipeViews(const bgra8_view& a, const bgra8_view& b, const bgra8_view& outpu
 void wipeViews(const gray8_view& a, const gray8_view& b, const gray8_view& output, double amount, double soften,
                double rotate);
 
-class WipeTransitionNode : public RasterTransitionNode
+class WipeTransitionNode : public WithParameterRows<RasterTransitionNode>
 {
 public:
     static const QByteArray IdType;
@@ -25,7 +26,6 @@ public:
     WipeTransitionNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateTransitionBGRA8(boost::gil::bgra8_view_t& a, boost::gil::bgra8_view_t& b,

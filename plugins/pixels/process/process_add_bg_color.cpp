@@ -33,19 +33,15 @@ void fillBackgroundRow(Word* row, unsigned int width, const double bg[4], double
 
 } // namespace
 
-ProcessAddBGColor::ProcessAddBGColor() : ProcessRasterPlugin(IdType)
+using namespace krel::rows;
+
+const ParameterRow ProcessAddBGColorRows[] = {
+    {0, plain("Color")},
+};
+
+ProcessAddBGColor::ProcessAddBGColor() : WithParameterRows(ProcessAddBGColorRows, IdType)
 {
     addParameter(new ColorParameter(0, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB), 0x82));
-}
-
-QVariant ProcessAddBGColor::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {0, plain("Color")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessAddBGColor::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

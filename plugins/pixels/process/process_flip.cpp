@@ -10,20 +10,16 @@ namespace krel::pixels {
 
 const QByteArray ProcessFlip::IdType = QByteArrayLiteral("krel.plugin.process.flip");
 
-ProcessFlip::ProcessFlip() : ProcessRasterPlugin(IdType)
+using namespace krel::rows;
+
+const ParameterRow ProcessFlipRows[] = {
+    {0, plain("Mode")},
+};
+
+ProcessFlip::ProcessFlip() : WithParameterRows(ProcessFlipRows, IdType)
 {
     addParameter(new OptionParameter(0, {QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Both")},
                                      0, 0x82));
-}
-
-QVariant ProcessFlip::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {0, plain("Mode")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessFlip::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/process_raster_plugin.h"
 
 namespace krel::pixels {
 
-class ProcessFlip : public ProcessRasterPlugin
+class ProcessFlip : public WithParameterRows<ProcessRasterPlugin>
 {
 public:
     static const QByteArray IdType;
 
     ProcessFlip();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     Raster process(const Raster& source, const QHash<unsigned int, QVariant>& values) override;
     void layoutParameters(ParameterViewGroup* group) override;
 };

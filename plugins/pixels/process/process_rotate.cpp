@@ -8,21 +8,17 @@ namespace krel::pixels {
 
 const QByteArray ProcessRotate::IdType = QByteArrayLiteral("krel.plugin.process.rotate");
 
-ProcessRotate::ProcessRotate() : ProcessRasterPlugin(IdType)
+using namespace krel::rows;
+
+const ParameterRow ProcessRotateRows[] = {
+    {0, plain("Mode")},
+};
+
+ProcessRotate::ProcessRotate() : WithParameterRows(ProcessRotateRows, IdType)
 {
     addParameter(new OptionParameter(0, {QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"),
                                          QStringLiteral("270")},
                                      1, 0x82));
-}
-
-QVariant ProcessRotate::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {0, plain("Mode")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessRotate::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

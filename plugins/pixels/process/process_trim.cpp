@@ -8,19 +8,15 @@ namespace krel::pixels {
 
 const QByteArray ProcessTrim::IdType = QByteArrayLiteral("krel.plugin.process.trim");
 
-ProcessTrim::ProcessTrim() : ProcessRasterPlugin(IdType)
+using namespace krel::rows;
+
+const ParameterRow ProcessTrimRows[] = {
+    {0, plain("Padding")},
+};
+
+ProcessTrim::ProcessTrim() : WithParameterRows(ProcessTrimRows, IdType)
 {
     addParameter(new IntegerParameter(0, 0, 0));
-}
-
-QVariant ProcessTrim::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {0, plain("Padding")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessTrim::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

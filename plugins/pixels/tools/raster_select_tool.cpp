@@ -88,7 +88,11 @@ QRectF truncatedBox(double x0, double y0, double w, double h)
 
 } // namespace
 
-RasterSelectTool::RasterSelectTool() : Tool(TypeName)
+using namespace krel::rows;
+
+const ParameterRow RasterSelectToolRows[] = {{RasterSelectTool::AntialiasParameter, plain("Antialias"), 0, 0, 1}};
+
+RasterSelectTool::RasterSelectTool() : WithParameterRows(RasterSelectToolRows, TypeName)
 {
     addParameter(new BoolParameter(AntialiasParameter, true, 0x82, 1));
     setSelectionLayerFeatures(RasterSelectFeatures);
@@ -380,14 +384,6 @@ ViewportLayer* RasterSelectTool::createGizmoLayer()
     auto* layer = new RasterSelectLayer(this);
     connect(this, &RasterSelectTool::toolChanged, layer, &RasterSelectLayer::toolChanged);
     return layer;
-}
-
-QVariant RasterSelectTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {{AntialiasParameter, plain("Antialias"), 0, 0, 1}};
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Tool::parameterData(id, role);
 }
 
 } // namespace krel::pixels

@@ -14,6 +14,7 @@
 
 #include "plugins/pixels/tools/pixel_move.h"
 
+#include "studio/parameters/parameter_rows.h"
 #include "studio/tools/tool.h"
 
 #include "kernel/geometry/primitives.h"
@@ -33,7 +34,7 @@ class ViewportController;
 
 namespace krel::pixels {
 
-class RasterSelectTool : public Tool
+class RasterSelectTool : public WithParameterRows<Tool>
 {
     Q_OBJECT
 public:
@@ -54,7 +55,6 @@ public:
     int mouseMove(const ToolContext& context) override;
     int hoverMove(const ToolContext& context) override;
     ViewportLayer* createGizmoLayer() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
 
     // What the viewport layer draws from.
     int mode() const { return m_mode; }

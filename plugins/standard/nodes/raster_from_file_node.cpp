@@ -24,7 +24,14 @@ namespace krel::standard {
 
 const QByteArray RasterFromFileNode::IdType = QByteArrayLiteral("krel.plugin.node.raster_from_file");
 
-RasterFromFileNode::RasterFromFileNode() : SceneNode(IdType, RasterInput)
+using namespace krel::rows;
+
+const ParameterRow RasterFromFileNodeRows[] = {
+    {RasterFromFileNode::PathParameter, key("krel.plugin.node.raster_from_file.path")},
+    {RasterFromFileNode::ReloadParameter, key("krel.plugin.node.raster_from_file.reload")},
+};
+
+RasterFromFileNode::RasterFromFileNode() : WithParameterRows(RasterFromFileNodeRows, IdType, RasterInput)
 {
     qCDebug(lcNodes) << "Create raster from file";
 }
@@ -36,17 +43,6 @@ NodeInformation RasterFromFileNode::info()
     info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
     info.outputType = DataRaster;
     return info;
-}
-
-QVariant RasterFromFileNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {PathParameter, key("krel.plugin.node.raster_from_file.path")},
-        {ReloadParameter, key("krel.plugin.node.raster_from_file.reload")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void RasterFromFileNode::init()

@@ -5,11 +5,12 @@
 // file alone does nothing. Failures go only to the log.
 
 #include "studio/nodes/scene_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::standard {
 
-class RasterFromFileNode : public SceneNode
+class RasterFromFileNode : public WithParameterRows<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -19,7 +20,6 @@ public:
     RasterFromFileNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     // Asks for the image file at once (through the file view's chooser).
     void initAfterUserAdded() override;

@@ -25,7 +25,11 @@ struct PreparedLibraryRaster : PreparedState
 
 const QByteArray RasterLibraryItemNode::IdType = QByteArrayLiteral("krel.plugin.node.raster_library_item");
 
-RasterLibraryItemNode::RasterLibraryItemNode() : SceneNode(IdType, RasterInput) {}
+using namespace krel::rows;
+
+const ParameterRow RasterLibraryItemNodeRows[] = {{RasterLibraryItemNode::ItemParameter, plain("Item")}};
+
+RasterLibraryItemNode::RasterLibraryItemNode() : WithParameterRows(RasterLibraryItemNodeRows, IdType, RasterInput) {}
 
 NodeInformation RasterLibraryItemNode::info()
 {
@@ -34,14 +38,6 @@ NodeInformation RasterLibraryItemNode::info()
     info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
     info.outputType = DataRaster;
     return info;
-}
-
-QVariant RasterLibraryItemNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {{ItemParameter, plain("Item")}};
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void RasterLibraryItemNode::init()

@@ -57,7 +57,23 @@ constexpr unsigned int PatternNodeLaterParameters[] = {7, 4, 6, 5, 8, 9, 11, 10,
 
 const QByteArray RasterToPatternNode::IdType = QByteArrayLiteral("krel.plugin.node.raster_to_pattern");
 
-RasterToPatternNode::RasterToPatternNode() : SceneNode(IdType, 0)
+using namespace krel::rows;
+
+const ParameterRow RasterToPatternNodeRows[] = {
+    {RasterToPatternNode::PatternParameter, plain("Pattern"), 0, ReadOnly},
+    {RasterToPatternNode::WrapModeParameter, plain("Wrap Mode")},
+    {RasterToPatternNode::ScaleModeParameter, plain("Scale Mode")},
+    {RasterToPatternNode::TranslateParameter, plain("Translate")},
+    {RasterToPatternNode::ScaleParameter, plain("Scale"), int(Percent | Decimal)},
+    {RasterToPatternNode::RotateParameter, plain("Rotate"), int(Degree | Radian)},
+    {RasterToPatternNode::AlphaParameter, plain("Alpha"), int(Percent | Decimal)},
+    {RasterToPatternNode::UseTintParameter, plain("Use Tint")},
+    {RasterToPatternNode::TintParameter, plain("Tint")},
+    {RasterToPatternNode::UseBackgroundParameter, plain("Use Background")},
+    {RasterToPatternNode::BackgroundParameter, plain("Background")},
+};
+
+RasterToPatternNode::RasterToPatternNode() : WithParameterRows(RasterToPatternNodeRows, IdType, 0)
 {
     setVariable("krel.diagram.node.showParams", true);
 }
@@ -70,26 +86,6 @@ NodeInformation RasterToPatternNode::info()
     info.inputType = DataRaster;
     info.outputType = DataRaster;
     return info;
-}
-
-QVariant RasterToPatternNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {PatternParameter, plain("Pattern"), 0, ReadOnly},
-        {WrapModeParameter, plain("Wrap Mode")},
-        {ScaleModeParameter, plain("Scale Mode")},
-        {TranslateParameter, plain("Translate")},
-        {ScaleParameter, plain("Scale"), int(Percent | Decimal)},
-        {RotateParameter, plain("Rotate"), int(Degree | Radian)},
-        {AlphaParameter, plain("Alpha"), int(Percent | Decimal)},
-        {UseTintParameter, plain("Use Tint")},
-        {TintParameter, plain("Tint")},
-        {UseBackgroundParameter, plain("Use Background")},
-        {BackgroundParameter, plain("Background")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void RasterToPatternNode::init()

@@ -4,11 +4,12 @@
 // pattern parameters can take it; the raster passes through unchanged.
 
 #include "studio/nodes/scene_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::standard {
 
-class RasterToPatternNode : public SceneNode
+class RasterToPatternNode : public WithParameterRows<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -30,7 +31,6 @@ public:
     RasterToPatternNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

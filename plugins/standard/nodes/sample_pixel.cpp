@@ -54,7 +54,14 @@ unsigned sampledChannel(const unsigned char* pixel, unsigned channel, unsigned c
 
 const QByteArray SamplePixel::IdType = QByteArrayLiteral("krel.plugin.node.raster.sample_pixel");
 
-SamplePixel::SamplePixel() : SceneNode(IdType, RasterInput) {}
+using namespace krel::rows;
+
+const ParameterRow SamplePixelRows[] = {
+    {SamplePixel::PositionParameter, common(SamplePixelPositionText), int(Pixel)},
+    {SamplePixel::ColorParameter, plain("Color"), 0, ReadOnly},
+};
+
+SamplePixel::SamplePixel() : WithParameterRows(SamplePixelRows, IdType, RasterInput) {}
 
 NodeInformation SamplePixel::info()
 {
@@ -64,17 +71,6 @@ NodeInformation SamplePixel::info()
     info.inputType = DataRaster;
     info.outputType = DataRaster;
     return info;
-}
-
-QVariant SamplePixel::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {PositionParameter, common(SamplePixelPositionText), int(Pixel)},
-        {ColorParameter, plain("Color"), 0, ReadOnly},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void SamplePixel::init()

@@ -4,6 +4,7 @@
 // passes through unchanged.
 
 #include "studio/nodes/scene_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/color.h"
@@ -14,7 +15,7 @@ class Raster;
 
 namespace krel::standard {
 
-class SamplePixel : public SceneNode
+class SamplePixel : public WithParameterRows<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -24,7 +25,6 @@ public:
     SamplePixel();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -61,7 +61,11 @@ private:
 
 const QByteArray VirudiLibraryItemNode::IdType = QByteArrayLiteral("krel.plugin.node.graphic_library_item");
 
-VirudiLibraryItemNode::VirudiLibraryItemNode() : Node(IdType, 0) {}
+using namespace krel::rows;
+
+const ParameterRow VirudiLibraryItemNodeRows[] = {{VirudiLibraryItemNode::ItemParameter, plain("Item")}};
+
+VirudiLibraryItemNode::VirudiLibraryItemNode() : WithParameterRows(VirudiLibraryItemNodeRows, IdType, 0) {}
 
 NodeInformation VirudiLibraryItemNode::info()
 {
@@ -70,14 +74,6 @@ NodeInformation VirudiLibraryItemNode::info()
     info.categories = {NodeInformation::NodeCategoryIds::Virudi, NodeInformation::NodeCategoryIds::Generator};
     info.outputType = DataGraphic;
     return info;
-}
-
-QVariant VirudiLibraryItemNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {{ItemParameter, plain("Item")}};
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Node::parameterData(id, role);
 }
 
 void VirudiLibraryItemNode::init()

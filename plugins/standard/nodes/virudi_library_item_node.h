@@ -6,11 +6,12 @@
 
 #include "studio/graph/node.h"
 #include "studio/nodes/prepared_node_cache.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::standard {
 
-class VirudiLibraryItemNode : public Node, public IPreparingNode
+class VirudiLibraryItemNode : public WithParameterRows<Node>, public IPreparingNode
 {
 public:
     static const QByteArray IdType;
@@ -20,7 +21,6 @@ public:
     VirudiLibraryItemNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

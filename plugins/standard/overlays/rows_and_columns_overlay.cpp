@@ -43,7 +43,22 @@ bool viewCoordinate(double scene, double scale, double translate, int* out)
 
 } // namespace
 
-RowsAndColumnsOverlay::RowsAndColumnsOverlay(QObject* parent) : ViewportLayer(TypeName, parent) {}
+using namespace krel::rows;
+
+const ParameterRow RowsAndColumnsOverlayRows[] = {
+    {RowsAndColumnsOverlay::RowCountParameter, plain("Row Count")},
+    {RowsAndColumnsOverlay::ColumnCountParameter, plain("Column Count")},
+    {RowsAndColumnsOverlay::RowMarginParameter, plain("Row Margin"), int(kSceneLengthUnits)},
+    {RowsAndColumnsOverlay::ColumnMarginParameter, plain("Column Margin"), int(kSceneLengthUnits)},
+    {RowsAndColumnsOverlay::LineColorParameter, plain("Line Color")},
+    {RowsAndColumnsOverlay::MarginColorParameter, plain("Margin Color")},
+    {RowsAndColumnsOverlay::ToleranceParameter, key("krel.layer.grid.tolerence")},
+};
+
+RowsAndColumnsOverlay::RowsAndColumnsOverlay(QObject* parent)
+    : WithParameterRows(RowsAndColumnsOverlayRows, TypeName, parent)
+{
+}
 RowsAndColumnsOverlay::~RowsAndColumnsOverlay() = default;
 
 void RowsAndColumnsOverlay::init()
@@ -96,22 +111,6 @@ void RowsAndColumnsOverlay::paint(QPainter* painter, row_accessor<unsigned char>
     painter->setPen(pen);
     drawColumns(m_columns.margins);
     drawRows(m_rows.margins);
-}
-
-QVariant RowsAndColumnsOverlay::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {RowCountParameter, plain("Row Count")},
-        {ColumnCountParameter, plain("Column Count")},
-        {RowMarginParameter, plain("Row Margin"), int(kSceneLengthUnits)},
-        {ColumnMarginParameter, plain("Column Margin"), int(kSceneLengthUnits)},
-        {LineColorParameter, plain("Line Color")},
-        {MarginColorParameter, plain("Margin Color")},
-        {ToleranceParameter, key("krel.layer.grid.tolerence")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : ViewportLayer::parameterData(id, role);
 }
 
 void RowsAndColumnsOverlay::layoutParameters(AbstractParameterModel* model, ParameterLayout* layout)

@@ -9,6 +9,7 @@
 // Threading: GUI thread only, like every viewport layer.
 
 #include "studio/evaluation/snap_source.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/viewport/viewport_layer.h"
 
 #include <QColor>
@@ -27,7 +28,7 @@ struct DivisionPositions
     std::vector<double> margins;
 };
 
-class RowsAndColumnsOverlay : public ViewportLayer, public SnapSource
+class RowsAndColumnsOverlay : public WithParameterRows<ViewportLayer>, public SnapSource
 {
     Q_OBJECT
 public:
@@ -52,7 +53,6 @@ public:
     int category() const override;
     void paint(QPainter* painter, row_accessor<unsigned char> rows, const trans_affine& transform,
                const bounds_d& rect) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(AbstractParameterModel* model, ParameterLayout* layout) override;
     void removedFromViewport(ViewportController* controller) override;
     void parameterUpdated(unsigned int id, const QVariant& value) override;

@@ -87,7 +87,21 @@ Color storedAccent()
 
 } // namespace
 
-GeneralSettingsPage::GeneralSettingsPage(QWidget* parent) : SettingsPage(parent)
+using namespace krel::rows;
+
+const ParameterRow GeneralSettingsPageRows[] = {
+    {GeneralSettingsPage::LanguageId, plain("Language")},
+    {GeneralSettingsPage::AccentColorId, plain("Accent Color")},
+    {GeneralSettingsPage::UndoSizeId, key("krel.settings.undo.max_size")},
+    {GeneralSettingsPage::ScaleIncreaseId, plain("Parameter Increase Scale")},
+    {GeneralSettingsPage::ScaleDecreaseId, plain("Parameter Decrease Scale")},
+    {GeneralSettingsPage::SaveOnExitId, plain("Save Layout on Exit")},
+    {GeneralSettingsPage::UpdateFrequencyId, plain("Check for Updates")},
+    {GeneralSettingsPage::BackgroundDownloadId, plain("Download Updates in the Background")},
+    {GeneralSettingsPage::ViewportMarginId, plain("Viewport Selection Margin")},
+};
+
+GeneralSettingsPage::GeneralSettingsPage(QWidget* parent) : WithParameterRows(GeneralSettingsPageRows, parent)
 {
     QStringList languages;
     if (Localization* localization = core::localization())
@@ -137,24 +151,6 @@ void GeneralSettingsPage::layoutParameters()
         addParameterRow(id);
     if (supportsBackgroundDownload())
         addParameterRow(BackgroundDownloadId);
-}
-
-QVariant GeneralSettingsPage::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {LanguageId, plain("Language")},
-        {AccentColorId, plain("Accent Color")},
-        {UndoSizeId, key("krel.settings.undo.max_size")},
-        {ScaleIncreaseId, plain("Parameter Increase Scale")},
-        {ScaleDecreaseId, plain("Parameter Decrease Scale")},
-        {SaveOnExitId, plain("Save Layout on Exit")},
-        {UpdateFrequencyId, plain("Check for Updates")},
-        {BackgroundDownloadId, plain("Download Updates in the Background")},
-        {ViewportMarginId, plain("Viewport Selection Margin")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SettingsPage::parameterData(id, role);
 }
 
 bool GeneralSettingsPage::setParameterValue(const unsigned int& id, const QVariant& value)

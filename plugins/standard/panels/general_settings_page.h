@@ -8,6 +8,7 @@
 // Threading: GUI thread only.
 
 #include "studio/parameter_views/settings_page.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include <QByteArray>
 
@@ -17,7 +18,7 @@
 
 namespace krel::standard {
 
-class GeneralSettingsPage : public SettingsPage
+class GeneralSettingsPage : public WithParameterRows<SettingsPage>
 {
     Q_OBJECT
 public:
@@ -39,7 +40,6 @@ public:
     ~GeneralSettingsPage() override;
 
     void layoutParameters() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
 
     // Whether the platform's updater can download in the background decides

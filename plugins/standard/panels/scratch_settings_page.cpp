@@ -25,7 +25,14 @@ constexpr double kDurationDpi = 72.0;
 
 } // namespace
 
-ScratchSettingsPage::ScratchSettingsPage(QWidget* parent) : SettingsPage(parent)
+using namespace krel::rows;
+
+const ParameterRow ScratchSettingsPageRows[] = {
+    {ScratchSettingsPage::FolderId, key("krel.settings.scratch")},
+    {ScratchSettingsPage::FrequencyId, key("krel.settings.scratch_save_frequency")},
+};
+
+ScratchSettingsPage::ScratchSettingsPage(QWidget* parent) : WithParameterRows(ScratchSettingsPageRows, parent)
 {
     auto* folder = new FileParameter(FolderId, applicationSetting(kScratchFolderKey, QDir::homePath()).toString(),
                                      FileParameter::FolderOption, QByteArrayLiteral("krel.settings.scratch.title"), 0);
@@ -49,17 +56,6 @@ ScratchSettingsPage::~ScratchSettingsPage()
 void ScratchSettingsPage::layoutParameters()
 {
     addParameterRow(FrequencyId);
-}
-
-QVariant ScratchSettingsPage::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {FolderId, key("krel.settings.scratch")},
-        {FrequencyId, key("krel.settings.scratch_save_frequency")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SettingsPage::parameterData(id, role);
 }
 
 bool ScratchSettingsPage::setParameterValue(const unsigned int& id, const QVariant& value)

@@ -6,6 +6,7 @@
 // Threading: GUI thread only.
 
 #include "studio/parameter_views/settings_page.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include <QByteArray>
 
@@ -14,7 +15,7 @@
 
 namespace krel::standard {
 
-class ScratchSettingsPage : public SettingsPage
+class ScratchSettingsPage : public WithParameterRows<SettingsPage>
 {
     Q_OBJECT
 public:
@@ -29,7 +30,6 @@ public:
     ~ScratchSettingsPage() override;
 
     void layoutParameters() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
 
 private:

@@ -100,7 +100,15 @@ bool layerToolHasSelectedAncestor(Layer* layer, const QList<Layer*>& selected)
 
 } // namespace
 
-LayerTool::LayerTool() : Tool(TypeName)
+using namespace krel::rows;
+
+const ParameterRow LayerToolRows[] = {
+    {LayerTool::CoordinateParameter, plain("Pivot"), 0, 0, 0, "Pivot Location"},
+    {LayerTool::ResetParameter, plain("Reset"), 0, 0, 0, "Reset Gizmo", "krel.core.reset"},
+    {LayerTool::PixelParameter, plain("Pixel"), 0, 0, 1, "Select raster layers by pixel"},
+};
+
+LayerTool::LayerTool() : WithParameterRows(LayerToolRows, TypeName)
 {
     addParameter(new OptionParameter(CoordinateParameter,
                                      {QStringLiteral("krel.plugin.tool.layer.coord.pivot"),
@@ -176,18 +184,6 @@ ViewportLayer* LayerTool::createGizmoLayer()
     connect(this, &LayerTool::togglePixelSelection, overlay, &LayerToolOverlay::togglePixelSelection);
     overlay->coordinateSpaceChanged(ToolCoordinateSpace(parameterValue(CoordinateParameter).toInt()));
     return overlay;
-}
-
-QVariant LayerTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {CoordinateParameter, plain("Pivot"), 0, 0, 0, "Pivot Location"},
-        {ResetParameter, plain("Reset"), 0, 0, 0, "Reset Gizmo", "krel.core.reset"},
-        {PixelParameter, plain("Pixel"), 0, 0, 1, "Select raster layers by pixel"},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : Tool::parameterData(id, role);
 }
 
 void LayerTool::buildToolbar(ParameterToolbar* toolbar)

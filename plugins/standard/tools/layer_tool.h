@@ -10,6 +10,7 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/parameters/parameter_rows.h"
 #include "studio/tools/tool.h"
 
 #include "kernel/geometry/primitives.h"
@@ -52,7 +53,7 @@ struct LayerToolData
     trans_affine parentTransform;
 };
 
-class LayerTool : public Tool
+class LayerTool : public WithParameterRows<Tool>
 {
     Q_OBJECT
 public:
@@ -78,7 +79,6 @@ public:
     int mouseMove(const ToolContext& context) override;
     int hoverEnter(const ToolContext& context) override;
     ViewportLayer* createGizmoLayer() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void buildToolbar(ParameterToolbar* toolbar) override;
     void parameterUpdated(Parameter* parameter) override;
 
