@@ -119,11 +119,10 @@ void AlignPointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
             }, [&](Graphic&) { current = nullptr; });
         }
     }
-    for (const ComponentMask& entry : points.masks) {
-        Graphic* g = nullptr;
-        if (Graphic::graphicForGraphicId(entry.graphicId, *graphic, &g) && g && g != graphic)
-            g->recalculate();
-    }
+    forEachEntryGraphic(points, *graphic, [graphic](Graphic& g, const ComponentMask&) {
+        if (&g != graphic)
+            g.recalculate();
+    });
     graphic->recalculate();
     graphic->rebuildBounds(true);
 }

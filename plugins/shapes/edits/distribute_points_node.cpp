@@ -89,11 +89,10 @@ void DistributePointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cac
             }
         }
     }
-    for (const ComponentMask& mask : points.masks) {
-        Graphic* g = nullptr;
-        if (Graphic::graphicForGraphicId(mask.graphicId, *graphic, &g) && g && g != graphic)
-            g->recalculate();
-    }
+    forEachEntryGraphic(points, *graphic, [graphic](Graphic& g, const ComponentMask&) {
+        if (&g != graphic)
+            g.recalculate();
+    });
     graphic->recalculate();
     output = points;
 }

@@ -1,5 +1,6 @@
 #include "plugins/shapes/edits/remove_point_node.h"
 
+#include "plugins/shapes/plugin/mask_component_iterator.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/core/core.h"
@@ -49,22 +50,19 @@ void RemovePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
         return;
     const GraphicMask points = input.converted(*graphic, PointComponent);
     const int mode = cache->integerValue(ModeParameter);
-    for (const ComponentMask& mask : points.masks) {
-        Graphic* g = nullptr;
-        if (!Graphic::graphicForGraphicId(mask.graphicId, *graphic, &g) || !g)
-            continue;
+    forEachEntryGraphic(points, *graphic, [mode](Graphic& g, const ComponentMask& mask) {
         // From the highest index down, so the indices still to come stay
         // where they were.
-        const std::vector<unsigned int> selected = mask.toVector(unsigned(g->points.size()));
+        const std::vector<unsigned int> selected = mask.toVector(unsigned(g.points.size()));
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
             if (mode != DeleteMode)
-                g->dissolvePoint(*it);
+                g.dissolvePoint(*it);
             else
-                g->removePoint(*it, true, nullptr);
+                g.removePoint(*it, true, nullptr);
         }
-        g->optimizeSegments();
-        g->recalculate();
-    }
+        g.optimizeSegments();
+        g.recalculate();
+    });
     graphic->recalculate();
     graphic->rebuildBounds(true);
     output.clear();

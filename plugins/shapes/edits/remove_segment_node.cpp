@@ -1,5 +1,6 @@
 #include "plugins/shapes/edits/remove_segment_node.h"
 
+#include "plugins/shapes/plugin/mask_component_iterator.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/evaluation/scene_node_cache.h"
@@ -28,16 +29,13 @@ void RemoveSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, Graph
     // costs only its own entry, and a filled mask removes only what its
     // entries list.
     const GraphicMask segments = input.converted(*graphic, SegmentComponent);
-    for (const ComponentMask& entry : segments.masks) {
-        Graphic* g = nullptr;
-        if (!Graphic::graphicForGraphicId(entry.graphicId, *graphic, &g) || !g)
-            continue;
+    forEachEntryGraphic(segments, *graphic, [](Graphic& g, const ComponentMask& entry) {
         // The segments go and their points stay, also those no other
         // segment uses: a selection of every segment leaves the points.
-        g->removeSegments(entry.toVector(unsigned(g->segments.size())));
-        g->optimizeSegments();
-        g->recalculate();
-    }
+        g.removeSegments(entry.toVector(unsigned(g.segments.size())));
+        g.optimizeSegments();
+        g.recalculate();
+    });
     graphic->rebuildBounds(true);
 }
 

@@ -1,5 +1,6 @@
 #include "plugins/shapes/edits/remove_span_node.h"
 
+#include "plugins/shapes/plugin/mask_component_iterator.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/evaluation/node_cache.h"
@@ -25,16 +26,13 @@ constexpr ParameterRow RemoveSpanSheet[] = {
 
 void removeSelectedSpans(Graphic& root, const GraphicMask& spans, bool unusedPoints)
 {
-    for (const ComponentMask& entry : spans.masks) {
-        Graphic* g = nullptr;
-        if (!Graphic::graphicForGraphicId(entry.graphicId, root, &g) || !g)
-            continue;
-        g->removeSpans(entry.toVector(unsigned(g->spanCount)), true, true);
+    forEachEntryGraphic(spans, root, [unusedPoints](Graphic& g, const ComponentMask& entry) {
+        g.removeSpans(entry.toVector(unsigned(g.spanCount)), true, true);
         if (unusedPoints)
-            g->removeUnusedPoints();
-        g->optimizeSegments();
-        g->recalculate();
-    }
+            g.removeUnusedPoints();
+        g.optimizeSegments();
+        g.recalculate();
+    });
 }
 
 RemoveSpanNode::RemoveSpanNode() : SheetModifierNode(IdType, RemoveSpanSheet) {}

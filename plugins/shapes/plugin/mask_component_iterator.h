@@ -14,6 +14,10 @@
 //   go on with the next entry;
 // - MaskComponentIterator ends the whole walk there. It alone reports a
 //   missing first graphic, as the debug line "Could not find graphic: ".
+//
+// forEachEntryGraphic walks entry by entry instead: a graphic that is not
+// in the hierarchy costs only its own entry, and each entry is handed over
+// whole (a filled mask is not expanded).
 
 #include "kernel/graphic/mask_component_graphic_iterator.h"
 
@@ -42,6 +46,18 @@ template <Component C, class Visit>
 void walkSelection(const GraphicMask& mask, Graphic& root, Visit&& visit)
 {
     walkSelection<C>(mask, root, std::forward<Visit>(visit), [](Graphic&) {});
+}
+
+// Calls visit(graphic, entry) for every entry whose graphic is in the
+// hierarchy of `root`, in the entries' order.
+template <class Visit>
+void forEachEntryGraphic(const GraphicMask& mask, Graphic& root, Visit&& visit)
+{
+    for (const ComponentMask& entry : mask.masks) {
+        Graphic* graphic = nullptr;
+        if (Graphic::graphicForGraphicId(entry.graphicId, root, &graphic) && graphic)
+            visit(*graphic, entry);
+    }
 }
 
 // One flat walk over the selected components of the whole hierarchy.
