@@ -99,6 +99,9 @@ protected:
     {
     }
 
+    const ParameterRow* rowsBegin() const { return m_rows; }
+    const ParameterRow* rowsEnd() const { return m_rows + m_count; }
+
 private:
     const ParameterRow* m_rows;
     std::size_t m_count;

@@ -20,7 +20,7 @@ const ParameterRow ArithmeticNodeRows[] = {
     {ArithmeticNode::OutputParameter, common(46), 0, ReadOnly | Animatable},
 };
 
-ArithmeticNode::ArithmeticNode() : WithParameterRows(ArithmeticNodeRows, IdType, 0) {}
+ArithmeticNode::ArithmeticNode() : GroupedRowsNode(ArithmeticNodeRows, IdType, 0) {}
 
 NodeInformation ArithmeticNode::info()
 {
@@ -37,12 +37,6 @@ void ArithmeticNode::init()
     addExposedParameter(new DoubleParameter(InputAParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(InputBParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void ArithmeticNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void ArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

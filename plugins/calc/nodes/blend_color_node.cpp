@@ -17,7 +17,7 @@ const ParameterRow BlendColorNodeRows[] = {
     {BlendColorNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-BlendColorNode::BlendColorNode() : WithParameterRows(BlendColorNodeRows, IdType, 0) {}
+BlendColorNode::BlendColorNode() : GroupedRowsNode(BlendColorNodeRows, IdType, 0) {}
 
 NodeInformation BlendColorNode::info()
 {
@@ -34,12 +34,6 @@ void BlendColorNode::init()
     addExposedParameter(DoubleParameter::createBounded(BlendParameter, QVariant(50.0), 0.0, 100.0, calc::kDirty));
     // Its driven role gives it an output port only.
     addExposedParameter(new ColorParameter(OutputParameter, calc::opaqueRed(), calc::kDirty));
-}
-
-void BlendColorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {ColorAParameter, ColorBParameter, BlendParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void BlendColorNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -16,7 +16,7 @@ const ParameterRow BlendNumberNodeRows[] = {
     {BlendNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-BlendNumberNode::BlendNumberNode() : WithParameterRows(BlendNumberNodeRows, IdType, 0) {}
+BlendNumberNode::BlendNumberNode() : GroupedRowsNode(BlendNumberNodeRows, IdType, 0) {}
 
 NodeInformation BlendNumberNode::info()
 {
@@ -33,12 +33,6 @@ void BlendNumberNode::init()
     addExposedParameter(DoubleParameter::createBounded(BlendParameter, QVariant(50.0), 0.0, 100.0, calc::kDirty));
     // Its driven role gives it an output port only.
     addExposedParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void BlendNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {ValueAParameter, ValueBParameter, BlendParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void BlendNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

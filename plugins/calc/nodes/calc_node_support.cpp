@@ -38,5 +38,16 @@ void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layo
     layout->addWidget(group);
 }
 
+void GroupedRowsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(nodeType()), nullptr);
+        for (const ParameterRow* row = rowsBegin(); row != rowsEnd(); ++row)
+            group->addParameter(row->id);
+        layout->addWidget(group);
+    }
+    ParameterNode::layoutParameters(cache, layout);
+}
+
 } // namespace calc
 } // namespace krel

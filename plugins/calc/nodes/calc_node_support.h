@@ -3,6 +3,7 @@
 // its registration record, the rows that describe its parameters and its
 // one parameter group.
 
+#include "studio/graph/parameter_node.h"
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
@@ -49,6 +50,17 @@ NodeInformation nodeInfo(const QByteArray& id, std::function<Node*()> factory,
 // from the cache's values, added to the layout before the node's own rows.
 void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layout,
                        std::initializer_list<unsigned int> ids);
+
+// A kind whose one group shows the parameters of its row table in the
+// table's order, ahead of the parameter node's own rows.
+class GroupedRowsNode : public WithParameterRows<ParameterNode>
+{
+public:
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+
+protected:
+    using WithParameterRows::WithParameterRows;
+};
 
 } // namespace calc
 } // namespace krel

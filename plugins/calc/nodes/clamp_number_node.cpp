@@ -28,14 +28,14 @@ double fold(double v, double lo, double modulus)
 const QByteArray ClampNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.clamp_number");
 
 const ParameterRow ClampNumberNodeRows[] = {
+    {ClampNumberNode::ModeParameter, plain("Mode"), 0, Writable},
     {ClampNumberNode::InputParameter, plain("Input"), 0, Writable},
     {ClampNumberNode::MinimumParameter, plain("Minimum"), 0, Writable},
     {ClampNumberNode::MaximumParameter, plain("Maximum"), 0, Writable},
-    {ClampNumberNode::ModeParameter, plain("Mode"), 0, Writable},
     {ClampNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-ClampNumberNode::ClampNumberNode() : WithParameterRows(ClampNumberNodeRows, IdType, 0) {}
+ClampNumberNode::ClampNumberNode() : GroupedRowsNode(ClampNumberNodeRows, IdType, 0) {}
 
 NodeInformation ClampNumberNode::info()
 {
@@ -54,13 +54,6 @@ void ClampNumberNode::init()
     addParameter(new DoubleParameter(MaximumParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(InputParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void ClampNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout,
-                            {ModeParameter, InputParameter, MinimumParameter, MaximumParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void ClampNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -21,7 +21,7 @@ const ParameterRow ColorFromHSVNodeRows[] = {
     {ColorFromHSVNode::OutputColorParameter, common(24), 0, ReadOnly},
 };
 
-ColorFromHSVNode::ColorFromHSVNode() : WithParameterRows(ColorFromHSVNodeRows, IdType, 0) {}
+ColorFromHSVNode::ColorFromHSVNode() : GroupedRowsNode(ColorFromHSVNodeRows, IdType, 0) {}
 
 NodeInformation ColorFromHSVNode::info()
 {
@@ -39,14 +39,6 @@ void ColorFromHSVNode::init()
         DoubleParameter::createBounded(ValueChannelParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
     addExposedParameter(DoubleParameter::createBounded(AlphaParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
     addOutputParameter(new ColorParameter(OutputColorParameter, calc::opaqueRed(), calc::kDirty));
-}
-
-void ColorFromHSVNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(
-        this, cache, layout,
-        {HueParameter, SaturationParameter, ValueChannelParameter, AlphaParameter, OutputColorParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void ColorFromHSVNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -1,14 +1,14 @@
 #pragma once
 // A colour built from hue, saturation, value and alpha.
 
-#include "studio/graph/parameter_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/calc/nodes/calc_node_support.h"
+
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class ColorFromHSVNode : public WithParameterRows<ParameterNode>
+class ColorFromHSVNode : public GroupedRowsNode
 {
 public:
     static const QByteArray IdType;
@@ -24,7 +24,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

@@ -12,14 +12,14 @@ namespace calc {
 const QByteArray ColorToHSVNode::IdType = QByteArrayLiteral("krel.plugin.node.color_to_hsv");
 
 const ParameterRow ColorToHSVNodeRows[] = {
+    {ColorToHSVNode::InputColorParameter, common(24), 0, 0},
     {ColorToHSVNode::HueParameter, plain("Hue"), kAngleUnits, ReadOnly},
     {ColorToHSVNode::SaturationParameter, plain("Saturation"), kPercentUnits, ReadOnly},
     {ColorToHSVNode::ValueChannelParameter, plain("Value"), kPercentUnits, ReadOnly},
     {ColorToHSVNode::AlphaParameter, plain("Alpha"), kPercentUnits, ReadOnly},
-    {ColorToHSVNode::InputColorParameter, common(24), 0, 0},
 };
 
-ColorToHSVNode::ColorToHSVNode() : WithParameterRows(ColorToHSVNodeRows, IdType, 0) {}
+ColorToHSVNode::ColorToHSVNode() : GroupedRowsNode(ColorToHSVNodeRows, IdType, 0) {}
 
 NodeInformation ColorToHSVNode::info()
 {
@@ -37,14 +37,6 @@ void ColorToHSVNode::init()
     addOutputParameter(
         DoubleParameter::createBounded(ValueChannelParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
     addOutputParameter(DoubleParameter::createBounded(AlphaParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
-}
-
-void ColorToHSVNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(
-        this, cache, layout,
-        {InputColorParameter, HueParameter, SaturationParameter, ValueChannelParameter, AlphaParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void ColorToHSVNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

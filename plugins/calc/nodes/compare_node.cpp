@@ -19,7 +19,7 @@ const ParameterRow CompareNodeRows[] = {
     {CompareNode::OutputParameter, common(46), 0, ReadOnly},
 };
 
-CompareNode::CompareNode() : WithParameterRows(CompareNodeRows, IdType, 0) {}
+CompareNode::CompareNode() : GroupedRowsNode(CompareNodeRows, IdType, 0) {}
 
 NodeInformation CompareNode::info()
 {
@@ -40,12 +40,6 @@ void CompareNode::init()
     addExposedParameter(new DoubleParameter(InputAParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(InputBParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new BoolParameter(OutputParameter, false, calc::kDirty));
-}
-
-void CompareNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void CompareNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

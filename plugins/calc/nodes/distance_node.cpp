@@ -19,7 +19,7 @@ const ParameterRow DistanceNodeRows[] = {
     {DistanceNode::DistanceParameter, plain("Distance"), kLengthUnits, ReadOnly},
 };
 
-DistanceNode::DistanceNode() : WithParameterRows(DistanceNodeRows, IdType, 0) {}
+DistanceNode::DistanceNode() : GroupedRowsNode(DistanceNodeRows, IdType, 0) {}
 
 NodeInformation DistanceNode::info()
 {
@@ -34,12 +34,6 @@ void DistanceNode::init()
     addExposedParameter(new PointDParameter(PointAParameter, point_d(0.0, 0.0), calc::kDirty));
     addExposedParameter(new PointDParameter(PointBParameter, point_d(0.0, 0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(DistanceParameter, QVariant(0.0), calc::kDirty));
-}
-
-void DistanceNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {PointAParameter, PointBParameter, DistanceParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void DistanceNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

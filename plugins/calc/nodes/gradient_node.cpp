@@ -18,7 +18,7 @@ const ParameterRow GradientNodeRows[] = {
     {GradientNode::OutputColorParameter, plain("Color"), 0, ReadOnly},
 };
 
-GradientNode::GradientNode() : WithParameterRows(GradientNodeRows, IdType, 0) {}
+GradientNode::GradientNode() : GroupedRowsNode(GradientNodeRows, IdType, 0) {}
 
 NodeInformation GradientNode::info()
 {
@@ -33,12 +33,6 @@ void GradientNode::init()
     addExposedParameter(new GradientParameter(InputGradientParameter, Gradient(), calc::kDirty));
     addExposedParameter(DoubleParameter::createBounded(LocationParameter, QVariant(0.0), 0.0, 100.0, calc::kDirty));
     addOutputParameter(new ColorParameter(OutputColorParameter, calc::opaqueRed(), calc::kDirty));
-}
-
-void GradientNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {InputGradientParameter, LocationParameter, OutputColorParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void GradientNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

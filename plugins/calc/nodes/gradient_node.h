@@ -1,14 +1,14 @@
 #pragma once
 // The colour of a gradient at a location along it.
 
-#include "studio/graph/parameter_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/calc/nodes/calc_node_support.h"
+
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class GradientNode : public WithParameterRows<ParameterNode>
+class GradientNode : public GroupedRowsNode
 {
 public:
     static const QByteArray IdType;
@@ -22,7 +22,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

@@ -19,7 +19,7 @@ const ParameterRow LookAtNodeRows[] = {
     {LookAtNode::RotationParameter, plain("Rotation"), kAngleUnits, ReadOnly},
 };
 
-LookAtNode::LookAtNode() : WithParameterRows(LookAtNodeRows, IdType, 0) {}
+LookAtNode::LookAtNode() : GroupedRowsNode(LookAtNodeRows, IdType, 0) {}
 
 NodeInformation LookAtNode::info()
 {
@@ -34,12 +34,6 @@ void LookAtNode::init()
     addExposedParameter(new PointDParameter(OriginParameter, point_d(0.0, 0.0), calc::kDirty));
     addExposedParameter(new PointDParameter(TargetParameter, point_d(0.0, 0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(RotationParameter, QVariant(0.0), calc::kDirty));
-}
-
-void LookAtNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {OriginParameter, TargetParameter, RotationParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void LookAtNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

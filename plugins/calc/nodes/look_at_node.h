@@ -1,14 +1,14 @@
 #pragma once
 // The angle, in degrees, under which one point sees another.
 
-#include "studio/graph/parameter_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/calc/nodes/calc_node_support.h"
+
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class LookAtNode : public WithParameterRows<ParameterNode>
+class LookAtNode : public GroupedRowsNode
 {
 public:
     static const QByteArray IdType;
@@ -22,7 +22,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

@@ -46,7 +46,7 @@ const ParameterRow MathConstantsNodeRows[] = {
     {MathConstantsNode::OutputParameter, common(46), 0, ReadOnly | Animatable},
 };
 
-MathConstantsNode::MathConstantsNode() : WithParameterRows(MathConstantsNodeRows, IdType, 0) {}
+MathConstantsNode::MathConstantsNode() : GroupedRowsNode(MathConstantsNodeRows, IdType, 0) {}
 
 NodeInformation MathConstantsNode::info()
 {
@@ -64,12 +64,6 @@ void MathConstantsNode::init()
     addParameter(new OptionParameter(ModeParameter, labels, 0, calc::kDirty));
     addParameter(new DoubleParameter(MultiplierParameter, QVariant(1.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void MathConstantsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {ModeParameter, MultiplierParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void MathConstantsNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

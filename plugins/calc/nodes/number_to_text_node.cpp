@@ -40,7 +40,7 @@ const ParameterRow NumberToTextNodeRows[] = {
     {NumberToTextNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-NumberToTextNode::NumberToTextNode() : WithParameterRows(NumberToTextNodeRows, IdType, 0) {}
+NumberToTextNode::NumberToTextNode() : GroupedRowsNode(NumberToTextNodeRows, IdType, 0) {}
 
 NodeInformation NumberToTextNode::info()
 {
@@ -59,12 +59,6 @@ void NumberToTextNode::init()
         calc::kDirty));
     addParameter(IntegerParameter::createBounded(PrecisionParameter, QVariant(3), 1, 16, calc::kDirty));
     addOutputParameter(new StringParameter(OutputParameter, QString(), calc::kDirty));
-}
-
-void NumberToTextNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {NumberParameter, ModeParameter, PrecisionParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void NumberToTextNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -17,7 +17,7 @@ const ParameterRow NumbersToPointNodeRows[] = {
     {NumbersToPointNode::PointParameter, common(24), 0, ReadOnly},
 };
 
-NumbersToPointNode::NumbersToPointNode() : WithParameterRows(NumbersToPointNodeRows, IdType, 0) {}
+NumbersToPointNode::NumbersToPointNode() : GroupedRowsNode(NumbersToPointNodeRows, IdType, 0) {}
 
 NodeInformation NumbersToPointNode::info()
 {
@@ -32,12 +32,6 @@ void NumbersToPointNode::init()
     addExposedParameter(new DoubleParameter(XParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(YParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
-}
-
-void NumbersToPointNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {XParameter, YParameter, PointParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void NumbersToPointNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -20,7 +20,7 @@ const ParameterRow OffsetPointNodeRows[] = {
     {OffsetPointNode::OutputParameter, common(46), 0, ReadOnly},
 };
 
-OffsetPointNode::OffsetPointNode() : WithParameterRows(OffsetPointNodeRows, IdType, 0) {}
+OffsetPointNode::OffsetPointNode() : GroupedRowsNode(OffsetPointNodeRows, IdType, 0) {}
 
 NodeInformation OffsetPointNode::info()
 {
@@ -36,12 +36,6 @@ void OffsetPointNode::init()
     addExposedParameter(new DoubleParameter(AngleParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(DistanceParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new PointDParameter(OutputParameter, point_d(0.0, 0.0), calc::kDirty));
-}
-
-void OffsetPointNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {PointParameter, AngleParameter, DistanceParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void OffsetPointNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -21,7 +21,7 @@ const ParameterRow PointArithmeticNodeRows[] = {
     {PointArithmeticNode::OutputParameter, common(46), 0, ReadOnly},
 };
 
-PointArithmeticNode::PointArithmeticNode() : WithParameterRows(PointArithmeticNodeRows, IdType, 0) {}
+PointArithmeticNode::PointArithmeticNode() : GroupedRowsNode(PointArithmeticNodeRows, IdType, 0) {}
 
 NodeInformation PointArithmeticNode::info()
 {
@@ -38,12 +38,6 @@ void PointArithmeticNode::init()
     addExposedParameter(new PointDParameter(InputAParameter, point_d(0.0, 0.0), calc::kDirty));
     addExposedParameter(new PointDParameter(InputBParameter, point_d(0.0, 0.0), calc::kDirty));
     addOutputParameter(new PointDParameter(OutputParameter, point_d(0.0, 0.0), calc::kDirty));
-}
-
-void PointArithmeticNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 bool PointArithmeticNode::apply(int mode, const point_d& a, const point_d& b, point_d* out)

@@ -1,8 +1,8 @@
 #pragma once
 // Two points combined coordinate by coordinate.
 
-#include "studio/graph/parameter_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/calc/nodes/calc_node_support.h"
+
 #include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/primitives.h"
@@ -10,7 +10,7 @@
 namespace krel {
 namespace calc {
 
-class PointArithmeticNode : public WithParameterRows<ParameterNode>
+class PointArithmeticNode : public GroupedRowsNode
 {
 public:
     static const QByteArray IdType;
@@ -25,7 +25,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 
     // Mode 0 add, 1 subtract, 2 multiply, 3 divide, 4 remainder, per

@@ -17,7 +17,7 @@ const ParameterRow PointToNumbersRows[] = {
     {PointToNumbers::YParameter, plain("Y"), 0, ReadOnly},
 };
 
-PointToNumbers::PointToNumbers() : WithParameterRows(PointToNumbersRows, IdType, 0) {}
+PointToNumbers::PointToNumbers() : GroupedRowsNode(PointToNumbersRows, IdType, 0) {}
 
 NodeInformation PointToNumbers::info()
 {
@@ -32,12 +32,6 @@ void PointToNumbers::init()
     addExposedParameter(new PointDParameter(InputParameter, point_d(0.0, 0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(XParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(YParameter, QVariant(0.0), calc::kDirty));
-}
-
-void PointToNumbers::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {InputParameter, XParameter, YParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void PointToNumbers::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -18,12 +18,12 @@ namespace calc {
 const QByteArray QuerySegmentNode::IdType = QByteArrayLiteral("krel.plugin.node.query_segment");
 
 const ParameterRow QuerySegmentNodeRows[] = {
+    {QuerySegmentNode::SelectedSegmentParameter, key("krel.plugin.node.query_segment.selected_segment"), 0, 0},
     {QuerySegmentNode::LengthParameter, key("krel.plugin.node.query_segment.length"), 0, 0},
     {QuerySegmentNode::PointCountParameter, key("krel.plugin.node.query_segment.point_count"), 0, 0},
-    {QuerySegmentNode::SelectedSegmentParameter, key("krel.plugin.node.query_segment.selected_segment"), 0, 0},
 };
 
-QuerySegmentNode::QuerySegmentNode() : WithParameterRows(QuerySegmentNodeRows, IdType, 0) {}
+QuerySegmentNode::QuerySegmentNode() : GroupedRowsNode(QuerySegmentNodeRows, IdType, 0) {}
 
 NodeInformation QuerySegmentNode::info()
 {
@@ -42,12 +42,6 @@ void QuerySegmentNode::init()
     addParameter(selected);
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
-}
-
-void QuerySegmentNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {SelectedSegmentParameter, LengthParameter, PointCountParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void QuerySegmentNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

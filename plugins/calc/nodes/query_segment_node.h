@@ -2,14 +2,14 @@
 // The length and span count of one segment of the graphic on the input,
 // which is handed on unchanged.
 
-#include "studio/graph/parameter_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/calc/nodes/calc_node_support.h"
+
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class QuerySegmentNode : public WithParameterRows<ParameterNode>
+class QuerySegmentNode : public GroupedRowsNode
 {
 public:
     static const QByteArray IdType;
@@ -24,7 +24,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

@@ -18,15 +18,15 @@ namespace calc {
 const QByteArray RandomNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.random_number");
 
 const ParameterRow RandomNumberNodeRows[] = {
-    {RandomNumberNode::SeedParameter, plain("Seed"), 0, Writable},
     {RandomNumberNode::GlobalSeedParameter, plain("Global Seed"), 0, Writable},
+    {RandomNumberNode::SeedParameter, plain("Seed"), 0, Writable},
     {RandomNumberNode::MinParameter, plain("Min"), 0, Writable},
     {RandomNumberNode::MaxParameter, plain("Max"), 0, Writable},
     {RandomNumberNode::ProbabilityParameter, plain("Probablity"), 0, Writable},
     {RandomNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-RandomNumberNode::RandomNumberNode() : WithParameterRows(RandomNumberNodeRows, IdType, 0) {}
+RandomNumberNode::RandomNumberNode() : GroupedRowsNode(RandomNumberNodeRows, IdType, 0) {}
 
 NodeInformation RandomNumberNode::info()
 {
@@ -53,14 +53,6 @@ void RandomNumberNode::init()
         new CurveParameter(ProbabilityParameter, FalloffCurve(point_d(0.0, 0.0), point_d(1.0, 1.0)), calc::kDirty));
     // Its driven role gives it an output port only.
     addExposedParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void RandomNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(
-        this, cache, layout,
-        {GlobalSeedParameter, SeedParameter, MinParameter, MaxParameter, ProbabilityParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void RandomNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

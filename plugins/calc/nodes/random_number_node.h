@@ -1,14 +1,14 @@
 #pragma once
 // A seeded random number in a range, shaped by a curve; the same seeds give the same number on every frame.
 
-#include "studio/graph/parameter_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/calc/nodes/calc_node_support.h"
+
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class RandomNumberNode : public WithParameterRows<ParameterNode>
+class RandomNumberNode : public GroupedRowsNode
 {
 public:
     static const QByteArray IdType;
@@ -25,7 +25,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

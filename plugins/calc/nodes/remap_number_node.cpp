@@ -17,15 +17,15 @@ const QByteArray RemapNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.r
 
 const ParameterRow RemapNumberNodeRows[] = {
     {RemapNumberNode::InputParameter, key("krel.plugin.node.remap_number.input"), 0, Writable},
+    {RemapNumberNode::RemapCurveParameter, plain("Curve"), 0, Writable},
     {RemapNumberNode::InputLowerParameter, key("krel.plugin.node.remap_number.input_lower"), 0, Writable},
     {RemapNumberNode::InputUpperParameter, key("krel.plugin.node.remap_number.input_upper"), 0, Writable},
     {RemapNumberNode::OutputLowerParameter, key("krel.plugin.node.remap_number.output_lower"), 0, Writable},
     {RemapNumberNode::OutputUpperParameter, key("krel.plugin.node.remap_number.output_upper"), 0, Writable},
-    {RemapNumberNode::RemapCurveParameter, plain("Curve"), 0, Writable},
     {RemapNumberNode::OutputParameter, key("krel.plugin.node.remap_number.output"), 0, ReadOnly},
 };
 
-RemapNumberNode::RemapNumberNode() : WithParameterRows(RemapNumberNodeRows, IdType, 0) {}
+RemapNumberNode::RemapNumberNode() : GroupedRowsNode(RemapNumberNodeRows, IdType, 0) {}
 
 NodeInformation RemapNumberNode::info()
 {
@@ -45,14 +45,6 @@ void RemapNumberNode::init()
     addParameter(
         new CurveParameter(RemapCurveParameter, FalloffCurve(point_d(0.0, 0.0), point_d(1.0, 1.0)), calc::kDirty));
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void RemapNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout,
-                            {InputParameter, RemapCurveParameter, InputLowerParameter, InputUpperParameter,
-                             OutputLowerParameter, OutputUpperParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void RemapNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -1,14 +1,14 @@
 #pragma once
 // Maps a number from one range onto another through a curve.
 
-#include "studio/graph/parameter_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/calc/nodes/calc_node_support.h"
+
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class RemapNumberNode : public WithParameterRows<ParameterNode>
+class RemapNumberNode : public GroupedRowsNode
 {
 public:
     static const QByteArray IdType;
@@ -26,7 +26,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

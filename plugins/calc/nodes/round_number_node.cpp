@@ -15,12 +15,12 @@ const QByteArray RoundNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.r
 const ParameterRow RoundNumberNodeRows[] = {
     {RoundNumberNode::InputParameter, plain("Value"), 0, Writable},
     {RoundNumberNode::TargetParameter, plain("Round to Target"), 0, Writable},
-    {RoundNumberNode::ModeParameter, plain("Mode"), 0, Writable},
     {RoundNumberNode::OffsetParameter, plain("Offset"), 0, Writable},
+    {RoundNumberNode::ModeParameter, plain("Mode"), 0, Writable},
     {RoundNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-RoundNumberNode::RoundNumberNode() : WithParameterRows(RoundNumberNodeRows, IdType, 0) {}
+RoundNumberNode::RoundNumberNode() : GroupedRowsNode(RoundNumberNodeRows, IdType, 0) {}
 
 NodeInformation RoundNumberNode::info()
 {
@@ -39,13 +39,6 @@ void RoundNumberNode::init()
         ModeParameter, {QStringLiteral("Round"), QStringLiteral("Round Up"), QStringLiteral("Round Down")}, 0,
         calc::kDirty));
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void RoundNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout,
-                            {InputParameter, TargetParameter, OffsetParameter, ModeParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void RoundNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -18,7 +18,7 @@ const ParameterRow SpacingCalculatorNodeRows[] = {
     {SpacingCalculatorNode::OutputParameter, common(46), 0, ReadOnly},
 };
 
-SpacingCalculatorNode::SpacingCalculatorNode() : WithParameterRows(SpacingCalculatorNodeRows, IdType, 0) {}
+SpacingCalculatorNode::SpacingCalculatorNode() : GroupedRowsNode(SpacingCalculatorNodeRows, IdType, 0) {}
 
 NodeInformation SpacingCalculatorNode::info()
 {
@@ -36,12 +36,6 @@ void SpacingCalculatorNode::init()
     addExposedParameter(DoubleParameter::createBoundedMin(WidthParameter, QVariant(20.0), 1.0, calc::kDirty));
     addExposedParameter(new PointDParameter(ScaleParameter, point_d(1.0, 1.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void SpacingCalculatorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {SpacingParameter, WidthParameter, ScaleParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void SpacingCalculatorNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

@@ -1,14 +1,14 @@
 #pragma once
 // A spacing in percent of a width, scaled by a point's x.
 
-#include "studio/graph/parameter_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/calc/nodes/calc_node_support.h"
+
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
 
-class SpacingCalculatorNode : public WithParameterRows<ParameterNode>
+class SpacingCalculatorNode : public GroupedRowsNode
 {
 public:
     static const QByteArray IdType;
@@ -23,7 +23,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

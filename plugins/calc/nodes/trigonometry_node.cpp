@@ -20,7 +20,7 @@ const ParameterRow TrigonometryNodeRows[] = {
     {TrigonometryNode::OutputParameter, common(24), 0, ReadOnly},
 };
 
-TrigonometryNode::TrigonometryNode() : WithParameterRows(TrigonometryNodeRows, IdType, 0) {}
+TrigonometryNode::TrigonometryNode() : GroupedRowsNode(TrigonometryNodeRows, IdType, 0) {}
 
 NodeInformation TrigonometryNode::info()
 {
@@ -37,12 +37,6 @@ void TrigonometryNode::init()
     addParameter(new DoubleParameter(MultipleParameter, QVariant(1.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(AngleParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
-}
-
-void TrigonometryNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {ModeParameter, AngleParameter, MultipleParameter, OutputParameter});
-    ParameterNode::layoutParameters(cache, layout);
 }
 
 void TrigonometryNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
