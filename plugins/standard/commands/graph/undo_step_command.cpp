@@ -6,67 +6,48 @@
 #include "studio/gui/krel_core.h"
 
 namespace krel::standard {
-namespace {
 
-UndoManager* programUndo()
+UndoStepCommand::UndoStepCommand(CommandContainer* container, const QByteArray& id, Direction direction)
+    : Command(container, id, SelfManaged), m_direction(direction)
 {
-    return UndoManager::current();
+    if (UndoManager* undo = UndoManager::current())
+        connect(undo, &UndoManager::changed, this, &UndoStepCommand::undoUpdated);
+    undoUpdated();
 }
 
-} // namespace
+int UndoStepCommand::execute(const CommandContext& context) const
+{
+    if (UndoManager* undo = commandUndo(context)) {
+        if (m_direction == Direction::Back)
+            undo->undo();
+        else
+            undo->redo();
+    }
+    return Acted;
+}
+
+void UndoStepCommand::undoUpdated()
+{
+    UndoManager* undo = UndoManager::current();
+    setIsEnabled(undo && (m_direction == Direction::Back ? undo->canUndo() : undo->canRedo()));
+}
 
 const QByteArray DoUndo::IdType = QByteArrayLiteral("krel.plugin.command.undo.do_undo");
 
-DoUndo::DoUndo(CommandContainer* container) : Command(container, IdType, SelfManaged)
-{
-    if (UndoManager* undo = programUndo())
-        connect(undo, &UndoManager::changed, this, &DoUndo::undoUpdated);
-    undoUpdated();
-}
+DoUndo::DoUndo(CommandContainer* container) : UndoStepCommand(container, IdType, Direction::Back) {}
 
 Command* DoUndo::create(CommandContainer* container)
 {
     return new DoUndo(container);
 }
 
-int DoUndo::execute(const CommandContext& context) const
-{
-    if (UndoManager* undo = commandUndo(context))
-        undo->undo();
-    return Acted;
-}
-
-void DoUndo::undoUpdated()
-{
-    UndoManager* undo = programUndo();
-    setIsEnabled(undo && undo->canUndo());
-}
-
 const QByteArray DoRedo::IdType = QByteArrayLiteral("krel.plugin.command.undo.do_redo");
 
-DoRedo::DoRedo(CommandContainer* container) : Command(container, IdType, SelfManaged)
-{
-    if (UndoManager* undo = programUndo())
-        connect(undo, &UndoManager::changed, this, &DoRedo::undoUpdated);
-    undoUpdated();
-}
+DoRedo::DoRedo(CommandContainer* container) : UndoStepCommand(container, IdType, Direction::Forward) {}
 
 Command* DoRedo::create(CommandContainer* container)
 {
     return new DoRedo(container);
-}
-
-int DoRedo::execute(const CommandContext& context) const
-{
-    if (UndoManager* undo = commandUndo(context))
-        undo->redo();
-    return Acted;
-}
-
-void DoRedo::undoUpdated()
-{
-    UndoManager* undo = programUndo();
-    setIsEnabled(undo && undo->canRedo());
 }
 
 } // namespace krel::standard

@@ -8,30 +8,42 @@
 
 namespace krel::standard {
 
-class DoUndo : public Command
+// One step back or forward through the stack; enabled while the stack has
+// a step that way.
+class UndoStepCommand : public Command
+{
+    Q_OBJECT
+public:
+    enum class Direction { Back, Forward };
+
+    int execute(const CommandContext& context) const override;
+
+public slots:
+    void undoUpdated();
+
+protected:
+    UndoStepCommand(CommandContainer* container, const QByteArray& id, Direction direction);
+
+private:
+    Direction m_direction;
+};
+
+class DoUndo : public UndoStepCommand
 {
     Q_OBJECT
 public:
     static const QByteArray IdType;
     explicit DoUndo(CommandContainer* container);
     static Command* create(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
-
-public slots:
-    void undoUpdated();
 };
 
-class DoRedo : public Command
+class DoRedo : public UndoStepCommand
 {
     Q_OBJECT
 public:
     static const QByteArray IdType;
     explicit DoRedo(CommandContainer* container);
     static Command* create(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
-
-public slots:
-    void undoUpdated();
 };
 
 } // namespace krel::standard
