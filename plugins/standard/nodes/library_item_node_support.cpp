@@ -28,6 +28,15 @@ QVector<GraphAddress> resolvedAddress(const QVariant& value)
     return {address};
 }
 
+LibraryItem* chosenItem(const Node* node, NodeCache* cache, unsigned int id)
+{
+    const QVariant value = cache ? cache->value(id) : node->parameterValue(id);
+    const GraphAddress address = variantAs(value, GraphAddress());
+    if (address.isEmpty())
+        return nullptr;
+    return address.toLibraryItem();
+}
+
 void addItemGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind, unsigned int id)
 {
     if (!layout)

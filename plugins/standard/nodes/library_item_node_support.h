@@ -9,6 +9,7 @@
 #include <QVector>
 
 namespace krel {
+class LibraryItem;
 class Node;
 class NodeCache;
 class ParameterLayout;
@@ -23,6 +24,10 @@ void addItemParameter(Node* node, unsigned int id);
 // The address when it names an item of the open project's library, found
 // to its last step; otherwise nothing. GUI thread.
 QVector<GraphAddress> resolvedAddress(const QVariant& value);
+// The item the node's item parameter `id` names, its value read from the
+// cache when there is one; null for an empty address or one that names no
+// item. GUI thread.
+LibraryItem* chosenItem(const Node* node, NodeCache* cache, unsigned int id);
 // One group titled with the kind's translated id holding the item row.
 void addItemGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind, unsigned int id);
 

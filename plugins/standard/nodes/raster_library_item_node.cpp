@@ -7,7 +7,6 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/parameter_rows.h"
-#include "studio/parameters/variant_value.h"
 
 #include "kernel/raster/raster.h"
 
@@ -70,11 +69,7 @@ NodeCache* RasterLibraryItemNode::createCache(NodeCache* parent)
 
 std::shared_ptr<const PreparedState> RasterLibraryItemNode::prepareEvaluation(NodeCache* cache) const
 {
-    const QVariant value = cache ? cache->value(ItemParameter) : parameterValue(ItemParameter);
-    const GraphAddress address = variantAs(value, GraphAddress());
-    if (address.isEmpty())
-        return nullptr;
-    LibraryItem* item = address.toLibraryItem();
+    LibraryItem* item = library_item_nodes::chosenItem(this, cache, ItemParameter);
     const Raster* raster = nullptr;
     if (auto* internal = dynamic_cast<InternalRasterItem*>(item))
         raster = internal->raster();

@@ -7,7 +7,6 @@
 #include "studio/graph/port.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/parameter_rows.h"
-#include "studio/parameters/variant_value.h"
 
 #include "kernel/graphic/graphic.h"
 
@@ -108,11 +107,7 @@ NodeCache* VirudiLibraryItemNode::createCache(NodeCache* parent)
 
 std::shared_ptr<const PreparedState> VirudiLibraryItemNode::prepareEvaluation(NodeCache* cache) const
 {
-    const QVariant value = cache ? cache->value(ItemParameter) : parameterValue(ItemParameter);
-    const GraphAddress address = variantAs(value, GraphAddress());
-    if (address.isEmpty())
-        return nullptr;
-    auto* item = dynamic_cast<InternalGraphicItem*>(address.toLibraryItem());
+    auto* item = dynamic_cast<InternalGraphicItem*>(library_item_nodes::chosenItem(this, cache, ItemParameter));
     if (!item || !item->graphic())
         return nullptr;
     return std::make_shared<PreparedLibraryGraphic>(*item->graphic());
