@@ -14,9 +14,7 @@ AbsoluteValueNode::AbsoluteValueNode() : UnaryNode(IdType, Operand::Number) {}
 
 NodeInformation AbsoluteValueNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new AbsoluteValueNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<AbsoluteValueNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 QVariant AbsoluteValueNode::operation(NodeCache* cache) const

@@ -24,9 +24,7 @@ ArithmeticNode::ArithmeticNode() : GroupedRowsNode(ArithmeticNodeRows, IdType, 0
 
 NodeInformation ArithmeticNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new ArithmeticNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<ArithmeticNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void ArithmeticNode::init()

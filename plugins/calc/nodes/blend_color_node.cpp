@@ -21,9 +21,7 @@ BlendColorNode::BlendColorNode() : GroupedRowsNode(BlendColorNodeRows, IdType, 0
 
 NodeInformation BlendColorNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new BlendColorNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<BlendColorNode>(NodeInformation::NodeCategoryIds::Color);
 }
 
 void BlendColorNode::init()

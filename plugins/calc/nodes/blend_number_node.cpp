@@ -20,9 +20,7 @@ BlendNumberNode::BlendNumberNode() : GroupedRowsNode(BlendNumberNodeRows, IdType
 
 NodeInformation BlendNumberNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new BlendNumberNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<BlendNumberNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void BlendNumberNode::init()

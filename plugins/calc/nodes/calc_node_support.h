@@ -46,6 +46,16 @@ Color opaqueRed();
 NodeInformation nodeInfo(const QByteArray& id, std::function<Node*()> factory,
                          const QVector<QByteArray>& categories, qint32 menuBits, qint32 dataType = 0);
 
+// The record most kinds here have: made by the kind's default constructor,
+// in the parameter category and `group`, offered in the create-node menus
+// and the node library.
+template <class Kind>
+NodeInformation parameterKindInfo(const QByteArray& group)
+{
+    return nodeInfo(Kind::IdType, [] { return new Kind(); }, {NodeInformation::NodeCategoryIds::Parameter, group},
+                    NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
 // One group titled with the kind's translated id, showing `ids` in order
 // from the cache's values, added to the layout before the node's own rows.
 void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layout,

@@ -39,9 +39,7 @@ ClampNumberNode::ClampNumberNode() : GroupedRowsNode(ClampNumberNodeRows, IdType
 
 NodeInformation ClampNumberNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new ClampNumberNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<ClampNumberNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void ClampNumberNode::init()

@@ -25,9 +25,7 @@ ColorFromHSVNode::ColorFromHSVNode() : GroupedRowsNode(ColorFromHSVNodeRows, IdT
 
 NodeInformation ColorFromHSVNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new ColorFromHSVNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<ColorFromHSVNode>(NodeInformation::NodeCategoryIds::Color);
 }
 
 void ColorFromHSVNode::init()

@@ -23,9 +23,7 @@ ColorToHSVNode::ColorToHSVNode() : GroupedRowsNode(ColorToHSVNodeRows, IdType, 0
 
 NodeInformation ColorToHSVNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new ColorToHSVNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<ColorToHSVNode>(NodeInformation::NodeCategoryIds::Color);
 }
 
 void ColorToHSVNode::init()

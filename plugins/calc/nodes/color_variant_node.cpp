@@ -30,9 +30,7 @@ ColorVariantNode::ColorVariantNode() : WithParameterRows(ColorVariantNodeRows, I
 
 NodeInformation ColorVariantNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new ColorVariantNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<ColorVariantNode>(NodeInformation::NodeCategoryIds::Color);
 }
 
 void ColorVariantNode::init()

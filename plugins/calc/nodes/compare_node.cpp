@@ -23,9 +23,7 @@ CompareNode::CompareNode() : GroupedRowsNode(CompareNodeRows, IdType, 0) {}
 
 NodeInformation CompareNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new CompareNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<CompareNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void CompareNode::init()

@@ -23,9 +23,7 @@ DistanceNode::DistanceNode() : GroupedRowsNode(DistanceNodeRows, IdType, 0) {}
 
 NodeInformation DistanceNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new DistanceNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<DistanceNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void DistanceNode::init()

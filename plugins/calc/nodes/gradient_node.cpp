@@ -22,9 +22,7 @@ GradientNode::GradientNode() : GroupedRowsNode(GradientNodeRows, IdType, 0) {}
 
 NodeInformation GradientNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new GradientNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<GradientNode>(NodeInformation::NodeCategoryIds::Color);
 }
 
 void GradientNode::init()

@@ -12,9 +12,7 @@ InvertBoolNode::InvertBoolNode() : UnaryNode(IdType, Operand::TruthValue) {}
 
 NodeInformation InvertBoolNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new InvertBoolNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<InvertBoolNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 QVariant InvertBoolNode::operation(NodeCache* cache) const

@@ -23,9 +23,7 @@ LookAtNode::LookAtNode() : GroupedRowsNode(LookAtNodeRows, IdType, 0) {}
 
 NodeInformation LookAtNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new LookAtNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<LookAtNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void LookAtNode::init()

@@ -50,9 +50,7 @@ MathConstantsNode::MathConstantsNode() : GroupedRowsNode(MathConstantsNodeRows, 
 
 NodeInformation MathConstantsNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new MathConstantsNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<MathConstantsNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void MathConstantsNode::init()

@@ -12,9 +12,7 @@ NegateNode::NegateNode() : UnaryNode(IdType, Operand::Number) {}
 
 NodeInformation NegateNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new NegateNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<NegateNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 QVariant NegateNode::operation(NodeCache* cache) const

@@ -44,9 +44,7 @@ NumberToTextNode::NumberToTextNode() : GroupedRowsNode(NumberToTextNodeRows, IdT
 
 NodeInformation NumberToTextNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new NumberToTextNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<NumberToTextNode>(NodeInformation::NodeCategoryIds::Conversion);
 }
 
 void NumberToTextNode::init()

@@ -21,9 +21,7 @@ NumbersToPointNode::NumbersToPointNode() : GroupedRowsNode(NumbersToPointNodeRow
 
 NodeInformation NumbersToPointNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new NumbersToPointNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<NumbersToPointNode>(NodeInformation::NodeCategoryIds::Conversion);
 }
 
 void NumbersToPointNode::init()

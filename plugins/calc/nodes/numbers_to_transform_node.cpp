@@ -25,9 +25,7 @@ NumbersToTransformNode::NumbersToTransformNode() : WithParameterRows(NumbersToTr
 
 NodeInformation NumbersToTransformNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new NumbersToTransformNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<NumbersToTransformNode>(NodeInformation::NodeCategoryIds::Conversion);
 }
 
 void NumbersToTransformNode::init()

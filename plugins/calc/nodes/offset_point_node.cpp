@@ -24,9 +24,7 @@ OffsetPointNode::OffsetPointNode() : GroupedRowsNode(OffsetPointNodeRows, IdType
 
 NodeInformation OffsetPointNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new OffsetPointNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<OffsetPointNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void OffsetPointNode::init()

@@ -25,9 +25,7 @@ PointArithmeticNode::PointArithmeticNode() : GroupedRowsNode(PointArithmeticNode
 
 NodeInformation PointArithmeticNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new PointArithmeticNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<PointArithmeticNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void PointArithmeticNode::init()

@@ -21,9 +21,7 @@ PointToNumbers::PointToNumbers() : GroupedRowsNode(PointToNumbersRows, IdType, 0
 
 NodeInformation PointToNumbers::info()
 {
-    return calc::nodeInfo(IdType, [] { return new PointToNumbers(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<PointToNumbers>(NodeInformation::NodeCategoryIds::Conversion);
 }
 
 void PointToNumbers::init()

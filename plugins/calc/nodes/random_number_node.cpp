@@ -30,9 +30,7 @@ RandomNumberNode::RandomNumberNode() : GroupedRowsNode(RandomNumberNodeRows, IdT
 
 NodeInformation RandomNumberNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new RandomNumberNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<RandomNumberNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void RandomNumberNode::init()

@@ -29,9 +29,7 @@ RemapNumberNode::RemapNumberNode() : GroupedRowsNode(RemapNumberNodeRows, IdType
 
 NodeInformation RemapNumberNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new RemapNumberNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<RemapNumberNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void RemapNumberNode::init()

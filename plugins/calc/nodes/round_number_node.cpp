@@ -24,9 +24,7 @@ RoundNumberNode::RoundNumberNode() : GroupedRowsNode(RoundNumberNodeRows, IdType
 
 NodeInformation RoundNumberNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new RoundNumberNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<RoundNumberNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void RoundNumberNode::init()

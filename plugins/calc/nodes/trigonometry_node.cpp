@@ -24,9 +24,7 @@ TrigonometryNode::TrigonometryNode() : GroupedRowsNode(TrigonometryNodeRows, IdT
 
 NodeInformation TrigonometryNode::info()
 {
-    return calc::nodeInfo(IdType, [] { return new TrigonometryNode(); },
-                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
-                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+    return parameterKindInfo<TrigonometryNode>(NodeInformation::NodeCategoryIds::Math);
 }
 
 void TrigonometryNode::init()
