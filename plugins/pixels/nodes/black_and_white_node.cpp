@@ -101,7 +101,7 @@ const ParameterRow BlackAndWhiteNodeRows[] = {
 };
 
 BlackAndWhiteNode::BlackAndWhiteNode()
-    : WithParameterRows(BlackAndWhiteNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : GroupedRowsNode(BlackAndWhiteNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -116,12 +116,6 @@ void BlackAndWhiteNode::init()
     for (unsigned int id : {RedParameter, GreenParameter, BlueParameter})
         addParameter(DoubleParameter::createBounded(id, 50.0, 0.0, 100.0, 0x82));
     addParameter(new BoolParameter(ConvertParameter, false, 0x82));
-}
-
-void BlackAndWhiteNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {RedParameter, GreenParameter, BlueParameter, ConvertParameter});
 }
 
 Raster* BlackAndWhiteNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const

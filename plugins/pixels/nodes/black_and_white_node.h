@@ -2,8 +2,9 @@
 // A weighted grey of the colour channels, either written back into the
 // colour raster or stored as a new grey raster.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -27,7 +28,7 @@ void evalGrayscale(const bgra16_view& source, const gray16_view& destination, co
 void evalColor(const bgra8_view& view, const GrayWeights& weights);
 void evalColor(const bgra16_view& view, const GrayWeights& weights);
 
-class BlackAndWhiteNode : public WithParameterRows<RasterModifierNode>
+class BlackAndWhiteNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -37,7 +38,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,
                         const bounds_base<int>& destinationRegion, const EvaluationContext& context) const override;

@@ -131,7 +131,7 @@ const ParameterRow BrightnessContrastNodeRows[] = {
 };
 
 BrightnessContrastNode::BrightnessContrastNode()
-    : WithParameterRows(BrightnessContrastNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : GroupedRowsNode(BrightnessContrastNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -145,12 +145,6 @@ void BrightnessContrastNode::init()
     RasterModifierNode::init();
     addParameter(DoubleParameter::createBounded(BrightnessParameter, 30.0, -100.0, 100.0, 0x82));
     addParameter(DoubleParameter::createBounded(ContrastParameter, 100.0, 0.0, 400.0, 0x82));
-}
-
-void BrightnessContrastNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {BrightnessParameter, ContrastParameter});
 }
 
 void BrightnessContrastNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,

@@ -2,8 +2,9 @@
 // An offset of every colour channel, then a stretch around a pivot level
 // measured from the image before the offset.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -22,7 +23,7 @@ double brightness(const gray8_view& strip, double brightness);
 void evalBrightnessContrast(const bgra8_view& view, double brightness, double contrast);
 void evalBrightnessContrast(const gray8_view& view, double brightness, double contrast);
 
-class BrightnessContrastNode : public WithParameterRows<RasterModifierNode>
+class BrightnessContrastNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -32,7 +33,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

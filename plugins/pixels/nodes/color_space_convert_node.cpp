@@ -44,7 +44,7 @@ const ParameterRow ColorSpaceConvertNodeRows[] = {
 };
 
 ColorSpaceConvertNode::ColorSpaceConvertNode()
-    : WithParameterRows(ColorSpaceConvertNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : GroupedRowsNode(ColorSpaceConvertNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -72,12 +72,6 @@ void ColorSpaceConvertNode::init()
                                      {QStringLiteral("SRgb"), QStringLiteral("SRgbLinear"), QStringLiteral("AdobeRgb"),
                                       QStringLiteral("DisplaceP3"), QStringLiteral("ProPhotoRgb")},
                                      0, 0x82));
-}
-
-void ColorSpaceConvertNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {ColorSpaceParameter});
 }
 
 void ColorSpaceConvertNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,

@@ -2,8 +2,9 @@
 // Maps the colours of a raster from its own colour space into a chosen
 // named RGB colour space.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -17,7 +18,7 @@ namespace krel::pixels {
 // valid leave the pixels as they are.
 void convertColorSpace(const bgra8_view& view, const QColorSpace& from, const QColorSpace& to);
 
-class ColorSpaceConvertNode : public WithParameterRows<RasterModifierNode>
+class ColorSpaceConvertNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -29,7 +30,6 @@ public:
     static QColorSpace colorSpaceOf(int option);
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

@@ -100,7 +100,7 @@ const ParameterRow ExtractChannelNodeRows[] = {
     {ExtractChannelNode::ChannelParameter, plain("Channel")},
 };
 
-ExtractChannelNode::ExtractChannelNode() : WithParameterRows(ExtractChannelNodeRows, IdType, RasterInput) {}
+ExtractChannelNode::ExtractChannelNode() : GroupedRowsNode(ExtractChannelNodeRows, IdType, RasterInput) {}
 
 NodeInformation ExtractChannelNode::info()
 {
@@ -116,12 +116,6 @@ void ExtractChannelNode::init()
                                      {QStringLiteral("Blue"), QStringLiteral("Green"), QStringLiteral("Red"),
                                       QStringLiteral("Alpha")},
                                      0, 0x82));
-}
-
-void ExtractChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    SceneNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {ChannelParameter});
 }
 
 void ExtractChannelNode::evaluate(NodeCache* cache, const EvaluationContext&) const

@@ -2,8 +2,9 @@
 // Turns one channel of a raster into a grey raster of the same size and
 // position.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/scene_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
@@ -20,7 +21,7 @@ namespace krel::pixels {
 // full alpha; a channel outside 0..3 gives zeros. The caller owns it.
 Raster* extractChannel(const Raster& input, int channel);
 
-class ExtractChannelNode : public WithParameterRows<SceneNode>
+class ExtractChannelNode : public GroupedRowsNode<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -31,7 +32,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

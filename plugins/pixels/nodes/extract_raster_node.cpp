@@ -27,7 +27,7 @@ const ParameterRow ExtractRasterNodeRows[] = {
 };
 
 ExtractRasterNode::ExtractRasterNode()
-    : WithParameterRows(ExtractRasterNodeRows, IdType, RasterInput | AcceptsRasterMask)
+    : GroupedRowsNode(ExtractRasterNodeRows, IdType, RasterInput | AcceptsRasterMask)
 {
 }
 
@@ -45,12 +45,6 @@ void ExtractRasterNode::init()
                                   Port::Optional | Port::MaskInput));
     addDataPort(portWithEmptyData(DataRaster, ExtractedPort, QStringLiteral("Extracted"), OutputDirection));
     addParameter(new BoolParameter(KeepOriginalParameter, false, 0x82));
-}
-
-void ExtractRasterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    SceneNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {KeepOriginalParameter});
 }
 
 void ExtractRasterNode::evaluate(NodeCache* cache, const EvaluationContext&) const

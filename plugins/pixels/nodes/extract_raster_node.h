@@ -2,13 +2,14 @@
 // Splits a raster by a mask into the selected pixels ("Extracted") and
 // the rest ("Output"), without resampling.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/scene_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
-class ExtractRasterNode : public WithParameterRows<SceneNode>
+class ExtractRasterNode : public GroupedRowsNode<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -19,7 +20,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 

@@ -47,7 +47,7 @@ const ParameterRow FillPixelsNodeRows[] = {
     {FillPixelsNode::ExpandParameter, plain("Expand If Needed")},
 };
 
-FillPixelsNode::FillPixelsNode() : WithParameterRows(FillPixelsNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
+FillPixelsNode::FillPixelsNode() : GroupedRowsNode(FillPixelsNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
 
 NodeInformation FillPixelsNode::info()
 {
@@ -62,12 +62,6 @@ void FillPixelsNode::init()
     const Color fill = core::settings() ? core::settings()->material().fillColor() : Material().fillColor();
     addParameter(new krel::ColorParameter(ColorParameter, fill, 0x82));
     addParameter(new BoolParameter(ExpandParameter, true, 0x82));
-}
-
-void FillPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {ColorParameter, ExpandParameter});
 }
 
 bool FillPixelsNode::generatesFromNothing(NodeCache* cache) const

@@ -133,7 +133,7 @@ const ParameterRow FindRasterEdgesNodeRows[] = {
 };
 
 FindRasterEdgesNode::FindRasterEdgesNode()
-    : WithParameterRows(FindRasterEdgesNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : GroupedRowsNode(FindRasterEdgesNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -141,12 +141,6 @@ void FindRasterEdgesNode::init()
 {
     RasterModifierNode::init();
     addParameter(new OptionParameter(ModeParameter, {QStringLiteral("Mode1"), QStringLiteral("Mode2")}, 0, 0x82));
-}
-
-void FindRasterEdgesNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {ModeParameter});
 }
 
 void FindRasterEdgesNode::evaluateBGRA8(NodeCache*, boost::gil::bgra8_view_t& source, const bounds_i&,

@@ -3,8 +3,9 @@
 // neighbourhood: zero on flat areas, large at edges. Part of the plug-in
 // but not offered to users.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -20,7 +21,7 @@ void concurrentConvolveThreeChannel3X3(const bgra8_view& source, const bgra8_vie
 void concurrentConvolveSingleChannel3X3(const gray8_view& source, const gray8_view& destination,
                                         const float (&kernel)[9]);
 
-class FindRasterEdgesNode : public WithParameterRows<RasterModifierNode>
+class FindRasterEdgesNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -31,7 +32,6 @@ public:
     FindRasterEdgesNode();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

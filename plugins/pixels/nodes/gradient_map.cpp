@@ -94,7 +94,7 @@ const ParameterRow GradientMapRows[] = {
     {GradientMap::GradientParameter, plain("Gradient")},
 };
 
-GradientMap::GradientMap() : WithParameterRows(GradientMapRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
+GradientMap::GradientMap() : GroupedRowsNode(GradientMapRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
 
 NodeInformation GradientMap::info()
 {
@@ -105,12 +105,6 @@ void GradientMap::init()
 {
     RasterModifierNode::init();
     addParameter(new krel::GradientParameter(GradientParameter, Gradient(), 0x82));
-}
-
-void GradientMap::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {GradientParameter});
 }
 
 Raster* GradientMap::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const

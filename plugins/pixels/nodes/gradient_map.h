@@ -1,8 +1,9 @@
 #pragma once
 // Replaces each pixel's brightness by the colour a gradient has there.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -35,7 +36,7 @@ void evalGradientMap(const bgra8_view& source, const bgra8_view& destination, co
 void evalGradientMap(const gray8_view& source, const bgra8_view& destination, const GradientTable& table);
 void evalGradientMap(const gray16_view& source, const bgra8_view& destination, const GradientTable& table);
 
-class GradientMap : public WithParameterRows<RasterModifierNode>
+class GradientMap : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -45,7 +46,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // A grey input gets a new transparent RGBA8 raster of its size and
     // position; others the base's copy.
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;

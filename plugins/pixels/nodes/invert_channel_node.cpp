@@ -46,7 +46,7 @@ const ParameterRow InvertChannelNodeRows[] = {
 };
 
 InvertChannelNode::InvertChannelNode()
-    : WithParameterRows(InvertChannelNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : GroupedRowsNode(InvertChannelNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -62,12 +62,6 @@ void InvertChannelNode::init()
     addParameter(new BoolParameter(GreenParameter, true, 0x82));
     addParameter(new BoolParameter(BlueParameter, true, 0x82));
     addParameter(new BoolParameter(AlphaParameter, false, 0x82));
-}
-
-void InvertChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {RedParameter, GreenParameter, BlueParameter, AlphaParameter});
 }
 
 void InvertChannelNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,

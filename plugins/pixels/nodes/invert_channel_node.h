@@ -1,8 +1,9 @@
 #pragma once
 // Inverts chosen channels of a raster.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -21,7 +22,7 @@ void invertChannels(const bgra8_view& view, const InvertSwitches& switches);
 // Every grey value, whatever the switches say.
 void invertChannels(const gray8_view& view);
 
-class InvertChannelNode : public WithParameterRows<RasterModifierNode>
+class InvertChannelNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -31,7 +32,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

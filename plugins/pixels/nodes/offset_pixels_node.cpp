@@ -97,7 +97,7 @@ const ParameterRow OffsetPixelsNodeRows[] = {
     {OffsetPixelsNode::OffsetParameter, plain("Offset")},
 };
 
-OffsetPixelsNode::OffsetPixelsNode() : WithParameterRows(OffsetPixelsNodeRows, IdType, 0, UnchangedAlpha, MaskBlend) {}
+OffsetPixelsNode::OffsetPixelsNode() : GroupedRowsNode(OffsetPixelsNodeRows, IdType, 0, UnchangedAlpha, MaskBlend) {}
 
 NodeInformation OffsetPixelsNode::info()
 {
@@ -108,12 +108,6 @@ void OffsetPixelsNode::init()
 {
     RasterModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(20.0, 20.0), 0x82));
-}
-
-void OffsetPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {OffsetParameter});
 }
 
 void OffsetPixelsNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_i&,

@@ -2,8 +2,9 @@
 // Scrolls a raster's content by whole pixels with wrap-around; the bounds
 // stay.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -19,7 +20,7 @@ void offsetRaster(const gray8_view& input, const gray8_view& output, int ox, int
 // an empty size.
 int wrappedOffset(double offset, std::ptrdiff_t size);
 
-class OffsetPixelsNode : public WithParameterRows<RasterModifierNode>
+class OffsetPixelsNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -29,7 +30,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

@@ -74,13 +74,13 @@ void radialWipeViews(const bgra8_view& a, const bgra8_view& b, const bgra8_view&
 using namespace krel::rows;
 
 const ParameterRow RadialTransitionNodeRows[] = {
+    {RadialTransitionNode::AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
+    {RadialTransitionNode::StartAngleParameter, plain("Start Angle"), int(Degree) | int(Radian)},
     {RadialTransitionNode::CenterParameter, plain("Center"), 255},
     {RadialTransitionNode::SoftenParameter, plain("Soften")},
-    {RadialTransitionNode::StartAngleParameter, plain("Start Angle"), int(Degree) | int(Radian)},
-    {RadialTransitionNode::AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
 };
 
-RadialTransitionNode::RadialTransitionNode() : WithParameterRows(RadialTransitionNodeRows, IdType, 0) {}
+RadialTransitionNode::RadialTransitionNode() : GroupedRowsNode(RadialTransitionNodeRows, IdType, 0) {}
 
 void RadialTransitionNode::init()
 {
@@ -90,12 +90,6 @@ void RadialTransitionNode::init()
     addParameter(DoubleParameter::createBounded(SoftenParameter, 0.0, 0.0, 180.0, 0x82));
     addParameter(DoubleParameter::createBounded(StartAngleParameter, 0.0, 0.0, 360.0, 0x82));
     addParameter(DoubleParameter::createBounded(AmountParameter, 33.0, 0.0, 100.0, 0x82));
-}
-
-void RadialTransitionNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterTransitionNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {AmountParameter, StartAngleParameter, CenterParameter, SoftenParameter});
 }
 
 void RadialTransitionNode::initDefaultConnection(void* upstream, NodeCache* cache)

@@ -2,8 +2,9 @@
 // Blends from the main input to "Input B" along an angle swept about a
 // centre. Part of the plug-in but not offered to users.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_transition_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -15,7 +16,7 @@ namespace krel::pixels {
 void radialWipeViews(const bgra8_view& a, const bgra8_view& b, const bgra8_view& output, const point_d& center,
                      double startAngle, double amount, double soften);
 
-class RadialTransitionNode : public WithParameterRows<RasterTransitionNode>
+class RadialTransitionNode : public GroupedRowsNode<RasterTransitionNode>
 {
 public:
     static const QByteArray IdType;
@@ -24,7 +25,6 @@ public:
     RadialTransitionNode();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
     void evaluateTransitionBGRA8(boost::gil::bgra8_view_t& a, boost::gil::bgra8_view_t& b,
                                  boost::gil::bgra8_view_t& output, NodeCache* cache,

@@ -22,7 +22,7 @@ const ParameterRow RasterMultiplyNodeRows[] = {
 };
 
 RasterMultiplyNode::RasterMultiplyNode()
-    : WithParameterRows(RasterMultiplyNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : GroupedRowsNode(RasterMultiplyNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -36,12 +36,6 @@ void RasterMultiplyNode::init()
     RasterModifierNode::init();
     addParameter(
         new OptionParameter(ModeParameter, {QStringLiteral("Multiply"), QStringLiteral("Demultiply")}, 0, 0x82));
-}
-
-void RasterMultiplyNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {ModeParameter});
 }
 
 namespace {

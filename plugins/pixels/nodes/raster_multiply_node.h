@@ -1,13 +1,14 @@
 #pragma once
 // Premultiplies or demultiplies a whole raster.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
-class RasterMultiplyNode : public WithParameterRows<RasterModifierNode>
+class RasterMultiplyNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -18,7 +19,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // Multiplying a straight RGBA8 input without a mask writes the output
     // premultiplied straight from the input instead of converting a copy in
     // place; every other case starts from the default copy.

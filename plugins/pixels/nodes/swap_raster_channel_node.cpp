@@ -107,7 +107,7 @@ const ParameterRow SwapRasterChannelNodeRows[] = {
 };
 
 SwapRasterChannelNode::SwapRasterChannelNode()
-    : WithParameterRows(SwapRasterChannelNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : GroupedRowsNode(SwapRasterChannelNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -126,12 +126,6 @@ void SwapRasterChannelNode::init()
     addParameter(new OptionParameter(GreenParameter, channels, 1, 0x82));
     addParameter(new OptionParameter(BlueParameter, channels, 2, 0x82));
     addParameter(new OptionParameter(AlphaParameter, channels, 3, 0x82));
-}
-
-void SwapRasterChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {RedParameter, GreenParameter, BlueParameter, AlphaParameter});
 }
 
 Raster* SwapRasterChannelNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const

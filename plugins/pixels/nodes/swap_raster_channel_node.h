@@ -1,8 +1,9 @@
 #pragma once
 // Rebuilds each channel of a raster from a chosen source channel.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -25,7 +26,7 @@ void swapChannels(const bgra8_view& view, const ChannelSources& sources);
 // (nothing is written otherwise); the destination's pixels are not read.
 void swapChannels(const bgra8c_view& source, const bgra8_view& destination, const ChannelSources& sources);
 
-class SwapRasterChannelNode : public WithParameterRows<RasterModifierNode>
+class SwapRasterChannelNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -35,7 +36,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // The 8-bit colour hook writes every pixel from the input, so an RGBA8
     // output need not start as a copy of it.
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;

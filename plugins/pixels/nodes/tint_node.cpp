@@ -59,7 +59,7 @@ const ParameterRow TintNodeRows[] = {
     {TintNode::ColorParameter, plain("Color")},
 };
 
-TintNode::TintNode() : WithParameterRows(TintNodeRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
+TintNode::TintNode() : GroupedRowsNode(TintNodeRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
 
 NodeInformation TintNode::info()
 {
@@ -71,12 +71,6 @@ void TintNode::init()
     RasterModifierNode::init();
     addParameter(new OptionParameter(ModeParameter, {QStringLiteral("Tint"), QStringLiteral("Colorize")}, 0, 0x82));
     addParameter(new krel::ColorParameter(ColorParameter, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB), 0x82));
-}
-
-void TintNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {ModeParameter, ColorParameter});
 }
 
 void TintNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_i&,

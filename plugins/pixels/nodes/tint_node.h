@@ -1,8 +1,9 @@
 #pragma once
 // Pushes the colours of a raster toward a chosen colour.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/color.h"
@@ -15,7 +16,7 @@ namespace krel::pixels {
 // channel, mode 1 toward that channel by the colour's alpha.
 void evalTint(const bgra8_view& source, const bgra8_view& destination, const Color& color, int mode);
 
-class TintNode : public WithParameterRows<RasterModifierNode>
+class TintNode : public GroupedRowsNode<RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -26,7 +27,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

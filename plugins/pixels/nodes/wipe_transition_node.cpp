@@ -66,11 +66,11 @@ using namespace krel::rows;
 
 const ParameterRow WipeTransitionNodeRows[] = {
     {WipeTransitionNode::AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
-    {WipeTransitionNode::SoftenParameter, plain("Soften")},
     {WipeTransitionNode::RotateParameter, plain("Rotate")},
+    {WipeTransitionNode::SoftenParameter, plain("Soften")},
 };
 
-WipeTransitionNode::WipeTransitionNode() : WithParameterRows(WipeTransitionNodeRows, IdType, 0) {}
+WipeTransitionNode::WipeTransitionNode() : GroupedRowsNode(WipeTransitionNodeRows, IdType, 0) {}
 
 NodeInformation WipeTransitionNode::info()
 {
@@ -84,12 +84,6 @@ void WipeTransitionNode::init()
     addParameter(DoubleParameter::createBounded(AmountParameter, 50.0, 0.0, 100.0, 0x82));
     addParameter(DoubleParameter::createBounded(SoftenParameter, 0.0, 0.0, 500.0, 0x82));
     addParameter(new DoubleParameter(RotateParameter, 0.0, 0x82));
-}
-
-void WipeTransitionNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterTransitionNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {AmountParameter, RotateParameter, SoftenParameter});
 }
 
 void WipeTransitionNode::evaluateTransitionBGRA8(boost::gil::bgra8_view_t& a, boost::gil::bgra8_view_t& b,

@@ -2,8 +2,9 @@
 // Blends from the main input to "Input B" across a straight, optionally
 // soft edge at any angle that moves over the raster with "Amount".
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
 #include "studio/nodes/raster_transition_node.h"
-#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
@@ -17,7 +18,7 @@ void wipeViews(const bgra8_view& a, const bgra8_view& b, const bgra8_view& outpu
 void wipeViews(const gray8_view& a, const gray8_view& b, const gray8_view& output, double amount, double soften,
                double rotate);
 
-class WipeTransitionNode : public WithParameterRows<RasterTransitionNode>
+class WipeTransitionNode : public GroupedRowsNode<RasterTransitionNode>
 {
 public:
     static const QByteArray IdType;
@@ -27,7 +28,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateTransitionBGRA8(boost::gil::bgra8_view_t& a, boost::gil::bgra8_view_t& b,
                                  boost::gil::bgra8_view_t& output, NodeCache* cache,
                                  const EvaluationContext& context) const override;

@@ -2,6 +2,7 @@
 // What every node kind of the raster plug-in shares: its registration
 // record and its parameter group.
 
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include <QByteArray>
@@ -29,6 +30,25 @@ NodeInformation rasterNodeInfo(const QByteArray& id, std::function<Node*()> fact
 // parameters in the given order, appended after what the base laid out.
 void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& id,
                   std::initializer_list<unsigned int> parameters);
+// The same with the parameters of the rows from `begin` to `end`.
+void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& id, const ParameterRow* begin,
+                  const ParameterRow* end);
+
+// A kind whose group, after what its base lays out, shows the parameters
+// of its row table in the table's order.
+template <class Base>
+class GroupedRowsNode : public WithParameterRows<Base>
+{
+public:
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override
+    {
+        Base::layoutParameters(cache, layout);
+        addNodeGroup(cache, layout, this->nodeType(), this->rowsBegin(), this->rowsEnd());
+    }
+
+protected:
+    using WithParameterRows<Base>::WithParameterRows;
+};
 
 // A black grey raster to draw a pixel selection or mask into, 16-bit when
 // the scene is (8-bit without a scene), its sides truncated to whole pixels
