@@ -19,7 +19,7 @@ const ParameterRow AlignBoltRows[] = {
     {AlignBolt::PaddingParameter, plain("Padding")},
 };
 
-AlignBolt::AlignBolt() : WithParameterRows(AlignBoltRows, IdType, BoltKindAttributes) {}
+AlignBolt::AlignBolt() : GroupedRowsBolt(AlignBoltRows, IdType, BoltKindAttributes) {}
 
 void AlignBolt::init()
 {
@@ -35,13 +35,6 @@ void AlignBolt::init()
         {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")}, 0,
         BoltParameterDirty, 1));
     addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
-}
-
-void AlignBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    addBoltGroup(cache, layout, IdType,
-                 {AlignToParameter, HorizontalAlignmentParameter, VerticalAlignmentParameter, PaddingParameter});
-    Node::layoutParameters(cache, layout);
 }
 
 void AlignBolt::evaluateAfterLayer(BoltCache* cache) const

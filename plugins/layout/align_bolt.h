@@ -3,13 +3,14 @@
 // layer's layout bounds or the scene's, after the layer's own content was
 // evaluated.
 
+#include "plugins/layout/layout_bolt_support.h"
+
 #include "studio/graph/bolt.h"
-#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class AlignBolt : public WithParameterRows<Bolt>
+class AlignBolt : public GroupedRowsBolt
 {
 public:
     static const QByteArray IdType;
@@ -23,7 +24,6 @@ public:
     AlignBolt();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayer(BoltCache* cache) const override;
 };
 

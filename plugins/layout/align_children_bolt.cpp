@@ -17,7 +17,7 @@ const ParameterRow AlignChildrenBoltRows[] = {
     {AlignChildrenBolt::PaddingParameter, plain("Padding")},
 };
 
-AlignChildrenBolt::AlignChildrenBolt() : WithParameterRows(AlignChildrenBoltRows, IdType, BoltKindAttributes) {}
+AlignChildrenBolt::AlignChildrenBolt() : GroupedRowsBolt(AlignChildrenBoltRows, IdType, BoltKindAttributes) {}
 
 void AlignChildrenBolt::init()
 {
@@ -26,12 +26,6 @@ void AlignChildrenBolt::init()
                                      {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")}, 0,
                                      BoltParameterDirty, 1));
     addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
-}
-
-void AlignChildrenBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    addBoltGroup(cache, layout, IdType, {AlignmentModeParameter, PaddingParameter});
-    Node::layoutParameters(cache, layout);
 }
 
 void AlignChildrenBolt::evaluateAfterLayerChildren(BoltCache* cache) const

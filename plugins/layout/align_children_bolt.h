@@ -2,13 +2,14 @@
 // Lines the layer's direct children up horizontally inside the layer's own
 // bounds, each child on its own, after the children were evaluated.
 
+#include "plugins/layout/layout_bolt_support.h"
+
 #include "studio/graph/bolt.h"
-#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class AlignChildrenBolt : public WithParameterRows<Bolt>
+class AlignChildrenBolt : public GroupedRowsBolt
 {
 public:
     static const QByteArray IdType;
@@ -20,7 +21,6 @@ public:
     AlignChildrenBolt();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
 };
 

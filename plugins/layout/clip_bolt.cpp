@@ -355,19 +355,13 @@ const ParameterRow ClipBoltRows[] = {
     {ClipBolt::SvgCompatibleParameter, plain("SVG Compatible")},
 };
 
-ClipBolt::ClipBolt() : WithParameterRows(ClipBoltRows, IdType, BoltKindAttributes) {}
+ClipBolt::ClipBolt() : GroupedRowsBolt(ClipBoltRows, IdType, BoltKindAttributes) {}
 
 void ClipBolt::init()
 {
     Node::init();
     addParameter(new BoolParameter(ClearLayerParameter, true, BoltParameterDirty, 1));
     addParameter(new BoolParameter(SvgCompatibleParameter, false, BoltParameterDirty, 1));
-}
-
-void ClipBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    addBoltGroup(cache, layout, IdType, {ClearLayerParameter, SvgCompatibleParameter});
-    Node::layoutParameters(cache, layout);
 }
 
 NodeCache* ClipBolt::createCache(NodeCache* parent)

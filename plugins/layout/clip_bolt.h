@@ -5,8 +5,9 @@
 // it sets the clip mode of the layer's graphic and the vector renderer
 // clips. Optionally the clipping layer itself is not shown.
 
+#include "plugins/layout/layout_bolt_support.h"
+
 #include "studio/graph/bolt.h"
-#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 
@@ -14,7 +15,7 @@ class Raster;
 
 namespace layout {
 
-class ClipBolt : public WithParameterRows<Bolt>
+class ClipBolt : public GroupedRowsBolt
 {
 public:
     static const QByteArray IdType;
@@ -26,7 +27,6 @@ public:
     ClipBolt();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     NodeCache* createCache(NodeCache* parent) override;
     // While attached, the layer's render order shows as driven.

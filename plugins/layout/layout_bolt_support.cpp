@@ -86,5 +86,16 @@ void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const 
     layout->addWidget(group);
 }
 
+void GroupedRowsBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(nodeType()));
+        for (const ParameterRow* row = rowsBegin(); row != rowsEnd(); ++row)
+            group->addParameter(row->id);
+        layout->addWidget(group);
+    }
+    Node::layoutParameters(cache, layout);
+}
+
 } // namespace layout
 } // namespace krel

@@ -3,6 +3,7 @@
 // cache, the bounds vocabulary (empty, grown), moving and scaling a layer
 // cache, and the parameter panel and names every bolt builds the same way.
 
+#include "studio/graph/bolt.h"
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
@@ -59,6 +60,17 @@ void moveLayerBySceneOffset(LayerCache* layer, const point_d& offset);
 // The one panel group of a bolt: the translated type id, the ids in order.
 void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const QByteArray& typeId,
                   std::initializer_list<unsigned int> ids);
+
+// A bolt whose panel group shows the parameters of its row table in the
+// table's order, ahead of the node's own rows.
+class GroupedRowsBolt : public WithParameterRows<Bolt>
+{
+public:
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+
+protected:
+    using WithParameterRows::WithParameterRows;
+};
 
 } // namespace layout
 } // namespace krel

@@ -17,13 +17,13 @@ const QByteArray PaddingBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.paddi
 const ParameterRow PaddingBoltRows[] = {
     {PaddingBolt::PaddingParameter, common(9)},
     {PaddingBolt::SeparateValuesParameter, plain("Use Seperate Values")},
-    {PaddingBolt::TopParameter, plain("Top")},
-    {PaddingBolt::BottomParameter, plain("Bottom")},
     {PaddingBolt::LeftParameter, plain("Left")},
     {PaddingBolt::RightParameter, plain("Right")},
+    {PaddingBolt::TopParameter, plain("Top")},
+    {PaddingBolt::BottomParameter, plain("Bottom")},
 };
 
-PaddingBolt::PaddingBolt() : WithParameterRows(PaddingBoltRows, IdType, BoltKindAttributes) {}
+PaddingBolt::PaddingBolt() : GroupedRowsBolt(PaddingBoltRows, IdType, BoltKindAttributes) {}
 
 void PaddingBolt::init()
 {
@@ -34,14 +34,6 @@ void PaddingBolt::init()
     addParameter(new DoubleParameter(BottomParameter, 0.0, BoltParameterDirty, 1));
     addParameter(new DoubleParameter(LeftParameter, 0.0, BoltParameterDirty, 1));
     addParameter(new DoubleParameter(RightParameter, 0.0, BoltParameterDirty, 1));
-}
-
-void PaddingBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    addBoltGroup(
-        cache, layout, IdType,
-        {PaddingParameter, SeparateValuesParameter, LeftParameter, RightParameter, TopParameter, BottomParameter});
-    Node::layoutParameters(cache, layout);
 }
 
 void PaddingBolt::evaluateAfterLayerChildren(BoltCache* cache) const

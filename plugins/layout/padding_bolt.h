@@ -1,13 +1,14 @@
 #pragma once
 // Gives its layer margins, which a linear layout on the parent respects.
 
+#include "plugins/layout/layout_bolt_support.h"
+
 #include "studio/graph/bolt.h"
-#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class PaddingBolt : public WithParameterRows<Bolt>
+class PaddingBolt : public GroupedRowsBolt
 {
 public:
     static const QByteArray IdType;
@@ -23,7 +24,6 @@ public:
     PaddingBolt();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
 };
 

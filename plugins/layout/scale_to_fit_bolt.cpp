@@ -19,7 +19,7 @@ const ParameterRow ScaleToFitBoltRows[] = {
     {ScaleToFitBolt::PaddingParameter, plain("Padding")},
 };
 
-ScaleToFitBolt::ScaleToFitBolt() : WithParameterRows(ScaleToFitBoltRows, IdType, BoltKindAttributes) {}
+ScaleToFitBolt::ScaleToFitBolt() : GroupedRowsBolt(ScaleToFitBoltRows, IdType, BoltKindAttributes) {}
 
 void ScaleToFitBolt::init()
 {
@@ -29,12 +29,6 @@ void ScaleToFitBolt::init()
     // Stored with the bolt, neither shown nor read.
     addParameter(new BoolParameter(KeepProportionsParameter, false, BoltParameterDirty, 1));
     addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
-}
-
-void ScaleToFitBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    addBoltGroup(cache, layout, IdType, {FitVerticalParameter, FitHorizontalParameter, PaddingParameter});
-    Node::layoutParameters(cache, layout);
 }
 
 void ScaleToFitBolt::evaluateAfterLayer(BoltCache* cache) const

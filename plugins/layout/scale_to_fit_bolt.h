@@ -2,13 +2,14 @@
 // Scales and moves its layer so that it fills its parent layer, or the
 // scene for a root layer, on the fitted axes.
 
+#include "plugins/layout/layout_bolt_support.h"
+
 #include "studio/graph/bolt.h"
-#include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class ScaleToFitBolt : public WithParameterRows<Bolt>
+class ScaleToFitBolt : public GroupedRowsBolt
 {
 public:
     static const QByteArray IdType;
@@ -22,7 +23,6 @@ public:
     ScaleToFitBolt();
 
     void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayer(BoltCache* cache) const override;
 };
 
