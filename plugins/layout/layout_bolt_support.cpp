@@ -7,6 +7,7 @@
 #include "studio/graph/layer.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -88,12 +89,7 @@ void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const 
 
 void GroupedRowsBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(nodeType()));
-        for (const ParameterRow* row = rowsBegin(); row != rowsEnd(); ++row)
-            group->addParameter(row->id);
-        layout->addWidget(group);
-    }
+    addRowsGroup(cache, layout, nodeType(), rowsBegin(), rowsEnd());
     Node::layoutParameters(cache, layout);
 }
 

@@ -5,6 +5,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 
 namespace krel {
 namespace calc {
@@ -40,12 +41,8 @@ void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layo
 
 void GroupedRowsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(nodeType()), nullptr);
-        for (const ParameterRow* row = rowsBegin(); row != rowsEnd(); ++row)
-            group->addParameter(row->id);
-        layout->addWidget(group);
-    }
+    if (cache)
+        addRowsGroup(cache, layout, nodeType(), rowsBegin(), rowsEnd());
     ParameterNode::layoutParameters(cache, layout);
 }
 

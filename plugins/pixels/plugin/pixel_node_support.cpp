@@ -36,17 +36,6 @@ void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& i
     layout->addWidget(group);
 }
 
-void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& id, const ParameterRow* begin,
-                  const ParameterRow* end)
-{
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(id));
-    for (const ParameterRow* row = begin; row != end; ++row)
-        group->addParameter(row->id);
-    layout->addWidget(group);
-}
-
 Raster* blankSelectionRaster(const Scene* scene, double width, double height)
 {
     const auto side = [](double v) { return v > 0 ? unsigned(std::min(v, double(Raster::MaxDimension))) : 0u; };

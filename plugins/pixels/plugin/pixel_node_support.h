@@ -2,7 +2,7 @@
 // What every node kind of the raster plug-in shares: its registration
 // record and its parameter group.
 
-#include "studio/parameters/parameter_rows.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/plugins/node_information.h"
 
 #include <QByteArray>
@@ -30,10 +30,6 @@ NodeInformation rasterNodeInfo(const QByteArray& id, std::function<Node*()> fact
 // parameters in the given order, appended after what the base laid out.
 void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& id,
                   std::initializer_list<unsigned int> parameters);
-// The same with the parameters of the rows from `begin` to `end`.
-void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& id, const ParameterRow* begin,
-                  const ParameterRow* end);
-
 // A kind whose group, after what its base lays out, shows the parameters
 // of its row table in the table's order.
 template <class Base>
@@ -43,7 +39,7 @@ public:
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override
     {
         Base::layoutParameters(cache, layout);
-        addNodeGroup(cache, layout, this->nodeType(), this->rowsBegin(), this->rowsEnd());
+        addRowsGroup(cache, layout, this->nodeType(), this->rowsBegin(), this->rowsEnd());
     }
 
 protected:

@@ -3,6 +3,7 @@
 #include "studio/core/core.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 
 namespace krel::shapes {
 
@@ -13,16 +14,13 @@ QVariant Sheet::data(const QByteArray& kind, unsigned int id, Parameter::Paramet
 
 ParameterViewGroup* Sheet::group(NodeCache* cache, const QByteArray& kind) const
 {
-    auto* group = new ParameterViewGroup(cache, translateString(kind));
-    for (const ParameterRow& row : *this)
-        group->addParameter(row.id);
-    return group;
+    return rowsGroup(cache, kind, begin(), end());
 }
 
 void Sheet::layOut(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind) const
 {
-    if (cache && layout)
-        layout->addWidget(group(cache, kind));
+    if (cache)
+        addRowsGroup(cache, layout, kind, begin(), end());
 }
 
 void layOutGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind,
