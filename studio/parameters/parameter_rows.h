@@ -78,24 +78,45 @@ QVariant rowData(const ParameterRow (&rows)[N], unsigned int id, Parameter::Para
     return rowData(rows, N, id, role, kindId);
 }
 
+// How the names of a table are read: as they are written, or with kind
+// keys below the owner's kind id (its `nodeType`).
+enum class RowNames { AsWritten, BelowKind };
+
 // A parameter owner whose own parameters are described by one row table:
 // it answers `parameterData` from the rows and leaves every role they say
 // nothing about to `Base`. The table is the owner kind's constant array,
 // given to the constructor before the base's own arguments.
-template <typename Base>
+template <typename Base, RowNames Names = RowNames::AsWritten>
 class WithParameterRows : public Base
 {
 public:
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override
     {
-        const QVariant own = rowData(m_rows, m_count, id, role);
+        QVariant own;
+        if constexpr (Names == RowNames::BelowKind)
+            own = rowData(m_rows, m_count, id, role, this->nodeType());
+        else
+            own = rowData(m_rows, m_count, id, role);
         return own.isValid() ? own : Base::parameterData(id, role);
     }
 
 protected:
+    // A table given by its first row and its length.
+    struct Table
+    {
+        const ParameterRow* rows;
+        std::size_t count;
+    };
+
     template <std::size_t N, typename... BaseArguments>
     explicit WithParameterRows(const ParameterRow (&rows)[N], BaseArguments&&... arguments)
         : Base(std::forward<BaseArguments>(arguments)...), m_rows(rows), m_count(N)
+    {
+    }
+
+    template <typename... BaseArguments>
+    explicit WithParameterRows(Table table, BaseArguments&&... arguments)
+        : Base(std::forward<BaseArguments>(arguments)...), m_rows(table.rows), m_count(table.count)
     {
     }
 

@@ -38,9 +38,14 @@ public:
     constexpr Sheet(const ParameterRow (&rows)[N]) : m_rows(rows), m_size(N)
     {
     }
+    constexpr Sheet(const ParameterRow* begin, const ParameterRow* end)
+        : m_rows(begin), m_size(std::size_t(end - begin))
+    {
+    }
 
     const ParameterRow* begin() const { return m_rows; }
     const ParameterRow* end() const { return m_rows + m_size; }
+    std::size_t size() const { return m_size; }
 
     // The name, the unit set or the view flags the sheet gives `id` in
     // `role`; an invalid variant where it gives none, so the caller asks

@@ -11,26 +11,19 @@
 
 namespace krel::shapes {
 
+// The sheet's names are read below the kind's id.
 template <typename Base>
-class ParameterSheetNode : public Base
+class ParameterSheetNode : public WithParameterRows<Base, RowNames::BelowKind>
 {
-public:
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override
-    {
-        const QVariant own = m_sheet.data(this->nodeType(), id, role);
-        return own.isValid() ? own : Base::parameterData(id, role);
-    }
+    using Rows = WithParameterRows<Base, RowNames::BelowKind>;
 
 protected:
     ParameterSheetNode(const QByteArray& type, const Sheet& sheet, int attributes = 0)
-        : Base(type, attributes), m_sheet(sheet)
+        : Rows(typename Rows::Table{sheet.begin(), sheet.size()}, type, attributes)
     {
     }
 
-    const Sheet& sheet() const { return m_sheet; }
-
-private:
-    Sheet m_sheet;
+    Sheet sheet() const { return Sheet(this->rowsBegin(), this->rowsEnd()); }
 };
 
 // The sheet's group follows the generator's own rows.
