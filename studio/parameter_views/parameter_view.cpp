@@ -185,6 +185,15 @@ void ParameterView::receiveEvent(int code, void* sender, void* a, void* b)
     case CacheDeleted:
         unbind();
         break;
+    case ModelWillBeDestroyed:
+        // A node cache passes this on when its node is destroyed and lives
+        // on for a while (a pass that was running ends first): the node's
+        // parameters go with the node, so the view lets go now instead of
+        // reading them again when the cache reports the pass clean.
+        if (d->model)
+            d->model->removeEventListener(this);
+        unbind();
+        break;
     case ParameterValueChanged:
         if (a == d->parameter && b)
             valueDidUpdate(*static_cast<QVariant*>(b));

@@ -6,10 +6,13 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
 #include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/graph.h"
 #include "studio/parameter_views/bool_parameter_view.h"
 #include "studio/parameter_views/button_parameter_view.h"
 #include "studio/parameter_views/integer_parameter_view.h"
 #include "studio/parameter_views/string_parameter_view.h"
+#include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter_factory.h"
 #include "studio/widgets/krel_line_edit.h"
 #include "studio/widgets/parameter_spin_box.h"
@@ -217,6 +220,38 @@ TEST_F(ScalarViewTest, TextKeepsItsMaximumLengthAndReturnWithoutChangeWritesNoth
     EXPECT_EQ(undoSize(), before + 1);
     UndoManager::current()->undo();
     EXPECT_TRUE(spinUntil([&] { return view->edit()->text() == QStringLiteral("abc"); }));
+}
+
+// An undo takes a node away while its graph is in a pass: the node's cache
+// lives until the pass ends and then reports itself clean to its listeners,
+// the views of the editor page that is about to be deleted among them. The
+// views let go when the node is destroyed, so none reads the node's
+// parameters again.
+TEST_F(ScalarViewTest, ViewsLetGoOfACacheWhoseNodeIsDestroyedInAPass)
+{
+    openNode();
+    const unsigned int ids[] = {IntegerId, BoolId, TextId, WordsId, PointId, DecimalId};
+    std::vector<std::unique_ptr<ParameterView>> views;
+    for (unsigned int id : ids) {
+        views.emplace_back(core().parameters()->createParameterView(cache, node->parameter(id), 0));
+        ASSERT_NE(views.back(), nullptr) << id;
+        ASSERT_EQ(views.back()->model(), cache);
+    }
+    NodeCache* graphCache = core().cache();
+    ASSERT_NE(graphCache, nullptr);
+    graphCache->setIsEvaluating(true);
+    core().graph()->removeNode(node);
+    node->destroy();
+    delete node;
+    node = nullptr;
+    ASSERT_EQ(cache->parameter(DecimalId), nullptr) << "the cache outlives its node while the pass runs";
+    for (std::size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(views[i]->model(), nullptr) << ids[i];
+    qint32 bits = 1;
+    cache->dispatchEvent(CacheClean, &bits, nullptr);
+    graphCache->setIsEvaluating(false);
+    settle();
+    views.clear();
 }
 
 } // namespace scalar_parameter_views_test
