@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 namespace krel {
 
@@ -299,10 +300,36 @@ bool readBody(QDataStream& s, Graphic& g, int depth)
     return true;
 }
 
+// A path that rebuilding merged into an enclosing path as a hole carries a
+// mark the record does not hold; drawing skips such a path when it strokes,
+// since its contour is stroked with the enclosing path. The mark follows
+// from what the record does hold: a hole is a path of positive orientation
+// that was not carried into the fill paths itself and whose entries all
+// belong to a fill path, which is where the merge put them.
+void restoreHoleMarks(Graphic& g)
+{
+    if (!(g.flags & HasHoles) || g.compoundPaths.empty())
+        return;
+    std::unordered_set<std::int32_t> filled;
+    std::unordered_set<std::uint32_t> filledSegments;
+    for (const Path& p : g.compoundPaths) {
+        filled.insert(p.index);
+        for (const PathSegment& e : p.segments)
+            filledSegments.insert(e.segment);
+    }
+    for (Path& p : g.paths) {
+        if (!p.orientation || p.segments.empty() || filled.count(p.index) != 0)
+            continue;
+        p.merged = std::all_of(p.segments.begin(), p.segments.end(),
+                               [&](const PathSegment& e) { return filledSegments.count(e.segment) != 0; });
+    }
+}
+
 bool readGraphic(QDataStream& s, Graphic& g, int depth)
 {
     const bool whole = readBody(s, g, depth);
     repairIndices(g);
+    restoreHoleMarks(g);
     return whole;
 }
 

@@ -7,6 +7,9 @@
 #include "kernel/graphic/compound_path_tracer.h"
 #include "kernel/graphic/graphic.h"
 
+#include <QDataStream>
+#include <QIODevice>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +180,40 @@ TEST(GraphicHolesReference, ManyOutlinesOverAWideField)
         }
         expectSameHoles(g, round);
     }
+}
+
+// A graphic record does not hold which paths rebuilding merged into another
+// as holes, and drawing skips those when it strokes (their outlines are
+// stroked with the enclosing path). Reading gives the marks back from the
+// fill paths, for a graphic and for the children under it, so a graphic read
+// from a project strokes each hole's outline once, as the one written did.
+TEST(GraphicHolesReference, HoleMarksComeBackFromARecord)
+{
+    std::mt19937 rng(2261);
+    int marked = 0;
+    for (int round = 0; round < 100; ++round) {
+        Graphic written = randomOutlines(rng);
+        written.addChild(randomOutlines(rng), trans_affine::translation(3.0, -2.0));
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << written;
+        }
+        Graphic read;
+        QDataStream in(bytes);
+        in >> read;
+        ASSERT_EQ(in.status(), QDataStream::Ok) << "round " << round;
+        ASSERT_EQ(read.children.size(), 1u);
+        const Graphic* pairs[2][2] = {{&written, &read}, {&written.children.front(), &read.children.front()}};
+        for (const auto& pair : pairs) {
+            ASSERT_EQ(pair[1]->paths.size(), pair[0]->paths.size()) << "round " << round;
+            for (std::size_t i = 0; i < pair[0]->paths.size(); ++i) {
+                EXPECT_EQ(pair[1]->paths[i].merged, pair[0]->paths[i].merged) << "round " << round << " path " << i;
+                marked += pair[0]->paths[i].merged ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(marked, 30);
 }
 
 } // namespace graphic_holes_reference_test

@@ -17,6 +17,9 @@
 #include "kernel/render/path_converter.h"
 
 #include "tests/kernel/graphic/graphic_equality.h"
+#include "tests/kernel/render/render_fixtures.h"
+
+#include "kernel/render/graphic_renderer.h"
 
 #include <QDataStream>
 #include <QFont>
@@ -504,6 +507,41 @@ TEST(GlyphGraphics, NothingIsKeptWhileKeepingIsOff)
     EXPECT_FALSE(a.at(1100.0));
     lettering::glyph_graphics::setKeeping(true);
     EXPECT_TRUE(a.at(1100.0));
+}
+
+// A text's graphic written into a record (a project keeps its layers' last
+// drawings so) and read back draws as the one written: the glyphs' holes
+// stay open under a stroking material instead of being outlined twice.
+TEST(GlyphGraphics, ATextReadBackFromARecordDrawsAsWritten)
+{
+    for (bool separate : {false, true}) {
+        TextCase c;
+        c.font = dejaVuSans(72);
+        c.text = QStringLiteral("Hello world, a bold @");
+        c.separate = separate;
+        Graphic written = evaluate(c);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << written;
+        }
+        Graphic read;
+        QDataStream in(bytes);
+        in >> read;
+        ASSERT_EQ(in.status(), QDataStream::Ok);
+        // The renderer's own material fills red and strokes black; the
+        // text's graphics take it over.
+        GraphicRenderer first;
+        GraphicRenderer second;
+        Buffer expected(1000, 200);
+        Buffer drawn(1000, 200);
+        renderInto(first, expected, written, trans_affine(), bounds_d(0, 0, 1000, 200), true);
+        renderInto(second, drawn, read, trans_affine(), bounds_d(0, 0, 1000, 200), true);
+        EXPECT_GT(expected.nonZeroPixels(), 1000u);
+        EXPECT_TRUE(drawn.bytes == expected.bytes) << (separate ? "per glyph" : "combined") << ": "
+                                                   << drawn.nonZeroPixels() << " pixels drawn, "
+                                                   << expected.nonZeroPixels() << " expected";
+    }
 }
 
 } // namespace glyph_graphics_test
