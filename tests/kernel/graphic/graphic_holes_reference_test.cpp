@@ -6,9 +6,9 @@
 
 #include "kernel/graphic/compound_path_tracer.h"
 #include "kernel/graphic/graphic.h"
+#include "support/test_support.h"
 
 #include <QDataStream>
-#include <QIODevice>
 
 #include <gtest/gtest.h>
 
@@ -194,15 +194,8 @@ TEST(GraphicHolesReference, HoleMarksComeBackFromARecord)
     for (int round = 0; round < 100; ++round) {
         Graphic written = randomOutlines(rng);
         written.addChild(randomOutlines(rng), trans_affine::translation(3.0, -2.0));
-        QByteArray bytes;
-        {
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out << written;
-        }
         Graphic read;
-        QDataStream in(bytes);
-        in >> read;
-        ASSERT_EQ(in.status(), QDataStream::Ok) << "round " << round;
+        ASSERT_EQ(test::fromBytes(test::toBytes(written), read), QDataStream::Ok) << "round " << round;
         ASSERT_EQ(read.children.size(), 1u);
         const Graphic* pairs[2][2] = {{&written, &read}, {&written.children.front(), &read.children.front()}};
         for (const auto& pair : pairs) {

@@ -18,6 +18,7 @@
 
 #include "tests/kernel/graphic/graphic_equality.h"
 #include "tests/kernel/render/render_fixtures.h"
+#include "support/test_support.h"
 
 #include "kernel/render/graphic_renderer.h"
 
@@ -520,15 +521,8 @@ TEST(GlyphGraphics, ATextReadBackFromARecordDrawsAsWritten)
         c.text = QStringLiteral("Hello world, a bold @");
         c.separate = separate;
         Graphic written = evaluate(c);
-        QByteArray bytes;
-        {
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out << written;
-        }
         Graphic read;
-        QDataStream in(bytes);
-        in >> read;
-        ASSERT_EQ(in.status(), QDataStream::Ok);
+        ASSERT_EQ(test::fromBytes(test::toBytes(written), read), QDataStream::Ok);
         // The renderer's own material fills red and strokes black; the
         // text's graphics take it over.
         GraphicRenderer first;
