@@ -176,6 +176,20 @@ struct TextGlyph
     QPainterPath outline; // placed; empty until needed when moved
     QRectF bounds;        // the placed outline's boundingRect, or near it until `exact`
     bool exact = false;
+    // The glyph's child graphic as the line places it (its id and place in
+    // the text left to the copy), made once for a line that keeps its
+    // glyphs' graphics: copies of it share its points and spans, where a
+    // glyph moved afresh writes its own.
+    std::shared_ptr<const Graphic> graphic;
+
+    Graphic convert() const
+    {
+        if (moved)
+            return glyph_graphics::graphicAt(moved, GraphicId());
+        Graphic g{GraphicId()};
+        PathConverter::painterPathIntoGraphic(outline, g, trans_affine(), GlyphTolerance);
+        return g;
+    }
 
     void placeOutline()
     {
@@ -187,6 +201,11 @@ struct TextGlyph
 
 struct TextGlyphLine
 {
+    // Lines of up to this many glyphs keep their glyphs' graphics; a longer
+    // one moves them afresh on each evaluation, so that the few lines kept
+    // hold a bounded number of graphics.
+    static constexpr std::size_t MaxKeptGraphics = 4096;
+
     std::vector<TextGlyph> glyphs;
     double minX = std::numeric_limits<double>::max();
     double minY = std::numeric_limits<double>::max();
@@ -568,6 +587,9 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
                 record.glyphs.push_back(std::move(glyph));
             }
             record.settleBounds();
+            if (record.glyphs.size() <= TextGlyphLine::MaxKeptGraphics)
+                for (TextGlyph& glyph : record.glyphs)
+                    glyph.graphic = std::make_shared<const Graphic>(glyph.convert());
         }));
         const TextGlyphLine& record = *records.back();
         for (int run = 0; run < laid->runs; ++run)
@@ -591,6 +613,10 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         const trans_affine move = trans_affine::translation(tx, ty);
         for (const TextGlyph& glyph : record.glyphs) {
             const GraphicId id(uniqueId());
+            if (glyph.graphic) {
+                graphic->addChild(*glyph.graphic, move).id = id;
+                continue;
+            }
             if (glyph.moved) {
                 glyph_graphics::addChildAt(*graphic, glyph.moved, id, move);
                 continue;
