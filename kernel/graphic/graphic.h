@@ -103,7 +103,6 @@ public:
     bounds_d selfBounds;               // own geometry only
     GraphicMask m_activeSelection;
     GraphicId m_activeGraphicId;
-    std::uint32_t m_activePointIndex = NoIndex;
     Graphic* parent = nullptr;
     // Owned; created on demand by the const lookups, hence mutable.
     mutable std::list<std::unique_ptr<BaseVariable>> variables;
@@ -124,6 +123,9 @@ public:
     std::uint32_t childIndex = NoIndex;
     ClipMode clipMode = ClipMode::NoClip;
     RenderOrder renderOrder = RenderOrder::AboveChildren;
+    // With the other 32-bit fields: packed so, a graphic (and a child's list
+    // node) stays within the sizes the allocator keeps per thread.
+    std::uint32_t m_activePointIndex = NoIndex;
 
     Graphic();
     explicit Graphic(const GraphicId& id);

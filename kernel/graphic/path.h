@@ -38,12 +38,15 @@ QDataStream& operator>>(QDataStream& s, PathSegment& e);
 
 class Path {
 public:
-    bool orientation = false;   // winding of the outline, set when paths are rebuilt
+    // The flags after the other fields, where they fill what would be
+    // padding: a graphic holds two paths, and a graphic small enough for the
+    // allocator's per-thread cache is made and freed far faster.
     double length = 0.0;
     std::vector<PathSegment> segments;
     Graphic* graphic = nullptr; // not owned
     bounds_d bounds;
     std::int32_t index = 0;
+    bool orientation = false;   // winding of the outline, set when paths are rebuilt
     bool reserved = false;      // carried in the stream, always written false
     bool merged = false;        // scratch mark while paths are rebuilt; not streamed
 

@@ -10,8 +10,8 @@
 namespace krel {
 
 Segment::Segment(Graphic* owner, std::uint32_t index_, std::uint32_t pointIndex)
-    : graphic(owner)
-    , index(index_)
+    : index(index_)
+    , graphic(owner)
 {
     if (owner && pointIndex != NoIndex && pointIndex < owner->points.size())
         origin = owner->points[pointIndex];

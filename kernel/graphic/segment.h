@@ -37,10 +37,10 @@ public:
     std::uint32_t m_startIndex = 0;
     std::uint32_t lowestPoint = NoIndex;
     std::uint32_t highestPoint = 0;
+    std::uint32_t index = 0; // beside the other numbers, where no padding follows
     bounds_d bounds;
     double length = 0.0;
     Graphic* graphic = nullptr; // not owned
-    std::uint32_t index = 0;
     point_d origin {0.0, 0.0};
 
     // No spans; `origin` is the graphic's point at `pointIndex` when there
