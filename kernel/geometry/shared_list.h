@@ -117,6 +117,26 @@ public:
         return out;
     }
 
+    // An empty list with room for at least `count` items, in a block this
+    // thread kept from a list of the same room it dropped when there is one
+    // (see `Spares` below). For lists made and dropped by the thousand (a
+    // graphic's span lists, put together anew on each evaluation), where
+    // the allocator's work for blocks that size is most of the cost of
+    // making them. The block goes back to the spares of the thread that
+    // drops its last owner, and is freed as any other once they are full.
+    static SharedList withRoom(size_type count)
+    {
+        SharedList out;
+        if (Spares* spares = Spares::forThread())
+            out.m_block = spares->take(count);
+        if (!out.m_block) {
+            out.m_block = new Block();
+            out.m_block->items.reserve(count);
+            out.m_block->recycled = count > 0 && count <= Spares::MaxRoom;
+        }
+        return out;
+    }
+
     // Whether another list holds the same block.
     bool isShared() const { return m_block && m_block->count.load(std::memory_order_acquire) != 1; }
     // A mark an owner may set on the items while it reads them: that they
@@ -276,7 +296,66 @@ private:
         explicit Block(Vector&& v) : items(std::move(v)) {}
         std::atomic<int> count {1};
         std::atomic<bool> settled {false};
+        bool recycled = false; // made by `withRoom`: kept for it when dropped
         Vector items;
+    };
+
+    // A thread's blocks kept for `withRoom`, by their room (up to `MaxRoom`
+    // items), up to `MaxBytes` of items in all: what a large text's span
+    // lists take, and no more than a few megabytes a thread whatever it met.
+    struct Spares {
+        static constexpr size_type MaxRoom = 64;
+        static constexpr std::size_t MaxBytes = std::size_t(4) << 20;
+
+        std::vector<Block*> byRoom[MaxRoom + 1];
+        std::size_t bytes = 0;
+
+        ~Spares()
+        {
+            gone() = true;
+            for (std::vector<Block*>& kept : byRoom)
+                for (Block* b : kept)
+                    delete b;
+        }
+        // None once the thread is past destroying its own (a list dropped
+        // later is freed).
+        static Spares* forThread()
+        {
+            if (gone())
+                return nullptr;
+            thread_local Spares spares;
+            return &spares;
+        }
+        static bool& gone()
+        {
+            thread_local bool destroyed = false;
+            return destroyed;
+        }
+        Block* take(size_type count)
+        {
+            if (count == 0 || count > MaxRoom || byRoom[count].empty())
+                return nullptr;
+            Block* b = byRoom[count].back();
+            byRoom[count].pop_back();
+            bytes -= count * sizeof(T);
+            return b;
+        }
+        bool keep(Block* b)
+        {
+            const size_type room = b->items.capacity();
+            if (room == 0 || room > MaxRoom || bytes + room * sizeof(T) > MaxBytes)
+                return false;
+            try {
+                byRoom[room].push_back(b);
+            } catch (...) {
+                return false;
+            }
+            b->items.clear();
+            b->settled.store(false, std::memory_order_relaxed);
+            b->count.store(1, std::memory_order_relaxed);
+            bytes += room * sizeof(T);
+            return true;
+        }
     };
 
     static const Vector& emptyVector()
@@ -292,8 +371,11 @@ private:
     }
     void release() noexcept
     {
-        if (m_block && m_block->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete m_block;
+        if (m_block && m_block->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            Spares* spares = m_block->recycled ? Spares::forThread() : nullptr;
+            if (!spares || !spares->keep(m_block))
+                delete m_block;
+        }
         m_block = nullptr;
     }
 

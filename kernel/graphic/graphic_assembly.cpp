@@ -149,19 +149,29 @@ Graphic::Assembly Graphic::assemble(const std::vector<AssemblyPiece>& pieces)
         const std::uint32_t offset = std::uint32_t(own.size());
         const SharedList<point_d>& from = g.points;
         const std::size_t count = from.size() - (piece.dropLastPoint && !from.empty() ? 1 : 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            point_d p = from[i];
-            movePoint(p, dx, dy);
-            own.push_back(p);
+        // Coordinate by coordinate, as `movePoint` moves them: a point
+        // built on the stack and read back whole waits on its two halves.
+        const point_d* source = from.data();
+        if (dx == 0.0 && dy == 0.0) {
+            own.insert(own.end(), source, source + count);
+        } else {
+            const bool moveX = dx != 0.0;
+            const bool moveY = dy != 0.0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const point_d& q = source[i];
+                own.emplace_back(moveX ? q.x + dx : q.x, moveY ? q.y + dy : q.y);
+            }
         }
         for (const Segment& s : g.segments) {
-            segments.push_back(s);
+            // Every field but the origin is worked out below; the spans are
+            // written into a list of their own from the start (a copy of the
+            // piece's, shared, would only be given up again).
+            segments.emplace_back(this, std::uint32_t(segments.size()));
             Segment& copy = segments.back();
+            copy.origin = s.origin;
             const Segment::SpanList& source = s.spans;
-            std::vector<Span> spanList;
-            spanList.reserve(source.size());
-            copy.index = std::uint32_t(segments.size() - 1);
-            copy.graphic = this;
+            Segment::SpanList spans = Segment::SpanList::withRoom(source.size());
+            std::vector<Span>& spanList = spans.edit();
             copy.setStartIndex(std::uint32_t(total));
             copy.lowestPoint = NoIndex;
             copy.highestPoint = 0;
@@ -193,7 +203,7 @@ Graphic::Assembly Graphic::assemble(const std::vector<AssemblyPiece>& pieces)
                 copy.length += sp.length;
                 copy.bounds.include(box);
             }
-            copy.spans = Segment::SpanList(std::move(spanList));
+            copy.spans = std::move(spans);
             selfBounds.include(copy.bounds);
             total += source.size();
         }
