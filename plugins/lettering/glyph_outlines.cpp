@@ -402,9 +402,14 @@ QRectF lineBounds(const LinePieces& pieces)
 
 std::shared_ptr<const LinePieces> linePieces(const QFont& font, const QString& fontKey, const QString& line)
 {
+    return linePieces(FontSource(font), fontKey, line);
+}
+
+std::shared_ptr<const LinePieces> linePieces(const FontSource& font, const QString& fontKey, const QString& line)
+{
     Store& s = store();
     return s.keptLine(s.lines, fontKey + QChar(0x1e) + line, [&] {
-        auto pieces = std::make_shared<LinePieces>(layOut(font, fontKey, line));
+        auto pieces = std::make_shared<LinePieces>(layOut(font.font(), fontKey, line));
         // Worked out before the pieces are shared: a path keeps its bounds
         // in the data its copies share, as for the glyphs' outlines.
         pieces->bounds = lineBounds(*pieces);
@@ -425,8 +430,15 @@ QPainterPath lineOutline(const QFont& font, const QString& line)
 
 std::shared_ptr<const SeparateLine> separateGlyphs(const QFont& font, const QString& fontKey, const QString& line)
 {
+    return separateGlyphs(FontSource(font), fontKey, line);
+}
+
+std::shared_ptr<const SeparateLine> separateGlyphs(const FontSource& source, const QString& fontKey,
+                                                   const QString& line)
+{
     Store& s = store();
     return s.keptLine(s.separate, fontKey + QChar(0x1d) + line, [&] {
+        const QFont& font = source.font();
         auto laid = std::make_shared<SeparateLine>();
         QTextLayout layout(line, font);
         layout.beginLayout();

@@ -9,7 +9,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -25,6 +28,32 @@ QPainterPath textOutline(const QFont& font, const QString& fontKey, const QStrin
 
 // A key that tells apart every font setting an outline depends on.
 QString fontKey(const QFont& font);
+
+// A font made only when it is first asked for: reading a font description
+// takes longer than finding a line laid out before, which needs only the
+// font's key. Not shared between threads.
+class FontSource
+{
+public:
+    explicit FontSource(const QFont& font) : m_font(&font) {}
+    explicit FontSource(std::function<QFont()> make) : m_make(std::move(make)) {}
+    FontSource(const FontSource&) = delete;
+    FontSource& operator=(const FontSource&) = delete;
+
+    const QFont& font() const
+    {
+        if (!m_font) {
+            m_made = m_make();
+            m_font = &*m_made;
+        }
+        return *m_font;
+    }
+
+private:
+    mutable const QFont* m_font = nullptr;
+    mutable std::optional<QFont> m_made;
+    std::function<QFont()> m_make;
+};
 
 // `outline` moved by (dx, dy), coordinate for coordinate the outline the
 // font engine builds with its origin there. The engine turns a quadratic
@@ -69,6 +98,7 @@ struct LinePieces
 // Laid out once per font (`fontKey`, as `fontKey(font)` gives it) and
 // line, and shared.
 std::shared_ptr<const LinePieces> linePieces(const QFont& font, const QString& fontKey, const QString& line);
+std::shared_ptr<const LinePieces> linePieces(const FontSource& font, const QString& fontKey, const QString& line);
 
 // A text line's glyphs one by one as the per-glyph text lays them out (in
 // lines of 1024 units from the origin): glyphs paired with characters one
@@ -88,6 +118,8 @@ struct SeparateLine
     int runs = 0;
 };
 std::shared_ptr<const SeparateLine> separateGlyphs(const QFont& font, const QString& fontKey, const QString& line);
+std::shared_ptr<const SeparateLine> separateGlyphs(const FontSource& font, const QString& fontKey,
+                                                   const QString& line);
 
 // Forgets every stored outline (tests; a long session that saw many fonts
 // drops them on its own).

@@ -134,7 +134,7 @@ struct BaseFont
     }
 };
 
-FontFacts fontFacts(const QString& description, double size, double spacing, const QFont& font)
+FontFacts fontFacts(const QString& description, double size, double spacing, const glyph_outlines::FontSource& font)
 {
     struct Entry
     {
@@ -156,8 +156,8 @@ FontFacts fontFacts(const QString& description, double size, double spacing, con
                 return e.facts;
     }
     FontFacts facts;
-    facts.key = glyph_outlines::fontKey(font);
-    facts.leading = QFontMetrics(font).leading();
+    facts.key = glyph_outlines::fontKey(font.font());
+    facts.leading = QFontMetrics(font.font()).leading();
     std::lock_guard<std::mutex> lock(mutex);
     if (entries.size() >= MaxFonts)
         entries.erase(entries.begin());
@@ -354,6 +354,10 @@ bool blockFromGlyphs(const std::vector<std::shared_ptr<const glyph_outlines::Lin
     };
     std::vector<std::shared_ptr<const BlockPlacements>> found(lines.size());
     std::vector<Piece> order;
+    std::size_t glyphCount = 0;
+    for (const std::shared_ptr<const glyph_outlines::LinePieces>& line : lines)
+        glyphCount += line->isWhole ? 1 : line->glyphs.size();
+    order.reserve(glyphCount);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const glyph_outlines::LinePieces& pieces = *lines[i];
         if (pieces.isWhole) {
@@ -514,7 +518,9 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
     const double spacing = cache->doubleValue(SpacingParameter);
     const point_d anchor = cache->pointValue(PositionParameter);
     const QString description = cache->stringValue(FontParameter);
-    const QFont font = textNodeFont(description, size, spacing);
+    // Made only for a line laid out anew: the kept facts and lines need
+    // only the key.
+    const glyph_outlines::FontSource font([&] { return textNodeFont(description, size, spacing); });
     const FontFacts facts = fontFacts(description, size, spacing, font);
     const QStringList lines = cache->value(TextParameter).toString().split(QLatin1Char('\n'));
     const int lineCount = lines.size();
