@@ -226,6 +226,7 @@ Graphic::Assembly Graphic::assemble(const std::vector<AssemblyPiece>& pieces)
     std::vector<PieceBoxes> pieceBoxes;
     std::vector<bounds_d> boxes;
     pieceBoxes.reserve(pieces.size());
+    boxes.reserve(pathTotal);
     bool junctions = false;
     bool traced = true; // every path entry names a segment of its own piece
     std::uint32_t segmentOffset = 0;
@@ -275,6 +276,11 @@ Graphic::Assembly Graphic::assemble(const std::vector<AssemblyPiece>& pieces)
     exterior = defaultPath;
     exterior.graphic = this;
     exterior.segments.clear();
+    std::size_t exteriorEntries = 0;
+    for (const Path& p : paths)
+        if (!p.orientation)
+            exteriorEntries += p.segments.size();
+    exterior.segments.reserve(exteriorEntries);
     compoundPaths.reserve(paths.size());
     for (const Path& p : paths) {
         if (!p.orientation) {
