@@ -276,6 +276,14 @@ bool endsOnMove(const QPainterPath& path)
 // holds on to; a few lines are kept, the oldest going first. While the
 // store keeps nothing (a test comparing against converting every outline)
 // nothing is kept here either.
+// What a kept line holds, counted in glyphs.
+std::size_t memoWeight(const TextGlyphLine& line) { return line.glyphs.size(); }
+template <class T>
+std::size_t memoWeight(const std::vector<T>& placements)
+{
+    return placements.size();
+}
+
 template <class Line, class Value>
 class LineMemo
 {
@@ -296,21 +304,30 @@ public:
         }
         auto made = std::make_shared<Value>();
         make(*made);
+        const std::size_t weight = memoWeight(*made);
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_entries.size() >= MaxLines)
+        while (!m_entries.empty() && (m_entries.size() >= MaxLines || m_weight + weight > MaxWeight)) {
+            m_weight -= m_entries.front().weight;
             m_entries.erase(m_entries.begin());
-        m_entries.push_back({line, shift, made});
+        }
+        m_entries.push_back({line, shift, made, weight});
+        m_weight += weight;
         return made;
     }
 
 private:
     static constexpr std::size_t MaxLines = 64;
+    // What the kept lines hold together at the most, in glyphs kept: a few
+    // long lines do not keep tens of megabytes alive.
+    static constexpr std::size_t MaxWeight = 16384;
+    std::size_t m_weight = 0;
     static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     struct Entry
     {
         std::shared_ptr<const Line> line;
         point_d shift;
         std::shared_ptr<const Value> value;
+        std::size_t weight;
     };
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
