@@ -165,11 +165,18 @@ ChosenParameter* ChosenParameter::instance()
     return &chosen;
 }
 
+bool ChosenParameter::isChosen(const KeyedParameter& parameter) const
+{
+    return parameter.node && parameter.node == m_node && parameter.id == m_id
+           && parameter.node->uniqueId() == m_nodeId;
+}
+
 void ChosenParameter::choose(const KeyedParameter& parameter)
 {
-    if (parameter.node == m_node && parameter.id == m_id)
+    if (isChosen(parameter))
         return;
     m_node = parameter.node;
+    m_nodeId = parameter.node ? parameter.node->uniqueId() : QUuid();
     m_id = parameter.id;
     emit chosen();
 }
@@ -177,7 +184,7 @@ void ChosenParameter::choose(const KeyedParameter& parameter)
 KeyedParameter ChosenParameter::resolve(const QVector<KeyedParameter>& keyed) const
 {
     for (const KeyedParameter& parameter : keyed)
-        if (parameter.node == m_node && parameter.id == m_id)
+        if (isChosen(parameter))
             return parameter;
     return keyed.isEmpty() ? KeyedParameter() : keyed.first();
 }

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUuid>
 #include <QVector>
 
 namespace krel {
@@ -80,7 +81,12 @@ signals:
     void chosen();
 
 private:
+    bool isChosen(const KeyedParameter& parameter) const;
+
+    // The node by its address and its id: a node made later at the address
+    // of one that went is another node, and is not chosen.
     Node* m_node = nullptr;
+    QUuid m_nodeId;
     unsigned int m_id = 0;
 };
 
