@@ -282,25 +282,33 @@ void GraphCache::sortNodes()
         return;
     // A single link tells what it renumbered through the graph, which
     // then places only those members here too.
-    if (const MembersReordered* told = m_graph && m_numbering.isSettled() ? m_graph->lastPlacement() : nullptr;
-        told && told->writesAfter == nodeSortIndexWrites()) {
-        const bool inOrder = m_sortedAt != NotSorted && m_sortedAt == told->writesBefore;
-        const bool appended = m_sortedAt == NotSorted && m_sortedPrefix >= 0 && m_sortedPrefix <= m_children.size()
-            && m_prefixWrites == told->writesBefore;
-        if ((inOrder || appended) && placeReordered(*told, appended ? m_sortedPrefix : m_children.size())) {
-            m_sortedPrefix = -1;
-            m_sortedAt = nodeSortIndexWrites();
-            return;
-        }
-    }
-    const bool appendedOnly = m_sortedAt == NotSorted && m_sortedPrefix >= 0 && m_sortedPrefix <= m_children.size()
-        && m_prefixWrites == nodeSortIndexWrites() && m_numbering.isSettled();
-    if (appendedOnly)
+    if (m_graph && placeTold(m_graph->lastPlacement()))
+        return;
+    if (appendedSince(nodeSortIndexWrites()) && m_numbering.isSettled())
         placeAppended();
     else
         sortMembers();
     m_sortedPrefix = -1;
     m_sortedAt = nodeSortIndexWrites();
+}
+
+bool GraphCache::appendedSince(quint64 writes) const
+{
+    return m_sortedAt == NotSorted && m_sortedPrefix >= 0 && m_sortedPrefix <= m_children.size()
+           && m_prefixWrites == writes;
+}
+
+bool GraphCache::placeTold(const MembersReordered* told)
+{
+    if (!told || told->writesAfter != nodeSortIndexWrites() || !m_numbering.isSettled())
+        return false;
+    const bool inOrder = m_sortedAt != NotSorted && m_sortedAt == told->writesBefore;
+    const bool appended = appendedSince(told->writesBefore);
+    if (!(inOrder || appended) || !placeReordered(*told, appended ? m_sortedPrefix : m_children.size()))
+        return false;
+    m_sortedPrefix = -1;
+    m_sortedAt = nodeSortIndexWrites();
+    return true;
 }
 
 void GraphCache::placeAppended()
@@ -807,15 +815,8 @@ void GraphCache::receiveEvent(int code, void* sender, void* a, void* b)
         addNode(static_cast<Node*>(a));
         break;
     case GraphMembersReordered:
-        if (const auto* told = static_cast<const MembersReordered*>(a);
-            told && m_sortedAt != NotSorted && m_sortedAt == told->writesBefore
-            && told->writesAfter == nodeSortIndexWrites() && m_numbering.isSettled()
-            && placeReordered(*told, m_children.size())) {
-            m_sortedPrefix = -1;
-            m_sortedAt = nodeSortIndexWrites();
-            break;
-        }
-        sortNodes();
+        if (!placeTold(static_cast<const MembersReordered*>(a)))
+            sortNodes();
         break;
     case NodeRemoved:
         if (NodeCache* c = cacheForNode(static_cast<Node*>(a), false))

@@ -148,6 +148,13 @@ private:
     // The members from `appendedFrom` on were appended since and are
     // placed with the named ones.
     bool placeReordered(const MembersReordered& told, int appendedFrom);
+    // Places the members by what the graph told, when it fits the list as
+    // it stood sorted (or sorted but for members appended since); false,
+    // and nothing done, otherwise.
+    bool placeTold(const MembersReordered* told);
+    // Whether the list stood sorted, but for members appended since, when
+    // `writes` sort index writes had been made.
+    bool appendedSince(quint64 writes) const;
     Graph* m_graph = nullptr;
     // The members by node and by node id, so that a large scene's caches
     // find a member without searching the list; kept as members come and
