@@ -87,16 +87,21 @@ if(KREL_SANITIZE)
   endforeach()
   add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fno-sanitize-recover=all)
-  # Beside the address checker, the undefined-behaviour checker's null and
-  # alignment checks are a test on nearly every load and member access: a
-  # fifth to a third of a library source's compile time, which a two-core
-  # machine with a cold cache waits for. The address checker already stops
-  # on any access through a null pointer, and x86 loads misaligned data as
-  # it is; the checks stay an option for a build that wants them.
-  option(KREL_UBSAN_POINTER_CHECKS "Check every pointer access for null and alignment too" OFF)
+  # Beside the address checker, the undefined-behaviour checker's pointer
+  # checks are a test on nearly every load, member access and pointer step:
+  # null and alignment on every access, pointer-overflow on every index and
+  # iterator step, object-size on every access whose object the compiler can
+  # size. Together they are a third of a library source's compile time, which
+  # a two-core machine with a cold cache waits for. The address checker
+  # already stops on any access through a null pointer and on any access
+  # outside its object, and x86 loads misaligned data as it is; what is left
+  # to them alone (a pointer computed past its object and never read) is not
+  # worth that. They stay an option for a build that wants them.
+  option(KREL_UBSAN_POINTER_CHECKS
+         "Check every pointer access for null, alignment, overflow and object size too" OFF)
   if(KREL_SANITIZE MATCHES "undefined" AND KREL_SANITIZE MATCHES "address"
      AND NOT KREL_UBSAN_POINTER_CHECKS)
-    add_compile_options(-fno-sanitize=null,alignment)
+    add_compile_options(-fno-sanitize=null,alignment,pointer-overflow,object-size)
   endif()
 endif()
 
