@@ -205,8 +205,18 @@ void ParameterView::receiveEvent(int code, void* sender, void* a, void* b)
         }
         break;
     case CacheClean:
-        if (d->model)
-            valueDidUpdate(value());
+        if (!d->model)
+            break;
+        // A node may take one of its parameters away and free it (an
+        // instance linked to other content replaces its mirrored ones) while
+        // its editor page waits to be rebuilt: a view whose parameter is no
+        // longer the model's lets go instead of reading the freed one.
+        if (d->parameter && d->model->parameter(d->id) != d->parameter) {
+            d->model->removeEventListener(this);
+            unbind();
+            break;
+        }
+        valueDidUpdate(value());
         break;
     default:
         break;

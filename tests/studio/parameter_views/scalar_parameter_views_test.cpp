@@ -254,5 +254,35 @@ TEST_F(ScalarViewTest, ViewsLetGoOfACacheWhoseNodeIsDestroyedInAPass)
     views.clear();
 }
 
+// A node takes parameters away and frees them while its editor page waits
+// to be rebuilt: an instance whose linked scene is deleted or replaced drops
+// its copies of the scene's parameters, one of them under the same id again.
+// The pass that follows ends with the cache reporting itself clean; the
+// views of the parameters that went let go instead of reading them, and the
+// others stay bound and show their values.
+TEST_F(ScalarViewTest, ViewsOfParametersTheNodeFreedLetGoWhenTheCacheIsClean)
+{
+    openNode();
+    const unsigned int ids[] = {IntegerId, BoolId, TextId, PointId, DecimalId};
+    std::vector<std::unique_ptr<ParameterView>> views;
+    for (unsigned int id : ids) {
+        views.emplace_back(core().parameters()->createParameterView(cache, node->parameter(id), 0));
+        ASSERT_NE(views.back(), nullptr) << id;
+    }
+    for (unsigned int id : {IntegerId, PointId}) {
+        Parameter* going = node->parameter(id);
+        node->removeParameter(going);
+        delete going;
+    }
+    node->addParameter(new IntegerParameter(IntegerId, QVariant(72.0), 0x82));
+    settleEvaluation();
+    qint32 bits = 1;
+    cache->dispatchEvent(CacheClean, &bits, nullptr);
+    const bool freed[] = {true, false, false, true, false};
+    for (std::size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(views[i]->model(), freed[i] ? nullptr : cache) << ids[i];
+    views.clear();
+}
+
 } // namespace scalar_parameter_views_test
 } // namespace krel::test
