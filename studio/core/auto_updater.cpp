@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSettings>
 
 namespace {
 
@@ -15,12 +16,45 @@ struct SharedUpdater {
     double interval = 0;
     int userChecks = 0;
     int backgroundChecks = 0;
+    // Whether the preferences were read from the store in this process.
+    bool loaded = false;
 };
 
 SharedUpdater& shared()
 {
     static SharedUpdater updater;
     return updater;
+}
+
+// The framework keeps its preferences between runs itself; the stand-in
+// keeps them in the platform settings store, so that what the settings
+// page chose (automatic downloads, the check schedule) holds after a
+// restart. Read once per process, before the first answer; the caller
+// holds the shared record's lock.
+const QString kPreferencesGroup = QStringLiteral("update-framework");
+const QString kChecksKey = QStringLiteral("automatic-checks");
+const QString kDownloadsKey = QStringLiteral("automatic-downloads");
+const QString kIntervalKey = QStringLiteral("check-interval");
+
+SharedUpdater& preferences()
+{
+    SharedUpdater& updater = shared();
+    if (!updater.loaded) {
+        updater.loaded = true;
+        QSettings store;
+        store.beginGroup(kPreferencesGroup);
+        updater.automaticChecks = store.value(kChecksKey, false).toBool();
+        updater.automaticDownloads = store.value(kDownloadsKey, false).toBool();
+        updater.interval = store.value(kIntervalKey, 0.0).toDouble();
+    }
+    return updater;
+}
+
+void storePreference(const QString& key, const QVariant& value)
+{
+    QSettings store;
+    store.beginGroup(kPreferencesGroup);
+    store.setValue(key, value);
 }
 
 } // namespace
@@ -55,37 +89,40 @@ void SparkleAutoUpdater::backgroundCheckForUpdates()
 bool SparkleAutoUpdater::isAutomaticCheckForUpdates() const
 {
     QMutexLocker lock(&shared().mutex);
-    return shared().automaticChecks;
+    return preferences().automaticChecks;
 }
 
 void SparkleAutoUpdater::setIsAutomaticCheckForUpdates(bool on)
 {
     QMutexLocker lock(&shared().mutex);
-    shared().automaticChecks = on;
+    preferences().automaticChecks = on;
+    storePreference(kChecksKey, on);
 }
 
 bool SparkleAutoUpdater::isAutomaticDownloadUpdates() const
 {
     QMutexLocker lock(&shared().mutex);
-    return shared().automaticDownloads;
+    return preferences().automaticDownloads;
 }
 
 void SparkleAutoUpdater::setIsAutomaticDownloadUpdates(bool on)
 {
     QMutexLocker lock(&shared().mutex);
-    shared().automaticDownloads = on;
+    preferences().automaticDownloads = on;
+    storePreference(kDownloadsKey, on);
 }
 
 double SparkleAutoUpdater::updateCheckInterval() const
 {
     QMutexLocker lock(&shared().mutex);
-    return shared().interval;
+    return preferences().interval;
 }
 
 void SparkleAutoUpdater::setUpdateCheckInterval(double seconds)
 {
     QMutexLocker lock(&shared().mutex);
-    shared().interval = seconds;
+    preferences().interval = seconds;
+    storePreference(kIntervalKey, seconds);
 }
 
 QString SparkleAutoUpdater::feedUrl() const
@@ -98,6 +135,12 @@ int SparkleAutoUpdater::userCheckCount()
 {
     QMutexLocker lock(&shared().mutex);
     return shared().userChecks;
+}
+
+void SparkleAutoUpdater::forgetPreferences()
+{
+    QMutexLocker lock(&shared().mutex);
+    shared().loaded = false;
 }
 
 int SparkleAutoUpdater::backgroundCheckCount()

@@ -3,8 +3,10 @@
 //
 // This build has no update framework: `SparkleAutoUpdater` is a stand-in
 // that keeps the framework's three preferences (automatic checks,
-// automatic downloads, check interval) in one process-wide record and never
-// touches the network. Checks are counted so that callers can be observed.
+// automatic downloads, check interval) in one process-wide record, kept
+// between runs in the platform settings store as the framework keeps its
+// own, and never touches the network. Checks are counted so that callers
+// can be observed.
 
 #include <QString>
 
@@ -38,6 +40,9 @@ public:
     // What the stand-in framework was asked to do so far in this process.
     static int userCheckCount();
     static int backgroundCheckCount();
+    // Lets go of the process-wide preferences, so that the next question
+    // reads them from the store as a new run would (tests).
+    static void forgetPreferences();
 
     // The feed that the program's updater is given.
     static QString defaultFeedUrl();

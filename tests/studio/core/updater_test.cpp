@@ -59,6 +59,34 @@ TEST(UpdateStandIn, UserCheckKeepsAutomaticFlags)
     EXPECT_TRUE(framework->feedUrl().startsWith("https://"));
 }
 
+// The framework keeps its preferences between runs: the background
+// download the settings page turned on, and the schedule the frequency
+// set, are still there when the program starts again.
+TEST(UpdateStandIn, PreferencesHoldBetweenRuns)
+{
+    {
+        MacUpdater updater;
+        updater.setAllowBackgroundDownload(true);
+        updater.setUpdateFrequency(AbstractUpdater::UpdateFrequency(0));
+    }
+    SparkleAutoUpdater::forgetPreferences();
+    {
+        MacUpdater updater;
+        EXPECT_TRUE(updater.allowBackgroundDownload());
+        EXPECT_TRUE(updater.autoUpdater()->isAutomaticCheckForUpdates());
+        EXPECT_EQ(updater.autoUpdater()->updateCheckInterval(), 3600);
+        updater.setAllowBackgroundDownload(false);
+        updater.setUpdateFrequency(AbstractUpdater::UpdateFrequency(3));
+    }
+    SparkleAutoUpdater::forgetPreferences();
+    MacUpdater updater;
+    EXPECT_FALSE(updater.allowBackgroundDownload());
+    EXPECT_FALSE(updater.autoUpdater()->isAutomaticCheckForUpdates());
+    EXPECT_EQ(updater.autoUpdater()->updateCheckInterval(), 3600) << "Never leaves the schedule as it was";
+    QSettings().remove(QStringLiteral("update-framework"));
+    SparkleAutoUpdater::forgetPreferences();
+}
+
 TEST(WindowsUpdater, ReadsOnlyXmlLinesAndSignalsNewVersionsOnce)
 {
     WindowsUpdater updater;
