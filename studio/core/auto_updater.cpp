@@ -1,5 +1,6 @@
 #include "studio/core/auto_updater.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -29,8 +30,10 @@ SharedUpdater& shared()
 // The framework keeps its preferences between runs itself; the stand-in
 // keeps them in the platform settings store, so that what the settings
 // page chose (automatic downloads, the check schedule) holds after a
-// restart. Read once per process, before the first answer; the caller
-// holds the shared record's lock.
+// restart. Read once per process, before the first answer given while the
+// application exists: the main program asks before it makes the
+// application, whose names say where its store is, and that first answer
+// is the record's own. The caller holds the shared record's lock.
 const QString kPreferencesGroup = QStringLiteral("update-framework");
 const QString kChecksKey = QStringLiteral("automatic-checks");
 const QString kDownloadsKey = QStringLiteral("automatic-downloads");
@@ -39,7 +42,7 @@ const QString kIntervalKey = QStringLiteral("check-interval");
 SharedUpdater& preferences()
 {
     SharedUpdater& updater = shared();
-    if (!updater.loaded) {
+    if (!updater.loaded && QCoreApplication::instance()) {
         updater.loaded = true;
         QSettings store;
         store.beginGroup(kPreferencesGroup);
@@ -52,6 +55,8 @@ SharedUpdater& preferences()
 
 void storePreference(const QString& key, const QVariant& value)
 {
+    if (!QCoreApplication::instance())
+        return;
     QSettings store;
     store.beginGroup(kPreferencesGroup);
     store.setValue(key, value);
