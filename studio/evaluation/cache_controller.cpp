@@ -91,6 +91,8 @@ void CacheController::setCache(GraphCache* cache)
         m_cache->addEventListener(this, QByteArrayLiteral("Cache Controller"));
         m_graph = m_cache->graph();
         m_output.destroy();
+        m_sharedGraphic.reset();
+        ++m_outputSerial;
         if (m_graph && (m_graph->attributes() & Node::SceneAttribute)) {
             m_scene = m_graph;
             m_frameRate = m_scene->parameterValue(FrameRateParameter).toDouble();
@@ -287,12 +289,20 @@ void CacheController::completeEvaluation(bool cancelled)
         const bool washed = m_cache->washingDirtyType() != 0;
         switch (m_cache->defaultOutputDataType()) {
         case DataRaster:
-            if (auto* raster = static_cast<const Raster*>(m_cache->defaultOutputData()))
+            if (auto* raster = static_cast<const Raster*>(m_cache->defaultOutputData())) {
                 m_output.assign(DataRaster, new Raster(*raster), true);
+                m_sharedGraphic.reset();
+                ++m_outputSerial;
+            }
             break;
         case DataGraphic:
-            if (auto* graphic = static_cast<const Graphic*>(m_cache->defaultOutputData()))
-                m_output.assign(DataGraphic, new Graphic(*graphic), true);
+            if (auto* graphic = static_cast<const Graphic*>(m_cache->defaultOutputData())) {
+                auto copy = std::make_shared<Graphic>(*graphic);
+                m_output.assign(DataGraphic, copy.get(), false);
+                // The previous copy goes here, unless a drawing still holds it.
+                m_sharedGraphic = std::move(copy);
+                ++m_outputSerial;
+            }
             break;
         default: break;
         }

@@ -21,6 +21,8 @@
 #include <QObject>
 #include <QUuid>
 
+#include <memory>
+
 class QTimer;
 
 namespace krel {
@@ -28,6 +30,7 @@ namespace krel {
 class EvaluationJob;
 class EvaluationPool;
 class Graph;
+class Graphic;
 class GraphCache;
 class GraphSession;
 class GraphSessionManager;
@@ -65,6 +68,13 @@ public:
     bool isPreview() const { return m_preview; }
     bool isDraft() const { return m_draft; }
     const CacheData& cacheData() const { return m_output; }
+    // The graphic of the output copy, shared: a holder keeps it alive past
+    // the next completion, so that a large one can be drawn on a worker.
+    // Null while the output copy is a raster or empty.
+    std::shared_ptr<const Graphic> sharedGraphicOutput() const { return m_sharedGraphic; }
+    // Counts the output copies taken and dropped: a new copy can be given
+    // the address an old one had, this number never comes back.
+    quint64 outputSerial() const { return m_outputSerial; }
     Graph* graph() const { return m_graph; }
     Graph* scene() const { return m_scene; }
     double frameRate() const { return m_frameRate; }
@@ -132,6 +142,9 @@ private:
     double m_requestedFrame = 0;
     GraphCache* m_cache = nullptr;
     CacheData m_output;
+    // Owns the output copy's graphic, which `m_output` points to unowned.
+    std::shared_ptr<Graphic> m_sharedGraphic;
+    quint64 m_outputSerial = 0;
     Graph* m_graph = nullptr;
     Graph* m_scene = nullptr;
     EvaluationPool* m_pool = nullptr;

@@ -33,18 +33,19 @@ struct GraphicScene::PlacedChildren
                 byId.insert(c.id.uuid, &c);
     }
 
-    // As Graphic::replaceChild with an id of no path.
-    Graphic& place(Graphic& target, const GraphicId& id, const Graphic& made, const trans_affine& t)
+    // As Graphic::replaceChild with an id of no path; `made` is taken, not
+    // copied: a layer's graphic can hold a million children.
+    Graphic& place(Graphic& target, const GraphicId& id, Graphic&& made, const trans_affine& t)
     {
         if (Graphic* found = byId.value(id.uuid, nullptr)) {
             const std::uint32_t keep = found->childIndex;
-            *found = made;
+            *found = std::move(made);
             found->childIndex = keep;
             found->m_transform = t;
             found->parent = &target;
             return *found;
         }
-        Graphic& child = target.addChild(made, t);
+        Graphic& child = target.addChild(std::move(made), t);
         byId.insert(id.uuid, &child);
         return child;
     }
@@ -152,7 +153,7 @@ bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic
         made.opacity = each->doubleValue(Layer::OpacityParameter) / 100.0;
         made.blendingMode = BlendingModes(each->integerValue(Layer::BlendingModeParameter));
 
-        Graphic& child = byId ? byId->place(*into, id, made, each->localTransform())
+        Graphic& child = byId ? byId->place(*into, id, std::move(made), each->localTransform())
                               : into->replaceChild(id, made, each->localTransform());
 
         const Material material = variantAs(each->layerMaterial(), Material());

@@ -12,7 +12,10 @@
 #include "kernel/raster/raster.h"
 #include "kernel/render/graphic_renderer.h"
 
+#include <QFutureWatcher>
+#include <QImage>
 #include <QPainter>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +58,167 @@ void convertViewRows(row_accessor<unsigned char>& view, row_accessor<unsigned ch
     }
 }
 
+// Draws the graphic into the view's rows as the layer always has: 8-bit
+// scenes straight into the rows, 16-bit ones at their depth through
+// `scratch` over the asked area.
+void renderGraphic(GraphicRenderer& renderer, row_accessor<unsigned char>& rows, Graphic* graphic,
+                   const trans_affine& transform, const bounds_d& rect, PixelFormat format,
+                   std::vector<unsigned char>& scratch)
+{
+    // The view's rows hold four 8-bit channels; a 16-bit scene (grey
+    // included) is drawn at its depth into four 16-bit channels below, and
+    // every other scene as four 8-bit channels.
+    const bool wide = format == RGBA16 || format == Gray16;
+    if (!wide) {
+        renderer.setFormat(RGBA8);
+        renderer.render_pre(rows, graphic, transform, rect);
+        return;
+    }
+    // The view's 4-byte rows cannot hold those pixels: render into a buffer
+    // of four 16-bit channels over the asked area and convert it back for
+    // display.
+    renderer.setFormat(RGBA16);
+    const bool whole = !(rect.x1 < rect.x2) && !(rect.y1 < rect.y2);
+    const int x0 = whole ? 0 : std::max(0, int(std::floor(rect.x1)));
+    const int y0 = whole ? 0 : std::max(0, int(std::floor(rect.y1)));
+    const int x1 = whole ? int(rows.width()) : std::min(int(rows.width()), int(std::ceil(rect.x2)));
+    const int y1 = whole ? int(rows.height()) : std::min(int(rows.height()), int(std::ceil(rect.y2)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const unsigned w = unsigned(x1 - x0);
+    const unsigned h = unsigned(y1 - y0);
+    scratch.resize(std::size_t(w) * h * 8);
+    row_accessor<unsigned char> own(scratch.data(), w, h, int(w * 8));
+    convertViewRows(rows, own, x0, y0, true);
+    renderer.render_pre(own, graphic, transform * trans_affine::translation(-x0, -y0), bounds_d(0, 0, w, h));
+    convertViewRows(rows, own, x0, y0, false);
+}
+
+// Graphics and spans of the whole hierarchy, walked without recursion (a
+// tree can be thousands deep).
+std::size_t graphicSize(const Graphic& root)
+{
+    std::size_t size = 0;
+    std::vector<const Graphic*> open {&root};
+    while (!open.empty()) {
+        const Graphic* g = open.back();
+        open.pop_back();
+        size += 1;
+        for (const Segment& segment : g->segments)
+            size += segment.spanCount();
+        for (const Graphic& child : g->children)
+            open.push_back(&child);
+    }
+    return size;
+}
+
+// The pixels a paint over `rect` can change, a pixel wider on each side
+// than the clip's whole pixels, within the rows; the whole rows for an unset
+// clip.
+QRect paintArea(const bounds_d& rect, const row_accessor<unsigned char>& rows)
+{
+    const QRect all(0, 0, int(rows.width()), int(rows.height()));
+    if (!(rect.x1 < rect.x2) && !(rect.y1 < rect.y2))
+        return all;
+    if (!(rect.x1 <= rect.x2) || !(rect.y1 <= rect.y2))
+        return QRect();
+    const double limit = 1e9;
+    const int x0 = int(std::max(-limit, std::floor(rect.x1))) - 1;
+    const int y0 = int(std::max(-limit, std::floor(rect.y1))) - 1;
+    const int x1 = int(std::min(limit, std::ceil(rect.x2))) + 1;
+    const int y1 = int(std::min(limit, std::ceil(rect.y2))) + 1;
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & all;
+}
+
+// The area's pixels, row after row.
+void copyOut(const row_accessor<unsigned char>& rows, const QRect& area, std::vector<unsigned char>& out)
+{
+    const std::size_t line = std::size_t(area.width()) * 4;
+    out.resize(line * std::size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(out.data() + line * std::size_t(y), rows.row_ptr(area.y() + y) + std::size_t(area.x()) * 4, line);
+}
+
+void copyIn(row_accessor<unsigned char>& rows, const QRect& area, const std::vector<unsigned char>& in)
+{
+    const std::size_t line = std::size_t(area.width()) * 4;
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(rows.row_ptr(area.y() + y) + std::size_t(area.x()) * 4, in.data() + line * std::size_t(y), line);
+}
+
+bool sameAs(const row_accessor<unsigned char>& rows, const QRect& area, const std::vector<unsigned char>& kept)
+{
+    const std::size_t line = std::size_t(area.width()) * 4;
+    if (kept.size() != line * std::size_t(area.height()))
+        return false;
+    for (int y = 0; y < area.height(); ++y)
+        if (std::memcmp(kept.data() + line * std::size_t(y), rows.row_ptr(area.y() + y) + std::size_t(area.x()) * 4,
+                        line)
+            != 0)
+            return false;
+    return true;
+}
+
+bool sameTransform(const trans_affine& a, const trans_affine& b)
+{
+    return a.sx == b.sx && a.shy == b.shy && a.shx == b.shx && a.sy == b.sy && a.tx == b.tx && a.ty == b.ty;
+}
+
+bool sameClip(const bounds_d& a, const bounds_d& b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+// Fills the scene's rectangle of the view as the layer does before it
+// renders, in the painter's current state.
+void fillScene(QPainter* painter, const QRect& area, bool transparent, const QColor& colour)
+{
+    if (transparent) {
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(area, QColor(Qt::transparent));
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        painter->fillRect(area, colour);
+    }
+}
+
 } // namespace
+
+// What one paint rendered: the output copy (by address and the controller's
+// count, as an address can come again), the view, and the area's pixels
+// before and after the render.
+struct GraphicSceneLayer::Kept
+{
+    const Graphic* graphic = nullptr;
+    quint64 serial = 0;
+    trans_affine transform;
+    bounds_d clip;
+    unsigned width = 0;
+    unsigned height = 0;
+    PixelFormat format = RGBA8;
+    QRect area;
+    std::vector<unsigned char> before;
+    std::vector<unsigned char> after;
+    bool valid = false;
+
+    bool sameRequest(const Kept& other) const
+    {
+        return valid && other.valid && graphic == other.graphic && serial == other.serial
+               && sameTransform(transform, other.transform) && sameClip(clip, other.clip) && width == other.width
+               && height == other.height && format == other.format;
+    }
+};
+
+// A render on a worker: the shared output copy it reads, a renderer of its
+// own, and a view of the whole rows as a whole repaint gives them (cleared,
+// then the scene's fill), which it renders into.
+struct GraphicSceneLayer::Job
+{
+    std::shared_ptr<const Graphic> graphic;
+    GraphicRenderer renderer;
+    Kept result;
+    QImage pixels;
+};
 
 struct GraphicSceneLayer::Impl
 {
@@ -65,12 +228,26 @@ struct GraphicSceneLayer::Impl
     // kept between paints so a pan or hover does not allocate again.
     std::vector<unsigned char> scratch;
     int renders = 0;
+    int reuses = 0;
+    std::size_t keepFrom = DefaultKeepSize;
+    std::size_t workerFrom = DefaultWorkerSize;
+    // The size of the output copy last measured.
+    const Graphic* measured = nullptr;
+    quint64 measuredSerial = 0;
+    std::size_t measuredSize = 0;
+    Kept kept;
+    // The render under way on a worker, and the one asked for meanwhile.
+    std::shared_ptr<Job> running;
+    std::shared_ptr<Job> next;
+    QFutureWatcher<void>* watcher = nullptr;
 };
 
 GraphicSceneLayer::GraphicSceneLayer(QObject* parent) : ViewportLayer(TypeName, parent), d(std::make_unique<Impl>())
 {
     d->renderer = std::make_unique<GraphicRenderer>();
     d->renderer->setScaleStrokes(true);
+    d->watcher = new QFutureWatcher<void>(this);
+    connect(d->watcher, &QFutureWatcher<void>::finished, this, [this] { jobDone(); });
     setCoordinateSpace(ViewportSpace);
     setIsHidden(true);
     setEnabled(false);
@@ -78,6 +255,8 @@ GraphicSceneLayer::GraphicSceneLayer(QObject* parent) : ViewportLayer(TypeName, 
 
 GraphicSceneLayer::~GraphicSceneLayer()
 {
+    // A render still under way holds what it reads and writes; it ends on
+    // its own and nobody hears of it.
     if (d->cache)
         d->cache->removeEventListener(this);
 }
@@ -99,6 +278,8 @@ void GraphicSceneLayer::viewportSceneWillChange(Scene* scene, SceneCache* cache)
     if (d->cache)
         d->cache->removeEventListener(this);
     d->cache = nullptr;
+    d->kept = Kept();
+    d->next.reset();
     setEnabled(false);
 }
 
@@ -124,6 +305,8 @@ void GraphicSceneLayer::receiveEvent(int code, void* sender, void* a, void* b)
         return;
     if (code == CacheDeleted) {
         d->cache = nullptr;
+        d->kept = Kept();
+        d->next.reset();
         setEnabled(false);
         return;
     }
@@ -156,54 +339,143 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     if (!data.data() || data.dataType() != DataGraphic)
         return;
     const bounds_d sb = transform.mapBounds(sceneBounds());
+    QRect sceneArea;
+    const bool transparent = d->cache->boolValue(kTransparentBackgroundParameter);
+    const QColor background(d->cache->colorValue(kBackgroundColorParameter));
     if (sb.isValid()) {
-        const QRect area(detail::truncToInt(sb.x1), detail::truncToInt(sb.y1), detail::truncToInt(sb.x2 - sb.x1),
-                         detail::truncToInt(sb.y2 - sb.y1));
-        if (d->cache->boolValue(kTransparentBackgroundParameter)) {
-            painter->setCompositionMode(QPainter::CompositionMode_Source);
-            painter->fillRect(area, QColor(Qt::transparent));
-            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        } else {
-            painter->fillRect(area, QColor(d->cache->colorValue(kBackgroundColorParameter)));
-        }
+        sceneArea = QRect(detail::truncToInt(sb.x1), detail::truncToInt(sb.y1), detail::truncToInt(sb.x2 - sb.x1),
+                          detail::truncToInt(sb.y2 - sb.y1));
+        fillScene(painter, sceneArea, transparent, background);
     }
     PixelFormat format = RGBA8;
     if (Scene* s = d->cache->scene())
         format = PixelFormat(s->pixelFormat(1));
     d->renderer->setGamma(1.3);
     auto* graphic = static_cast<Graphic*>(data.data());
-    // The view's rows hold four 8-bit channels; a 16-bit scene (grey
-    // included) is drawn at its depth into four 16-bit channels below, and
-    // every other scene as four 8-bit channels.
-    const bool wide = format == RGBA16 || format == Gray16;
-    if (!wide) {
-        d->renderer->setFormat(RGBA8);
-        ++d->renders;
-        d->renderer->render_pre(rows, graphic, transform, rect);
+
+    const quint64 serial = controller->outputSerial();
+    if (d->measured != graphic || d->measuredSerial != serial) {
+        d->measured = graphic;
+        d->measuredSerial = serial;
+        d->measuredSize = graphicSize(*graphic);
+    }
+    const bool keep = d->measuredSize >= d->keepFrom;
+    Kept asked;
+    asked.graphic = graphic;
+    asked.serial = serial;
+    asked.transform = transform;
+    asked.clip = rect;
+    asked.width = rows.width();
+    asked.height = rows.height();
+    asked.format = format;
+    asked.valid = true;
+    const QRect area = paintArea(rect, rows);
+    if (keep && !area.isEmpty() && d->kept.sameRequest(asked) && d->kept.area == area
+        && sameAs(rows, area, d->kept.before)) {
+        copyIn(rows, area, d->kept.after);
+        ++d->reuses;
         return;
     }
-    // The view's 4-byte rows cannot hold those pixels: render into a buffer
-    // of four 16-bit channels over the asked area and convert it back for
-    // display.
-    d->renderer->setFormat(RGBA16);
-    const bool whole = !(rect.x1 < rect.x2) && !(rect.y1 < rect.y2);
-    const int x0 = whole ? 0 : std::max(0, int(std::floor(rect.x1)));
-    const int y0 = whole ? 0 : std::max(0, int(std::floor(rect.y1)));
-    const int x1 = whole ? int(rows.width()) : std::min(int(rows.width()), int(std::ceil(rect.x2)));
-    const int y1 = whole ? int(rows.height()) : std::min(int(rows.height()), int(std::ceil(rect.y2)));
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    const unsigned w = unsigned(x1 - x0);
-    const unsigned h = unsigned(y1 - y0);
-    d->scratch.resize(std::size_t(w) * h * 8);
-    row_accessor<unsigned char> own(d->scratch.data(), w, h, int(w * 8));
-    convertViewRows(rows, own, x0, y0, true);
+
+    // A very large graphic goes to a worker, rendered over the whole view
+    // as the redraw it asks for when done will paint it. A worker's render
+    // of this very request that did not fit what the rows held is done
+    // here instead: asking again would only give the same.
+    const std::shared_ptr<const Graphic> shared = controller->sharedGraphicOutput();
+    const bounds_d everything(0, 0, double(rows.width()), double(rows.height()));
+    Kept whole = asked;
+    whole.clip = everything;
+    whole.area = QRect(0, 0, int(rows.width()), int(rows.height()));
+    const bool triedOnWorker = d->kept.sameRequest(whole);
+    if (d->measuredSize >= d->workerFrom && shared.get() == graphic && !area.isEmpty() && !triedOnWorker) {
+        const bool asking = (d->running && d->running->result.sameRequest(whole))
+                            || (d->next && d->next->result.sameRequest(whole));
+        if (!asking) {
+            auto job = std::make_shared<Job>();
+            job->graphic = shared;
+            job->renderer = *d->renderer;
+            job->result = whole;
+            job->pixels = QImage(int(rows.width()), int(rows.height()), QImage::Format_ARGB32_Premultiplied);
+            if (!job->pixels.isNull()) {
+                job->pixels.fill(Qt::transparent);
+                if (sceneArea.isValid()) {
+                    QPainter fill(&job->pixels);
+                    fillScene(&fill, sceneArea, transparent, background);
+                }
+                d->next = std::move(job);
+                if (!d->running)
+                    startJob();
+                return;
+            }
+        } else {
+            return;
+        }
+    }
+
+    if (keep && !area.isEmpty()) {
+        asked.area = area;
+        copyOut(rows, area, asked.before);
+    }
     ++d->renders;
-    d->renderer->render_pre(own, graphic, transform * trans_affine::translation(-x0, -y0), bounds_d(0, 0, w, h));
-    convertViewRows(rows, own, x0, y0, false);
+    renderGraphic(*d->renderer, rows, graphic, transform, rect, format, d->scratch);
+    if (keep && !area.isEmpty()) {
+        copyOut(rows, area, asked.after);
+        d->kept = std::move(asked);
+    }
+}
+
+void GraphicSceneLayer::startJob()
+{
+    if (d->running || !d->next)
+        return;
+    d->running = std::move(d->next);
+    d->next.reset();
+    ++d->renders;
+    std::shared_ptr<Job> job = d->running;
+    d->watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [job] {
+        QImage& image = job->pixels;
+        row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
+                                         image.bytesPerLine());
+        const QRect& area = job->result.area;
+        copyOut(rows, area, job->result.before);
+        std::vector<unsigned char> scratch;
+        renderGraphic(job->renderer, rows, const_cast<Graphic*>(job->graphic.get()), job->result.transform,
+                      job->result.clip, job->result.format, scratch);
+        copyOut(rows, area, job->result.after);
+        // The worker lets go of what it read: the output copy may be the
+        // last holder's, and its pixels are in the result now.
+        job->graphic.reset();
+        job->pixels = QImage();
+    }));
+}
+
+void GraphicSceneLayer::jobDone()
+{
+    std::shared_ptr<Job> done = std::move(d->running);
+    d->running.reset();
+    if (done) {
+        CacheController* controller = ViewportController::cacheController();
+        const CacheData* data = controller ? &controller->cacheData() : nullptr;
+        const bool current = data && data->data() == done->result.graphic
+                             && controller->outputSerial() == done->result.serial;
+        if (current && d->cache) {
+            d->kept = std::move(done->result);
+            requestRedraw(kGraphicLayerInvalid);
+        }
+    }
+    startJob();
 }
 
 GraphicRenderer* GraphicSceneLayer::renderer() const { return d->renderer.get(); }
 int GraphicSceneLayer::renderCount() const { return d->renders; }
+int GraphicSceneLayer::reuseCount() const { return d->reuses; }
+bool GraphicSceneLayer::isRenderingInBackground() const { return d->running || d->next; }
+
+void GraphicSceneLayer::setLargeGraphicSizes(std::size_t keepFrom, std::size_t workerFrom)
+{
+    d->keepFrom = keepFrom;
+    d->workerFrom = workerFrom;
+    d->kept = Kept();
+}
 
 } // namespace krel

@@ -5,10 +5,23 @@
 // only its dirty bounds, mapped to view pixels, unless the whole scene
 // changed.
 //
-// Threading: GUI thread only.
+// A large graphic (many graphics and spans) costs seconds to render, so the
+// layer keeps what its last paint of one made: painting the same output
+// copy with the same transform and clip into a buffer of the same size
+// whose pixels there are the same as before copies the kept pixels back
+// instead of rendering again. A very large graphic is rendered on a worker
+// of the global thread pool, from the cache controller's shared output copy
+// into a copy of the buffer; the paint that asked shows the scene's fill
+// until the render is done, which then asks for a redraw of the whole
+// layer. At most one such render runs; a request made meanwhile waits for
+// it, and only the latest one is kept.
+//
+// Threading: GUI thread only; the worker reads only the shared output copy
+// and writes only its own buffer.
 
 #include "studio/viewport/viewport_layer.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace krel {
@@ -20,6 +33,12 @@ class GraphicSceneLayer : public ViewportLayer
     Q_OBJECT
 public:
     static const QByteArray TypeName;
+
+    // The sizes (graphics and spans of the whole hierarchy) from which the
+    // layer keeps its pixels between paints, and from which it renders on a
+    // worker.
+    static constexpr std::size_t DefaultKeepSize = 20000;
+    static constexpr std::size_t DefaultWorkerSize = 200000;
 
     explicit GraphicSceneLayer(QObject* parent = nullptr);
     ~GraphicSceneLayer() override;
@@ -35,10 +54,21 @@ public:
     GraphicRenderer* renderer() const;
     // How many times the layer has handed the scene to the renderer: a
     // hover or a pan must not render the scene again, and tests read it.
+    // A render on a worker counts when it starts.
     int renderCount() const;
+    // How many paints copied the kept pixels instead of rendering.
+    int reuseCount() const;
+    // Whether a render on a worker is under way or waiting.
+    bool isRenderingInBackground() const;
+    // The sizes above, for tests and for machines that want others.
+    void setLargeGraphicSizes(std::size_t keepFrom, std::size_t workerFrom);
 
 private:
     struct Impl;
+    struct Kept;
+    struct Job;
+    void startJob();
+    void jobDone();
     std::unique_ptr<Impl> d;
 };
 

@@ -389,6 +389,161 @@ TEST(SceneLayers, TheVectorLayerFillsTheSceneAndRendersThePublishedGraphic)
     EXPECT_LT(inside.green(), 50);
 }
 
+// ---- Kept pictures ---------------------------------------------------------
+
+// `count` squares seeded over the scene, each a child graphic.
+Graphic scatteredSquares(int count, quint32 seed)
+{
+    Graphic root;
+    QRandomGenerator random(seed);
+    for (int i = 0; i < count; ++i)
+        root.addChild(filledSquare(random.bounded(380.0), random.bounded(280.0), 4 + random.bounded(30.0)),
+                      trans_affine());
+    root.recalculate();
+    root.rebuildBounds(true);
+    return root;
+}
+
+// One vector layer showing a published graphic, painted as the canvas
+// paints it: the picture's area cleared, then the layer's paint.
+struct KeptPictureView
+{
+    explicit KeptPictureView(PixelFormat format) : shown(format)
+    {
+        view.c.setCache(shown.cache(), GraphAddress());
+        ViewportController::installCacheController(&controller);
+    }
+    ~KeptPictureView() { ViewportController::installCacheController(nullptr); }
+    void publish(const Graphic& g)
+    {
+        const_cast<CacheData&>(controller.cacheData()).assign(DataGraphic, new Graphic(g), true);
+    }
+    static void paintInto(GraphicSceneLayer* layer, QImage& image, const trans_affine& t, const bounds_d& clip)
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(image.rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
+                                         image.bytesPerLine());
+        layer->paint(&painter, rows, t, clip);
+    }
+    // What a layer that keeps nothing paints for the same request.
+    QImage fresh(const QSize& size, const trans_affine& t, const bounds_d& clip)
+    {
+        TwoSceneLayers other;
+        other.c.setCache(shown.cache(), GraphAddress());
+        other.vector->setLargeGraphicSizes(std::size_t(-1), std::size_t(-1));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        paintInto(other.vector, image, t, clip);
+        return image;
+    }
+    ShownVectorScene shown;
+    TwoSceneLayers view;
+    CacheController controller;
+};
+
+enum class KeptChange { Nothing, Graphic, Transform, Size, Clip, Pixels };
+
+struct KeptCase
+{
+    const char* name;
+    KeptChange change;
+    PixelFormat format;
+};
+
+class KeptScenePicture : public ::testing::TestWithParam<KeptCase>
+{
+};
+
+TEST_P(KeptScenePicture, ARepaintReusesThePictureOnlyWhileNothingChanged)
+{
+    const KeptCase& c = GetParam();
+    KeptPictureView v(c.format);
+    // Every graphic counts as large here.
+    v.view.vector->setLargeGraphicSizes(1, std::size_t(-1));
+    v.publish(scatteredSquares(300, 7));
+    const trans_affine t(1.5, 0, 0, 1.5, 20, 10);
+    const bounds_d clip(0, 0, 800, 600);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    KeptPictureView::paintInto(v.view.vector, image, t, clip);
+    ASSERT_EQ(v.view.vector->renderCount(), 1);
+    ASSERT_EQ(image, v.fresh(image.size(), t, clip));
+
+    trans_affine t2 = t;
+    bounds_d clip2 = clip;
+    QSize size = image.size();
+    switch (c.change) {
+    case KeptChange::Nothing: break;
+    case KeptChange::Graphic: v.publish(scatteredSquares(300, 8)); break;
+    case KeptChange::Transform: t2 = trans_affine(1.5, 0, 0, 1.5, 21, 10); break;
+    case KeptChange::Size: size = QSize(640, 480); break;
+    case KeptChange::Clip: clip2 = bounds_d(100, 80, 500, 400); break;
+    case KeptChange::Pixels: break;
+    }
+    QImage again(size, QImage::Format_ARGB32_Premultiplied);
+    if (c.change == KeptChange::Pixels) {
+        // What the host left in the buffer differs from the first time.
+        QPainter painter(&again);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(again.rect(), Qt::transparent);
+        painter.fillRect(QRect(0, 0, 40, 40), QColor(10, 20, 30, 255));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        row_accessor<unsigned char> rows(again.bits(), unsigned(again.width()), unsigned(again.height()),
+                                         again.bytesPerLine());
+        v.view.vector->paint(&painter, rows, t2, clip2);
+    } else {
+        KeptPictureView::paintInto(v.view.vector, again, t2, clip2);
+    }
+    const bool reused = c.change == KeptChange::Nothing;
+    EXPECT_EQ(v.view.vector->renderCount(), reused ? 1 : 2);
+    EXPECT_EQ(v.view.vector->reuseCount(), reused ? 1 : 0);
+    if (c.change == KeptChange::Pixels) {
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        {
+            TwoSceneLayers other;
+            other.c.setCache(v.shown.cache(), GraphAddress());
+            QPainter painter(&expected);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(expected.rect(), Qt::transparent);
+            painter.fillRect(QRect(0, 0, 40, 40), QColor(10, 20, 30, 255));
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            row_accessor<unsigned char> rows(expected.bits(), unsigned(expected.width()),
+                                             unsigned(expected.height()), expected.bytesPerLine());
+            other.vector->paint(&painter, rows, t2, clip2);
+        }
+        EXPECT_EQ(again, expected);
+    } else {
+        EXPECT_EQ(again, v.fresh(size, t2, clip2)) << "pixel for pixel what a fresh paint gives";
+    }
+    // And the picture kept after the change serves the next paint.
+    QImage third(size, QImage::Format_ARGB32_Premultiplied);
+    KeptPictureView::paintInto(v.view.vector, third, t2, clip2);
+    EXPECT_EQ(third, v.fresh(size, t2, clip2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptScenePicture,
+    ::testing::Values(KeptCase{"Nothing", KeptChange::Nothing, RGBA8},
+                      KeptCase{"NothingWide", KeptChange::Nothing, RGBA16},
+                      KeptCase{"Graphic", KeptChange::Graphic, RGBA8},
+                      KeptCase{"Transform", KeptChange::Transform, RGBA8},
+                      KeptCase{"TransformWide", KeptChange::Transform, RGBA16},
+                      KeptCase{"Size", KeptChange::Size, RGBA8}, KeptCase{"Clip", KeptChange::Clip, RGBA8},
+                      KeptCase{"Pixels", KeptChange::Pixels, RGBA8}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+TEST(KeptScenePicture, ASmallGraphicKeepsNothingAndRendersEachPaint)
+{
+    KeptPictureView v(RGBA8);
+    v.publish(scatteredSquares(30, 3));
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 2; ++i)
+        KeptPictureView::paintInto(v.view.vector, image, trans_affine(), bounds_d(0, 0, 400, 300));
+    EXPECT_EQ(v.view.vector->renderCount(), 2);
+    EXPECT_EQ(v.view.vector->reuseCount(), 0);
+}
+
 // Scenes of wider or narrower pixels render into a buffer of their own
 // layout: a 16-bit renderer must never write into the view's 4-byte rows.
 struct FormatCase
