@@ -1,6 +1,9 @@
 #include "viewport_test_support.h"
 
+#include "support/event_loop.h"
+
 #include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/evaluation_pool.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
@@ -17,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -542,6 +546,78 @@ TEST(KeptScenePicture, ASmallGraphicKeepsNothingAndRendersEachPaint)
         KeptPictureView::paintInto(v.view.vector, image, trans_affine(), bounds_d(0, 0, 400, 300));
     EXPECT_EQ(v.view.vector->renderCount(), 2);
     EXPECT_EQ(v.view.vector->reuseCount(), 0);
+}
+
+// A vector scene whose pass publishes a copy of the graphic it holds.
+class PublishingVectorScene : public VectorScene
+{
+public:
+    void processLayers(SceneCache* cache, const EvaluationContext&) const override
+    {
+        cache->setData(1, new Graphic(held), true, 0);
+    }
+    Graphic held;
+};
+
+TEST(KeptScenePicture, AVeryLargeGraphicRendersOnAWorkerAndItsPictureIsThenShown)
+{
+    PublishingVectorScene scene;
+    scene.initGraph(400, 300, RGBA8);
+    scene.held = scatteredSquares(300, 5);
+    std::unique_ptr<NodeCache> owner(scene.createCache(nullptr));
+    auto* sceneCache = dynamic_cast<SceneCache*>(owner.get());
+    ASSERT_NE(sceneCache, nullptr);
+    QThread thread;
+    EvaluationPool pool;
+    pool.moveToThread(&thread);
+    thread.start();
+    CacheController controller;
+    controller.setEvaluationPool(&pool);
+    controller.setCache(sceneCache);
+    ASSERT_TRUE(test::spinUntil([&] { return controller.cacheData().data() && !controller.isEvaluating(); }));
+    ASSERT_NE(controller.sharedGraphicOutput(), nullptr);
+
+    TwoSceneLayers view;
+    view.c.setCache(sceneCache, GraphAddress());
+    ViewportController::installCacheController(&controller);
+    // Every graphic is very large here.
+    view.vector->setLargeGraphicSizes(1, 1);
+    const trans_affine t(1.25, 0, 0, 1.25, 30, 20);
+    const bounds_d whole(0, 0, 800, 600);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    KeptPictureView::paintInto(view.vector, image, t, whole);
+    EXPECT_TRUE(view.vector->isRenderingInBackground());
+    EXPECT_EQ(view.vector->renderCount(), 1);
+    // Asking again while it renders starts nothing more.
+    KeptPictureView::paintInto(view.vector, image, t, whole);
+    EXPECT_EQ(view.vector->renderCount(), 1);
+
+    test::LayerEventRecorder redraws;
+    view.vector->addEventListener(&redraws, QByteArrayLiteral("test"));
+    ASSERT_TRUE(test::spinUntil([&] { return !view.vector->isRenderingInBackground(); }));
+    view.vector->removeEventListener(&redraws);
+    EXPECT_TRUE(std::any_of(redraws.events.begin(), redraws.events.end(),
+                            [](const test::LayerEvent& e) { return e.code == RedrawRequested; }))
+        << "the finished render asks for a redraw";
+    KeptPictureView::paintInto(view.vector, image, t, whole);
+    EXPECT_EQ(view.vector->renderCount(), 1);
+    EXPECT_EQ(view.vector->reuseCount(), 1);
+
+    TwoSceneLayers fresh;
+    fresh.c.setCache(sceneCache, GraphAddress());
+    fresh.vector->setLargeGraphicSizes(std::size_t(-1), std::size_t(-1));
+    QImage expected(800, 600, QImage::Format_ARGB32_Premultiplied);
+    KeptPictureView::paintInto(fresh.vector, expected, t, whole);
+    EXPECT_EQ(image, expected) << "pixel for pixel what a paint on this thread gives";
+
+    ViewportController::installCacheController(nullptr);
+    view.c.setCache(nullptr, GraphAddress());
+    fresh.c.setCache(nullptr, GraphAddress());
+    controller.setCache(nullptr);
+    pool.cancelAllJobs();
+    pool.waitForIdle();
+    thread.quit();
+    thread.wait();
 }
 
 // Scenes of wider or narrower pixels render into a buffer of their own
