@@ -143,12 +143,19 @@ void BM_GraphicSceneLayerPaint(benchmark::State& state)
     // The host's painter outlives one paint of every layer; only the
     // layer's own work is timed.
     QPainter painter(&image);
+    // Rendered at every paint, as an edit has it; `kept` 1 paints the same
+    // output again, which copies the pixels the first paint kept.
+    const bool kept = state.range(2) != 0;
+    if (!kept)
+        view.layer->setLargeGraphicSizes(std::size_t(-1), std::size_t(-1));
     for (auto _ : state)
         view.layer->paint(&painter, rows, t, clipFor(dirty));
     state.counters["scale"] = scale;
+    state.counters["renders"] = view.layer->renderCount();
 }
 BENCHMARK(BM_GraphicSceneLayerPaint)
-    ->ArgsProduct({{1, 10, 80}, {0, 1}})
+    ->ArgsProduct({{1, 10, 80}, {0, 1}, {0, 1}})
+    ->ArgNames({"scale", "dirty", "kept"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_RenderPreAlone(benchmark::State& state)
