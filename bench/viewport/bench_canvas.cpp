@@ -132,11 +132,14 @@ void BM_CanvasFullFrame(benchmark::State& state)
         state.SkipWithError("the canvas painted nothing");
         return;
     }
+    int i = 0;
     krel::bench::timeFrames(state, [&] {
         v.c()->updateViewport(krel::bounds_i());
-        // A 1-pixel shift and back: nothing cached survives a fractional pan.
+        // A fractional shift and back: nothing cached survives a fractional
+        // pan, and a shift of its own each frame leaves the scene layer no
+        // picture of the same view to copy back.
         const krel::point_d o = v.c()->offset();
-        v.c()->setOffset(krel::point_d(o.x + 0.5 / v.c()->scale(), o.y));
+        v.c()->setOffset(krel::point_d(o.x + ((i++ % 2) ? 0.5 : 0.25) / v.c()->scale(), o.y));
         v.canvas->repaint();
         v.c()->setOffset(o);
     });

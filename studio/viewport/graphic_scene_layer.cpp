@@ -414,6 +414,11 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
 
     if (keep && !area.isEmpty()) {
         asked.area = area;
+        // The last picture's lists take the new one: a view's worth of
+        // fresh memory on every paint would cost more than copying it.
+        asked.before = std::move(d->kept.before);
+        asked.after = std::move(d->kept.after);
+        d->kept = Kept();
         copyOut(rows, area, asked.before);
     }
     ++d->renders;

@@ -37,8 +37,8 @@ public:
     // The sizes (graphics and spans of the whole hierarchy) from which the
     // layer keeps its pixels between paints, and from which it renders on a
     // worker.
-    static constexpr std::size_t DefaultKeepSize = 20000;
-    static constexpr std::size_t DefaultWorkerSize = 200000;
+    static constexpr std::size_t DefaultKeepSize = 100000;
+    static constexpr std::size_t DefaultWorkerSize = 400000;
 
     explicit GraphicSceneLayer(QObject* parent = nullptr);
     ~GraphicSceneLayer() override;
