@@ -143,11 +143,11 @@ void BM_GraphicSceneLayerPaint(benchmark::State& state)
     // The host's painter outlives one paint of every layer; only the
     // layer's own work is timed.
     QPainter painter(&image);
-    // Rendered at every paint, as an edit has it; `kept` 1 paints the same
-    // output again, which copies the pixels the first paint kept.
+    // Rendered at every paint, as an edit has it; `kept` 1 keeps the
+    // pictures of this scene as of a large one, and painting the same output
+    // again copies the pixels the first paint kept.
     const bool kept = state.range(2) != 0;
-    if (!kept)
-        view.layer->setLargeGraphicSizes(std::size_t(-1), std::size_t(-1));
+    view.layer->setLargeGraphicSizes(kept ? 1 : std::size_t(-1), std::size_t(-1));
     for (auto _ : state)
         view.layer->paint(&painter, rows, t, clipFor(dirty));
     state.counters["scale"] = scale;
