@@ -159,6 +159,48 @@ bool sameAs(const row_accessor<unsigned char>& rows, const QRect& area, const st
     return true;
 }
 
+// The clip's whole pixels within the rows, not widened.
+QRect clipPixels(const bounds_d& rect, const row_accessor<unsigned char>& rows)
+{
+    const QRect all(0, 0, int(rows.width()), int(rows.height()));
+    if (!(rect.x1 < rect.x2) || !(rect.y1 < rect.y2))
+        return QRect();
+    const double limit = 1e9;
+    const int x0 = int(std::max(-limit, std::floor(rect.x1)));
+    const int y0 = int(std::max(-limit, std::floor(rect.y1)));
+    const int x1 = int(std::min(limit, std::ceil(rect.x2)));
+    const int y1 = int(std::min(limit, std::ceil(rect.y2)));
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & all;
+}
+
+// `part` of the rows against, or from, the same part of pixels kept over
+// `whole`, row after row.
+bool samePart(const row_accessor<unsigned char>& rows, const QRect& part, const QRect& whole,
+              const std::vector<unsigned char>& kept)
+{
+    const std::size_t line = std::size_t(whole.width()) * 4;
+    if (!whole.contains(part) || kept.size() != line * std::size_t(whole.height()))
+        return false;
+    const std::size_t bytes = std::size_t(part.width()) * 4;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const unsigned char* from
+            = kept.data() + line * std::size_t(y - whole.y()) + std::size_t(part.x() - whole.x()) * 4;
+        if (std::memcmp(from, rows.row_ptr(y) + std::size_t(part.x()) * 4, bytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+void copyPart(row_accessor<unsigned char>& rows, const QRect& part, const QRect& whole,
+              const std::vector<unsigned char>& kept)
+{
+    const std::size_t line = std::size_t(whole.width()) * 4;
+    const std::size_t bytes = std::size_t(part.width()) * 4;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::memcpy(rows.row_ptr(y) + std::size_t(part.x()) * 4,
+                    kept.data() + line * std::size_t(y - whole.y()) + std::size_t(part.x() - whole.x()) * 4, bytes);
+}
+
 bool sameTransform(const trans_affine& a, const trans_affine& b)
 {
     return a.sx == b.sx && a.shy == b.shy && a.shx == b.shx && a.sy == b.sy && a.tx == b.tx && a.ty == b.ty;
@@ -386,6 +428,18 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     Kept whole = asked;
     whole.clip = everything;
     whole.area = QRect(0, 0, int(rows.width()), int(rows.height()));
+    const bool onWorker = d->measuredSize >= d->workerFrom && shared.get() == graphic;
+    if (onWorker && d->kept.sameRequest(whole) && d->kept.area == whole.area && !sameClip(rect, everything)) {
+        // Part of a view a worker rendered whole: rendering the part here
+        // would cost as much as the whole, so the whole render's pixels of
+        // the part are shown where the rows under them are as they were.
+        const QRect part = clipPixels(rect, rows);
+        if (!part.isEmpty() && samePart(rows, part, d->kept.area, d->kept.before)) {
+            copyPart(rows, part, d->kept.area, d->kept.after);
+            ++d->reuses;
+            return;
+        }
+    }
     const bool triedOnWorker = d->kept.sameRequest(whole);
     if (d->measuredSize >= d->workerFrom && shared.get() == graphic && !area.isEmpty() && !triedOnWorker) {
         const bool asking = (d->running && d->running->result.sameRequest(whole))

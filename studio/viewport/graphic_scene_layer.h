@@ -13,8 +13,10 @@
 // of the global thread pool, from the cache controller's shared output copy
 // into a copy of the buffer; the paint that asked shows the scene's fill
 // until the render is done, which then asks for a redraw of the whole
-// layer. At most one such render runs; a request made meanwhile waits for
-// it, and only the latest one is kept.
+// layer; a later paint of a part of that view takes the part's pixels from
+// it. At most one such render runs; a request made meanwhile waits for it,
+// and only the latest one is kept. A render cannot be stopped once begun:
+// it ends on its own, holding the output copy it reads until then.
 //
 // Threading: GUI thread only; the worker reads only the shared output copy
 // and writes only its own buffer.

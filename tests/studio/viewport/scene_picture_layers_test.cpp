@@ -610,6 +610,15 @@ TEST(KeptScenePicture, AVeryLargeGraphicRendersOnAWorkerAndItsPictureIsThenShown
     KeptPictureView::paintInto(fresh.vector, expected, t, whole);
     EXPECT_EQ(image, expected) << "pixel for pixel what a paint on this thread gives";
 
+    // A part of the view asked again shows the worker's pixels of that part
+    // without rendering.
+    const bounds_d part(100, 80, 500, 400);
+    QImage again(800, 600, QImage::Format_ARGB32_Premultiplied);
+    KeptPictureView::paintInto(view.vector, again, t, part);
+    EXPECT_EQ(view.vector->renderCount(), 1);
+    EXPECT_EQ(view.vector->reuseCount(), 2);
+    EXPECT_EQ(again.copy(100, 80, 400, 320), expected.copy(100, 80, 400, 320));
+
     ViewportController::installCacheController(nullptr);
     view.c.setCache(nullptr, GraphAddress());
     fresh.c.setCache(nullptr, GraphAddress());
