@@ -192,6 +192,7 @@ void UndoManager::push(Undo* undo)
         d->group->addToGroup(undo);
         return;
     }
+    emit aboutToRecord();
     d->dropPending();
     undo->setSelection(d->storedSelection);
     d->storedSelection = SelectionSet();
@@ -224,6 +225,7 @@ void UndoManager::push(const QList<Node*>& nodes, const QString& name)
             ordered.append(node);
     const bool opened = !d->group;
     if (opened) {
+        emit aboutToRecord();
         d->dropPending();
         d->group = new UndoGroup(name);
     }
@@ -237,10 +239,12 @@ void UndoManager::startGroup(const QString& name)
 {
     // Groups do not nest: an open group is closed onto the stack first, so
     // the edits it already recorded stay undoable.
-    if (d->group)
+    if (d->group) {
         endGroup();
-    else
+    } else {
+        emit aboutToRecord();
         d->dropPending();
+    }
     d->group = new UndoGroup(name);
 }
 
@@ -267,6 +271,8 @@ void UndoManager::endGroup()
 
 void UndoManager::startCapture(Undo* undo)
 {
+    if (!d->group)
+        emit aboutToRecord();
     storeSelection();
     if (d->group) {
         d->group->startCapture(undo);

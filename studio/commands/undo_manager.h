@@ -92,6 +92,11 @@ signals:
     // open (a drawing whose record is pushed when it completes) finishes
     // first, so the step taken is that edit's and not the one before it.
     void aboutToStep();
+    // Sent as a new edit begins, before its record reaches the stack (a
+    // push, or the first group or capture opened): an edit still open
+    // finishes first, so its record comes before the new one and an undo
+    // takes the newest edit away.
+    void aboutToRecord();
     void graphChanged(krel::GraphPtr graph);
     void addedToStack(krel::UndoPtr undo);
     // Declared for listeners; nothing emits it.

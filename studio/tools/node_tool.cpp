@@ -78,6 +78,7 @@ struct NodeTool::Impl
     std::vector<std::unique_ptr<RenderNodeUndo>> renderRecords;
     // While a drawing is unrecorded: an undo or redo completes it first.
     QMetaObject::Connection stepping;
+    QMetaObject::Connection recording;
 };
 
 NodeTool::NodeTool(const QByteArray& toolId, const QByteArray& nodeType, unsigned int stepCount)
@@ -150,8 +151,10 @@ Node* NodeTool::createNode(Node* appendTo, const Values& values)
     }
     d->nodes.append(node);
     d->unrecorded.append(node);
-    if (undo && !d->stepping)
+    if (undo && !d->stepping) {
         d->stepping = connect(undo, &UndoManager::aboutToStep, this, &NodeTool::finishBeforeStep);
+        d->recording = connect(undo, &UndoManager::aboutToRecord, this, &NodeTool::finishBeforeStep);
+    }
     node->setParameterValues(values);
     const int options = GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer;
     std::unique_ptr<RenderNodeUndo> renderRecord;
@@ -294,6 +297,8 @@ void NodeTool::complete()
 {
     disconnect(d->stepping);
     d->stepping = {};
+    disconnect(d->recording);
+    d->recording = {};
     if (!d->nodes.isEmpty()) {
         d->lastValues = d->nodes.last()->parameterValues();
         QList<Node*> selected;
@@ -359,11 +364,17 @@ void NodeTool::selectionChanged()
 // this the undo would take away the step before the drawing, and the
 // drawing's own record, pushed when it completes, would then drop that
 // step from the redo list for good. The drawing completes as Escape
-// completes it, so the undo takes the drawing away.
+// completes it, so the undo takes the drawing away. Another edit begun
+// meanwhile (a layer added from a menu, a value typed in a panel)
+// completes it too: pushed later, the drawing's record would land on top
+// of that edit, and an undo would take the drawing away first and then
+// that edit's record, from a scene the drawing no longer holds.
 void NodeTool::finishBeforeStep()
 {
     disconnect(d->stepping);
     d->stepping = {};
+    disconnect(d->recording);
+    d->recording = {};
     if (d->unrecorded.isEmpty())
         return;
     complete();

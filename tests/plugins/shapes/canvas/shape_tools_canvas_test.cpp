@@ -35,6 +35,7 @@
 
 #include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
+#include "studio/commands/create_node_undo.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
 #include "studio/core/localization.h"
@@ -897,6 +898,68 @@ TEST_F(ShapeToolsCanvas, AnUndoDuringARunCompletesItAndTakesItAway)
     ASSERT_EQ(nodesOfKind(StarNode::IdType).size(), 1);
     EXPECT_DOUBLE_EQ(value(nodesOfKind(StarNode::IdType).first(), 7), 90.0) << "the star as it was drawn";
     EXPECT_EQ(nodesOfKind(RectangleNode::IdType).size(), 1);
+}
+
+// Another edit made while a star still waits for its point radius (a
+// layer added as the Layer menu adds one, a value changed as a panel
+// changes it) is newer than the star: the first undo takes that edit away
+// and leaves the star, the second takes the star, and redo gives both
+// back in their order.
+TEST_F(ShapeToolsCanvas, AnEditDuringARunIsUndoneBeforeTheRun)
+{
+    for (int edit = 0; edit < 2; ++edit) {
+        SCOPED_TRACE(edit == 0 ? "a new layer" : "a captured value");
+        NodeTool* tool = useTool(RectangleTool::TypeName);
+        ASSERT_NE(tool, nullptr);
+        drag(O, O + QPoint(40, 30));
+        const QList<Node*> rectangles = nodesOfKind(RectangleNode::IdType);
+        ASSERT_FALSE(rectangles.isEmpty());
+        Node* rectangle = rectangles.last();
+        const double width = value(rectangle, RectangleNode::WidthParameter);
+        const int layers = m_scene->rootLayers().size();
+        const int index = UndoManager::current()->index();
+        const int stars = nodesOfKind(StarNode::IdType).size();
+
+        NodeTool* starTool = useTool(StarTool::TypeName);
+        ASSERT_NE(starTool, nullptr);
+        drag(Q, Q + QPoint(30, 40));
+        hover(Q + QPoint(-90, 0));
+        ASSERT_EQ(starTool->currentStep(), 1) << "the run waits for the point radius";
+
+        UndoManager* undo = UndoManager::current();
+        if (edit == 0) {
+            Layer* layer = m_scene->createLayer(nullptr);
+            ASSERT_NE(layer, nullptr);
+            layer->setName(QStringLiteral("New Layer"));
+            undo->push(new CreateNodeUndo(layer, false));
+        } else {
+            undo->startParameterCapture(rectangle);
+            rectangle->setParameterValue(RectangleNode::WidthParameter, width + 25.0);
+            undo->endCapture();
+        }
+        settle();
+        EXPECT_EQ(starTool->currentStep(), 0) << "the run completed before the edit";
+        ASSERT_EQ(nodesOfKind(StarNode::IdType).size(), stars + 1);
+        EXPECT_EQ(undo->index(), index + 2) << "the star, then the edit";
+
+        undo->undo();
+        settle();
+        EXPECT_EQ(nodesOfKind(StarNode::IdType).size(), stars + 1) << "the star stays";
+        EXPECT_EQ(m_scene->rootLayers().size(), layers + 1) << "the star's layer stays, the new one goes";
+        EXPECT_DOUBLE_EQ(value(rectangle, RectangleNode::WidthParameter), width);
+
+        undo->undo();
+        settle();
+        EXPECT_EQ(nodesOfKind(StarNode::IdType).size(), stars);
+        EXPECT_EQ(m_scene->rootLayers().size(), layers);
+
+        undo->redo();
+        undo->redo();
+        settle();
+        EXPECT_EQ(nodesOfKind(StarNode::IdType).size(), stars + 1);
+        EXPECT_EQ(m_scene->rootLayers().size(), layers + (edit == 0 ? 2 : 1));
+        EXPECT_DOUBLE_EQ(value(rectangle, RectangleNode::WidthParameter), edit == 0 ? width : width + 25.0);
+    }
 }
 
 TEST_F(ShapeToolsCanvas, TorusThicknessIsTwiceTheDistanceFromTheFirstCircle)
