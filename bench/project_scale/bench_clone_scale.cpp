@@ -142,11 +142,14 @@ void BM_LinearCloneShown(benchmark::State& state)
     }
     closeProject();
 }
+// The copies are an unnamed argument, so that the checked build's smoke
+// run, which takes the smallest row of a family of numbered rows, runs only
+// the first one.
 BENCHMARK(BM_LinearCloneShown)
+    ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
-    ->ArgName("copies")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
