@@ -142,9 +142,7 @@ void BM_LinearCloneShown(benchmark::State& state)
     }
     closeProject();
 }
-// The copies are an unnamed argument, so that the checked build's smoke
-// run, which takes the smallest row of a family of numbered rows, runs only
-// the first one.
+// The checked build's smoke run takes the smallest row, a thousand copies.
 BENCHMARK(BM_LinearCloneShown)
     ->Arg(1000)
     ->Arg(10000)
