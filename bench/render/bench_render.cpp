@@ -333,4 +333,122 @@ void BM_FillScattered_Cairo(benchmark::State& state)
 BENCHMARK(BM_FillScattered_Cairo)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 #endif
 
+// The same scattered placement for any shape, filled or stroked: 2000 renders
+// per iteration, each at its own sub-pixel position, so no render lands on
+// whole pixels by chance and the fixed cost of a render shows beside the
+// peers' per-call cost. Arguments: stroke (0 fill, 1 stroke), shape, size.
+void scatteredArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"stroke", "shape", "px"});
+    for (int kind : {0, 3})
+        for (int size : {8, 32})
+            b->Args({1, kind, size});
+    for (int size : {8, 32})
+        b->Args({0, 1, size});
+    b->Unit(benchmark::kMillisecond);
+}
+
+trans_affine scatteredPlacement(int kind, double size, const point_d& corner)
+{
+    trans_affine m = trans_affine::scaling(size);
+    if (kind == 1)
+        m = m * trans_affine::rotation(0.5);
+    return m * trans_affine::translation(corner.x + size / 2, corner.y + size / 2);
+}
+
+void BM_Scattered_Ours(benchmark::State& state)
+{
+    const bool stroke = state.range(0) != 0;
+    const int kind = int(state.range(1));
+    const double size = double(state.range(2));
+    Graphic g = toGraphic(makeShape(kind));
+    paint(g, stroke);
+    const std::vector<point_d> corners = scatteredCorners(size);
+    std::vector<trans_affine> placements;
+    for (const point_d& c : corners)
+        placements.push_back(scatteredPlacement(kind, size, c));
+    std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
+    row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
+    GraphicRenderer r;
+    for (auto _ : state) {
+        for (const trans_affine& m : placements)
+            r.render_pre(rows, &g, m, bounds_d());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Scattered_QPainter(benchmark::State& state)
+{
+    const bool stroke = state.range(0) != 0;
+    const int kind = int(state.range(1));
+    const double size = double(state.range(2));
+    const Shape shape = makeShape(kind);
+    std::vector<QPainterPath> paths;
+    for (const point_d& c : scatteredCorners(size))
+        paths.push_back(toPainterPath(shape, scatteredPlacement(kind, size, c)));
+    QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor::fromRgbF(0.1, 0.2, 0.8), 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const QBrush brush(QColor::fromRgbF(0.8, 0.1, 0.1, 0.8));
+    for (auto _ : state) {
+        for (const QPainterPath& path : paths) {
+            if (stroke)
+                painter.strokePath(path, pen);
+            else
+                painter.fillPath(path, brush);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Scattered_Ours)->Apply(scatteredArgs);
+BENCHMARK(BM_Scattered_QPainter)->Apply(scatteredArgs);
+
+#ifdef KREL_BENCH_CAIRO
+void BM_Scattered_Cairo(benchmark::State& state)
+{
+    const bool stroke = state.range(0) != 0;
+    const int kind = int(state.range(1));
+    const double size = double(state.range(2));
+    const Shape shape = makeShape(kind);
+    std::vector<trans_affine> placements;
+    for (const point_d& c : scatteredCorners(size))
+        placements.push_back(scatteredPlacement(kind, size, c));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
+    cairo_t* cr = cairo_create(surface);
+    for (auto _ : state) {
+        for (const trans_affine& m : placements) {
+            point_d p = m.map(shape.start);
+            cairo_move_to(cr, p.x, p.y);
+            for (const Piece& piece : shape.pieces) {
+                const point_d to = m.map(piece.to);
+                if (piece.curve) {
+                    const point_d a = m.map(piece.c1);
+                    const point_d b = m.map(piece.c2);
+                    cairo_curve_to(cr, a.x, a.y, b.x, b.y, to.x, to.y);
+                } else {
+                    cairo_line_to(cr, to.x, to.y);
+                }
+            }
+            cairo_close_path(cr);
+            if (stroke) {
+                cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
+                cairo_set_line_width(cr, 2.0);
+                cairo_stroke(cr);
+            } else {
+                cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.8);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_fill(cr);
+            }
+        }
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_Scattered_Cairo)->Apply(scatteredArgs);
+#endif
+
 } // namespace bench_render
