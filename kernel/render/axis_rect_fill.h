@@ -299,6 +299,23 @@ void blendSolidRowRuns(Base& base, int x, int y, int end, const unsigned* runs, 
         base.ren().blend_solid_row_runs(x, y1, unsigned(y2 - y1 + 1), clipped, clippedEnds / 2, color, covers);
 }
 
+// Has the pixel format touch the first and last pixel of each row of a
+// box (clipped to the renderer's clip box) before it is blended
+// (SpanPixfmt::touch_row_ends). A box of more rows pays for its waits over
+// many more pixels, and what was touched first could leave the cache
+// before its turn.
+template <class Base>
+void touchRowEnds(Base& base, int x1, int y1, int x2, int y2)
+{
+    x1 = std::max(x1, base.xmin());
+    y1 = std::max(y1, base.ymin());
+    x2 = std::min(x2, base.xmax());
+    y2 = std::min(y2, base.ymax());
+    constexpr int MaxRows = 64;
+    if (x1 <= x2 && y1 <= y2 && y2 - y1 < MaxRows)
+        base.ren().touch_row_ends(x1, x2, y1, y2);
+}
+
 // Working storage of fillAxisRect, kept between fills.
 struct AxisRectScratch {
     std::vector<agg::int8u> covers;
@@ -438,6 +455,15 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
     }
     if (n == 0)
         return;
+    // The blends read the partly covered pixels along the edges: those at
+    // the two ends of each row are touched ahead.
+    int rowTop = e[0].yt;
+    int rowBottom = e[0].yb;
+    for (int k = 1; k < n; ++k) {
+        rowTop = std::min(rowTop, e[k].yt);
+        rowBottom = std::max(rowBottom, e[k].yb);
+    }
+    touchRowEnds(base, px1, rowTop >> shift, px2, (rowBottom - 1) >> shift);
     const unsigned width = unsigned(px2 - px1 + 1);
     std::vector<agg::int8u>& coverStore = scratch.covers;
     if (coverStore.size() < width)

@@ -141,6 +141,24 @@ public:
         }
     }
 
+    // Reads a byte of pixel x1 and one of pixel x2 on each of the rows
+    // y1..y2 (inside the buffer) before those rows are blended. A small
+    // shape's rows are a page of memory apart, and a blend that finds them
+    // out of the cache waits for each row in turn; loads that nothing waits
+    // on let those waits overlap. (A prefetch hint does not do it: one for
+    // a page the translation cache lacks may be dropped.) Nothing is
+    // written.
+    void touch_row_ends(int x1, int x2, int y1, int y2)
+    {
+        const auto* first = reinterpret_cast<const volatile std::uint8_t*>(this->pix_value_ptr(x1, y1, 1));
+        const std::ptrdiff_t last = rowBytes(x2, y1, 1) - rowBytes(x1, y1, 1);
+        const std::ptrdiff_t stride = y2 > y1 ? rowBytes(x1, y1 + 1, 1) - rowBytes(x1, y1, 1) : 0;
+        unsigned sink = 0;
+        for (int y = y1; y <= y2; ++y, first += stride)
+            sink += first[0] + first[last];
+        asm volatile("" ::"r"(sink));
+    }
+
 private:
     std::uint8_t* rowBytes(int x, int y, unsigned len)
     {
