@@ -159,6 +159,22 @@ public:
         asm volatile("" ::"r"(sink));
     }
 
+    // touch_row_ends for a shape whose rows are read all along, as a
+    // rasterised one's are: a byte of every cache line of the pixels
+    // x1..x2 on each of the rows y1..y2 (inside the buffer).
+    void touch_rows(int x1, int x2, int y1, int y2)
+    {
+        unsigned sink = 0;
+        for (int y = y1; y <= y2; ++y) {
+            const auto* first = reinterpret_cast<const volatile std::uint8_t*>(this->pix_value_ptr(x1, y, 1));
+            const auto* last = reinterpret_cast<const volatile std::uint8_t*>(this->pix_value_ptr(x2, y, 1));
+            for (const volatile std::uint8_t* p = first; p < last; p += 64)
+                sink += *p;
+            sink += *last;
+        }
+        asm volatile("" ::"r"(sink));
+    }
+
 private:
     std::uint8_t* rowBytes(int x, int y, unsigned len)
     {

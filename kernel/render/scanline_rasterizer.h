@@ -626,7 +626,24 @@ template <class Clip, class Cell, class Scanline, class BaseRenderer, class Colo
 void renderSolidScanlines(ScanlineRasterizer<Clip, Cell>& ras, Scanline& sl, BaseRenderer& base, const ColorT& color)
 {
     const typename BaseRenderer::color_type c = color;
-    if (ras.rewind_scanlines() && ras.sweepDenseRuns([&](int y, int x, unsigned len, const agg::int8u* covers) {
+    if (!ras.rewind_scanlines())
+        return;
+    // A small shape's rows are read ahead (SpanPixfmt::touch_rows): a box
+    // of at most 64 rows and 256 cache lines. A larger one pays for its
+    // waits over many more pixels.
+    {
+        constexpr int MaxRows = 64;
+        constexpr int MaxLines = 256;
+        const int x1 = std::max(ras.min_x(), base.xmin());
+        const int x2 = std::min(ras.max_x(), base.xmax());
+        const int y1 = std::max(ras.min_y(), base.ymin());
+        const int y2 = std::min(ras.max_y(), base.ymax());
+        constexpr int pixelBytes = int(sizeof(typename BaseRenderer::pixfmt_type::pixel_type));
+        if (x1 <= x2 && y1 <= y2 && y2 - y1 < MaxRows &&
+            (y2 - y1 + 1) * ((x2 - x1) * pixelBytes / 64 + 2) <= MaxLines)
+            base.ren().touch_rows(x1, x2, y1, y2);
+    }
+    if (ras.sweepDenseRuns([&](int y, int x, unsigned len, const agg::int8u* covers) {
             base.blend_solid_hspan(x, y, len, c, covers);
         }))
         return;
