@@ -2,6 +2,7 @@
 
 #include "studio/document/scene.h"
 #include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/graphic_size.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/event_code.h"
@@ -92,24 +93,6 @@ void renderGraphic(GraphicRenderer& renderer, row_accessor<unsigned char>& rows,
     convertViewRows(rows, own, x0, y0, true);
     renderer.render_pre(own, graphic, transform * trans_affine::translation(-x0, -y0), bounds_d(0, 0, w, h));
     convertViewRows(rows, own, x0, y0, false);
-}
-
-// Graphics and spans of the whole hierarchy, walked without recursion (a
-// tree can be thousands deep).
-std::size_t graphicSize(const Graphic& root)
-{
-    std::size_t size = 0;
-    std::vector<const Graphic*> open {&root};
-    while (!open.empty()) {
-        const Graphic* g = open.back();
-        open.pop_back();
-        size += 1;
-        for (const Segment& segment : g->segments)
-            size += segment.spanCount();
-        for (const Graphic& child : g->children)
-            open.push_back(&child);
-    }
-    return size;
 }
 
 // The pixels a paint over `rect` can change, a pixel wider on each side
@@ -399,7 +382,7 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     if (d->measured != graphic || d->measuredSerial != serial) {
         d->measured = graphic;
         d->measuredSerial = serial;
-        d->measuredSize = graphicSize(*graphic);
+        d->measuredSize = graphicHierarchySize(*graphic);
     }
     const bool keep = d->measuredSize >= d->keepFrom;
     Kept asked;

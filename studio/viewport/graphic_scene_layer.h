@@ -21,6 +21,7 @@
 // Threading: GUI thread only; the worker reads only the shared output copy
 // and writes only its own buffer.
 
+#include "studio/evaluation/graphic_size.h"
 #include "studio/viewport/viewport_layer.h"
 
 #include <cstddef>
@@ -40,7 +41,7 @@ public:
     // layer keeps its pixels between paints, and from which it renders on a
     // worker.
     static constexpr std::size_t DefaultKeepSize = 100000;
-    static constexpr std::size_t DefaultWorkerSize = 400000;
+    static constexpr std::size_t DefaultWorkerSize = WorkerGraphicSize;
 
     explicit GraphicSceneLayer(QObject* parent = nullptr);
     ~GraphicSceneLayer() override;
