@@ -176,16 +176,28 @@ Raster* convertToRGBA8(const Raster& source)
     return target;
 }
 
-Raster* renderGraphicOutput(NodeCache* cache, const bounds_base<double>& bounds, PixelFormat format)
+GraphicOutputPage graphicOutputPage(NodeCache* cache)
 {
-    auto* graphic = cache ? static_cast<Graphic*>(cache->defaultOutputData(0)) : nullptr;
+    GraphicOutputPage page;
     auto* sceneCache = dynamic_cast<SceneCache*>(cache);
-    Scene* scene = sceneCache ? sceneCache->scene() : nullptr;
+    if (Scene* scene = sceneCache ? sceneCache->scene() : nullptr) {
+        page.scene = true;
+        page.bounds = scene->bounds();
+        page.offset = scene->offset();
+        page.opaque = !scene->isTransparent();
+        page.background = scene->backgroundColor();
+    }
+    return page;
+}
+
+Raster* renderGraphicOnPage(const GraphicOutputPage& page, Graphic* graphic, const bounds_base<double>& bounds,
+                            PixelFormat format)
+{
     bounds_d S;
     point_d offset;
-    if (scene) {
-        S = scene->bounds();
-        offset = scene->offset();
+    if (page.scene) {
+        S = page.bounds;
+        offset = page.offset;
     } else if (graphic) {
         // A graph that is not a scene has no page: its drawing is the page.
         S = graphic->boundsWithStroke();
@@ -204,8 +216,8 @@ Raster* renderGraphicOutput(NodeCache* cache, const bounds_base<double>& bounds,
     if (!w || !h || !(sw > 0.0) || !(sh > 0.0))
         return nullptr;
     auto* raster = new Raster(w, h, format, Color(0.0, 0.0, 0.0, 0.0, 0.0));
-    if (scene && !scene->isTransparent())
-        raster->fill(scene->backgroundColor());
+    if (page.scene && page.opaque)
+        raster->fill(page.background);
     const double s = std::min((B.x2 - B.x1) / sw, (B.y2 - B.y1) / sh);
     if (!graphic || !std::isfinite(s))
         return raster;
@@ -219,6 +231,12 @@ Raster* renderGraphicOutput(NodeCache* cache, const bounds_base<double>& bounds,
     renderer.setFormat(format);
     renderer.render(raster->buffer(), graphic, m, clip);
     return raster;
+}
+
+Raster* renderGraphicOutput(NodeCache* cache, const bounds_base<double>& bounds, PixelFormat format)
+{
+    auto* graphic = cache ? static_cast<Graphic*>(cache->defaultOutputData(0)) : nullptr;
+    return renderGraphicOnPage(graphicOutputPage(cache), graphic, bounds, format);
 }
 
 Raster* renderCache(NodeCache* cache, const bounds_base<double>& bounds, bool* owned, PixelFormat format)

@@ -13,6 +13,7 @@
 // global thread pool and are joined before they return.
 
 #include "kernel/geometry/primitives.h"
+#include "kernel/raster/color.h"
 #include "kernel/raster/pixel_format.h"
 
 #include <functional>
@@ -22,6 +23,7 @@ class QObject;
 namespace krel {
 
 class CacheManager;
+class Graphic;
 class Node;
 class NodeCache;
 class Raster;
@@ -63,6 +65,22 @@ Raster* renderCache(NodeCache* cache, const bounds_base<double>& bounds, bool* o
 // scene's size when unset), its offset kept, on the scene's background
 // unless it is transparent. Null when the size is not a usable raster size.
 Raster* renderGraphicOutput(NodeCache* cache, const bounds_base<double>& bounds, PixelFormat format);
+
+// What `renderGraphicOutput` reads of the cache besides the graphic, read on
+// the GUI thread so that the drawing itself can happen on any thread.
+struct GraphicOutputPage
+{
+    bool scene = false;
+    bounds_d bounds;
+    point_d offset;
+    bool opaque = false;
+    Color background;
+};
+GraphicOutputPage graphicOutputPage(NodeCache* cache);
+// The drawing of `renderGraphicOutput` from a page read before; any thread,
+// the graphic being one nobody writes meanwhile.
+Raster* renderGraphicOnPage(const GraphicOutputPage& page, Graphic* graphic, const bounds_base<double>& bounds,
+                            PixelFormat format);
 
 // The bounds callers pass for "at the natural size": left and top at the
 // largest double, right and bottom at the lowest.

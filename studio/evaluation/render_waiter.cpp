@@ -5,14 +5,42 @@
 #include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/graph_render_utils.h"
+#include "studio/evaluation/graphic_size.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
 
+#include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 
+#include <QFutureWatcher>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace krel {
+
+namespace {
+
+std::size_t workerGraphicSize = WorkerGraphicSize;
+QThreadPool* workerPool = nullptr;
+
+} // namespace
+
+// A drawing on a worker: it holds what it reads and what it makes, so that
+// a waiter gone meanwhile leaves nothing behind.
+struct RenderWaiter::Drawing
+{
+    std::shared_ptr<const Graphic> graphic;
+    GraphicOutputPage page;
+    bounds_base<double> bounds;
+    PixelFormat format = RGBA8;
+    quint64 serial = 0;
+    std::unique_ptr<Raster> raster;
+};
+
+void RenderWaiter::setLargeGraphicSize(std::size_t workerFrom) { workerGraphicSize = workerFrom; }
+void RenderWaiter::setWorkerPool(QThreadPool* pool) { workerPool = pool; }
 
 RenderWaiter::RenderWaiter(Node* node, const bounds_base<double>& bounds, std::function<void(Raster*)> callback,
                            PixelFormat format)
@@ -120,12 +148,71 @@ void RenderWaiter::renderComplete()
         return;
     m_delivered = true;
     m_cache->acquireFromJob();
+    if (drawOnWorker())
+        return;
     bool owned = false;
     Raster* raster = renderCache(m_cache, m_bounds, &owned, m_format);
     if (m_callback)
         m_callback(raster);
     if (owned)
         delete raster;
+    finish();
+}
+
+bool RenderWaiter::drawOnWorker()
+{
+    if (!m_controller || m_cache->defaultOutputDataType(0) != DataGraphic)
+        return false;
+    // The controller's copy of the output it has just completed: the
+    // graphic the GUI thread would draw, shared and written by nobody.
+    std::shared_ptr<const Graphic> shared = m_controller->sharedGraphicOutput();
+    if (!shared || static_cast<const void*>(shared.get()) != m_controller->cacheData().data()
+        || graphicHierarchySize(*shared) < workerGraphicSize)
+        return false;
+    auto drawing = std::make_shared<Drawing>();
+    drawing->graphic = std::move(shared);
+    drawing->page = graphicOutputPage(m_cache);
+    drawing->bounds = m_bounds;
+    drawing->format = m_format;
+    drawing->serial = m_controller->outputSerial();
+    m_drawing = drawing;
+    if (!m_watcher) {
+        m_watcher = new QFutureWatcher<void>(this);
+        connect(m_watcher, &QFutureWatcher<void>::finished, this, &RenderWaiter::drawingDone);
+    }
+    QThreadPool* pool = workerPool ? workerPool : QThreadPool::globalInstance();
+    m_watcher->setFuture(QtConcurrent::run(pool, [drawing] {
+        drawing->raster.reset(renderGraphicOnPage(drawing->page, const_cast<Graphic*>(drawing->graphic.get()),
+                                                  drawing->bounds, drawing->format));
+        // The output copy may be the last holder's: let it go here.
+        drawing->graphic.reset();
+    }));
+    return true;
+}
+
+void RenderWaiter::drawingDone()
+{
+    std::shared_ptr<Drawing> done = std::move(m_drawing);
+    m_drawing.reset();
+    if (!done || m_cancelled || !m_cache || !m_controller)
+        return;
+    const bool settled = !m_controller->isEvaluating() && !m_cache->isDirty() && !m_cache->isInPass();
+    if (m_controller->outputSerial() != done->serial || !settled) {
+        // The output changed, or is changing, since the copy was taken: its
+        // picture is stale. The completion of the change draws the new
+        // output; one that has already come and gone is drawn now.
+        m_delivered = false;
+        if (settled)
+            renderComplete();
+        return;
+    }
+    if (m_callback)
+        m_callback(done->raster.get());
+    finish();
+}
+
+void RenderWaiter::finish()
+{
     // After the controller has finished handling the completion that
     // brought us here.
     QMetaObject::invokeMethod(

@@ -10,7 +10,11 @@
 // itself.
 //
 // Threading: GUI thread. Results are read only after the cache's pass has
-// ended on this thread.
+// ended on this thread. A very large graphic output of the waiter's own
+// controller is drawn on a worker from the controller's shared output copy,
+// which nobody writes; the raster reaches the callback on the GUI thread,
+// and a drawing of an output that changed meanwhile is dropped for the new
+// output's.
 
 
 #include "kernel/geometry/primitives.h"
@@ -20,9 +24,14 @@
 #include <QObject>
 #include <QUuid>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 
+class QThreadPool;
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace krel {
 
@@ -47,6 +56,13 @@ public:
     static void waitForCache(Node* node, const bounds_base<double>& bounds, std::function<void(Raster*)> callback,
                              PixelFormat format);
 
+    // The size (graphics and spans of the whole hierarchy) from which a
+    // graphic output is drawn on a worker, and the pool the worker comes
+    // from (null: the global pool); for tests and for machines that want
+    // others.
+    static void setLargeGraphicSize(std::size_t workerFrom);
+    static void setWorkerPool(QThreadPool* pool);
+
     bool isCancelled() const { return m_cancelled; }
     NodeCache* cache() const { return m_cache; }
     CacheController* controller() const { return m_controller; }
@@ -66,6 +82,11 @@ private:
     void endOwnPass();
     void releaseCache();
     void pollBorrowed();
+    bool drawOnWorker();
+    void drawingDone();
+    void finish();
+
+    struct Drawing;
 
     bool m_cancelled = false;
     bool m_delivered = false;
@@ -79,6 +100,8 @@ private:
     EvaluationPool* m_pool = nullptr;
     QUuid m_job;
     QTimer* m_poll = nullptr;
+    std::shared_ptr<Drawing> m_drawing;
+    QFutureWatcher<void>* m_watcher = nullptr;
 };
 
 } // namespace krel

@@ -10,6 +10,7 @@
 #include "studio/document/project.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/graph_render_utils.h"
+#include "studio/evaluation/graphic_size.h"
 #include "studio/evaluation/render_waiter.h"
 #include "studio/nodes/graphic_scene.h"
 #include "studio/document/raster_scene.h"
@@ -18,6 +19,10 @@
 #include "kernel/raster/strips.h"
 
 #include <gtest/gtest.h>
+
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <array>
 #include <cstring>
@@ -358,6 +363,113 @@ TEST_F(ProjectRender, ClosingTheProjectCancelsAWaitingRender)
     spinFor(60);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(manager->cacheCount(), 0);
+}
+
+// A vector scene of 200 x 100 with one red layer, drawn as a library icon;
+// the graphic output counts as very large from a size of one, and the
+// worker comes from a pool of one thread that a gate holds shut until the
+// test opens it.
+struct LargeVectorRender : ProjectRender
+{
+    LargeVectorRender()
+    {
+        vector = new GraphicScene();
+        vector->initGraph(200, 100, RGBA8);
+        vector->setIsTransparent(true);
+        layer = vector->createLayer(nullptr);
+        auto* node = new PaintNode(DataGraphic);
+        Raster red(200, 100, RGBA8, Color(1.0, 0.0, 0.0, 0.0, 1.0));
+        node->graphic.addRaster(red, point_d(0, 0));
+        vector->insertNode(node);
+        layer->addNode(node);
+        layer->setRenderNode(node, 1);
+        workers.setMaxThreadCount(1);
+        RenderWaiter::setWorkerPool(&workers);
+    }
+    ~LargeVectorRender() override
+    {
+        gate.release(8);
+        workers.waitForDone();
+        RenderWaiter::setWorkerPool(nullptr);
+        RenderWaiter::setLargeGraphicSize(WorkerGraphicSize);
+        spinUntil([&] { return manager->cacheCount() == 0; });
+        delete vector;
+    }
+    void closeGate()
+    {
+        workers.start(QRunnable::create([this] { gate.acquire(); }));
+        ASSERT_TRUE(spinUntil([&] { return workers.activeThreadCount() == 1; }));
+    }
+    // Renders the icon and keeps its pixels; counts the deliveries.
+    void renderIcon()
+    {
+        GraphRenderUtils().rasterFromNode(vector, bounds_d(0, 0, 96, 96), [this](Raster* r) {
+            ++calls;
+            pixels = r ? QByteArray(reinterpret_cast<const char*>(r->pixelData()), int(r->scanWidth() * r->height()))
+                       : QByteArray();
+        });
+    }
+    // The waiter's cache has its output and no change is pending.
+    bool settled() const
+    {
+        NodeCache* cache = manager->cacheForNode(vector, true, false);
+        return cache && !cache->isDirty() && !cache->isEvaluating() && !cache->isInPass();
+    }
+    // The icon drawn on the GUI thread as it is now.
+    QByteArray drawnHere()
+    {
+        RenderWaiter::setLargeGraphicSize(std::numeric_limits<std::size_t>::max());
+        const int before = calls;
+        renderIcon();
+        spinUntil([&] { return calls == before + 1; });
+        return pixels;
+    }
+
+    GraphicScene* vector = nullptr;
+    Layer* layer = nullptr;
+    QThreadPool workers;
+    QSemaphore gate;
+    int calls = 0;
+    QByteArray pixels;
+};
+
+TEST_F(LargeVectorRender, AVeryLargeGraphicIsDrawnOnAWorkerAsTheGuiThreadDrawsIt)
+{
+    RenderWaiter::setLargeGraphicSize(1);
+    closeGate();
+    renderIcon();
+    ASSERT_TRUE(spinUntil([&] { return settled(); }));
+    // Completed and handed to the worker, which the gate holds.
+    EXPECT_EQ(calls, 0);
+    gate.release();
+    ASSERT_TRUE(spinUntil([&] { return calls == 1; }));
+    const QByteArray fromWorker = pixels;
+    ASSERT_EQ(fromWorker.size(), 96 * 96 * 4);
+    ASSERT_TRUE(spinUntil([&] { return manager->cacheCount() == 0; }));
+    EXPECT_EQ(drawnHere(), fromWorker);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(LargeVectorRender, AChangeWhileTheWorkerDrawsDropsTheStalePicture)
+{
+    const QByteArray opaque = drawnHere();
+    ASSERT_TRUE(spinUntil([&] { return manager->cacheCount() == 0; }));
+    RenderWaiter::setLargeGraphicSize(1);
+    closeGate();
+    calls = 0;
+    renderIcon();
+    ASSERT_TRUE(spinUntil([&] { return settled(); }));
+    layer->setParameterValue(Layer::OpacityParameter, 50.0);
+    NodeCache* cache = manager->cacheForNode(vector, true, false);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_TRUE(cache->isDirty() || cache->isEvaluating());
+    gate.release();
+    ASSERT_TRUE(spinUntil([&] { return calls == 1; }));
+    const QByteArray delivered = pixels;
+    EXPECT_NE(delivered, opaque);
+    ASSERT_TRUE(spinUntil([&] { return manager->cacheCount() == 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(drawnHere(), delivered);
 }
 
 TEST(GraphRenderUtils, WithoutAProjectNothingIsEverDelivered)
