@@ -30,8 +30,6 @@
 
 class QThreadPool;
 class QTimer;
-template <typename T>
-class QFutureWatcher;
 
 namespace krel {
 
@@ -41,6 +39,7 @@ class EvaluationPool;
 class Node;
 class NodeCache;
 class Raster;
+struct RenderWaiterDrawing;
 
 class RenderWaiter : public QObject, public IEventListener
 {
@@ -62,6 +61,8 @@ public:
     // others.
     static void setLargeGraphicSize(std::size_t workerFrom);
     static void setWorkerPool(QThreadPool* pool);
+    // Hands the drawings workers have done to their waiters; GUI thread.
+    static void deliverDrawings();
 
     bool isCancelled() const { return m_cancelled; }
     NodeCache* cache() const { return m_cache; }
@@ -83,10 +84,8 @@ private:
     void releaseCache();
     void pollBorrowed();
     bool drawOnWorker();
-    void drawingDone();
+    void drawingDone(const std::shared_ptr<RenderWaiterDrawing>& done);
     void finish();
-
-    struct Drawing;
 
     bool m_cancelled = false;
     bool m_delivered = false;
@@ -100,8 +99,7 @@ private:
     EvaluationPool* m_pool = nullptr;
     QUuid m_job;
     QTimer* m_poll = nullptr;
-    std::shared_ptr<Drawing> m_drawing;
-    QFutureWatcher<void>* m_watcher = nullptr;
+    std::shared_ptr<RenderWaiterDrawing> m_drawing;
 };
 
 } // namespace krel
