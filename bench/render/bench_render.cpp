@@ -158,27 +158,28 @@ QPainterPath toPainterPath(const Shape& shape, const trans_affine& m)
     return path;
 }
 
-void ours(benchmark::State& state, bool stroke)
+// Each iteration draws the shape once at every placement: one for the
+// rows at a fixed spot, 2000 for the scattered rows.
+void oursAt(benchmark::State& state, bool stroke, int kind, const std::vector<trans_affine>& placements)
 {
-    const int kind = int(state.range(0));
-    const double size = double(state.range(1));
     Graphic g = toGraphic(makeShape(kind));
     paint(g, stroke);
     std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
     row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
     GraphicRenderer r;
-    const trans_affine m = placement(kind, size);
     for (auto _ : state) {
-        r.render_pre(rows, &g, m, bounds_d());
+        for (const trans_affine& m : placements)
+            r.render_pre(rows, &g, m, bounds_d());
         benchmark::ClobberMemory();
     }
 }
 
-void qpainter(benchmark::State& state, bool stroke)
+void qpainterAt(benchmark::State& state, bool stroke, int kind, const std::vector<trans_affine>& placements)
 {
-    const int kind = int(state.range(0));
-    const double size = double(state.range(1));
-    const QPainterPath path = toPainterPath(makeShape(kind), placement(kind, size));
+    const Shape shape = makeShape(kind);
+    std::vector<QPainterPath> paths;
+    for (const trans_affine& m : placements)
+        paths.push_back(toPainterPath(shape, m));
     QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
     image.fill(0);
     QPainter painter(&image);
@@ -186,45 +187,46 @@ void qpainter(benchmark::State& state, bool stroke)
     QPen pen(QColor::fromRgbF(0.1, 0.2, 0.8), 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     const QBrush brush(QColor::fromRgbF(0.8, 0.1, 0.1, 0.8));
     for (auto _ : state) {
-        if (stroke)
-            painter.strokePath(path, pen);
-        else
-            painter.fillPath(path, brush);
+        for (const QPainterPath& path : paths) {
+            if (stroke)
+                painter.strokePath(path, pen);
+            else
+                painter.fillPath(path, brush);
+        }
         benchmark::ClobberMemory();
     }
 }
 
 #ifdef KREL_BENCH_CAIRO
-void cairo(benchmark::State& state, bool stroke)
+void cairoAt(benchmark::State& state, bool stroke, int kind, const std::vector<trans_affine>& placements)
 {
-    const int kind = int(state.range(0));
-    const double size = double(state.range(1));
     const Shape shape = makeShape(kind);
-    const trans_affine m = placement(kind, size);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
     cairo_t* cr = cairo_create(surface);
     for (auto _ : state) {
-        point_d p = m.map(shape.start);
-        cairo_move_to(cr, p.x, p.y);
-        for (const Piece& piece : shape.pieces) {
-            const point_d to = m.map(piece.to);
-            if (piece.curve) {
-                const point_d a = m.map(piece.c1);
-                const point_d b = m.map(piece.c2);
-                cairo_curve_to(cr, a.x, a.y, b.x, b.y, to.x, to.y);
-            } else {
-                cairo_line_to(cr, to.x, to.y);
+        for (const trans_affine& m : placements) {
+            point_d p = m.map(shape.start);
+            cairo_move_to(cr, p.x, p.y);
+            for (const Piece& piece : shape.pieces) {
+                const point_d to = m.map(piece.to);
+                if (piece.curve) {
+                    const point_d a = m.map(piece.c1);
+                    const point_d b = m.map(piece.c2);
+                    cairo_curve_to(cr, a.x, a.y, b.x, b.y, to.x, to.y);
+                } else {
+                    cairo_line_to(cr, to.x, to.y);
+                }
             }
-        }
-        cairo_close_path(cr);
-        if (stroke) {
-            cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
-            cairo_set_line_width(cr, 2.0);
-            cairo_stroke(cr);
-        } else {
-            cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.8);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_fill(cr);
+            cairo_close_path(cr);
+            if (stroke) {
+                cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
+                cairo_set_line_width(cr, 2.0);
+                cairo_stroke(cr);
+            } else {
+                cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.8);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_fill(cr);
+            }
         }
         cairo_surface_flush(surface);
         benchmark::ClobberMemory();
@@ -232,6 +234,17 @@ void cairo(benchmark::State& state, bool stroke)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+#endif
+
+// The rows at a fixed spot: range(0) the shape, range(1) its size.
+std::vector<trans_affine> fixedPlacement(const benchmark::State& state)
+{
+    return {placement(int(state.range(0)), double(state.range(1)))};
+}
+void ours(benchmark::State& s, bool stroke) { oursAt(s, stroke, int(s.range(0)), fixedPlacement(s)); }
+void qpainter(benchmark::State& s, bool stroke) { qpainterAt(s, stroke, int(s.range(0)), fixedPlacement(s)); }
+#ifdef KREL_BENCH_CAIRO
+void cairo(benchmark::State& s, bool stroke) { cairoAt(s, stroke, int(s.range(0)), fixedPlacement(s)); }
 #endif
 
 void shapesAndSizes(benchmark::internal::Benchmark* b)
@@ -356,98 +369,25 @@ trans_affine scatteredPlacement(int kind, double size, const point_d& corner)
     return m * trans_affine::translation(corner.x + size / 2, corner.y + size / 2);
 }
 
-void BM_Scattered_Ours(benchmark::State& state)
+std::vector<trans_affine> scatteredPlacements(const benchmark::State& state)
 {
-    const bool stroke = state.range(0) != 0;
     const int kind = int(state.range(1));
     const double size = double(state.range(2));
-    Graphic g = toGraphic(makeShape(kind));
-    paint(g, stroke);
-    const std::vector<point_d> corners = scatteredCorners(size);
     std::vector<trans_affine> placements;
-    for (const point_d& c : corners)
-        placements.push_back(scatteredPlacement(kind, size, c));
-    std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
-    row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
-    GraphicRenderer r;
-    for (auto _ : state) {
-        for (const trans_affine& m : placements)
-            r.render_pre(rows, &g, m, bounds_d());
-        benchmark::ClobberMemory();
-    }
-}
-
-void BM_Scattered_QPainter(benchmark::State& state)
-{
-    const bool stroke = state.range(0) != 0;
-    const int kind = int(state.range(1));
-    const double size = double(state.range(2));
-    const Shape shape = makeShape(kind);
-    std::vector<QPainterPath> paths;
     for (const point_d& c : scatteredCorners(size))
-        paths.push_back(toPainterPath(shape, scatteredPlacement(kind, size, c)));
-    QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(0);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor::fromRgbF(0.1, 0.2, 0.8), 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    const QBrush brush(QColor::fromRgbF(0.8, 0.1, 0.1, 0.8));
-    for (auto _ : state) {
-        for (const QPainterPath& path : paths) {
-            if (stroke)
-                painter.strokePath(path, pen);
-            else
-                painter.fillPath(path, brush);
-        }
-        benchmark::ClobberMemory();
-    }
+        placements.push_back(scatteredPlacement(kind, size, c));
+    return placements;
+}
+void BM_Scattered_Ours(benchmark::State& s) { oursAt(s, s.range(0) != 0, int(s.range(1)), scatteredPlacements(s)); }
+void BM_Scattered_QPainter(benchmark::State& s)
+{
+    qpainterAt(s, s.range(0) != 0, int(s.range(1)), scatteredPlacements(s));
 }
 BENCHMARK(BM_Scattered_Ours)->Apply(scatteredArgs);
 BENCHMARK(BM_Scattered_QPainter)->Apply(scatteredArgs);
 
 #ifdef KREL_BENCH_CAIRO
-void BM_Scattered_Cairo(benchmark::State& state)
-{
-    const bool stroke = state.range(0) != 0;
-    const int kind = int(state.range(1));
-    const double size = double(state.range(2));
-    const Shape shape = makeShape(kind);
-    std::vector<trans_affine> placements;
-    for (const point_d& c : scatteredCorners(size))
-        placements.push_back(scatteredPlacement(kind, size, c));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
-    cairo_t* cr = cairo_create(surface);
-    for (auto _ : state) {
-        for (const trans_affine& m : placements) {
-            point_d p = m.map(shape.start);
-            cairo_move_to(cr, p.x, p.y);
-            for (const Piece& piece : shape.pieces) {
-                const point_d to = m.map(piece.to);
-                if (piece.curve) {
-                    const point_d a = m.map(piece.c1);
-                    const point_d b = m.map(piece.c2);
-                    cairo_curve_to(cr, a.x, a.y, b.x, b.y, to.x, to.y);
-                } else {
-                    cairo_line_to(cr, to.x, to.y);
-                }
-            }
-            cairo_close_path(cr);
-            if (stroke) {
-                cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
-                cairo_set_line_width(cr, 2.0);
-                cairo_stroke(cr);
-            } else {
-                cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.8);
-                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-                cairo_fill(cr);
-            }
-        }
-        cairo_surface_flush(surface);
-        benchmark::ClobberMemory();
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-}
+void BM_Scattered_Cairo(benchmark::State& s) { cairoAt(s, s.range(0) != 0, int(s.range(1)), scatteredPlacements(s)); }
 BENCHMARK(BM_Scattered_Cairo)->Apply(scatteredArgs);
 #endif
 
