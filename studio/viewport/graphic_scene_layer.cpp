@@ -95,22 +95,29 @@ void renderGraphic(GraphicRenderer& renderer, row_accessor<unsigned char>& rows,
     convertViewRows(rows, own, x0, y0, false);
 }
 
+// The whole pixels of the clip within the rows, widened by `margin` on each
+// side; the whole rows for an unset clip when `unsetIsAll`.
+QRect clipPixels(const bounds_d& rect, const row_accessor<unsigned char>& rows, int margin, bool unsetIsAll)
+{
+    const QRect all(0, 0, int(rows.width()), int(rows.height()));
+    if (unsetIsAll && !(rect.x1 < rect.x2) && !(rect.y1 < rect.y2))
+        return all;
+    if (!(rect.x1 <= rect.x2) || !(rect.y1 <= rect.y2) || (!unsetIsAll && !(rect.x1 < rect.x2 && rect.y1 < rect.y2)))
+        return QRect();
+    const double limit = 1e9;
+    const int x0 = int(std::max(-limit, std::floor(rect.x1))) - margin;
+    const int y0 = int(std::max(-limit, std::floor(rect.y1))) - margin;
+    const int x1 = int(std::min(limit, std::ceil(rect.x2))) + margin;
+    const int y1 = int(std::min(limit, std::ceil(rect.y2))) + margin;
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & all;
+}
+
 // The pixels a paint over `rect` can change, a pixel wider on each side
 // than the clip's whole pixels, within the rows; the whole rows for an unset
 // clip.
 QRect paintArea(const bounds_d& rect, const row_accessor<unsigned char>& rows)
 {
-    const QRect all(0, 0, int(rows.width()), int(rows.height()));
-    if (!(rect.x1 < rect.x2) && !(rect.y1 < rect.y2))
-        return all;
-    if (!(rect.x1 <= rect.x2) || !(rect.y1 <= rect.y2))
-        return QRect();
-    const double limit = 1e9;
-    const int x0 = int(std::max(-limit, std::floor(rect.x1))) - 1;
-    const int y0 = int(std::max(-limit, std::floor(rect.y1))) - 1;
-    const int x1 = int(std::min(limit, std::ceil(rect.x2))) + 1;
-    const int y1 = int(std::min(limit, std::ceil(rect.y2))) + 1;
-    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & all;
+    return clipPixels(rect, rows, 1, true);
 }
 
 // The area's pixels, row after row.
@@ -120,40 +127,6 @@ void copyOut(const row_accessor<unsigned char>& rows, const QRect& area, std::ve
     out.resize(line * std::size_t(area.height()));
     for (int y = 0; y < area.height(); ++y)
         std::memcpy(out.data() + line * std::size_t(y), rows.row_ptr(area.y() + y) + std::size_t(area.x()) * 4, line);
-}
-
-void copyIn(row_accessor<unsigned char>& rows, const QRect& area, const std::vector<unsigned char>& in)
-{
-    const std::size_t line = std::size_t(area.width()) * 4;
-    for (int y = 0; y < area.height(); ++y)
-        std::memcpy(rows.row_ptr(area.y() + y) + std::size_t(area.x()) * 4, in.data() + line * std::size_t(y), line);
-}
-
-bool sameAs(const row_accessor<unsigned char>& rows, const QRect& area, const std::vector<unsigned char>& kept)
-{
-    const std::size_t line = std::size_t(area.width()) * 4;
-    if (kept.size() != line * std::size_t(area.height()))
-        return false;
-    for (int y = 0; y < area.height(); ++y)
-        if (std::memcmp(kept.data() + line * std::size_t(y), rows.row_ptr(area.y() + y) + std::size_t(area.x()) * 4,
-                        line)
-            != 0)
-            return false;
-    return true;
-}
-
-// The clip's whole pixels within the rows, not widened.
-QRect clipPixels(const bounds_d& rect, const row_accessor<unsigned char>& rows)
-{
-    const QRect all(0, 0, int(rows.width()), int(rows.height()));
-    if (!(rect.x1 < rect.x2) || !(rect.y1 < rect.y2))
-        return QRect();
-    const double limit = 1e9;
-    const int x0 = int(std::max(-limit, std::floor(rect.x1)));
-    const int y0 = int(std::max(-limit, std::floor(rect.y1)));
-    const int x1 = int(std::min(limit, std::ceil(rect.x2)));
-    const int y1 = int(std::min(limit, std::ceil(rect.y2)));
-    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & all;
 }
 
 // `part` of the rows against, or from, the same part of pixels kept over
@@ -396,8 +369,8 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     asked.valid = true;
     const QRect area = paintArea(rect, rows);
     if (keep && !area.isEmpty() && d->kept.sameRequest(asked) && d->kept.area == area
-        && sameAs(rows, area, d->kept.before)) {
-        copyIn(rows, area, d->kept.after);
+        && samePart(rows, area, area, d->kept.before)) {
+        copyPart(rows, area, area, d->kept.after);
         ++d->reuses;
         return;
     }
@@ -416,7 +389,7 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
         // Part of a view a worker rendered whole: rendering the part here
         // would cost as much as the whole, so the whole render's pixels of
         // the part are shown where the rows under them are as they were.
-        const QRect part = clipPixels(rect, rows);
+        const QRect part = clipPixels(rect, rows, 0, false);
         if (!part.isEmpty() && samePart(rows, part, d->kept.area, d->kept.before)) {
             copyPart(rows, part, d->kept.area, d->kept.after);
             ++d->reuses;
@@ -424,7 +397,7 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
         }
     }
     const bool triedOnWorker = d->kept.sameRequest(whole);
-    if (d->measuredSize >= d->workerFrom && shared.get() == graphic && !area.isEmpty() && !triedOnWorker) {
+    if (onWorker && !area.isEmpty() && !triedOnWorker) {
         const bool asking = (d->running && d->running->result.sameRequest(whole))
                             || (d->next && d->next->result.sameRequest(whole));
         if (!asking) {
