@@ -8,13 +8,23 @@
 // it runs anything, so everything the caller did before `startPoolTask`
 // happens before `work`. The work is destroyed on the pool thread after it
 // ran, or on the thread that clears the pool before it ran.
+//
+// Results come back the same way: with a receiver, `done` runs on the
+// application's thread once `work` has finished, unless the receiver has
+// been destroyed by then. The worker hands over through a std:: lock that
+// the application's thread takes before it calls `done`, so everything
+// `work` wrote happens before `done` for the checker too; the event that
+// wakes the application's thread carries nothing.
 
 #include <functional>
 
+class QObject;
 class QThreadPool;
 
 namespace krel {
 
 void startPoolTask(QThreadPool* pool, std::function<void()> work, int priority = 0);
+void startPoolTask(QThreadPool* pool, std::function<void()> work, QObject* receiver, std::function<void()> done,
+                   int priority = 0);
 
 } // namespace krel

@@ -1,5 +1,6 @@
 #include "studio/evaluation/render_waiter.h"
 
+#include "studio/core/pool_task.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
@@ -13,16 +14,8 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QPointer>
-#include <QRunnable>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <atomic>
-#include <mutex>
-#include <vector>
 
 namespace krel {
 
@@ -34,8 +27,7 @@ QThreadPool* workerPool = nullptr;
 } // namespace
 
 // A drawing on a worker: it holds what it reads and what it makes, so that
-// a waiter gone meanwhile leaves nothing behind. The waiter is read on the
-// GUI thread only.
+// a waiter gone meanwhile leaves nothing behind.
 struct RenderWaiterDrawing
 {
     std::shared_ptr<const Graphic> graphic;
@@ -43,37 +35,8 @@ struct RenderWaiterDrawing
     bounds_base<double> bounds;
     PixelFormat format = RGBA8;
     quint64 serial = 0;
-    QPointer<RenderWaiter> waiter;
     std::unique_ptr<Raster> raster;
 };
-
-namespace {
-
-// Drawings done on workers, waiting for the GUI thread. The hand-over goes
-// through this lock and the task's atomic flag, which the thread checker
-// sees, rather than through the pool's and the event queue's own locks.
-std::mutex drawnLock;
-std::vector<std::shared_ptr<RenderWaiterDrawing>> drawn;
-
-// Lives on the GUI thread; a worker's event to it, whatever the event,
-// delivers the drawings done. It does not read the event: the checker
-// cannot see the event queue order what the worker wrote into it.
-class DrawingCourier : public QObject
-{
-public:
-    using QObject::QObject;
-    bool event(QEvent* event) override;
-};
-
-// Made on the GUI thread at the first drawing, and kept for the program's
-// life: a worker may post to it at any time.
-QObject* drawingCourier()
-{
-    static QObject* courier = new DrawingCourier();
-    return courier;
-}
-
-} // namespace
 
 void RenderWaiter::setLargeGraphicSize(std::size_t workerFrom) { workerGraphicSize = workerFrom; }
 void RenderWaiter::setWorkerPool(QThreadPool* pool) { workerPool = pool; }
@@ -211,59 +174,19 @@ bool RenderWaiter::drawOnWorker()
     drawing->bounds = m_bounds;
     drawing->format = m_format;
     drawing->serial = m_controller->outputSerial();
-    drawing->waiter = this;
     m_drawing = drawing;
 
-    class Task : public QRunnable
-    {
-    public:
-        Task(std::shared_ptr<RenderWaiterDrawing> drawing, QObject* courier)
-            : m_drawing(std::move(drawing)), m_courier(courier)
-        {
-            m_handed.store(true, std::memory_order_release);
-        }
-        void run() override
-        {
-            (void)m_handed.load(std::memory_order_acquire);
-            std::shared_ptr<RenderWaiterDrawing> d = std::move(m_drawing);
-            d->raster.reset(renderGraphicOnPage(d->page, const_cast<Graphic*>(d->graphic.get()), d->bounds,
-                                                d->format));
-            // The output copy may be the last holder's: let it go here.
-            d->graphic.reset();
-            {
-                std::lock_guard<std::mutex> guard(drawnLock);
-                drawn.push_back(std::move(d));
-            }
-            QCoreApplication::postEvent(m_courier, new QEvent(QEvent::User));
-        }
-
-    private:
-        std::atomic<bool> m_handed {false};
-        std::shared_ptr<RenderWaiterDrawing> m_drawing;
-        QObject* m_courier;
-    };
     QThreadPool* pool = workerPool ? workerPool : QThreadPool::globalInstance();
-    pool->start(new Task(std::move(drawing), drawingCourier()));
+    startPoolTask(
+        pool,
+        [drawing] {
+            drawing->raster.reset(renderGraphicOnPage(drawing->page, const_cast<Graphic*>(drawing->graphic.get()),
+                                                      drawing->bounds, drawing->format));
+            // The output copy may be the last holder's: let it go here.
+            drawing->graphic.reset();
+        },
+        this, [this, drawing] { drawingDone(drawing); });
     return true;
-}
-
-bool DrawingCourier::event(QEvent* event)
-{
-    Q_UNUSED(event)
-    RenderWaiter::deliverDrawings();
-    return true;
-}
-
-void RenderWaiter::deliverDrawings()
-{
-    std::vector<std::shared_ptr<RenderWaiterDrawing>> done;
-    {
-        std::lock_guard<std::mutex> guard(drawnLock);
-        done.swap(drawn);
-    }
-    for (const std::shared_ptr<RenderWaiterDrawing>& d : done)
-        if (RenderWaiter* waiter = d->waiter)
-            waiter->drawingDone(d);
 }
 
 void RenderWaiter::drawingDone(const std::shared_ptr<RenderWaiterDrawing>& done)

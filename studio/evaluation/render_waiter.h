@@ -61,8 +61,6 @@ public:
     // others.
     static void setLargeGraphicSize(std::size_t workerFrom);
     static void setWorkerPool(QThreadPool* pool);
-    // Hands the drawings workers have done to their waiters; GUI thread.
-    static void deliverDrawings();
 
     bool isCancelled() const { return m_cancelled; }
     NodeCache* cache() const { return m_cache; }

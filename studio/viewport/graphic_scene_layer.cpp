@@ -1,5 +1,6 @@
 #include "studio/viewport/graphic_scene_layer.h"
 
+#include "studio/core/pool_task.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/graphic_size.h"
@@ -13,10 +14,9 @@
 #include "kernel/raster/raster.h"
 #include "kernel/render/graphic_renderer.h"
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QPainter>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -237,15 +237,12 @@ struct GraphicSceneLayer::Impl
     // The render under way on a worker, and the one asked for meanwhile.
     std::shared_ptr<Job> running;
     std::shared_ptr<Job> next;
-    QFutureWatcher<void>* watcher = nullptr;
 };
 
 GraphicSceneLayer::GraphicSceneLayer(QObject* parent) : ViewportLayer(TypeName, parent), d(std::make_unique<Impl>())
 {
     d->renderer = std::make_unique<GraphicRenderer>();
     d->renderer->setScaleStrokes(true);
-    d->watcher = new QFutureWatcher<void>(this);
-    connect(d->watcher, &QFutureWatcher<void>::finished, this, [this] { jobDone(); });
     setCoordinateSpace(ViewportSpace);
     setIsHidden(true);
     setEnabled(false);
@@ -447,21 +444,24 @@ void GraphicSceneLayer::startJob()
     d->next.reset();
     ++d->renders;
     std::shared_ptr<Job> job = d->running;
-    d->watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [job] {
-        QImage& image = job->pixels;
-        row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
-                                         image.bytesPerLine());
-        const QRect& area = job->result.area;
-        copyOut(rows, area, job->result.before);
-        std::vector<unsigned char> scratch;
-        renderGraphic(job->renderer, rows, const_cast<Graphic*>(job->graphic.get()), job->result.transform,
-                      job->result.clip, job->result.format, scratch);
-        copyOut(rows, area, job->result.after);
-        // The worker lets go of what it read: the output copy may be the
-        // last holder's, and its pixels are in the result now.
-        job->graphic.reset();
-        job->pixels = QImage();
-    }));
+    startPoolTask(
+        QThreadPool::globalInstance(),
+        [job] {
+            QImage& image = job->pixels;
+            row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
+                                             image.bytesPerLine());
+            const QRect& area = job->result.area;
+            copyOut(rows, area, job->result.before);
+            std::vector<unsigned char> scratch;
+            renderGraphic(job->renderer, rows, const_cast<Graphic*>(job->graphic.get()), job->result.transform,
+                          job->result.clip, job->result.format, scratch);
+            copyOut(rows, area, job->result.after);
+            // The worker lets go of what it read: the output copy may be the
+            // last holder's, and its pixels are in the result now.
+            job->graphic.reset();
+            job->pixels = QImage();
+        },
+        this, [this] { jobDone(); });
 }
 
 void GraphicSceneLayer::jobDone()
