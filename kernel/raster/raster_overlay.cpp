@@ -156,25 +156,25 @@ void runRule(const DView& destination, const SView& source, Rule rule)
     });
 }
 
-struct Window {
+struct OverlapWindow {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
 template <class View>
-View windowOf(Raster& raster, const Window& w)
+View windowOf(Raster& raster, const OverlapWindow& w)
 {
     return boost::gil::subimage_view(rasterView<View>(raster), w.x, w.y, w.width, w.height);
 }
 
 template <class View>
-View windowOf(const Raster& raster, const Window& w)
+View windowOf(const Raster& raster, const OverlapWindow& w)
 {
     return boost::gil::subimage_view(rasterView<View>(raster), w.x, w.y, w.width, w.height);
 }
 
 // The window of each raster over the overlap of their bounds, or false when
 // the bounds are empty, not numbers or do not meet.
-bool overlapWindows(const Raster& source, const Raster& destination, Window& sw, Window& dw)
+bool overlapWindows(const Raster& source, const Raster& destination, OverlapWindow& sw, OverlapWindow& dw)
 {
     const bounds_d s = source.bounds();
     const bounds_d d = destination.bounds();
@@ -195,7 +195,7 @@ bool overlapWindows(const Raster& source, const Raster& destination, Window& sw,
     w = std::min({w, std::int64_t(source.width()) - sx, std::int64_t(destination.width()) - dx});
     h = std::min({h, std::int64_t(source.height()) - sy, std::int64_t(destination.height()) - dy});
     if (sx < 0 || sy < 0 || dx < 0 || dy < 0 || w <= 0 || h <= 0) {
-        sw = dw = Window();
+        sw = dw = OverlapWindow();
         return true;
     }
     sw = {int(sx), int(sy), int(w), int(h)};
@@ -207,7 +207,7 @@ bool overlayRasters(Raster* source, Raster* destination, bool sixteenBitColour)
 {
     if (!source || !destination)
         return false;
-    Window sw, dw;
+    OverlapWindow sw, dw;
     if (!overlapWindows(*source, *destination, sw, dw))
         return false;
     if (sw.width == 0 || !source->pixelData() || !destination->pixelData())
