@@ -418,6 +418,15 @@ int NodeTool::mouseUp(const ToolContext& context)
     return 2;
 }
 
+void NodeTool::leave()
+{
+    Tool::leave();
+    // The feedback window follows the pointer: between the steps of a run
+    // it would go on showing this view's measure over whatever panel the
+    // pointer went to. The run's next move in the view shows it again.
+    NodeToolModifier::clearToolFeedback();
+}
+
 bool NodeTool::setParameterValue(const unsigned int& id, const QVariant& value)
 {
     const bool result = Tool::setParameterValue(id, value);

@@ -84,6 +84,7 @@ public:
     bool keyDown(const ToolContext& context) override;
     int mouseDown(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
+    void leave() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
     void destroy() override;

@@ -49,6 +49,7 @@
 #include "studio/parameter_views/parameter_view.h"
 #include "studio/tools/tool_manager.h"
 
+#include <QApplication>
 #include <QDir>
 
 #include <algorithm>
@@ -866,6 +867,59 @@ TEST_F(ShapeToolsCanvas, StarInnerRadiusThenPointsAndTheReleaseCompletes)
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_EQ(star->parameterValue(StarNode::PointCountParameter).toInt(), 8);
 }
+
+// Between the steps of a run the floating feedback follows the pointer;
+// once the pointer has gone to another panel it would go on showing this
+// view's measure there, so leaving the view takes it down and the next move
+// inside the view brings it back.
+class LeavingBetweenSteps : public ShapeToolsCanvas, public ::testing::WithParamInterface<QByteArray>
+{
+protected:
+    static bool feedbackShown()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<ToolFeedbackInfo*>(window) && window->isVisible())
+                return true;
+        return false;
+    }
+};
+
+TEST_P(LeavingBetweenSteps, TakesTheFeedbackDownUntilThePointerIsBack)
+{
+    NodeTool* tool = useTool(GetParam());
+    ASSERT_NE(tool, nullptr);
+    drag(O, O + QPoint(30, 40));
+    hover(O + QPoint(-90, 0));
+    ASSERT_EQ(tool->currentStep(), 1) << "the run waits for its next measure";
+    ASSERT_TRUE(feedbackShown());
+
+    // The pointer goes over another panel: Qt tells the view it was left
+    // and hands the moves to the panel.
+    QWidget elsewhere;
+    elsewhere.resize(200, 200);
+    elsewhere.move(canvas->mapToGlobal(QPoint(canvas->width() + 20, 0)));
+    elsewhere.show();
+    QCursor::setPos(elsewhere.mapToGlobal(QPoint(50, 50)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas.get(), &leave);
+    QMouseEvent there(QEvent::MouseMove, QPointF(50, 50), QPointF(elsewhere.mapToGlobal(QPoint(50, 50))), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&elsewhere, &there);
+    settle();
+    EXPECT_FALSE(feedbackShown()) << "no feedback over another panel";
+    EXPECT_EQ(tool->currentStep(), 1) << "the run goes on";
+
+    hover(O + QPoint(0, 70));
+    EXPECT_TRUE(feedbackShown()) << "back in the view, the measure shows again";
+    EXPECT_EQ(tool->currentStep(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, LeavingBetweenSteps,
+                         ::testing::Values(ArcTool::TypeName, GearTool::TypeName, StarTool::TypeName,
+                                           TorusTool::TypeName, SpiralTool::ToolId),
+                         [](const ::testing::TestParamInfo<QByteArray>& info) {
+                             return info.param.split('.').last().toStdString();
+                         });
 
 // An undo pressed while a star still waits for its point radius takes the
 // star away, not the shape drawn before it, and a redo brings the star back.
