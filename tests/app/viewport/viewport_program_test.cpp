@@ -2,12 +2,15 @@
 // main window docks it from the program's default layout; a project whose
 // scene has vector layers opens fitted into it; the layer selection tool
 // outlines the layer clicked; a hover renders the vector scene no second
-// time; the active tool takes a press before the guides do; and closing the
+// time; the active tool takes a press before the guides do; a raster dragged
+// in from the library shows its pixels in the vector scene; and closing the
 // panel takes its controller out of the GUI manager and frees it.
 
 #include "studio/widgets/widget_fixture.h"
 #include "support/file_dialog_driver.h"
 
+#include "studio/document/library.h"
+#include "studio/document/library_item.h"
 #include "studio/document/raster_scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/document/viewport_guide.h"
@@ -16,6 +19,7 @@
 #include "studio/gui/panel.h"
 #include "studio/gui/panel_dock.h"
 #include "studio/nodes/graphic_scene.h"
+#include "studio/nodes/node_library_item.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/tools/layer_selection_tool.h"
 #include "studio/tools/tool.h"
@@ -27,9 +31,12 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
+#include "kernel/raster/raster.h"
 #include "studio/core/core.h"
 #include "studio/document/project.h"
 
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -488,6 +495,51 @@ TEST_F(ViewportInTheProgram, ARasterSceneMadeActiveAgainShowsItsPictureAgain)
     rasterSession->makeActive();
     ASSERT_EQ(core().graph(), raster);
     EXPECT_TRUE(spinUntil(showsThePaper)) << "the raster scene is shown again";
+}
+
+// A raster from the library dragged into a vector scene becomes a layer
+// that shows the raster's pixels where it was dropped.
+TEST_F(ViewportInTheProgram, ARasterDroppedIntoAVectorSceneShowsItsPixels)
+{
+    Panel* panel = viewportPanel();
+    ASSERT_NE(panel, nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    ViewportController* c = controllerOf(panel);
+    ASSERT_NE(c, nullptr);
+
+    const QColor paint(250, 200, 20);
+    Color colour;
+    colour.fromQColor(paint);
+    auto* item = new InternalRasterItem(new Raster(120, 80, RGBA8, colour), QStringLiteral("Patch"));
+    Library* library = Project::current()->library();
+    library->addItem(item, library->rootFolder());
+
+    // Dropped on empty paper left of the second rectangle.
+    const point_d corner(100, 600);
+    QWidget* canvas = panel->panelWidget();
+    const QPoint p = at(c, corner);
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(LibraryItem::LibraryItemMime), Library::writeItemPayload({item}));
+    QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QDropEvent drop(QPointF(p), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+
+    const point_d inside(corner.x + 60, corner.y + 40);
+    EXPECT_TRUE(spinUntil([&] {
+        CacheController* controller = core::controller();
+        if (!controller || controller->isEvaluating())
+            return false;
+        settle();
+        return colorDistance(grab(panel).pixelColor(at(c, inside)), paint) <= 8;
+    })) << "the dropped raster is drawn";
+    // Outside the raster the paper shows as before.
+    EXPECT_GT(colorDistance(grab(panel).pixelColor(at(c, point_d(corner.x + 140, corner.y + 40))), paint), 8);
 }
 
 TEST_F(ViewportInTheProgram, AnEmptyRasterSetToMatchTheViewportTakesTheViewportsSize)
