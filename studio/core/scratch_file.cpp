@@ -129,15 +129,26 @@ bool ScratchFile::saveToDisk()
 
 bool ScratchFile::writeFile(WrittenFile* committed, bool* copyFailed)
 {
+    return writeFileTo(path(), committed, copyFailed, [this](QDataStream& stream) { writeToStream(stream); });
+}
+
+bool ScratchFile::writeFileAt(const QString& path, const std::function<void(QDataStream&)>& content) const
+{
+    return writeFileTo(path, nullptr, nullptr, content);
+}
+
+bool ScratchFile::writeFileTo(const QString& path, WrittenFile* committed, bool* copyFailed,
+                              const std::function<void(QDataStream&)>& content) const
+{
     if (copyFailed)
         *copyFailed = false;
-    QSaveFile file(path());
+    QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         GatheredWrites gathered(&file);
         QDataStream stream(&gathered);
         stream << programVersion() << qint32(d->type);
-        writeToStream(stream);
+        content(stream);
         ok = stream.status() == QDataStream::Ok && gathered.finish();
         // Noted once the last byte is in the file and before the commit
         // renames it.

@@ -19,6 +19,7 @@
 #include <QUuid>
 #include <QVersionNumber>
 
+#include <functional>
 #include <memory>
 
 namespace krel {
@@ -102,12 +103,19 @@ protected:
     // when given, hears whether a copy of bytes from an earlier file failed
     // under the write (which then failed too).
     bool writeFile(WrittenFile* committed, bool* copyFailed);
+    // Writes a file of this kind at `path` whose content `content` writes,
+    // as writeFile does (without noting it committed). Reads nothing of the
+    // file but its kind, so a worker may run it while the file waits.
+    bool writeFileAt(const QString& path, const std::function<void(QDataStream&)>& content) const;
     // Reads the id and kind that open a content record, giving the id to
     // `id` when asked. False when the content cannot follow: the stream
     // failed, or (marked corrupt) the record is of another kind.
     static bool readContentHeader(QDataStream& stream, ScratchFileType kind, QUuid* id = nullptr);
 
 private:
+    bool writeFileTo(const QString& path, WrittenFile* committed, bool* copyFailed,
+                     const std::function<void(QDataStream&)>& content) const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -23,10 +23,7 @@ CacheManager::CacheManager(QObject* parent) : QObject(parent)
     GraphSession::CacheHooks hooks;
     hooks.cacheForAddress = [this](const GraphAddress& address) { return cacheForAddress(address); };
     hooks.isGraphCache = [](NodeCache* cache) { return dynamic_cast<GraphCache*>(cache) != nullptr; };
-    hooks.saveAndDestroy = [this](NodeCache* cache) {
-        saveCache(cache);
-        destroyCache(cache);
-    };
+    hooks.saveAndDestroy = [this](NodeCache* cache) { saveAndDestroy(cache); };
     GraphSession::installCacheHooks(this, std::move(hooks));
 }
 
@@ -272,6 +269,41 @@ void CacheManager::saveCache(NodeCache* cache)
     ScratchFile* file = scratch ? scratch->findScratchFile(cache->node()->uniqueId(), ScratchFile::CacheFile) : nullptr;
     if (file)
         file->saveToDisk();
+}
+
+void CacheManager::saveAndDestroy(NodeCache* cache)
+{
+    if (!cache)
+        return;
+    Node* node = nullptr;
+    for (auto it = m_caches.constBegin(); it != m_caches.constEnd() && !node; ++it) {
+        if (it.value() == cache)
+            node = it.key();
+    }
+    ScratchManager* scratch = ScratchManager::current();
+    auto* file = node && cache->node() && scratch
+                     ? dynamic_cast<CacheScratchFile*>(scratch->findScratchFile(node->uniqueId(), ScratchFile::CacheFile))
+                     : nullptr;
+    // A cache in a pass is not written (its job writes it), as saveCache
+    // would not write it either.
+    if (!file || file->cache() != cache || !m_files.values().contains(file) || cache->isInPass()) {
+        saveCache(cache);
+        destroyCache(cache);
+        return;
+    }
+    qCDebug(lcEvaluation) << "Begin destroy";
+    m_caches.remove(node);
+    if (m_listened.remove(node))
+        node->removeEventListener(this);
+    drain(cache);
+    // Detached, the cache hears nothing more and nobody reaches it: the
+    // worker is its only reader. Its file lets go of it here and takes it
+    // back as the cache to write.
+    cache->destroy();
+    if (file->cache() == cache)
+        file->releaseCache();
+    file->saveInBackground(cache);
+    qCDebug(lcEvaluation) << "end destroy";
 }
 
 void CacheManager::clearAll()

@@ -65,6 +65,13 @@ public:
     // Pages the cache out to its scratch file; nothing for a cache the
     // manager does not hold or one without a file.
     void saveCache(NodeCache* cache);
+    // What a graph session does with a cache it closes or gives back:
+    // `saveCache`, then `destroyCache`, but the cache is written by its
+    // file on a worker and deleted once written (see
+    // CacheScratchFile::saveInBackground), so the caller does not wait for
+    // the encoding of its rasters. A cache without a file of its own, or in
+    // a pass, goes the way of `saveCache` and `destroyCache`.
+    void saveAndDestroy(NodeCache* cache);
     int cacheCount() const { return m_caches.size(); }
     QList<NodeCache*> caches() const { return m_caches.values(); }
     void clearAll();

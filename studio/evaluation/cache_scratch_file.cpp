@@ -1,6 +1,7 @@
 #include "studio/evaluation/cache_scratch_file.h"
 
 #include "studio/core/logging.h"
+#include "studio/core/pool_task.h"
 #include "studio/core/record_window.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -9,9 +10,13 @@
 #include "studio/parameters/event_code.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThreadPool>
 
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 
 namespace krel {
 
@@ -35,6 +40,19 @@ struct CacheScratchFile::Listener : IEventListener
     CacheScratchFile* file;
 };
 
+// A write in the background. The worker publishes its end through the lock,
+// which the file takes before it deletes the cache the worker read.
+struct CacheScratchFile::Writing
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    bool saved = false;
+    // The file waiting, for the call that ends the write on its thread;
+    // null once the file has ended it. Touched on the file's thread only.
+    CacheScratchFile* file = nullptr;
+};
+
 CacheScratchFile::CacheScratchFile()
     : ScratchFile(QUuid(), CacheFile, false), m_listener(std::make_unique<Listener>(this))
 {
@@ -55,6 +73,8 @@ CacheScratchFile::CacheScratchFile(Node* node)
 
 CacheScratchFile::~CacheScratchFile()
 {
+    // The worker writes at this file's path: it is removed only after.
+    finishBackgroundSave();
     if (m_cache) {
         NodeCache* cache = m_cache;
         // A cache still attached to its node tells the file to let go.
@@ -83,8 +103,64 @@ void CacheScratchFile::releaseCache()
     dispatchEvent(131, nullptr, nullptr); // unloaded
 }
 
+void CacheScratchFile::saveInBackground(NodeCache* detached)
+{
+    finishBackgroundSave();
+    if (!detached)
+        return;
+    auto writing = std::make_shared<Writing>();
+    writing->file = this;
+    m_writing = writing;
+    m_written = detached;
+    const QString at = path();
+    const QUuid id = uniqueId();
+    const CacheScratchFile* self = this;
+    startPoolTask(QThreadPool::globalInstance(), [writing, self, at, id, detached] {
+        const bool saved = self->writeFileAt(
+            at, [id, detached](QDataStream& stream) { writeContent(stream, id, detached, QByteArray()); });
+        // Posted before the end is published: the file waits for the end
+        // before it goes, so the application is still there to post to.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [writing] {
+                    if (writing->file)
+                        writing->file->finishBackgroundSave();
+                },
+                Qt::QueuedConnection);
+        }
+        {
+            std::lock_guard<std::mutex> lock(writing->lock);
+            writing->done = true;
+            writing->saved = saved;
+        }
+        writing->ended.notify_all();
+    });
+}
+
+void CacheScratchFile::finishBackgroundSave()
+{
+    if (!m_writing)
+        return;
+    const std::shared_ptr<Writing> writing = std::move(m_writing);
+    m_writing.reset();
+    bool saved = false;
+    {
+        std::unique_lock<std::mutex> lock(writing->lock);
+        writing->ended.wait(lock, [&writing] { return writing->done; });
+        saved = writing->saved;
+    }
+    writing->file = nullptr;
+    NodeCache* written = m_written;
+    m_written = nullptr;
+    delete written;
+    if (saved)
+        m_lastSaved = QDateTime::currentDateTime();
+}
+
 void CacheScratchFile::dropUnclaimedContent()
 {
+    finishBackgroundSave();
     if (!m_cache)
         return;
     NodeCache* cache = m_cache;
@@ -95,6 +171,7 @@ void CacheScratchFile::dropUnclaimedContent()
 
 void CacheScratchFile::loadIntoMemory()
 {
+    finishBackgroundSave();
     if (m_cache)
         return;
     // Bytes read with the project's scratch index, before the file had a
@@ -113,6 +190,7 @@ void CacheScratchFile::loadIntoMemory()
 
 void CacheScratchFile::unloadFromMemory()
 {
+    finishBackgroundSave();
     if (!m_cache)
         return;
     // A cache that could not be written stays: its results would be lost.
@@ -126,6 +204,7 @@ void CacheScratchFile::unloadFromMemory()
 
 bool CacheScratchFile::saveToDisk()
 {
+    finishBackgroundSave();
     // A cache in a pass is written by its job; its state is saved later.
     if (m_cache && m_cache->isInPass())
         return false;
@@ -137,6 +216,7 @@ bool CacheScratchFile::saveToDisk()
 
 void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& version)
 {
+    finishBackgroundSave();
     QUuid id;
     if (!readContentHeader(stream, CacheFile, &id))
         return;
@@ -256,9 +336,15 @@ void CacheScratchFile::cacheFromBytes()
 
 void CacheScratchFile::writeToStream(QDataStream& stream)
 {
-    stream << uniqueId() << qint32(CacheFile);
-    if (!m_cache) {
-        stream << m_bytes;
+    finishBackgroundSave();
+    writeContent(stream, uniqueId(), m_cache, m_bytes);
+}
+
+void CacheScratchFile::writeContent(QDataStream& stream, const QUuid& id, NodeCache* cache, const QByteArray& bytes)
+{
+    stream << id << qint32(CacheFile);
+    if (!cache) {
+        stream << bytes;
         return;
     }
     NodeCache::WriteInfo info;
@@ -274,7 +360,7 @@ void CacheScratchFile::writeToStream(QDataStream& stream)
         const qint64 start = device->pos();
         {
             QDataStream out(device);
-            m_cache->writeToStream(out, info);
+            cache->writeToStream(out, info);
             if (out.status() != QDataStream::Ok)
                 stream.setStatus(QDataStream::WriteFailed);
         }
@@ -297,14 +383,14 @@ void CacheScratchFile::writeToStream(QDataStream& stream)
             stream.setStatus(QDataStream::WriteFailed);
         return;
     }
-    QByteArray bytes;
+    QByteArray gathered;
     {
-        QBuffer buffer(&bytes);
+        QBuffer buffer(&gathered);
         buffer.open(QIODevice::WriteOnly);
         QDataStream out(&buffer);
-        m_cache->writeToStream(out, info);
+        cache->writeToStream(out, info);
     }
-    stream << bytes;
+    stream << gathered;
 }
 
 } // namespace krel

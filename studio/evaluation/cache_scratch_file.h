@@ -1,7 +1,8 @@
 #pragma once
 // The scratch file of one node's saved evaluation cache.
 //
-// Threading: GUI thread only.
+// Threading: GUI thread only, but for the write `saveInBackground` hands to
+// a worker of the global thread pool.
 
 #include "studio/core/scratch_file.h"
 
@@ -44,8 +45,23 @@ public:
     // Forgets the cache without deleting it: whoever calls this deletes it.
     void releaseCache();
 
+    // Writes a cache that was detached from its node (destroyed, not
+    // deleted) to disk on a worker and deletes it on this thread once it is
+    // written: encoding a scene's rasters takes seconds, and a graph that
+    // closes must not wait for it. The file owns the cache from here on.
+    // Everything else the file is asked to do first waits for the write,
+    // and so does its destruction (a project closing, the program quitting).
+    void saveInBackground(NodeCache* detached);
+    bool isSavingInBackground() const { return m_writing != nullptr; }
+    // Waits for the write in the background, if any, and deletes its cache.
+    void finishBackgroundSave();
+
 private:
     struct Listener;
+    struct Writing;
+    // The record's content: the id, the kind, then the cache's record (or
+    // the bytes held when there is no cache).
+    static void writeContent(QDataStream& stream, const QUuid& id, NodeCache* cache, const QByteArray& bytes);
     void holdCache(NodeCache* cache);
     void cacheFromBytes();
     // The cache of the byte array record at the stream's position, read
@@ -59,6 +75,9 @@ private:
     QVersionNumber m_bytesVersion;
     QDateTime m_lastSaved;
     std::unique_ptr<Listener> m_listener;
+    // The write in the background and the detached cache it writes.
+    std::shared_ptr<Writing> m_writing;
+    NodeCache* m_written = nullptr;
 };
 
 } // namespace krel

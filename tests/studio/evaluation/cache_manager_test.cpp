@@ -17,7 +17,11 @@
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/nodes/node_library_item.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/graph/node_scratch_file.h"
+#include "studio/nodes/source_nodes.h"
 #include "support/log_capture.h"
+#include "support/raster_layer_scene.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +34,10 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace krel::test {
@@ -631,6 +638,208 @@ TEST(CacheManagerProjectFile, AReadProjectSavesItsCacheRecordAsItWasRead)
         ASSERT_TRUE(again.open(QIODevice::ReadOnly));
         EXPECT_TRUE(again.readAll() == bytes) << whole;
     }
+}
+
+// ---- Saving a closed cache in the background ----
+
+// The writes of SlowWriteCache records wait at this gate while it is
+// armed, so that a test sees where and when the record is written.
+struct WriteGate
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool armed = false;
+    bool entered = false;
+    bool released = false;
+    QThread* writer = nullptr;
+    std::atomic<int> deleted{0};
+
+    void arm()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        armed = true;
+        entered = false;
+        released = false;
+        writer = nullptr;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    // Where the record is written; null when no write came to the gate.
+    QThread* waitEntered()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(20), [this] { return entered; });
+        return entered ? writer : nullptr;
+    }
+    // Inside a write: waits for the release. A write on the waiting thread
+    // itself would never be released; it gives up after a while, so that a
+    // test of that fault fails instead of hanging.
+    void pass()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!armed)
+            return;
+        entered = true;
+        writer = QThread::currentThread();
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(5), [this] { return released; });
+        armed = false;
+    }
+};
+
+WriteGate& writeGate()
+{
+    static WriteGate gate;
+    return gate;
+}
+
+class SlowWriteCache : public NodeCache
+{
+public:
+    SlowWriteCache(Node* node, NodeCache* parent) : NodeCache(node, parent) {}
+    ~SlowWriteCache() override { writeGate().deleted.fetch_add(1); }
+    void writeToStream(QDataStream& stream, const WriteInfo& info) override
+    {
+        writeGate().pass();
+        NodeCache::writeToStream(stream, info);
+    }
+};
+
+class SlowWriteNode : public Node
+{
+public:
+    SlowWriteNode() : Node("krel.test.slow_write", 0)
+    {
+        ensureValueTypes();
+        init();
+        addDataPort(new Port(nullptr, DataRaster, 0, QStringLiteral("Out"), OutputDirection));
+    }
+    NodeCache* createCache(NodeCache* parent) override
+    {
+        auto* cache = new SlowWriteCache(this, parent);
+        cache->init();
+        return cache;
+    }
+};
+
+struct BackgroundSave : ProjectFixture
+{
+    BackgroundSave()
+    {
+        // A cache is read back for a node its scratch file finds.
+        nodeFile = std::make_unique<NodeScratchFile>(&node);
+        cache = manager->createCache(&node);
+        if (!cache)
+            return;
+        evaluated = node.lastModified().addSecs(60);
+        cache->setLastEvaluationTime(evaluated);
+        file = dynamic_cast<CacheScratchFile*>(
+            ScratchManager::current()->findScratchFile(node.uniqueId(), ScratchFile::CacheFile));
+    }
+    ~BackgroundSave() override
+    {
+        // Nothing may stay at the gate for the next test.
+        writeGate().release();
+        manager.reset();
+    }
+    SlowWriteNode& node = *new SlowWriteNode();
+    std::unique_ptr<NodeScratchFile> nodeFile;
+    QDateTime evaluated;
+    NodeCache* cache = nullptr;
+    CacheScratchFile* file = nullptr;
+};
+
+// Closing a graph gives its cache to its file, which writes it on a worker:
+// the caller goes on while the rasters are encoded, and the cache is
+// deleted only once it is written, with its record on disk to read back.
+TEST_F(BackgroundSave, AClosedCacheIsWrittenOnAWorkerAfterTheCallReturns)
+{
+    ASSERT_NE(cache, nullptr);
+    ASSERT_NE(file, nullptr);
+    const int deleted = writeGate().deleted.load();
+    writeGate().arm();
+    manager->saveAndDestroy(cache);
+    EXPECT_FALSE(manager->containsCacheForNode(&node));
+    EXPECT_EQ(manager->cacheCount(), 0);
+    EXPECT_EQ(file->cache(), nullptr);
+    QThread* writer = writeGate().waitEntered();
+    ASSERT_NE(writer, nullptr) << "the record was written";
+    EXPECT_NE(writer, QThread::currentThread()) << "the record is written on a worker";
+    EXPECT_TRUE(file->isSavingInBackground());
+    EXPECT_EQ(writeGate().deleted.load(), deleted) << "the worker still reads the cache";
+    writeGate().release();
+    ASSERT_TRUE(spinUntil([&] { return !file->isSavingInBackground(); }));
+    EXPECT_EQ(writeGate().deleted.load(), deleted + 1);
+
+    NodeCache* back = manager->createCache(&node);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->lastEvaluationTime(), evaluated) << "the written record is read back";
+}
+
+// What asks for the file while it is being written waits for the write:
+// reopening the graph reads the written cache back; closing the project
+// (the program quitting) deletes the cache and leaves no file behind.
+TEST_F(BackgroundSave, ReopeningOrClosingWhileTheWriteRunsWaitsForIt)
+{
+    ASSERT_NE(cache, nullptr);
+    ASSERT_NE(file, nullptr);
+    writeGate().arm();
+    manager->saveAndDestroy(cache);
+    ASSERT_NE(writeGate().waitEntered(), nullptr);
+    writeGate().release();
+    NodeCache* back = manager->createCache(&node);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->lastEvaluationTime(), evaluated);
+
+    file = dynamic_cast<CacheScratchFile*>(
+        ScratchManager::current()->findScratchFile(node.uniqueId(), ScratchFile::CacheFile));
+    ASSERT_NE(file, nullptr);
+    const QString path = file->path();
+    const int deleted = writeGate().deleted.load();
+    writeGate().arm();
+    manager->saveAndDestroy(back);
+    ASSERT_NE(writeGate().waitEntered(), nullptr);
+    writeGate().release();
+    manager->clearAll();
+    EXPECT_EQ(writeGate().deleted.load(), deleted + 1);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// The record written in the background is the one written at once: a raster
+// scene's cache, its layer's channel and its output, byte for byte.
+TEST_F(ProjectFixture, ASceneCacheWrittenInTheBackgroundIsTheRecordWrittenAtOnce)
+{
+    RasterScene scene;
+    scene.initGraph(48, 32, RGBA8);
+    Layer* layer = scene.createLayer(nullptr);
+    auto* source = new StaticRasterNode(new Raster(40, 24, RGBA8, Color(0.2, 0.4, 0.8, 0, 1)));
+    source->init();
+    scene.insertNode(source);
+    layer->addNode(source);
+    layer->setRenderNode(source, 1);
+    auto* cache = dynamic_cast<SceneCache*>(manager->createCache(&scene));
+    ASSERT_NE(cache, nullptr);
+    runScenePass(cache);
+    auto* file = dynamic_cast<CacheScratchFile*>(
+        ScratchManager::current()->findScratchFile(scene.uniqueId(), ScratchFile::CacheFile));
+    ASSERT_NE(file, nullptr);
+    auto bytesOnDisk = [&] {
+        QFile f(file->path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(file->saveToDisk());
+    const QByteArray atOnce = bytesOnDisk();
+    ASSERT_GT(atOnce.size(), 1000) << "the record holds the rasters";
+    ASSERT_TRUE(QFile::remove(file->path()));
+    manager->saveAndDestroy(cache);
+    ASSERT_TRUE(spinUntil([&] { return !file->isSavingInBackground(); }));
+    EXPECT_EQ(bytesOnDisk(), atOnce);
 }
 
 } // namespace cache_manager_test
