@@ -1880,8 +1880,13 @@ void LayerCache::regenerateThumbnails()
         }
         if (c->dataType == DataGraphic) {
             const auto* source = static_cast<const Graphic*>(c->data);
-            if (source->isEmpty())
+            // An empty result (a text emptied, a shape drawn nowhere) shows
+            // as no preview, not as the last one drawn.
+            if (source->isEmpty()) {
+                c->thumbnail = QImage();
+                c->thumbnailStale = false;
                 continue;
+            }
             Graphic copy(*source);
             copy.opacity = doubleValue(Layer::OpacityParameter) / 100.0;
             copy.blendingMode = BlendingModes(integerValue(Layer::BlendingModeParameter));
@@ -1922,7 +1927,9 @@ void LayerCache::regenerateThumbnails()
             c->thumbnailStale = false;
         } else if (c->dataType == DataRaster) {
             auto* raster = static_cast<Raster*>(c->data);
-            if (!raster->isNull() && (raster->format() == RGBA16 || raster->format() == RGBA8)) {
+            if (raster->isNull()) {
+                c->thumbnail = QImage();
+            } else if (raster->format() == RGBA16 || raster->format() == RGBA8) {
                 QImage image = raster->toQImage().scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                 if (raster->format() == RGBA16)
                     image = image.rgbSwapped();

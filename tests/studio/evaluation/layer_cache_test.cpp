@@ -13,7 +13,9 @@
 
 #include <QDataStream>
 
+#include <functional>
 #include <random>
+#include <string>
 
 namespace krel {
 namespace layer_cache_test {
@@ -724,6 +726,58 @@ TEST(LayerCacheThumbnails, RastersOfOtherFormatsGetNoneButTurnFresh)
     lc->regenerateThumbnails();
     EXPECT_TRUE(lc->dataCacheThumbnail(1).isNull());
 }
+
+// An empty result shows no preview, whatever the layer's kind: not the
+// preview of what it showed before.
+struct EmptyResultCase
+{
+    const char* name;
+    int dataType;
+    // The result that empties the layer.
+    std::function<void(LayerCache*)> empty;
+};
+
+class LayerCacheEmptyResult : public ::testing::TestWithParam<EmptyResultCase>
+{
+};
+
+TEST_P(LayerCacheEmptyResult, ClearsThePreview)
+{
+    const EmptyResultCase& c = GetParam();
+    LayerScene s;
+    Layer* layer = s.addLayer();
+    s.addPaint(layer, DataType(c.dataType));
+    s.makeCache();
+    LayerCache* lc = s.layerCache(layer);
+    lc->setValue(Layer::OpacityParameter, 100.0);
+    if (c.dataType == DataGraphic)
+        showBlueRectangle(lc, 20, 10);
+    else
+        lc->setDataCache(DataRaster, new Raster(40, 20, RGBA8, Color(0, 0, 1, 0, 1)), true, 1);
+    lc->regenerateThumbnails();
+    ASSERT_FALSE(lc->dataCacheThumbnail(1).isNull());
+
+    c.empty(lc);
+    lc->regenerateThumbnails();
+    EXPECT_TRUE(lc->dataCacheThumbnail(1).isNull());
+    // Drawn again, it shows again.
+    if (c.dataType == DataGraphic)
+        showBlueRectangle(lc, 20, 10);
+    else
+        lc->setDataCache(DataRaster, new Raster(40, 20, RGBA8, Color(0, 0, 1, 0, 1)), true, 1);
+    EXPECT_FALSE(lc->dataCacheThumbnail(1).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LayerCacheEmptyResult,
+    ::testing::Values(
+        EmptyResultCase{"EmptyGraphic", DataGraphic,
+                        [](LayerCache* lc) { lc->setDataCache(DataGraphic, new Graphic(), true, 1); }},
+        EmptyResultCase{"NullRaster", DataRaster,
+                        [](LayerCache* lc) { lc->setDataCache(DataRaster, new Raster(), true, 1); }},
+        EmptyResultCase{"NoGraphic", DataGraphic, [](LayerCache* lc) { lc->setDataCache(DataGraphic, nullptr, true, 1); }},
+        EmptyResultCase{"NoRaster", DataRaster, [](LayerCache* lc) { lc->setDataCache(DataRaster, nullptr, true, 1); }}),
+    [](const ::testing::TestParamInfo<EmptyResultCase>& info) { return std::string(info.param.name); });
 
 } // namespace layer_cache_test
 } // namespace krel
