@@ -454,5 +454,54 @@ TEST_F(LayerModelTest, ThumbnailsRefreshOnceTwoSecondsAfterTheCacheLastTurnedCle
     EXPECT_EQ(previewChanges(), 0);
 }
 
+// A layer whose content becomes empty (a text deleted, a shape drawn
+// nowhere) shows an empty preview once its row is refreshed, not the
+// preview of what it drew before.
+TEST_F(LayerModelTest, AnEmptiedLayerShowsAnEmptyPreview)
+{
+    Scene* scene = openScene();
+    Layer* drawn = drawnLayer(QStringLiteral("Drawn"));
+    showPanel();
+    NodeCache* cache = core::cacheManager()->cacheForNode(scene, false, false);
+    ASSERT_NE(cache, nullptr);
+    auto evaluated = [&] {
+        CacheController* controller = core::controller();
+        return controller && !controller->isEvaluating() && !controller->evaluationTimer()->isActive()
+               && !cache->isDirty() && !cache->isWashing();
+    };
+    ASSERT_TRUE(spinUntil(evaluated));
+    settle();
+
+    const QRect cellRect(0, 0, 60, 32);
+    auto paintedCell = [&] {
+        QImage image(cellRect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = cellRect;
+        tree()->layerDelegate()->paint(&painter, option, model()->indexForLayer(drawn).siblingAtColumn(1));
+        return image;
+    };
+    QImage nothing(cellRect.size(), QImage::Format_ARGB32_Premultiplied);
+    nothing.fill(Qt::transparent);
+    ASSERT_NE(paintedCell(), nothing) << "the drawn layer shows its preview";
+
+    QSignalSpy changes(model(), &QAbstractItemModel::dataChanged);
+    auto previewRefreshed = [&] {
+        for (const QList<QVariant>& args : qAsConst(changes)) {
+            const QModelIndex from = args.at(0).toModelIndex();
+            if (from.column() == 1 && model()->layerForIndex(from) == drawn)
+                return true;
+        }
+        return false;
+    };
+    auto* content = dynamic_cast<StaticVirudiNode*>(drawn->renderNode());
+    ASSERT_NE(content, nullptr);
+    content->setGraphic(new Graphic());
+    ASSERT_TRUE(spinUntil(evaluated));
+    ASSERT_TRUE(spinUntil(previewRefreshed)) << "the row's preview is refreshed at rest";
+    EXPECT_EQ(paintedCell(), nothing) << "the emptied layer shows no preview";
+}
+
 } // namespace layer_model_test
 } // namespace krel::test
