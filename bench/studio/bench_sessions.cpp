@@ -4,6 +4,12 @@
 // graph of 100 (a fan-out tree fed by the edited node). Reported per
 // iteration, with the median and 95th percentile as counters (ms).
 //
+// Also: closing a raster scene whose layer holds a size x size raster, the
+// cache written at once on the calling thread (the way it was) or handed to
+// its scratch file's worker (what closing a graph does); reported is what
+// the caller waits for, with the time until the worker's write ended as a
+// counter.
+//
 // Also: resident memory of 100 top-level caches holding a 4 MB raster each,
 // before and after the soft limit (half of them evaluated over 300 s ago)
 // and the hard limit.
@@ -11,6 +17,14 @@
 #include "bench/studio/bench_application.h"
 #include "kernel/raster/raster.h"
 #include "studio/core/memory.h"
+#include "studio/core/scratch_manager.h"
+#include "studio/document/project.h"
+#include "studio/document/raster_scene.h"
+#include "studio/evaluation/cache_scratch_file.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/nodes/source_nodes.h"
+#include "tests/support/raster_layer_scene.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
@@ -20,6 +34,7 @@
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/plugins/value_types.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +47,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
@@ -229,5 +245,83 @@ void BM_MemoryLimits(benchmark::State& state)
     state.counters["emptied_by_soft"] = emptiedBySoft;
 }
 BENCHMARK(BM_MemoryLimits)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A picture's worth of pixels: smooth gradients with a little noise, which
+// the encoder neither breezes through (a flat fill) nor gives up on (noise).
+krel::Raster* pictureRaster(unsigned int size)
+{
+    auto* raster = new krel::Raster(size, size, krel::RGBA8, krel::Color());
+    unsigned char* p = raster->pixelData();
+    std::mt19937 random(size);
+    for (unsigned int y = 0; y < size; ++y) {
+        for (unsigned int x = 0; x < size; ++x, p += 4) {
+            const unsigned int n = random() & 7;
+            p[0] = (unsigned char)((x * 255 / size + n) & 255);
+            p[1] = (unsigned char)((y * 255 / size + n) & 255);
+            p[2] = (unsigned char)(((x + y) * 127 / size) & 255);
+            p[3] = 255;
+        }
+    }
+    return raster;
+}
+
+void BM_CloseRasterScene(benchmark::State& state)
+{
+    krel::bench::ensureApplication();
+    krel::registerValueTypes();
+    const auto size = unsigned(state.range(0));
+    const bool background = state.range(1) != 0;
+    const std::unique_ptr<krel::Raster> picture(pictureRaster(size));
+    std::vector<double> written;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = std::make_unique<krel::Project>();
+        krel::Project::setCurrent(project.get());
+        project->scratchManager()->init();
+        double ms = 0;
+        {
+            krel::CacheManager manager;
+            krel::RasterScene scene;
+            scene.initGraph(double(size), double(size), krel::RGBA8);
+            krel::Layer* layer = scene.createLayer(nullptr);
+            auto* source = new krel::StaticRasterNode(new krel::Raster(*picture));
+            source->init();
+            scene.insertNode(source);
+            layer->addNode(source);
+            layer->setRenderNode(source, 1);
+            auto* cache = dynamic_cast<krel::SceneCache*>(manager.createCache(&scene));
+            auto* file = dynamic_cast<krel::CacheScratchFile*>(
+                krel::ScratchManager::current()->findScratchFile(scene.uniqueId(), krel::ScratchFile::CacheFile));
+            if (!cache || !file) {
+                state.SkipWithError("no cache");
+                break;
+            }
+            krel::test::runScenePass(cache);
+            QElapsedTimer timer;
+            timer.start();
+            if (background) {
+                manager.saveAndDestroy(cache);
+            } else {
+                manager.saveCache(cache);
+                manager.destroyCache(cache);
+            }
+            ms = double(timer.nsecsElapsed()) / 1e6;
+            file->finishBackgroundSave();
+            written.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        krel::Project::setCurrent(nullptr);
+        project.reset();
+        state.SetIterationTime(ms / 1000.0);
+        state.ResumeTiming();
+    }
+    state.counters["written_ms"] = percentile(written, 0.5);
+    state.counters["size"] = double(size);
+}
+BENCHMARK(BM_CloseRasterScene)
+    ->ArgNames({"size", "background"})
+    ->ArgsProduct({{512, 4096, 8192}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace bench_sessions
