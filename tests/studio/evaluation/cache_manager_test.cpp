@@ -783,9 +783,10 @@ TEST_F(BackgroundSave, AClosedCacheIsWrittenOnAWorkerAfterTheCallReturns)
 }
 
 // What asks for the file while it is being written waits for the write:
-// reopening the graph reads the written cache back; closing the project
-// (the program quitting) deletes the cache and leaves no file behind.
-TEST_F(BackgroundSave, ReopeningOrClosingWhileTheWriteRunsWaitsForIt)
+// reopening the graph reads the written cache back; saving the project
+// writes the file's record after it; closing the project (the program
+// quitting) deletes the cache and leaves no file behind.
+TEST_F(BackgroundSave, ReopeningSavingOrClosingWhileTheWriteRunsWaitsForIt)
 {
     ASSERT_NE(cache, nullptr);
     ASSERT_NE(file, nullptr);
@@ -800,6 +801,22 @@ TEST_F(BackgroundSave, ReopeningOrClosingWhileTheWriteRunsWaitsForIt)
     file = dynamic_cast<CacheScratchFile*>(
         ScratchManager::current()->findScratchFile(node.uniqueId(), ScratchFile::CacheFile));
     ASSERT_NE(file, nullptr);
+    // Saving the project writes the file's record once its write is done.
+    writeGate().arm();
+    manager->saveAndDestroy(back);
+    ASSERT_NE(writeGate().waitEntered(), nullptr);
+    writeGate().release();
+    QByteArray index;
+    {
+        QDataStream stream(&index, QIODevice::WriteOnly);
+        ScratchManager::current()->writeToStream(stream);
+        EXPECT_EQ(stream.status(), QDataStream::Ok);
+    }
+    EXPECT_FALSE(file->isSavingInBackground());
+    back = manager->createCache(&node);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->lastEvaluationTime(), evaluated);
+
     const QString path = file->path();
     const int deleted = writeGate().deleted.load();
     writeGate().arm();
