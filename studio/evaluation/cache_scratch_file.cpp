@@ -12,11 +12,13 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QThreadPool>
 
 #include <climits>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace krel {
 
@@ -48,10 +50,57 @@ struct CacheScratchFile::Writing
     std::condition_variable ended;
     bool done = false;
     bool saved = false;
-    // The file waiting, for the call that ends the write on its thread;
-    // null once the file has ended it. Touched on the file's thread only.
+    // The file waiting, for the courier to end the write on the file's
+    // thread; null once the file has ended it. Touched on that thread only.
     CacheScratchFile* file = nullptr;
+
+    static void deliverEnded();
 };
+
+namespace {
+
+// Writes that ended on workers, waiting for the GUI thread. The hand-over
+// goes through this lock, which the thread checker sees, rather than through
+// the event queue's own.
+std::mutex endedLock;
+std::vector<std::shared_ptr<CacheScratchFile::Writing>> endedWrites;
+
+// Lives on the GUI thread; a worker's event to it, whatever the event, ends
+// the writes handed over. It does not read the event: the checker cannot
+// see the event queue order what the worker wrote into it.
+class WriteCourier : public QObject
+{
+public:
+    using QObject::QObject;
+    bool event(QEvent* event) override
+    {
+        Q_UNUSED(event)
+        CacheScratchFile::Writing::deliverEnded();
+        return true;
+    }
+};
+
+// Made on the GUI thread at the first write in the background, and kept
+// for the program's life: a worker may post to it at any time.
+QObject* writeCourier()
+{
+    static QObject* courier = new WriteCourier();
+    return courier;
+}
+
+} // namespace
+
+void CacheScratchFile::Writing::deliverEnded()
+{
+    std::vector<std::shared_ptr<Writing>> ended;
+    {
+        std::lock_guard<std::mutex> guard(endedLock);
+        ended.swap(endedWrites);
+    }
+    for (const std::shared_ptr<Writing>& writing : ended)
+        if (CacheScratchFile* file = writing->file)
+            file->finishBackgroundSave();
+}
 
 CacheScratchFile::CacheScratchFile()
     : ScratchFile(QUuid(), CacheFile, false), m_listener(std::make_unique<Listener>(this))
@@ -115,20 +164,17 @@ void CacheScratchFile::saveInBackground(NodeCache* detached)
     const QString at = path();
     const QUuid id = uniqueId();
     const CacheScratchFile* self = this;
-    startPoolTask(QThreadPool::globalInstance(), [writing, self, at, id, detached] {
+    QObject* courier = writeCourier();
+    startPoolTask(QThreadPool::globalInstance(), [writing, self, at, id, detached, courier] {
         const bool saved = self->writeFileAt(
             at, [id, detached](QDataStream& stream) { writeContent(stream, id, detached, QByteArray()); });
-        // Posted before the end is published: the file waits for the end
-        // before it goes, so the application is still there to post to.
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [writing] {
-                    if (writing->file)
-                        writing->file->finishBackgroundSave();
-                },
-                Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> guard(endedLock);
+            endedWrites.push_back(writing);
         }
+        // Posted before the end is published: the file waits for the end
+        // before it goes, so the courier's thread is still there to run it.
+        QCoreApplication::postEvent(courier, new QEvent(QEvent::User));
         {
             std::lock_guard<std::mutex> lock(writing->lock);
             writing->done = true;
