@@ -39,6 +39,7 @@ private:
 struct Delivery
 {
     QPointer<QObject> receiver;
+    bool guarded = false;
     std::function<void()> done;
 };
 
@@ -54,7 +55,7 @@ void deliver()
         ready.swap(deliveries);
     }
     for (Delivery& delivery : ready)
-        if (delivery.receiver)
+        if (!delivery.guarded || delivery.receiver)
             delivery.done();
 }
 
@@ -95,10 +96,14 @@ void startPoolTask(QThreadPool* pool, std::function<void()> work, int priority)
 void startPoolTask(QThreadPool* pool, std::function<void()> work, QObject* receiver, std::function<void()> done,
                    int priority)
 {
-    if (!pool || !work || !receiver || !done)
+    if (!pool || !work)
         return;
+    if (!done) {
+        startPoolTask(pool, std::move(work), priority);
+        return;
+    }
     QObject* courier = deliveryCourier();
-    Delivery delivery {receiver, std::move(done)};
+    Delivery delivery {receiver, receiver != nullptr, std::move(done)};
     startPoolTask(
         pool,
         [work = std::move(work), delivery = std::move(delivery), courier]() mutable {

@@ -9,9 +9,9 @@
 // happens before `work`. The work is destroyed on the pool thread after it
 // ran, or on the thread that clears the pool before it ran.
 //
-// Results come back the same way: with a receiver, `done` runs on the
-// application's thread once `work` has finished, unless the receiver has
-// been destroyed by then. The worker hands over through a std:: lock that
+// Results come back the same way: `done` runs on the application's thread
+// once `work` has finished, unless a receiver was given and has been
+// destroyed by then. The worker hands over through a std:: lock that
 // the application's thread takes before it calls `done`, so everything
 // `work` wrote happens before `done` for the checker too; the event that
 // wakes the application's thread carries nothing.

@@ -10,15 +10,12 @@
 #include "studio/parameters/event_code.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDebug>
-#include <QEvent>
 #include <QThreadPool>
 
 #include <climits>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
 
 namespace krel {
 
@@ -50,57 +47,10 @@ struct CacheScratchFile::Writing
     std::condition_variable ended;
     bool done = false;
     bool saved = false;
-    // The file waiting, for the courier to end the write on the file's
+    // The file waiting, for the hand-back to end the write on the file's
     // thread; null once the file has ended it. Touched on that thread only.
     CacheScratchFile* file = nullptr;
-
-    static void deliverEnded();
 };
-
-namespace {
-
-// Writes that ended on workers, waiting for the GUI thread. The hand-over
-// goes through this lock, which the thread checker sees, rather than through
-// the event queue's own.
-std::mutex endedLock;
-std::vector<std::shared_ptr<CacheScratchFile::Writing>> endedWrites;
-
-// Lives on the GUI thread; a worker's event to it, whatever the event, ends
-// the writes handed over. It does not read the event: the checker cannot
-// see the event queue order what the worker wrote into it.
-class WriteCourier : public QObject
-{
-public:
-    using QObject::QObject;
-    bool event(QEvent* event) override
-    {
-        Q_UNUSED(event)
-        CacheScratchFile::Writing::deliverEnded();
-        return true;
-    }
-};
-
-// Made on the GUI thread at the first write in the background, and kept
-// for the program's life: a worker may post to it at any time.
-QObject* writeCourier()
-{
-    static QObject* courier = new WriteCourier();
-    return courier;
-}
-
-} // namespace
-
-void CacheScratchFile::Writing::deliverEnded()
-{
-    std::vector<std::shared_ptr<Writing>> ended;
-    {
-        std::lock_guard<std::mutex> guard(endedLock);
-        ended.swap(endedWrites);
-    }
-    for (const std::shared_ptr<Writing>& writing : ended)
-        if (CacheScratchFile* file = writing->file)
-            file->finishBackgroundSave();
-}
 
 CacheScratchFile::CacheScratchFile()
     : ScratchFile(QUuid(), CacheFile, false), m_listener(std::make_unique<Listener>(this))
@@ -164,24 +114,23 @@ void CacheScratchFile::saveInBackground(NodeCache* detached)
     const QString at = path();
     const QUuid id = uniqueId();
     const CacheScratchFile* self = this;
-    QObject* courier = writeCourier();
-    startPoolTask(QThreadPool::globalInstance(), [writing, self, at, id, detached, courier] {
-        const bool saved = self->writeFileAt(
-            at, [id, detached](QDataStream& stream) { writeContent(stream, id, detached, QByteArray()); });
-        {
-            std::lock_guard<std::mutex> guard(endedLock);
-            endedWrites.push_back(writing);
-        }
-        // Posted before the end is published: the file waits for the end
-        // before it goes, so the courier's thread is still there to run it.
-        QCoreApplication::postEvent(courier, new QEvent(QEvent::User));
-        {
-            std::lock_guard<std::mutex> lock(writing->lock);
-            writing->done = true;
-            writing->saved = saved;
-        }
-        writing->ended.notify_all();
-    });
+    startPoolTask(
+        QThreadPool::globalInstance(),
+        [writing, self, at, id, detached] {
+            const bool saved = self->writeFileAt(
+                at, [id, detached](QDataStream& stream) { writeContent(stream, id, detached, QByteArray()); });
+            {
+                std::lock_guard<std::mutex> lock(writing->lock);
+                writing->done = true;
+                writing->saved = saved;
+            }
+            writing->ended.notify_all();
+        },
+        nullptr,
+        [writing] {
+            if (CacheScratchFile* file = writing->file)
+                file->finishBackgroundSave();
+        });
 }
 
 void CacheScratchFile::finishBackgroundSave()

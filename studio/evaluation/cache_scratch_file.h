@@ -56,10 +56,9 @@ public:
     // Waits for the write in the background, if any, and deletes its cache.
     void finishBackgroundSave();
 
-    struct Writing;
-
 private:
     struct Listener;
+    struct Writing;
     // The record's content: the id, the kind, then the cache's record (or
     // the bytes held when there is no cache).
     static void writeContent(QDataStream& stream, const QUuid& id, NodeCache* cache, const QByteArray& bytes);
