@@ -320,7 +320,7 @@ void restoreHoleMarks(Graphic& g)
     for (Path& p : g.paths) {
         if (!p.orientation || p.segments.empty() || filled.count(p.index) != 0)
             continue;
-        p.merged = std::all_of(p.segments.begin(), p.segments.end(),
+        p.merged = std::all_of(p.segments.cbegin(), p.segments.cend(),
                                [&](const PathSegment& e) { return filledSegments.count(e.segment) != 0; });
     }
 }

@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <utility>
 
 namespace krel {
 
@@ -154,7 +155,8 @@ void Path::recalculate()
 {
     length = 0.0;
     bounds.reset();
-    for (const PathSegment& e : segments) {
+    // Measuring reads the entries only: a copied path keeps sharing them.
+    for (const PathSegment& e : std::as_const(segments)) {
         const Segment* seg = segmentAt(e.segment);
         if (!seg)
             continue;

@@ -4,6 +4,7 @@
 // which it is travelled; the path reaches the segments through its graphic.
 
 #include "kernel/geometry/primitives.h"
+#include "kernel/geometry/shared_list.h"
 #include "kernel/geometry/trans_affine.h"
 
 #include <QDataStream>
@@ -42,7 +43,10 @@ public:
     // padding: a graphic holds two paths, and a graphic small enough for the
     // allocator's per-thread cache is made and freed far faster.
     double length = 0.0;
-    std::vector<PathSegment> segments;
+    // Shared with the path's copies until one of them is written: a copy of
+    // a graphic copies each of its paths, and their entries are rarely
+    // changed afterwards.
+    SharedList<PathSegment> segments;
     Graphic* graphic = nullptr; // not owned
     bounds_d bounds;
     std::int32_t index = 0;

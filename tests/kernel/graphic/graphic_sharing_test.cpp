@@ -1,7 +1,8 @@
-// A copied graphic shares its point and span lists with the original until
-// one of them is written: reading never copies, writing one side leaves the
-// other exactly as it was, and the edits give what they give on a graphic
-// that never shared anything.
+// A copied graphic shares its point and span lists, and each of its paths
+// its list of entries, with the original until one of them is written:
+// reading never copies, writing one side leaves the other exactly as it
+// was, and the edits give what they give on a graphic that never shared
+// anything.
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/segment.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -327,6 +329,140 @@ TEST(GraphicSharing, CopiesOfCopiesShareOneBlockAndLetItGoInAnyOrder)
     EXPECT_EQ(std::as_const(second->points).data(), before);
 }
 
+// The two outlines with a child of the same, moved: paths at two levels.
+Graphic outlinesWithChild()
+{
+    Graphic g = twoOutlines();
+    Graphic child = twoOutlines();
+    child.id = GraphicId(QUuid("{3b2a1c0d-9e8f-4a7b-8c6d-5e4f3a2b1c0d}"));
+    g.addChild(child, trans_affine::translation(200, 0));
+    return g;
+}
+
+bool sharePathEntries(const std::vector<Path>& a, const std::vector<Path>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!a[i].segments.empty() && !a[i].segments.sharesWith(b[i].segments))
+            return false;
+    return true;
+}
+
+// Whether every path's entries (traced paths, fill paths, the exterior, and
+// the same of every child) are one block on both sides.
+bool sharesPathEntries(const Graphic& a, const Graphic& b)
+{
+    if (!sharePathEntries(a.paths, b.paths) || !sharePathEntries(a.compoundPaths, b.compoundPaths)
+        || (!a.exterior.segments.empty() && !a.exterior.segments.sharesWith(b.exterior.segments))
+        || a.children.size() != b.children.size())
+        return false;
+    auto other = b.children.cbegin();
+    for (const Graphic& c : a.children)
+        if (!sharesPathEntries(c, *other++))
+            return false;
+    return true;
+}
+
+TEST(GraphicSharing, CopiesSharePathEntriesAndReadingThemNeverCopies)
+{
+    const Graphic original = outlinesWithChild();
+    ASSERT_GE(original.paths.size(), 2u);
+    ASSERT_FALSE(original.compoundPaths.empty());
+    ASSERT_FALSE(original.children.front().paths.empty());
+
+    Graphic copy = original;
+    EXPECT_TRUE(sharesPathEntries(original, copy));
+    Graphic assigned;
+    assigned = copy;
+    Graphic reused = twoOutlines();
+    reused.copyFrom(original);
+    Graphic parent;
+    parent.addChild(original, trans_affine::translation(5, 5));
+    EXPECT_TRUE(sharesPathEntries(original, assigned));
+    EXPECT_TRUE(sharesPathEntries(original, reused));
+    EXPECT_TRUE(sharesPathEntries(original, parent.children.front()));
+
+    // Reads through the copy where only reading is meant.
+    const Graphic& view = copy;
+    std::uint32_t sum = 0;
+    for (const Path& p : view.paths)
+        for (const PathSegment& e : p.segments)
+            sum += e.segment + (e.reversed ? 1u : 0u);
+    for (const Path& p : view.children.front().compoundPaths)
+        sum += std::uint32_t(p.segments.size()) + p.segments.front().segment;
+    EXPECT_GT(sum, 0u);
+    EXPECT_TRUE(copy.hasClosedPaths());
+    EXPECT_EQ(record(copy), record(original));
+    EXPECT_TRUE(sharesPathEntries(original, copy));
+
+    // The copy's paths still reach its own segments, whatever becomes of the
+    // graphic it was copied from.
+    auto source = std::make_unique<Graphic>(outlinesWithChild());
+    const Graphic kept = *source;
+    source.reset();
+    for (const Path& p : kept.paths)
+        EXPECT_EQ(p.graphic, &kept);
+    for (const Path& p : kept.children.front().compoundPaths)
+        EXPECT_EQ(p.graphic, &kept.children.front());
+    EXPECT_EQ(record(kept), record(original));
+}
+
+struct EntryEdit {
+    const char* name;
+    std::function<void(Graphic&)> apply;
+};
+
+std::string entryEditName(const testing::TestParamInfo<std::tuple<EntryEdit, bool>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_OnTheCopy" : "_OnTheOriginal");
+}
+
+const EntryEdit kEntryEdits[] = {
+    {"ReversePath", [](Graphic& g) { g.paths[0].reverse(); }},
+    {"AddEntry", [](Graphic& g) { g.compoundPaths[0].addIndex(1, true); }},
+    {"RemoveEntries", [](Graphic& g) { g.paths[1].removeIndex(1); }},
+    {"DecrementSegment", [](Graphic& g) { g.paths[1].decrementSegment(1); }},
+    {"FlipThroughIndex", [](Graphic& g) { g.paths[1].segments[0].reversed = !g.paths[1].segments[0].reversed; }},
+    {"WriteThroughIterator", [](Graphic& g) {
+         for (PathSegment& e : g.compoundPaths.back().segments)
+             e.newContour = !e.newContour;
+     }},
+    {"EraseAtSharedPosition", [](Graphic& g) {
+         Path& p = g.paths[0];
+         p.segments.erase(std::as_const(p.segments).cbegin());
+     }},
+    {"AssignEntries", [](Graphic& g) { g.paths[0].segments = std::vector<PathSegment> {PathSegment(1, false, true)}; }},
+    {"Exterior", [](Graphic& g) { g.exterior.addIndex(0, false, true); }},
+    {"ChildPath", [](Graphic& g) { g.children.front().paths[1].reverse(); }},
+    {"ChildFillPath", [](Graphic& g) { g.children.front().compoundPaths[0].segments.clear(); }},
+    {"Retrace", [](Graphic& g) { g.segments[1].reverse(); g.recalculate(); }},
+};
+
+class GraphicSharingEntryEdit : public testing::TestWithParam<std::tuple<EntryEdit, bool>> {};
+
+TEST_P(GraphicSharingEntryEdit, LeavesTheOtherSideAsItWasAndMatchesTheUnsharedEdit)
+{
+    const EntryEdit& edit = std::get<0>(GetParam());
+    const bool onCopy = std::get<1>(GetParam());
+    const QByteArray pristine = record(outlinesWithChild());
+
+    Graphic original = outlinesWithChild();
+    Graphic copy = original;
+    Graphic& edited = onCopy ? copy : original;
+    const Graphic& other = onCopy ? original : copy;
+    edit.apply(edited);
+
+    EXPECT_EQ(record(other), pristine);
+    Graphic alone = outlinesWithChild();
+    edit.apply(alone);
+    EXPECT_EQ(record(edited), record(alone));
+    EXPECT_NE(record(edited), pristine) << "the edit changed nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, GraphicSharingEntryEdit,
+                         testing::Combine(testing::ValuesIn(kEntryEdits), testing::Bool()), entryEditName);
+
 // Two threads read a graphic (and copy it) while a third copies it, writes
 // its copy and measures it again, over and over: the readers always see the
 // original, the writer always gets the edited result.
@@ -339,6 +475,11 @@ TEST(GraphicSharingThreads, ReadersSeeTheOriginalWhileAWriterEditsItsCopy)
     edited.points[0] = point_d(-7, 7);
     edited.recalculate();
     const QByteArray expectedEdit = record(edited);
+    // Path entries written without tracing again.
+    Graphic reversed = twoOutlines();
+    reversed.paths[0].reverse();
+    reversed.compoundPaths[0].addIndex(0, true);
+    const QByteArray expectedReversed = record(reversed);
 
     constexpr int kRounds = 200;
     std::atomic<int> ready {0};
@@ -365,6 +506,11 @@ TEST(GraphicSharingThreads, ReadersSeeTheOriginalWhileAWriterEditsItsCopy)
             copy.points[0] = point_d(-7, 7);
             copy.recalculate();
             if (record(copy) != expectedEdit)
+                writerFaults.fetch_add(1);
+            Graphic paths = source;
+            paths.paths[0].reverse();
+            paths.compoundPaths[0].addIndex(0, true);
+            if (record(paths) != expectedReversed)
                 writerFaults.fetch_add(1);
         }
     };
