@@ -243,10 +243,20 @@ Graphic::Assembly Graphic::assemble(const std::vector<AssemblyPiece>& pieces)
             Path& copy = paths.back();
             copy.graphic = this;
             copy.index = std::int32_t(paths.size() - 1);
-            for (PathSegment& e : copy.segments) {
-                if (e.segment >= segmentCount)
-                    traced = false;
-                e.segment += segmentOffset;
+            // The entries are renumbered into a list of their own from the
+            // start, in a block this thread kept where it has one (the
+            // piece's list, shared, would only be copied and given up).
+            const SharedList<PathSegment>& source = p.segments;
+            if (!source.empty()) {
+                SharedList<PathSegment> entries = SharedList<PathSegment>::withRoom(source.size());
+                std::vector<PathSegment>& list = entries.edit();
+                for (const PathSegment& e : source) {
+                    if (e.segment >= segmentCount)
+                        traced = false;
+                    list.push_back(e);
+                    list.back().segment += segmentOffset;
+                }
+                copy.segments = std::move(entries);
             }
             moveBounds(copy.bounds, piece.dx, piece.dy);
             if (copy.orientation && copy.bounds.isValid()) {
