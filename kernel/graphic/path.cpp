@@ -168,8 +168,21 @@ void Path::recalculate()
 void Path::postMerge(Graphic* owner, std::uint32_t segmentOffset, const trans_affine& m)
 {
     graphic = owner;
-    for (PathSegment& e : segments)
-        e.segment += segmentOffset;
+    // Entries a copied path still shares are renumbered into a list of its
+    // own (in a block this thread kept where it has one) instead of being
+    // copied first and then written; an offset of 0 changes none of them.
+    if (segmentOffset != 0 && segments.isShared()) {
+        SharedList<PathSegment> moved = SharedList<PathSegment>::withRoom(segments.size());
+        std::vector<PathSegment>& list = moved.edit();
+        for (const PathSegment& e : std::as_const(segments)) {
+            list.push_back(e);
+            list.back().segment += segmentOffset;
+        }
+        segments = std::move(moved);
+    } else if (segmentOffset != 0) {
+        for (PathSegment& e : segments)
+            e.segment += segmentOffset;
+    }
     bounds = m.mapBounds(bounds);
 }
 
