@@ -463,6 +463,37 @@ TEST_P(GraphicSharingEntryEdit, LeavesTheOtherSideAsItWasAndMatchesTheUnsharedEd
 INSTANTIATE_TEST_SUITE_P(Edits, GraphicSharingEntryEdit,
                          testing::Combine(testing::ValuesIn(kEntryEdits), testing::Bool()), entryEditName);
 
+// Merging and assembling copy the other graphic's paths and renumber their
+// entries: the graphic they came from keeps its own.
+TEST(GraphicSharing, MergingAndAssemblingLeaveThePiecesAsTheyWere)
+{
+    const Graphic piece = outlinesWithChild();
+    const QByteArray pristine = record(piece);
+    Graphic into = twoOutlines();
+    into.mergeGraphic(piece, trans_affine::translation(3, 0));
+    Graphic fresh;
+    fresh.mergeGraphic(piece, trans_affine());
+    Graphic unsharedInto = twoOutlines();
+    unsharedInto.mergeGraphic(unshared(piece), trans_affine::translation(3, 0));
+    EXPECT_EQ(record(piece), pristine);
+    EXPECT_EQ(record(into), record(unsharedInto));
+
+    const Graphic outlines = twoOutlines();
+    const QByteArray outlinesRecord = record(outlines);
+    Graphic assembled;
+    assembled.assemble({{&outlines, 0.0, 0.0, false}, {&outlines, 500.0, 0.0, false}});
+    EXPECT_EQ(record(outlines), outlinesRecord);
+    ASSERT_EQ(assembled.paths.size(), 2 * outlines.paths.size());
+    const std::size_t half = outlines.paths.size();
+    for (std::size_t i = 0; i < half; ++i) {
+        const auto& first = assembled.paths[i].segments;
+        const auto& second = assembled.paths[half + i].segments;
+        ASSERT_EQ(first.size(), second.size());
+        for (std::size_t k = 0; k < first.size(); ++k)
+            EXPECT_EQ(second[k].segment, first[k].segment + std::uint32_t(outlines.segments.size()));
+    }
+}
+
 // Two threads read a graphic (and copy it) while a third copies it, writes
 // its copy and measures it again, over and over: the readers always see the
 // original, the writer always gets the edited result.
