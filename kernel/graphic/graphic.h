@@ -91,6 +91,10 @@ class Graphic {
 public:
     GraphicId id;
     SharedList<point_d> points;        // shared with copies until written
+    // Segments and paths name their graphic, which a list shared by two
+    // graphics could not do for both, so these lists are each graphic's
+    // own; what they hold is shared (each segment's spans, each path's
+    // entries).
     std::vector<Segment> segments;
     std::vector<Path> paths;
     std::vector<Path> compoundPaths;   // the fill paths, holes merged in
