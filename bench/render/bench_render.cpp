@@ -1,7 +1,8 @@
 // Fill and stroke of the same shapes with our renderer, QPainter and (when
 // built with it) Cairo, into a 1024x1024 premultiplied RGBA8 buffer.
 // Arguments: shape (0 axis-aligned rectangle, 1 rotated rectangle,
-// 2 40-vertex polygon, 3 200 cubics), size in pixels.
+// 2 40-vertex polygon, 3 200 cubics, 4 ellipse of four cubics), size in
+// pixels.
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/render/graphic_renderer.h"
@@ -62,6 +63,17 @@ Shape makeShape(int kind)
             pts.emplace_back(r * std::cos(a), r * std::sin(a));
         }
         return polygonShape(pts);
+    }
+    case 4: {
+        // A circle of diameter 1 as the graphic builder draws an ellipse.
+        constexpr double k = 0.5522847498307936 * 0.5;
+        Shape s;
+        s.start = point_d(0.0, -0.5);
+        s.pieces.push_back(Piece {true, {k, -0.5}, {0.5, -k}, {0.5, 0.0}});
+        s.pieces.push_back(Piece {true, {0.5, k}, {k, 0.5}, {0.0, 0.5}});
+        s.pieces.push_back(Piece {true, {-k, 0.5}, {-0.5, k}, {-0.5, 0.0}});
+        s.pieces.push_back(Piece {true, {-0.5, -k}, {-k, -0.5}, s.start});
+        return s;
     }
     default: {
         // A wavy ring of 200 cubic pieces.
@@ -390,5 +402,162 @@ BENCHMARK(BM_Scattered_QPainter)->Apply(scatteredArgs);
 void BM_Scattered_Cairo(benchmark::State& s) { cairoAt(s, s.range(0) != 0, int(s.range(1)), scatteredPlacements(s)); }
 BENCHMARK(BM_Scattered_Cairo)->Apply(scatteredArgs);
 #endif
+
+// Many small filled and stroked ellipses, as a clone of an ellipse layer
+// draws them: 2000 at scattered sub-pixel positions, each filled and then
+// stroked 1.5 pixels wide (mitred), one render (or one peer fill and stroke)
+// each. Argument: the diameter in tenths of a pixel, down to a shape below a
+// pixel, where the stroke is most of what shows.
+constexpr double EllipseStroke = 1.5;
+
+std::vector<trans_affine> ellipsePlacements(const benchmark::State& state)
+{
+    const double size = double(state.range(0)) / 10.0;
+    std::vector<trans_affine> placements;
+    for (const point_d& c : scatteredCorners(size + 4.0))
+        placements.push_back(trans_affine::scaling(size) * trans_affine::translation(c.x + 2.0 + size / 2, c.y + 2.0 + size / 2));
+    return placements;
+}
+
+Material ellipseMaterial()
+{
+    Material m;
+    m.setFillColor(Color(0.8, 0.1, 0.1, 0.0, 0.8));
+    m.setFill(ColorFill);
+    m.setStrokeColor(Color(0.1, 0.2, 0.8, 0.0, 1.0));
+    m.setStrokeFill(ColorFill);
+    Stroke s;
+    s.setThickness(EllipseStroke);
+    s.setOuterJoin(Stroke::OuterJoinMiter);
+    m.setStroke(s);
+    return m;
+}
+
+void BM_Ellipses_Ours(benchmark::State& state)
+{
+    Graphic g = toGraphic(makeShape(4));
+    g.material = ellipseMaterial();
+    const std::vector<trans_affine> placements = ellipsePlacements(state);
+    std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
+    row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
+    GraphicRenderer r;
+    for (auto _ : state) {
+        for (const trans_affine& m : placements)
+            r.render_pre(rows, &g, m, bounds_d());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Ellipses_QPainter(benchmark::State& state)
+{
+    const Shape shape = makeShape(4);
+    std::vector<QPainterPath> paths;
+    for (const trans_affine& m : ellipsePlacements(state))
+        paths.push_back(toPainterPath(shape, m));
+    QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPen pen(QColor::fromRgbF(0.1, 0.2, 0.8), EllipseStroke, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const QBrush brush(QColor::fromRgbF(0.8, 0.1, 0.1, 0.8));
+    for (auto _ : state) {
+        for (const QPainterPath& path : paths) {
+            painter.fillPath(path, brush);
+            painter.strokePath(path, pen);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void ellipseSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("tenths");
+    for (int tenths : {5, 30, 80, 320})
+        b->Arg(tenths);
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Ellipses_Ours)->Apply(ellipseSizes);
+BENCHMARK(BM_Ellipses_QPainter)->Apply(ellipseSizes);
+
+#ifdef KREL_BENCH_CAIRO
+void BM_Ellipses_Cairo(benchmark::State& state)
+{
+    const Shape shape = makeShape(4);
+    const std::vector<trans_affine> placements = ellipsePlacements(state);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_width(cr, EllipseStroke);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    for (auto _ : state) {
+        for (const trans_affine& m : placements) {
+            const point_d p = m.map(shape.start);
+            cairo_move_to(cr, p.x, p.y);
+            for (const Piece& piece : shape.pieces) {
+                const point_d a = m.map(piece.c1);
+                const point_d b = m.map(piece.c2);
+                const point_d to = m.map(piece.to);
+                cairo_curve_to(cr, a.x, a.y, b.x, b.y, to.x, to.y);
+            }
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.8);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
+            cairo_stroke(cr);
+        }
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_Ellipses_Cairo)->Apply(ellipseSizes);
+#endif
+
+// One graphic of 100,000 child ellipses (a clone's output: one ellipse
+// copied with its own placement each), drawn whole through the renderer
+// into a thumbnail of 100 x 100 pixels (each ellipse well below a pixel) or
+// a view of 1600 x 1000 (6 pixels each, stroked 1.5 pixels wide). Argument:
+// the target's width.
+constexpr int CloneColumns = 400;
+constexpr int CloneRows = 250;
+
+Graphic cloneGraphic()
+{
+    Graphic ellipse = toGraphic(makeShape(4));
+    ellipse.material = ellipseMaterial();
+    Graphic root;
+    // The children inherit nothing: each has its own material.
+    for (int row = 0; row < CloneRows; ++row)
+        for (int column = 0; column < CloneColumns; ++column)
+            root.addChild(ellipse, trans_affine::scaling(6.0) *
+                                       trans_affine::translation(4.0 * column + 2.0, 4.0 * row + 2.0));
+
+    return root;
+}
+
+void BM_CloneChildren_Ours(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const int height = width == 100 ? 100 : 1000;
+    Graphic root = cloneGraphic();
+    std::vector<unsigned char> pixels(std::size_t(width) * height * 4, 0);
+    row_accessor<unsigned char> rows(pixels.data(), unsigned(width), unsigned(height), width * 4);
+    const trans_affine fit = trans_affine::scaling(double(width) / (4.0 * CloneColumns));
+    // As the program draws them: strokes scale with the drawing, the view
+    // draws premultiplied at a gamma of 1.3 and the layer thumbnail straight.
+    GraphicRenderer r;
+    r.setScaleStrokes(true);
+    const bool thumbnail = width == 100;
+    if (!thumbnail)
+        r.setGamma(1.3);
+    for (auto _ : state) {
+        if (thumbnail)
+            r.render(rows, &root, fit, bounds_d());
+        else
+            r.render_pre(rows, &root, fit, bounds_d());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CloneChildren_Ours)->ArgName("width")->Arg(100)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_render
