@@ -406,8 +406,9 @@ BENCHMARK(BM_Scattered_Cairo)->Apply(scatteredArgs);
 // Many small filled and stroked ellipses, as a clone of an ellipse layer
 // draws them: 2000 at scattered sub-pixel positions, each filled and then
 // stroked 1.5 pixels wide (mitred), one render (or one peer fill and stroke)
-// each. Argument: the diameter in tenths of a pixel, down to a shape below a
-// pixel, where the stroke is most of what shows.
+// each. Argument: the diameter in tenths of a pixel, from a shape below a
+// pixel, where the stroke is most of what shows, to 150 pixels, where the
+// pixels are most of the cost.
 constexpr double EllipseStroke = 1.5;
 
 std::vector<trans_affine> ellipsePlacements(const benchmark::State& state)
@@ -472,7 +473,7 @@ void BM_Ellipses_QPainter(benchmark::State& state)
 void ellipseSizes(benchmark::internal::Benchmark* b)
 {
     b->ArgName("tenths");
-    for (int tenths : {5, 30, 80, 320})
+    for (int tenths : {5, 30, 80, 320, 1500})
         b->Arg(tenths);
     b->Unit(benchmark::kMillisecond);
 }
