@@ -399,16 +399,4 @@ void adv_curve4_div::recursive(double x1, double y1, double x2, double y2, doubl
     recursive(x1234, y1234, x234, y234, x34, y34, x4, y4, level + 1);
 }
 
-unsigned adv_curve4_div::vertex(double* x, double* y, float* t)
-{
-    if (m_count >= m_points.size())
-        return agg::path_cmd_stop;
-    const unsigned k = m_count++;
-    const agg::point_base<double>& p = m_points[k];
-    *x = p.x;
-    *y = p.y;
-    *t = float(k) * m_positionStep;
-    return k == 0 ? unsigned(agg::path_cmd_move_to) : unsigned(agg::path_cmd_line_to);
-}
-
 } // namespace krel

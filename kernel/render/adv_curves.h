@@ -12,7 +12,30 @@
 #include <agg_array.h>
 #include <agg_basics.h>
 
+#include <vector>
+
 namespace krel {
+
+// The points of one subdivided curve: a flat list that keeps its capacity
+// from curve to curve. The small curves of a small stroke give a handful
+// of points each, and reading or adding one through a block list's
+// indirections cost more than the point.
+class AdvCurvePoints {
+public:
+    void remove_all() { m_size = 0; }
+    unsigned size() const { return m_size; }
+    const agg::point_base<double>& operator[](unsigned i) const { return m_items[i]; }
+    void add(const agg::point_base<double>& p)
+    {
+        if (m_size == m_items.size())
+            m_items.resize(m_items.empty() ? 64 : m_items.size() * 2);
+        m_items[m_size++] = p;
+    }
+
+private:
+    std::vector<agg::point_base<double>> m_items;
+    unsigned m_size = 0;
+};
 
 // The forward-difference stepping the two incremental flatteners share:
 // the curve's ends, its step count, and the first, second and (for a cubic)
@@ -112,7 +135,7 @@ private:
     double m_angleTolerance = 0.0;
     unsigned m_count = 0;
     float m_positionStep = 0.0f;
-    agg::pod_bvector<agg::point_base<double>, 6> m_points;
+    AdvCurvePoints m_points;
 };
 
 class adv_curve4_div {
@@ -133,7 +156,17 @@ public:
     double cusp_limit() const;
 
     void rewind(unsigned) { m_count = 0; }
-    unsigned vertex(double* x, double* y, float* t);
+    unsigned vertex(double* x, double* y, float* t)
+    {
+        if (m_count >= m_points.size())
+            return agg::path_cmd_stop;
+        const unsigned k = m_count++;
+        const agg::point_base<double>& p = m_points[k];
+        *x = p.x;
+        *y = p.y;
+        *t = float(k) * m_positionStep;
+        return k == 0 ? unsigned(agg::path_cmd_move_to) : unsigned(agg::path_cmd_line_to);
+    }
     float position_step() const { return m_positionStep; }
     unsigned point_count() const { return m_points.size(); }
 
@@ -147,7 +180,7 @@ private:
     double m_cuspLimit = 0.0;
     unsigned m_count = 0;
     float m_positionStep = 0.0f;
-    agg::pod_bvector<agg::point_base<double>, 6> m_points;
+    AdvCurvePoints m_points;
 };
 
 } // namespace krel

@@ -1,10 +1,13 @@
 #include "kernel/render/adv_curves.h"
 #include "kernel/render/adv_vcgen_dash.h"
 
+#include <agg_curves.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace adv_dash_curves_test {
@@ -326,6 +329,59 @@ TEST(AdvCurveDiv, NonFiniteCurvesGiveTheirEnds)
     EXPECT_EQ(drainCurve(c3).size(), 2u);
     c3.init(0, 0, 50, 100, 100, 0);
     EXPECT_GT(drainCurve(c3).size(), 4u);
+}
+
+// The subdividing flatteners give AGG's subdivision points bit for bit, at
+// the default settings and at other scales, for curves from a fraction of a
+// pixel to thousands of pixels (hundreds of points, past any first
+// capacity), one flattener reused from curve to curve as the renderer
+// reuses its own.
+TEST(AdvCurveDiv, GiveAggsSubdivisionPoints)
+{
+    std::mt19937 rng(1219u);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    adv_curve4_div ours4;
+    adv_curve3_div ours3;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int trial = 0; trial < 2000; ++trial) {
+        SCOPED_TRACE(trial);
+        const double size = std::pow(10.0, 4.0 * std::abs(u(rng)) - 1.0);
+        const double scale = trial % 4 == 0 ? 0.25 + 4.0 * std::abs(u(rng)) : 1.0;
+        double p[8];
+        for (double& v : p)
+            v = 500.0 + size * u(rng);
+        if (trial % 7 == 0) // now and then straight, or with coinciding ends
+            p[2] = p[0], p[3] = p[1];
+        if (trial % 11 == 0)
+            p[6] = p[0], p[7] = p[1];
+        agg::curve4_div agg4;
+        agg4.approximation_scale(scale);
+        agg4.init(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+        ours4.approximation_scale(scale);
+        ours4.init(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+        agg::curve3_div agg3;
+        agg3.approximation_scale(scale);
+        agg3.init(p[0], p[1], p[2], p[3], p[6], p[7]);
+        ours3.approximation_scale(scale);
+        ours3.init(p[0], p[1], p[2], p[3], p[6], p[7]);
+        const auto compare = [&](auto& theirs, auto& mine) {
+            const std::vector<CurvePoint> got = drainCurve(mine);
+            std::size_t n = 0;
+            double x = 0.0;
+            double y = 0.0;
+            theirs.rewind(0);
+            for (unsigned cmd = theirs.vertex(&x, &y); !agg::is_stop(cmd); cmd = theirs.vertex(&x, &y), ++n) {
+                ASSERT_LT(n, got.size());
+                EXPECT_EQ(got[n].cmd, cmd) << n;
+                ASSERT_TRUE(same(got[n].x, x) && same(got[n].y, y)) << n << ": " << got[n].x << " " << x;
+            }
+            EXPECT_EQ(n, got.size());
+        };
+        compare(agg4, ours4);
+        compare(agg3, ours3);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace adv_dash_curves_test
