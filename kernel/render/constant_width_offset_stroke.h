@@ -214,7 +214,17 @@ void mitre(Feed& feed, const adv_vertex_dist& p0, const adv_vertex_dist& p1, con
             return;
         }
         if (inner) {
-            const double reach = std::min(p0.dist, p1.dist) / w;
+            // The inner limit grows to the shorter edge, which on the short
+            // edges of a small curve is what keeps most inner joins: below
+            // that edge squared, with the same margin, the root is below
+            // the grown limit too, however the division below rounds. Too
+            // small a square to hold that margin goes the long way.
+            const double shorter = std::min(p0.dist, p1.dist);
+            if (shorter > 1e-150 && d2 <= shorter * shorter * (1.0 - 1e-12)) {
+                feed(xi, yi);
+                return;
+            }
+            const double reach = shorter / w;
             if (reach > limit)
                 limit = reach;
         }
@@ -296,7 +306,9 @@ void emitOffsetContour(Sink& sink, const FlatVertexSequence& src, const adv_math
     const double miterLimit = stroker.miter_limit();
     const double innerLimit = stroker.inner_miter_limit();
     // The offset of the edge from vertex k to the next, as calc_join
-    // finds it at either end.
+    // finds it at either end. Both quotients are taken in one division of
+    // a pair, each lane in the scalar arithmetic.
+    using Pair = double __attribute__((vector_size(16)));
     const auto edgeOffset = [&](unsigned k, double& ox, double& oy) {
         const adv_vertex_dist& a = src[k];
         const adv_vertex_dist& b = src[k + 1 == n ? 0 : k + 1];
@@ -304,8 +316,10 @@ void emitOffsetContour(Sink& sink, const FlatVertexSequence& src, const adv_math
         ox = 0.0;
         oy = 0.0;
         if (len > 0.0) {
-            ox = w * (b.y - a.y) / len;
-            oy = w * (b.x - a.x) / len;
+            const Pair along = {b.y - a.y, b.x - a.x};
+            const Pair offset = (along * w) / len;
+            ox = offset[0];
+            oy = offset[1];
         }
     };
     double dx1 = 0.0;

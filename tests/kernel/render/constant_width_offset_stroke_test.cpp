@@ -5,6 +5,7 @@
 // and closed), random transforms, widths, joins and caps, and paths put
 // together by hand the tracer would not make.
 
+#include "kernel/graphic/graphic_builder.h"
 #include "kernel/render/adv_compound_shape_stroke.h"
 #include "kernel/render/constant_width_offset_stroke.h"
 #include "kernel/render/render_pipeline.h"
@@ -187,6 +188,38 @@ TEST(ConstantWidthOffsetStroke, GivesTheChainsVerticesForRandomGraphics)
         const Stroke stroke = randomStroke(rng);
         const std::vector<Vertex> expected = chainOutline(g, m, halfWidth, stroke);
         expectSameVertices(expected, constantOutline(g, m, halfWidth, stroke, scratch));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Small closed curves (ellipses of four cubics, as the graphic builder
+// draws them, a few pixels across down to well below one) stroked from a
+// hair to several times their size: the inner joins of their short edges
+// are kept or cut as the chain keeps or cuts them.
+TEST(ConstantWidthOffsetStroke, GivesTheChainsVerticesForSmallCurves)
+{
+    std::mt19937 rng(1912u);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    ConstantWidthStrokeScratch scratch;
+    for (int trial = 0; trial < 1500; ++trial) {
+        SCOPED_TRACE(trial);
+        Graphic g;
+        {
+            GraphicBuilder builder(&g);
+            builder.drawEllipse(point_d(0.0, 0.0), 1.0 + 0.5 * u(rng), 1.0 + 0.5 * u(rng));
+            if (trial % 3 == 0)
+                builder.drawEllipse(point_d(0.5, 0.25), 0.5, 0.3);
+            builder.endGraphic();
+        }
+        const double size = std::pow(10.0, 1.5 * u(rng));
+        const trans_affine m = trans_affine::scaling(size) * trans_affine::rotation(M_PI * u(rng)) *
+                               trans_affine::translation(50.0 + 20.0 * u(rng), 50.0 + 20.0 * u(rng));
+        const double halfWidth = size * std::pow(10.0, 1.5 * u(rng) - 0.5);
+        Stroke stroke;
+        if (trial % 5 == 0)
+            stroke = randomStroke(rng);
+        expectSameVertices(chainOutline(g, m, halfWidth, stroke), constantOutline(g, m, halfWidth, stroke, scratch));
         if (HasFatalFailure())
             return;
     }
