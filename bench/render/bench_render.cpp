@@ -516,22 +516,31 @@ BENCHMARK(BM_Ellipses_Cairo)->Apply(ellipseSizes);
 
 // One graphic of 100,000 child ellipses (a clone's output: one ellipse
 // copied with its own placement each), drawn whole through the renderer
-// into a thumbnail of 100 x 100 pixels (each ellipse well below a pixel) or
-// a view of 1600 x 1000 (6 pixels each, stroked 1.5 pixels wide). Argument:
-// the target's width.
+// into a thumbnail of 100 x 100 pixels (each ellipse 0.375 pixels across,
+// stroked a tenth of a pixel wide) or a view of 1600 x 1000 (6 pixels each,
+// stroked 1.5 pixels wide). Argument: the target's width.
 constexpr int CloneColumns = 400;
 constexpr int CloneRows = 250;
 
 Graphic cloneGraphic()
 {
-    Graphic ellipse = toGraphic(makeShape(4));
+    // The ellipse is drawn at its size, 6 units across, and each copy only
+    // moved, so that its stroke keeps its 1.5 units wherever it goes.
+    Shape shape = makeShape(4);
+    const auto grow = [](point_d& p) { p = point_d(6.0 * p.x, 6.0 * p.y); };
+    grow(shape.start);
+    for (Piece& piece : shape.pieces) {
+        grow(piece.c1);
+        grow(piece.c2);
+        grow(piece.to);
+    }
+    Graphic ellipse = toGraphic(shape);
     ellipse.material = ellipseMaterial();
     Graphic root;
     // The children inherit nothing: each has its own material.
     for (int row = 0; row < CloneRows; ++row)
         for (int column = 0; column < CloneColumns; ++column)
-            root.addChild(ellipse, trans_affine::scaling(6.0) *
-                                       trans_affine::translation(4.0 * column + 2.0, 4.0 * row + 2.0));
+            root.addChild(ellipse, trans_affine::translation(4.0 * column + 2.0, 4.0 * row + 2.0));
 
     return root;
 }
