@@ -1,5 +1,7 @@
 #include "kernel/render/adv_curves.h"
 
+#include "kernel/render/curve_flattening.h"
+
 #include <agg_basics.h>
 
 #include <cmath>
@@ -262,8 +264,21 @@ void adv_curve4_div::init(double x1, double y1, double x2, double y2, double x3,
     m_distanceToleranceSquare = 0.5 / m_scale;
     m_distanceToleranceSquare *= m_distanceToleranceSquare;
     m_points.add(agg::point_base<double>(x1, y1));
-    if (subdividable({x1, y1, x2, y2, x3, y3, x4, y4}))
-        recursive(x1, y1, x2, y2, x3, y3, x4, y4, 0);
+    if (subdividable({x1, y1, x2, y2, x3, y3, x4, y4})) {
+        // At the default settings (no angle tolerance, a distance
+        // tolerance of exactly 0.25 squared) the subdivision is the one
+        // the rasteriser flattens with, which splits a piece only once it
+        // must and takes the second half in a loop: the same points for
+        // less work, which on the short curves of small shapes is most of
+        // their flattening.
+        if (m_distanceToleranceSquare == curve_flattening_detail::DistanceToleranceSquare &&
+            m_angleTolerance < AngleToleranceEpsilon) {
+            const auto add = [this](double x, double y) { m_points.add(agg::point_base<double>(x, y)); };
+            curve_flattening_detail::subdivideCubic(x1, y1, x2, y2, x3, y3, x4, y4, 0, add);
+        } else {
+            recursive(x1, y1, x2, y2, x3, y3, x4, y4, 0);
+        }
+    }
     m_points.add(agg::point_base<double>(x4, y4));
     m_count = 0;
     m_positionStep = 1.0f / float(m_points.size() - 1);

@@ -28,11 +28,13 @@ public:
     void add(const agg::point_base<double>& p)
     {
         if (m_size == m_items.size())
-            m_items.resize(m_items.empty() ? 64 : m_items.size() * 2);
+            grow();
         m_items[m_size++] = p;
     }
 
 private:
+    __attribute__((noinline)) void grow() { m_items.resize(m_items.empty() ? 64 : m_items.size() * 2); }
+
     std::vector<agg::point_base<double>> m_items;
     unsigned m_size = 0;
 };
