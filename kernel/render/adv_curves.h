@@ -25,7 +25,7 @@ public:
     void remove_all() { m_size = 0; }
     unsigned size() const { return m_size; }
     const agg::point_base<double>& operator[](unsigned i) const { return m_items[i]; }
-    void add(const agg::point_base<double>& p)
+    __attribute__((always_inline)) void add(const agg::point_base<double>& p)
     {
         if (m_size == m_items.size())
             grow();
