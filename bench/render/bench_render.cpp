@@ -172,10 +172,8 @@ QPainterPath toPainterPath(const Shape& shape, const trans_affine& m)
 
 // Each iteration draws the shape once at every placement: one for the
 // rows at a fixed spot, 2000 for the scattered rows.
-void oursAt(benchmark::State& state, bool stroke, int kind, const std::vector<trans_affine>& placements)
+void oursAt(benchmark::State& state, Graphic& g, const std::vector<trans_affine>& placements)
 {
-    Graphic g = toGraphic(makeShape(kind));
-    paint(g, stroke);
     std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
     row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
     GraphicRenderer r;
@@ -184,6 +182,13 @@ void oursAt(benchmark::State& state, bool stroke, int kind, const std::vector<tr
             r.render_pre(rows, &g, m, bounds_d());
         benchmark::ClobberMemory();
     }
+}
+
+void oursAt(benchmark::State& state, bool stroke, int kind, const std::vector<trans_affine>& placements)
+{
+    Graphic g = toGraphic(makeShape(kind));
+    paint(g, stroke);
+    oursAt(state, g, placements);
 }
 
 void qpainterAt(benchmark::State& state, bool stroke, int kind, const std::vector<trans_affine>& placements)
@@ -438,15 +443,7 @@ void BM_Ellipses_Ours(benchmark::State& state)
 {
     Graphic g = toGraphic(makeShape(4));
     g.material = ellipseMaterial();
-    const std::vector<trans_affine> placements = ellipsePlacements(state);
-    std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
-    row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
-    GraphicRenderer r;
-    for (auto _ : state) {
-        for (const trans_affine& m : placements)
-            r.render_pre(rows, &g, m, bounds_d());
-        benchmark::ClobberMemory();
-    }
+    oursAt(state, g, ellipsePlacements(state));
 }
 
 void BM_Ellipses_QPainter(benchmark::State& state)
