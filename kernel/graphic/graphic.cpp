@@ -1527,6 +1527,31 @@ void Graphic::rebuildPaths()
     };
     std::vector<bool> taken(candidates.size(), false);
     std::vector<std::size_t> inside;
+    // Whether a path inside names a segment of the outer one is read from
+    // marks on the outer path's segments: the outer path grows by every hole
+    // it takes, and comparing the two lists made many nested outlines (a
+    // merged row of shrinking copies) quadratic. Traced paths name only this
+    // graphic's segments; should one name another, the lists are compared.
+    std::vector<std::size_t> markedBy;
+    std::size_t marking = 0;
+    int foreign = -1;
+    const auto namesForeignSegment = [&] {
+        for (std::size_t c : candidates)
+            for (const PathSegment& e : paths[c].segments)
+                if (e.segment >= segments.size())
+                    return 1;
+        return 0;
+    };
+    const auto mark = [&](const Path& p, std::size_t stamp) {
+        for (const PathSegment& e : p.segments)
+            markedBy[e.segment] = stamp;
+    };
+    const auto sharesMarked = [&](const Path& p, std::size_t stamp) {
+        for (const PathSegment& e : p.segments)
+            if (markedBy[e.segment] == stamp)
+                return true;
+        return false;
+    };
     for (std::size_t r = 0; r < candidates.size(); ++r) {
         if (taken[r])
             continue;
@@ -1569,8 +1594,22 @@ void Graphic::rebuildPaths()
                 continue;
             Path& inner = paths[candidates[k]];
             Path& outerPath = paths[candidates[r]];
-            if (outerPath.sharesSegmentWithPath(inner))
-                continue;
+            if (foreign < 0)
+                foreign = namesForeignSegment();
+            if (foreign) {
+                if (outerPath.sharesSegmentWithPath(inner))
+                    continue;
+            } else {
+                if (marking != r + 1) {
+                    if (markedBy.empty())
+                        markedBy.assign(segments.size(), 0);
+                    marking = r + 1;
+                    mark(outerPath, marking);
+                }
+                if (sharesMarked(inner, marking))
+                    continue;
+                mark(inner, marking);
+            }
             outerPath.mergePath(inner);
             inner.merged = true;
             taken[k] = true;

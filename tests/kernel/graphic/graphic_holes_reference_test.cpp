@@ -182,6 +182,43 @@ TEST(GraphicHolesReference, ManyOutlinesOverAWideField)
     }
 }
 
+// Rows of nested outlines, as a merged row of shrinking copies gives them:
+// one outer path takes hundreds of holes, and outlines after those that
+// reuse a hole's corners (and so its segments) stay out of it, as in the
+// all-pairs loop.
+TEST(GraphicHolesReference, ManyNestedOutlinesInOnePath)
+{
+    std::mt19937 rng(2161);
+    for (int round = 0; round < 12; ++round) {
+        Graphic g = randomOutlines(rng, 30, 12);
+        const int nested = 100 + round * 40;
+        for (int i = 0; i < nested; ++i) {
+            const double d = 1000.0 - double(i) * (900.0 / nested);
+            std::vector<point_d> corners {{-d, -d}, {d, -d}, {d, d}, {-d, d}};
+            if ((i + round) % 3 == 0)
+                std::reverse(corners.begin(), corners.end());
+            std::vector<std::uint32_t> at;
+            for (const point_d& c : corners)
+                at.push_back(g.addPoint(c));
+            std::vector<Span> spans;
+            for (std::size_t k = 0; k < at.size(); ++k)
+                spans.push_back(Span(std::uint32_t(k), at[k], at[(k + 1) % at.size()], g.points[at[k]],
+                                     g.points[at[(k + 1) % at.size()]]));
+            g.createSegment(spans);
+            if (i % 7 == 3) {
+                // A second outline over the same corners, closed the other
+                // way round: it names the segment of the one before.
+                std::vector<Span> back;
+                back.push_back(Span(0, at[0], at[2], g.points[at[0]], g.points[at[2]]));
+                g.createSegment(back);
+            }
+        }
+        g.recalculate();
+        EXPECT_TRUE(g.flags & HasHoles) << "round " << round;
+        expectSameHoles(g, round);
+    }
+}
+
 // A graphic record does not hold which paths rebuilding merged into another
 // as holes, and drawing skips those when it strokes (their outlines are
 // stroked with the enclosing path). Reading gives the marks back from the
