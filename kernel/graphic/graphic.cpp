@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <tuple>
 
 namespace krel {
@@ -1355,6 +1357,93 @@ bool within(const bounds_d& inner, const bounds_d& outer)
     return inner.x1 >= outer.x1 && inner.x2 <= outer.x2 && inner.y1 >= outer.y1 && inner.y2 <= outer.y2;
 }
 
+// Items in a tree split by turns on the four edges of their boxes, each
+// node knowing the range of every edge below it: a search for the boxes
+// within a box leaves out whole subtrees that lie left, above, or reach
+// past it. Many overlapping boxes of one size (a merged row of copies) put
+// the corners of most of them inside every box, where the corner grid and
+// the sorted runs both scan them all; this tree does not.
+class WithinTree
+{
+public:
+    WithinTree(const std::vector<std::size_t>& items, const std::vector<bounds_d>& box)
+        : m_box(box), m_items(items)
+    {
+        if (!m_items.empty())
+            build(0, m_items.size(), 0);
+    }
+
+    // Calls `f` with every item whose box lies within `outer` (some in each
+    // leaf are tested by `f`'s caller's own test too: the tree only prunes).
+    template <class F>
+    void forEachCandidate(const bounds_d& outer, F&& f) const
+    {
+        if (!m_nodes.empty())
+            visit(0, outer, f);
+    }
+
+private:
+    struct Node {
+        std::size_t from = 0, to = 0;
+        std::size_t left = 0, right = 0; // 0: a leaf
+        double hiX1 = 0, hiY1 = 0, loX2 = 0, loY2 = 0;
+    };
+    static constexpr std::size_t kLeaf = 16;
+
+    double edge(std::size_t k, int axis) const
+    {
+        const bounds_d& b = m_box[k];
+        return axis == 0 ? b.x1 : axis == 1 ? b.y1 : axis == 2 ? b.x2 : b.y2;
+    }
+
+    std::size_t build(std::size_t from, std::size_t to, int axis)
+    {
+        const std::size_t at = m_nodes.size();
+        m_nodes.emplace_back();
+        Node n;
+        n.from = from;
+        n.to = to;
+        n.hiX1 = n.hiY1 = -std::numeric_limits<double>::infinity();
+        n.loX2 = n.loY2 = std::numeric_limits<double>::infinity();
+        for (std::size_t i = from; i < to; ++i) {
+            const bounds_d& b = m_box[m_items[i]];
+            n.hiX1 = std::max(n.hiX1, b.x1);
+            n.hiY1 = std::max(n.hiY1, b.y1);
+            n.loX2 = std::min(n.loX2, b.x2);
+            n.loY2 = std::min(n.loY2, b.y2);
+        }
+        if (to - from > kLeaf) {
+            const std::size_t mid = from + (to - from) / 2;
+            std::nth_element(m_items.begin() + std::ptrdiff_t(from), m_items.begin() + std::ptrdiff_t(mid),
+                             m_items.begin() + std::ptrdiff_t(to),
+                             [&](std::size_t a, std::size_t b) { return edge(a, axis) < edge(b, axis); });
+            n.left = build(from, mid, (axis + 1) % 4);
+            n.right = build(mid, to, (axis + 1) % 4);
+        }
+        m_nodes[at] = n;
+        return at;
+    }
+
+    template <class F>
+    void visit(std::size_t at, const bounds_d& outer, F& f) const
+    {
+        const Node& n = m_nodes[at];
+        if (n.hiX1 < outer.x1 || n.hiY1 < outer.y1 || n.loX2 > outer.x2 || n.loY2 > outer.y2)
+            return;
+        if (!n.left) {
+            for (std::size_t i = n.from; i < n.to; ++i)
+                f(m_items[i]);
+            return;
+        }
+        visit(n.left, outer, f);
+        visit(n.right, outer, f);
+    }
+
+    const std::vector<bounds_d>& m_box;
+    std::vector<std::size_t> m_items;
+    std::vector<Node> m_nodes;
+};
+
 // Items bucketed by a corner point on a grid of about one cell per item,
 // with the count of items in every rectangle of cells at hand: the cells a
 // box covers hold every item whose corner lies in the box, and what
@@ -1506,6 +1595,9 @@ void Graphic::rebuildPaths()
         corners[k] = point_d(box[k].x1, box[k].y1);
     const CornerGrid grid(byLeft, corners);
     constexpr std::size_t kCheapBlock = 64;
+    // Beyond this many boxes to scan for one outer path the tree is searched.
+    constexpr std::size_t kTreeScan = 1024;
+    std::unique_ptr<WithinTree> tree;
     std::vector<std::size_t> byTop;
     bool sorted = false;
     using Edge = double bounds_d::*;
@@ -1578,7 +1670,14 @@ void Graphic::rebuildPaths()
             }
             useGrid = blockCost < std::size_t(to - from);
         }
-        if (useGrid) {
+        if (std::min(blockCost, useGrid ? blockCost : std::size_t(to - from)) > kTreeScan) {
+            if (!tree)
+                tree = std::make_unique<WithinTree>(byLeft, box);
+            tree->forEachCandidate(outer, [&](std::size_t k) {
+                if (within(box[k], outer))
+                    inside.push_back(k);
+            });
+        } else if (useGrid) {
             grid.forEach(block, [&](std::size_t k) {
                 if (within(box[k], outer))
                     inside.push_back(k);

@@ -219,6 +219,46 @@ TEST(GraphicHolesReference, ManyNestedOutlinesInOnePath)
     }
 }
 
+void addSquare(Graphic& g, double x, double y, double side, bool reversed)
+{
+    std::vector<point_d> corners {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    if (reversed)
+        std::reverse(corners.begin(), corners.end());
+    std::vector<std::uint32_t> at;
+    for (const point_d& c : corners)
+        at.push_back(g.addPoint(c));
+    std::vector<Span> spans;
+    for (std::size_t k = 0; k < at.size(); ++k)
+        spans.push_back(Span(std::uint32_t(k), at[k], at[(k + 1) % at.size()], g.points[at[k]],
+                             g.points[at[(k + 1) % at.size()]]));
+    g.createSegment(spans);
+}
+
+// Rows of many overlapping outlines of one size, as a merged grid of close
+// copies gives them, with smaller ones inside some and a few of exactly the
+// same box: every outer path has the corners of thousands of others in it.
+TEST(GraphicHolesReference, RowsOfOverlappingCopies)
+{
+    std::mt19937 rng(2361);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 3; ++round) {
+        Graphic g = randomOutlines(rng, 20, 12);
+        const int copies = 1500 + round * 300;
+        for (int i = 0; i < copies; ++i) {
+            const double x = double(i) * 0.004;
+            const double y = double(i % 3) * 4.0;
+            addSquare(g, x, y, 10.0, (i + round) % 5 == 0);
+            if (i % 9 == 0)
+                addSquare(g, x + 1.0 + unit(rng) * 3.0, y + 1.0 + unit(rng) * 3.0, 5.0, i % 2 == 0);
+            if (i % 97 == 0)
+                addSquare(g, x, y, 10.0, false);
+        }
+        g.recalculate();
+        EXPECT_TRUE(g.flags & HasHoles) << "round " << round;
+        expectSameHoles(g, round);
+    }
+}
+
 // A graphic record does not hold which paths rebuilding merged into another
 // as holes, and drawing skips those when it strokes (their outlines are
 // stroked with the enclosing path). Reading gives the marks back from the
