@@ -18,6 +18,7 @@
 #include <agg_rasterizer_compound_aa.h>
 #include <agg_rasterizer_sl_clip.h>
 
+#include <cstdint>
 #include <limits>
 
 namespace krel {
@@ -217,9 +218,11 @@ public:
     unsigned scanline_length() const { return m_slLen; }
     unsigned style(unsigned index) const { return unsigned(int(m_ast[index + 1]) + m_minStyle - 1); }
 
-    unsigned calculate_alpha(int area) const
+    // In 64 bits, as the plain rasteriser sums it: many outlines over one
+    // pixel pass an int's range once the cover is scaled.
+    unsigned calculate_alpha(std::int64_t area) const
     {
-        int cover = area >> (agg::poly_subpixel_shift * 2 + 1 - aa_shift);
+        std::int64_t cover = area >> (agg::poly_subpixel_shift * 2 + 1 - aa_shift);
         if (cover < 0)
             cover = -cover;
         if (m_fillingRule == agg::fill_even_odd) {
@@ -253,11 +256,11 @@ public:
             cover += cell->cover;
             ++cell;
             if (area) {
-                sl.add_cell(x, calculate_alpha(cover * coverScale - area));
+                sl.add_cell(x, calculate_alpha(std::int64_t(cover) * coverScale - area));
                 ++x;
             }
             if (numCells && cell->x > x) {
-                const unsigned alpha = calculate_alpha(cover * coverScale);
+                const unsigned alpha = calculate_alpha(std::int64_t(cover) * coverScale);
                 if (alpha)
                     sl.add_span(x, unsigned(cell->x - x), alpha);
             }

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -388,7 +389,7 @@ public:
         return true;
     }
 
-    unsigned calculate_alpha(int area) const
+    unsigned calculate_alpha(std::int64_t area) const
     {
         return alphaOf(area, m_fillingRule == agg::fill_even_odd, m_gamma);
     }
@@ -419,13 +420,13 @@ public:
                     cover += cell->cover;
                 }
                 if (area) {
-                    const unsigned alpha = calculate_alpha(cover * coverScale - area);
+                    const unsigned alpha = calculate_alpha(std::int64_t(cover) * coverScale - area);
                     if (alpha)
                         sl.add_cell(x, alpha);
                     ++x;
                 }
                 if (count && cell->x > x) {
-                    const unsigned alpha = calculate_alpha(cover * coverScale);
+                    const unsigned alpha = calculate_alpha(std::int64_t(cover) * coverScale);
                     if (alpha)
                         sl.add_span(x, unsigned(cell->x - x), alpha);
                 }
@@ -438,10 +439,12 @@ private:
 
     // The coverage of a cell's doubled area under a filling rule and a
     // gamma table; static so that a sweep can hold the rule and the table
-    // in registers while it writes the scanline.
-    static unsigned alphaOf(int area, bool evenOdd, const int* gamma)
+    // in registers while it writes the scanline. The area is summed in 64
+    // bits: tens of thousands of outlines over one pixel (a merged row of
+    // copies) pass the range of an int once the cover is scaled.
+    static unsigned alphaOf(std::int64_t area, bool evenOdd, const int* gamma)
     {
-        int cover = area >> (agg::poly_subpixel_shift * 2 + 1 - aa_shift);
+        std::int64_t cover = area >> (agg::poly_subpixel_shift * 2 + 1 - aa_shift);
         if (cover < 0)
             cover = -cover;
         if (evenOdd) {
@@ -497,14 +500,14 @@ private:
                 return;
             const int x = ox + at;
             if (started && x > from) {
-                const unsigned alpha = alphaOf(cover * coverScale, evenOdd, gamma);
+                const unsigned alpha = alphaOf(std::int64_t(cover) * coverScale, evenOdd, gamma);
                 if (alpha)
                     span(from, unsigned(x - from), alpha);
             }
             cover += c.cover;
             from = x;
             if (c.area) {
-                const unsigned alpha = alphaOf(cover * coverScale - c.area, evenOdd, gamma);
+                const unsigned alpha = alphaOf(std::int64_t(cover) * coverScale - c.area, evenOdd, gamma);
                 if (alpha)
                     cellPixel(x, alpha);
                 from = x + 1;

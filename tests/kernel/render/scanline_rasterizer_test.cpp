@@ -319,3 +319,55 @@ TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
 }
 
 } // namespace scanline_rasterizer_test
+
+namespace scanline_rasterizer_test {
+
+// Many copies of one rectangle over the same pixels, as a merged row of
+// clones draws them: with 32768 copies the scaled cover reaches 2^32, which
+// an int wrapped to nothing. Every inside pixel is full under the non-zero
+// rule, and under the even-odd rule an even count leaves it empty, an odd
+// one full; small rectangles take the dense grid, wide ones the cell list.
+struct StackCase {
+    int copies;
+    double width, height;
+    agg::filling_rule_e rule;
+    unsigned inside;
+};
+
+class StackedOutlines : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(StackedOutlines, KeepTheirCoverage)
+{
+    const StackCase& c = GetParam();
+    VertexPath outlines;
+    for (int i = 0; i < c.copies; ++i) {
+        outlines.move_to(1.0, 1.0);
+        outlines.line_to(1.0 + c.width, 1.0);
+        outlines.line_to(1.0 + c.width, 1.0 + c.height);
+        outlines.line_to(1.0, 1.0 + c.height);
+        outlines.close_polygon();
+    }
+    RasterizerDbl ras;
+    ras.filling_rule(c.rule);
+    ras.add_path(outlines, 0);
+    unsigned checked = 0;
+    for (const ScanlineRun& run : sweepRuns(ras))
+        for (int i = 0; i < run.len; ++i) {
+            const int x = run.x + i;
+            if (x >= 1 && x < 1 + int(c.width) && run.y >= 1 && run.y < 1 + int(c.height)) {
+                EXPECT_EQ(run.covers[std::size_t(i)], c.inside) << x << "," << run.y;
+                ++checked;
+            }
+        }
+    EXPECT_EQ(checked, c.inside ? unsigned(c.width * c.height) : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, StackedOutlines,
+                         ::testing::Values(StackCase {32768, 6.0, 6.0, agg::fill_non_zero, 255},
+                                           StackCase {32768, 3000.0, 2.0, agg::fill_non_zero, 255},
+                                           StackCase {49152, 6.0, 6.0, agg::fill_non_zero, 255},
+                                           StackCase {32768, 6.0, 6.0, agg::fill_even_odd, 0},
+                                           StackCase {32769, 6.0, 6.0, agg::fill_even_odd, 255},
+                                           StackCase {32769, 3000.0, 2.0, agg::fill_even_odd, 255}));
+
+} // namespace scanline_rasterizer_test
