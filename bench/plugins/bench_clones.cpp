@@ -1,6 +1,7 @@
 // The vector plug-in's clone kinds through their nodes: grid clones of a
 // 100-point source at 10 x 10, 100 x 100 and 300 x 300, merged and as
-// children; clones to 1k, 10k and 100k points; 10k clones along a path.
+// children; three rows of 1k, 10k and 30k overlapping merged octagons; clones
+// to 1k, 10k and 100k points; 10k clones along a path.
 // Beside each, the floor: a plain loop that writes the same transformed
 // point data into one preallocated array. Each row reports the points it
 // made and the process's peak resident memory after it (VmHWM, which only
@@ -169,6 +170,53 @@ void BM_CloneGridFloor(benchmark::State& state)
     copyFloor(state, hundredPointSource(), places);
 }
 BENCHMARK(BM_CloneGridFloor)->Arg(10)->Arg(100)->Arg(300)->ArgName("side")->Unit(benchmark::kMillisecond);
+
+// An octagon 10 wide.
+Graphic octagonSource()
+{
+    Graphic g;
+    GraphicBuilder builder(&g);
+    builder.startGraphic();
+    for (int i = 0; i < 8; ++i) {
+        const double a = 2.0 * M_PI * i / 8.0;
+        const point_d p(5.0 * std::cos(a), 5.0 * std::sin(a));
+        if (i == 0)
+            builder.moveTo(p);
+        else
+            builder.lineTo(p);
+    }
+    builder.lineToIndex(0);
+    builder.endGraphic();
+    g.recalculate();
+    g.rebuildBounds(true);
+    return g;
+}
+
+// Three rows of merged octagons, each row narrower than one octagon: every
+// copy's box holds the corners of every other copy of its row, the worst
+// case for finding the holes of the merged result.
+void BM_CloneOverlappingRows(benchmark::State& state)
+{
+    CloneBench bench(new VirudiCloneNode(), octagonSource());
+    bench.node->setParameterValue(VirudiCloneNode::WidthCountParameter, int(state.range(0)));
+    bench.node->setParameterValue(VirudiCloneNode::HeightCountParameter, 3);
+    bench.node->setParameterValue(VirudiCloneNode::GridWidthParameter, 4.0);
+    bench.node->setParameterValue(VirudiCloneNode::GridHeightParameter, 8.0);
+    bench.node->setParameterValue(VirudiCloneNode::MergeParameter, true);
+    bench.measure(state);
+}
+BENCHMARK(BM_CloneOverlappingRows)->Arg(1000)->Arg(10000)->Arg(30000)->ArgName("columns")->Unit(benchmark::kMillisecond);
+
+void BM_CloneOverlappingRowsFloor(benchmark::State& state)
+{
+    const int columns = int(state.range(0));
+    std::vector<trans_affine> places;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < columns; ++i)
+            places.push_back(trans_affine::translation(i * 4.0 / (columns - 1), j * 4.0));
+    copyFloor(state, octagonSource(), places);
+}
+BENCHMARK(BM_CloneOverlappingRowsFloor)->Arg(1000)->Arg(10000)->Arg(30000)->ArgName("columns")->Unit(benchmark::kMillisecond);
 
 std::vector<point_d> scattered(std::size_t count)
 {
