@@ -406,11 +406,11 @@ public:
         return sweepRows(sl, m_outline.max_y(), [&] {
             unsigned count = m_outline.scanline_num_cells(unsigned(m_scanY));
             const Cell* const* cells = m_outline.scanline_cells(unsigned(m_scanY));
-            int cover = 0;
+            std::int64_t cover = 0;
             while (count) {
                 const Cell* cell = *cells;
                 int x = cell->x;
-                int area = cell->area;
+                std::int64_t area = cell->area;
                 cover += cell->cover;
                 while (--count) {
                     cell = *++cells;
@@ -420,13 +420,13 @@ public:
                     cover += cell->cover;
                 }
                 if (area) {
-                    const unsigned alpha = calculate_alpha(std::int64_t(cover) * coverScale - area);
+                    const unsigned alpha = calculate_alpha(cover * coverScale - area);
                     if (alpha)
                         sl.add_cell(x, alpha);
                     ++x;
                 }
                 if (count && cell->x > x) {
-                    const unsigned alpha = calculate_alpha(std::int64_t(cover) * coverScale);
+                    const unsigned alpha = calculate_alpha(cover * coverScale);
                     if (alpha)
                         sl.add_span(x, unsigned(cell->x - x), alpha);
                 }
@@ -439,9 +439,9 @@ private:
 
     // The coverage of a cell's doubled area under a filling rule and a
     // gamma table; static so that a sweep can hold the rule and the table
-    // in registers while it writes the scanline. The area is summed in 64
-    // bits: tens of thousands of outlines over one pixel (a merged row of
-    // copies) pass the range of an int once the cover is scaled.
+    // in registers while it writes the scanline. Covers and areas are summed
+    // in 64 bits: tens of thousands of outlines over one pixel (a merged row
+    // of copies) pass the range of an int.
     static unsigned alphaOf(std::int64_t area, bool evenOdd, const int* gamma)
     {
         std::int64_t cover = area >> (agg::poly_subpixel_shift * 2 + 1 - aa_shift);

@@ -350,21 +350,25 @@ TEST_P(StackedOutlines, KeepTheirCoverage)
     RasterizerDbl ras;
     ras.filling_rule(c.rule);
     ras.add_path(outlines, 0);
+    // Under the non-zero rule a partly covered pixel of so many copies is
+    // full too.
+    const int columns = c.rule == agg::fill_non_zero ? int(std::ceil(c.width)) : int(c.width);
     unsigned checked = 0;
     for (const ScanlineRun& run : sweepRuns(ras))
         for (int i = 0; i < run.len; ++i) {
             const int x = run.x + i;
-            if (x >= 1 && x < 1 + int(c.width) && run.y >= 1 && run.y < 1 + int(c.height)) {
+            if (x >= 1 && x < 1 + columns && run.y >= 1 && run.y < 1 + int(c.height)) {
                 EXPECT_EQ(run.covers[std::size_t(i)], c.inside) << x << "," << run.y;
                 ++checked;
             }
         }
-    EXPECT_EQ(checked, c.inside ? unsigned(c.width * c.height) : 0u);
+    EXPECT_EQ(checked, c.inside ? unsigned(columns * int(c.height)) : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, StackedOutlines,
                          ::testing::Values(StackCase {32768, 6.0, 6.0, agg::fill_non_zero, 255},
                                            StackCase {32768, 3000.0, 2.0, agg::fill_non_zero, 255},
+                                           StackCase {32768, 3000.5, 2.0, agg::fill_non_zero, 255},
                                            StackCase {49152, 6.0, 6.0, agg::fill_non_zero, 255},
                                            StackCase {32768, 6.0, 6.0, agg::fill_even_odd, 0},
                                            StackCase {32769, 6.0, 6.0, agg::fill_even_odd, 255},
