@@ -40,6 +40,12 @@ public:
     // inside as well as out), so their boxes may be larger: 2 MiB of sums.
     static constexpr long MaxStrokeCells = 512L * 512L;
     static constexpr int MaxSide = 4096;
+    // A line adds at most 2 * 256 * 256 to the area of a cell it crosses
+    // (it crosses each cell once), so the sums of a cell stay within an int
+    // while the grid takes at most this many lines. A shape of more (a
+    // merged row of thousands of copies over the same pixels) goes to the
+    // cell list, whose sweep sums a pixel's cells in 64 bits.
+    static constexpr long MaxLines = INT_MAX / (2L << (2 * agg::poly_subpixel_shift));
 
     DenseCells() = default;
     DenseCells(const DenseCells&) = delete;
@@ -94,16 +100,20 @@ public:
             }
         }
         m_active = false;
+        m_lines = 0;
         m_minX = m_minY = INT_MAX;
         m_maxX = m_maxY = INT_MIN;
     }
 
     bool active() const { return m_active; }
 
-    // Whether a line between the given ends stays in the box.
+    // Whether a line between the given ends stays in the box, and the grid
+    // may take one more.
     bool holds(int x1, int y1, int x2, int y2) const
     {
         using agg::poly_subpixel_shift;
+        if (m_lines >= MaxLines)
+            return false;
         const int ex1 = x1 >> poly_subpixel_shift;
         const int ey1 = y1 >> poly_subpixel_shift;
         const int ex2 = x2 >> poly_subpixel_shift;
@@ -134,6 +144,7 @@ public:
     // are done in 32 bits, with the same quotients.
     void line(int x1, int y1, int x2, int y2)
     {
+        ++m_lines;
         if (m_marked)
             lineIn<true>(x1, y1, x2, y2);
         else
@@ -386,6 +397,7 @@ private:
     int m_y2 = -1;
     int m_w = 0;
     bool m_active = false;
+    long m_lines = 0;
     int m_minX = INT_MAX;
     int m_minY = INT_MAX;
     int m_maxX = INT_MIN;

@@ -326,12 +326,15 @@ namespace scanline_rasterizer_test {
 // clones draws them: with 32768 copies the scaled cover reaches 2^32, which
 // an int wrapped to nothing. Every inside pixel is full under the non-zero
 // rule, and under the even-odd rule an even count leaves it empty, an odd
-// one full; small rectangles take the dense grid, wide ones the cell list.
+// one full. With `grid` the caller promises the rectangles' box, so small
+// ones start in the dense grid (whose cells sum each pixel's edges in one
+// int); the others take the cell list.
 struct StackCase {
     int copies;
     double width, height;
     agg::filling_rule_e rule;
     unsigned inside;
+    bool grid = false;
 };
 
 class StackedOutlines : public ::testing::TestWithParam<StackCase> {};
@@ -349,7 +352,21 @@ TEST_P(StackedOutlines, KeepTheirCoverage)
     }
     RasterizerDbl ras;
     ras.filling_rule(c.rule);
-    ras.add_path(outlines, 0);
+    if (c.grid) {
+        const agg::trans_affine identity;
+        ras.clip_box(0, 0, 64, 64);
+        ras.setUnclipped(true);
+        ras.cellBox(0, 0, int(std::ceil(1.0 + c.width)) + 1, int(std::ceil(1.0 + c.height)) + 1);
+        ras.addMappedCurves(outlines, identity);
+        if (ras.cellBoxBroken()) {
+            // The caller's part: the outlines again, without the box.
+            ras.reset();
+            ras.setUnclipped(true);
+            ras.addMappedCurves(outlines, identity);
+        }
+    } else {
+        ras.add_path(outlines, 0);
+    }
     // Under the non-zero rule a partly covered pixel of so many copies is
     // full too.
     const int columns = c.rule == agg::fill_non_zero ? int(std::ceil(c.width)) : int(c.width);
@@ -372,6 +389,9 @@ INSTANTIATE_TEST_SUITE_P(Copies, StackedOutlines,
                                            StackCase {49152, 6.0, 6.0, agg::fill_non_zero, 255},
                                            StackCase {32768, 6.0, 6.0, agg::fill_even_odd, 0},
                                            StackCase {32769, 6.0, 6.0, agg::fill_even_odd, 255},
-                                           StackCase {32769, 3000.0, 2.0, agg::fill_even_odd, 255}));
+                                           StackCase {32769, 3000.0, 2.0, agg::fill_even_odd, 255},
+                                           StackCase {32768, 6.5, 6.0, agg::fill_non_zero, 255, true},
+                                           StackCase {16383, 6.5, 6.0, agg::fill_non_zero, 255, true},
+                                           StackCase {40000, 6.0, 6.5, agg::fill_non_zero, 255, true}));
 
 } // namespace scanline_rasterizer_test
