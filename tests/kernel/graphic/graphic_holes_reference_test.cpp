@@ -155,6 +155,21 @@ void expectSameHoles(Graphic& g, int round)
         ASSERT_EQ(g.paths[i].merged, expected.paths[i].merged) << "round " << round << " path " << i;
 }
 
+// A closed outline through `corners` in order, as one segment of lines;
+// the points' indices.
+std::vector<std::uint32_t> addOutline(Graphic& g, const std::vector<point_d>& corners)
+{
+    std::vector<std::uint32_t> at;
+    for (const point_d& c : corners)
+        at.push_back(g.addPoint(c));
+    std::vector<Span> spans;
+    for (std::size_t k = 0; k < at.size(); ++k)
+        spans.push_back(Span(std::uint32_t(k), at[k], at[(k + 1) % at.size()], g.points[at[k]],
+                             g.points[at[(k + 1) % at.size()]]));
+    g.createSegment(spans);
+    return at;
+}
+
 // Hundreds of outlines over a wider field, with now and then one reaching
 // far out or covering everything: the search mixes the grid of corners with
 // the sorted runs, outline by outline.
@@ -168,14 +183,7 @@ TEST(GraphicHolesReference, ManyOutlinesOverAWideField)
             std::vector<point_d> corners {{-far, -far}, {-far, far}, {far, far}, {far, -far}};
             if (round % 6 == 3)
                 std::reverse(corners.begin(), corners.end());
-            std::vector<std::uint32_t> at;
-            for (const point_d& c : corners)
-                at.push_back(g.addPoint(c));
-            std::vector<Span> spans;
-            for (std::size_t k = 0; k < at.size(); ++k)
-                spans.push_back(Span(std::uint32_t(k), at[k], at[(k + 1) % at.size()], g.points[at[k]],
-                                     g.points[at[(k + 1) % at.size()]]));
-            g.createSegment(spans);
+            addOutline(g, corners);
             g.recalculate();
         }
         expectSameHoles(g, round);
@@ -197,14 +205,7 @@ TEST(GraphicHolesReference, ManyNestedOutlinesInOnePath)
             std::vector<point_d> corners {{-d, -d}, {d, -d}, {d, d}, {-d, d}};
             if ((i + round) % 3 == 0)
                 std::reverse(corners.begin(), corners.end());
-            std::vector<std::uint32_t> at;
-            for (const point_d& c : corners)
-                at.push_back(g.addPoint(c));
-            std::vector<Span> spans;
-            for (std::size_t k = 0; k < at.size(); ++k)
-                spans.push_back(Span(std::uint32_t(k), at[k], at[(k + 1) % at.size()], g.points[at[k]],
-                                     g.points[at[(k + 1) % at.size()]]));
-            g.createSegment(spans);
+            const std::vector<std::uint32_t> at = addOutline(g, corners);
             if (i % 7 == 3) {
                 // A second outline over the same corners, closed the other
                 // way round: it names the segment of the one before.
@@ -224,14 +225,7 @@ void addSquare(Graphic& g, double x, double y, double side, bool reversed)
     std::vector<point_d> corners {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
     if (reversed)
         std::reverse(corners.begin(), corners.end());
-    std::vector<std::uint32_t> at;
-    for (const point_d& c : corners)
-        at.push_back(g.addPoint(c));
-    std::vector<Span> spans;
-    for (std::size_t k = 0; k < at.size(); ++k)
-        spans.push_back(Span(std::uint32_t(k), at[k], at[(k + 1) % at.size()], g.points[at[k]],
-                             g.points[at[(k + 1) % at.size()]]));
-    g.createSegment(spans);
+    addOutline(g, corners);
 }
 
 // Rows of many overlapping outlines of one size, as a merged grid of close
