@@ -60,15 +60,16 @@ double peakMegabytes()
     return 0.0;
 }
 
-// A closed 100-point star outline.
-Graphic hundredPointSource()
+// A closed outline of `count` points at radius `outer`, every second one
+// at `inner` (a star; equal radii give a regular polygon).
+Graphic starOutline(int count, double outer, double inner)
 {
     Graphic g;
     GraphicBuilder builder(&g);
     builder.startGraphic();
-    for (int i = 0; i < 100; ++i) {
-        const double a = 2.0 * M_PI * i / 100.0;
-        const double r = i % 2 ? 3.0 : 5.0;
+    for (int i = 0; i < count; ++i) {
+        const double a = 2.0 * M_PI * i / count;
+        const double r = i % 2 ? inner : outer;
         const point_d p(r * std::cos(a), r * std::sin(a));
         if (i == 0)
             builder.moveTo(p);
@@ -81,6 +82,9 @@ Graphic hundredPointSource()
     g.rebuildBounds(true);
     return g;
 }
+
+// A closed 100-point star outline.
+Graphic hundredPointSource() { return starOutline(100, 5.0, 3.0); }
 
 // A clone node fed on port 0 by the source and, when given, on port 1.
 struct CloneBench
@@ -172,25 +176,7 @@ void BM_CloneGridFloor(benchmark::State& state)
 BENCHMARK(BM_CloneGridFloor)->Arg(10)->Arg(100)->Arg(300)->ArgName("side")->Unit(benchmark::kMillisecond);
 
 // An octagon 10 wide.
-Graphic octagonSource()
-{
-    Graphic g;
-    GraphicBuilder builder(&g);
-    builder.startGraphic();
-    for (int i = 0; i < 8; ++i) {
-        const double a = 2.0 * M_PI * i / 8.0;
-        const point_d p(5.0 * std::cos(a), 5.0 * std::sin(a));
-        if (i == 0)
-            builder.moveTo(p);
-        else
-            builder.lineTo(p);
-    }
-    builder.lineToIndex(0);
-    builder.endGraphic();
-    g.recalculate();
-    g.rebuildBounds(true);
-    return g;
-}
+Graphic octagonSource() { return starOutline(8, 5.0, 5.0); }
 
 // Three rows of merged octagons, each row narrower than one octagon: every
 // copy's box holds the corners of every other copy of its row, the worst
