@@ -241,6 +241,13 @@ void CacheManager::destroyCache(Node* node)
     if (it == m_caches.end())
         return;
     qCDebug(lcEvaluation) << "Begin destroy";
+    delete detachCache(it);
+    qCDebug(lcEvaluation) << "end destroy";
+}
+
+NodeCache* CacheManager::detachCache(QHash<Node*, NodeCache*>::iterator it)
+{
+    Node* node = it.key();
     NodeCache* cache = it.value();
     m_caches.erase(it);
     if (m_listened.remove(node))
@@ -252,8 +259,7 @@ void CacheManager::destroyCache(Node* node)
         if (file->cache() == cache)
             file->releaseCache();
     }
-    delete cache;
-    qCDebug(lcEvaluation) << "end destroy";
+    return cache;
 }
 
 void CacheManager::saveCache(NodeCache* cache)
@@ -275,34 +281,27 @@ void CacheManager::saveAndDestroy(NodeCache* cache)
 {
     if (!cache)
         return;
-    Node* node = nullptr;
-    for (auto it = m_caches.constBegin(); it != m_caches.constEnd() && !node; ++it) {
-        if (it.value() == cache)
-            node = it.key();
-    }
+    // By value, as destroyCache looks: the pointer may be one the manager
+    // already let go of.
+    auto it = m_caches.begin();
+    while (it != m_caches.end() && it.value() != cache)
+        ++it;
     ScratchManager* scratch = ScratchManager::current();
-    auto* file = node && cache->node() && scratch
-                     ? dynamic_cast<CacheScratchFile*>(scratch->findScratchFile(node->uniqueId(), ScratchFile::CacheFile))
-                     : nullptr;
+    CacheScratchFile* file = it != m_caches.end() && cache->node() && scratch
+                                 ? m_files.value(it.key()->uniqueId(), nullptr)
+                                 : nullptr;
     // A cache in a pass is not written (its job writes it), as saveCache
     // would not write it either.
-    if (!file || file->cache() != cache || !m_files.values().contains(file) || cache->isInPass()) {
+    if (!file || file->cache() != cache
+        || scratch->findScratchFile(it.key()->uniqueId(), ScratchFile::CacheFile) != file || cache->isInPass()) {
         saveCache(cache);
         destroyCache(cache);
         return;
     }
     qCDebug(lcEvaluation) << "Begin destroy";
-    m_caches.remove(node);
-    if (m_listened.remove(node))
-        node->removeEventListener(this);
-    drain(cache);
     // Detached, the cache hears nothing more and nobody reaches it: the
-    // worker is its only reader. Its file lets go of it here and takes it
-    // back as the cache to write.
-    cache->destroy();
-    if (file->cache() == cache)
-        file->releaseCache();
-    file->saveInBackground(cache);
+    // worker is its only reader, and its file owns it from here.
+    file->saveInBackground(detachCache(it));
     qCDebug(lcEvaluation) << "end destroy";
 }
 

@@ -89,6 +89,10 @@ private:
     // Cancels every job and waits for the running ones when the cache is
     // held by a pass.
     void drain(NodeCache* cache);
+    // Takes the cache at `it` out of the table, stops listening to its
+    // node, drains it and detaches it from the node and its file; the
+    // caller deletes it or hands it on.
+    NodeCache* detachCache(QHash<Node*, NodeCache*>::iterator it);
     void forget(Node* node);
 
     void listenTo(Node* node);
