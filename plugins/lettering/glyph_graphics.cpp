@@ -96,7 +96,7 @@ struct Form
     std::unordered_map<Key, std::shared_ptr<const Converted>, KeyHash> kept;
 };
 
-struct Store
+struct GraphicStore
 {
     std::mutex mutex;
     QHash<QString, std::shared_ptr<Form>> forms;
@@ -105,9 +105,9 @@ struct Store
 
 std::atomic<bool> keeping {true};
 
-Store& store()
+GraphicStore& store()
 {
-    static Store s;
+    static GraphicStore s;
     return s;
 }
 
@@ -204,7 +204,7 @@ Placement find(const QString& glyph, const QPainterPath& outline, double px, dou
     Placement none;
     if (!keeping.load(std::memory_order_relaxed))
         return none;
-    Store& s = store();
+    GraphicStore& s = store();
     std::shared_ptr<Form> form;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -333,7 +333,7 @@ bool isKeeping()
 
 void clear()
 {
-    Store& s = store();
+    GraphicStore& s = store();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.forms.clear();
     s.keptCount = 0;

@@ -33,7 +33,7 @@ struct GlyphOutline
     bool endsOnMove = false;
 };
 
-struct Store
+struct OutlineStore
 {
     std::mutex mutex;
     QHash<QString, QPainterPath> texts;
@@ -79,9 +79,9 @@ struct Store
     }
 };
 
-Store& store()
+OutlineStore& store()
 {
-    static Store s;
+    static OutlineStore s;
     return s;
 }
 
@@ -126,7 +126,7 @@ QPainterPath textOutline(const QFont& font, const QString& text)
 QPainterPath textOutline(const QFont& font, const QString& fontKey, const QString& text)
 {
     const QString key = fontKey + QChar(0x1f) + text;
-    Store& s = store();
+    OutlineStore& s = store();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         const auto it = s.texts.constFind(key);
@@ -194,7 +194,7 @@ std::vector<std::shared_ptr<const GlyphOutline>> runGlyphs(const QRawFont& raw, 
                                                            const QString& fontId)
 {
     std::vector<std::shared_ptr<const GlyphOutline>> out(std::size_t(glyphs.size()));
-    Store& s = store();
+    OutlineStore& s = store();
     std::vector<int> missing;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -407,7 +407,7 @@ std::shared_ptr<const LinePieces> linePieces(const QFont& font, const QString& f
 
 std::shared_ptr<const LinePieces> linePieces(const FontSource& font, const QString& fontKey, const QString& line)
 {
-    Store& s = store();
+    OutlineStore& s = store();
     return s.keptLine(s.lines, fontKey + QChar(0x1e) + line, [&] {
         auto pieces = std::make_shared<LinePieces>(layOut(font.font(), fontKey, line));
         // Worked out before the pieces are shared: a path keeps its bounds
@@ -436,7 +436,7 @@ std::shared_ptr<const SeparateLine> separateGlyphs(const QFont& font, const QStr
 std::shared_ptr<const SeparateLine> separateGlyphs(const FontSource& source, const QString& fontKey,
                                                    const QString& line)
 {
-    Store& s = store();
+    OutlineStore& s = store();
     return s.keptLine(s.separate, fontKey + QChar(0x1d) + line, [&] {
         const QFont& font = source.font();
         auto laid = std::make_shared<SeparateLine>();
@@ -477,7 +477,7 @@ std::shared_ptr<const SeparateLine> separateGlyphs(const FontSource& source, con
 
 void clear()
 {
-    Store& s = store();
+    OutlineStore& s = store();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.texts.clear();
     s.glyphs.clear();

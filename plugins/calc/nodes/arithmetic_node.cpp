@@ -20,7 +20,7 @@ const ParameterRow ArithmeticNodeRows[] = {
     {ArithmeticNode::OutputParameter, common(46), 0, ReadOnly | Animatable},
 };
 
-ArithmeticNode::ArithmeticNode() : GroupedRowsNode(ArithmeticNodeRows, IdType, 0) {}
+ArithmeticNode::ArithmeticNode() : RowsGroupParameterNode(ArithmeticNodeRows, IdType, 0) {}
 
 NodeInformation ArithmeticNode::info()
 {

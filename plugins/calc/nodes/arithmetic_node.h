@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class ArithmeticNode : public GroupedRowsNode
+class ArithmeticNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -17,7 +17,7 @@ const ParameterRow BlendColorNodeRows[] = {
     {BlendColorNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-BlendColorNode::BlendColorNode() : GroupedRowsNode(BlendColorNodeRows, IdType, 0) {}
+BlendColorNode::BlendColorNode() : RowsGroupParameterNode(BlendColorNodeRows, IdType, 0) {}
 
 NodeInformation BlendColorNode::info()
 {

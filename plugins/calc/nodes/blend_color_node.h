@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class BlendColorNode : public GroupedRowsNode
+class BlendColorNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -16,7 +16,7 @@ const ParameterRow BlendNumberNodeRows[] = {
     {BlendNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-BlendNumberNode::BlendNumberNode() : GroupedRowsNode(BlendNumberNodeRows, IdType, 0) {}
+BlendNumberNode::BlendNumberNode() : RowsGroupParameterNode(BlendNumberNodeRows, IdType, 0) {}
 
 NodeInformation BlendNumberNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class BlendNumberNode : public GroupedRowsNode
+class BlendNumberNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -39,7 +39,7 @@ void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layo
     layout->addWidget(group);
 }
 
-void GroupedRowsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+void RowsGroupParameterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     if (cache)
         addRowsGroup(cache, layout, nodeType(), rowsBegin(), rowsEnd());

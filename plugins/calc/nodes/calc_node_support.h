@@ -63,7 +63,7 @@ void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layo
 
 // A kind whose one group shows the parameters of its row table in the
 // table's order, ahead of the parameter node's own rows.
-class GroupedRowsNode : public WithParameterRows<ParameterNode>
+class RowsGroupParameterNode : public WithParameterRows<ParameterNode>
 {
 public:
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

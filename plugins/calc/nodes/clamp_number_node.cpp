@@ -35,7 +35,7 @@ const ParameterRow ClampNumberNodeRows[] = {
     {ClampNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-ClampNumberNode::ClampNumberNode() : GroupedRowsNode(ClampNumberNodeRows, IdType, 0) {}
+ClampNumberNode::ClampNumberNode() : RowsGroupParameterNode(ClampNumberNodeRows, IdType, 0) {}
 
 NodeInformation ClampNumberNode::info()
 {

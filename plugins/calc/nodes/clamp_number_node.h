@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class ClampNumberNode : public GroupedRowsNode
+class ClampNumberNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -21,7 +21,7 @@ const ParameterRow ColorFromHSVNodeRows[] = {
     {ColorFromHSVNode::OutputColorParameter, common(24), 0, ReadOnly},
 };
 
-ColorFromHSVNode::ColorFromHSVNode() : GroupedRowsNode(ColorFromHSVNodeRows, IdType, 0) {}
+ColorFromHSVNode::ColorFromHSVNode() : RowsGroupParameterNode(ColorFromHSVNodeRows, IdType, 0) {}
 
 NodeInformation ColorFromHSVNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class ColorFromHSVNode : public GroupedRowsNode
+class ColorFromHSVNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

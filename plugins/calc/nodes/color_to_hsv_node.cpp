@@ -19,7 +19,7 @@ const ParameterRow ColorToHSVNodeRows[] = {
     {ColorToHSVNode::AlphaParameter, plain("Alpha"), kPercentUnits, ReadOnly},
 };
 
-ColorToHSVNode::ColorToHSVNode() : GroupedRowsNode(ColorToHSVNodeRows, IdType, 0) {}
+ColorToHSVNode::ColorToHSVNode() : RowsGroupParameterNode(ColorToHSVNodeRows, IdType, 0) {}
 
 NodeInformation ColorToHSVNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class ColorToHSVNode : public GroupedRowsNode
+class ColorToHSVNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

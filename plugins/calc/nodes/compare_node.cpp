@@ -19,7 +19,7 @@ const ParameterRow CompareNodeRows[] = {
     {CompareNode::OutputParameter, common(46), 0, ReadOnly},
 };
 
-CompareNode::CompareNode() : GroupedRowsNode(CompareNodeRows, IdType, 0) {}
+CompareNode::CompareNode() : RowsGroupParameterNode(CompareNodeRows, IdType, 0) {}
 
 NodeInformation CompareNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class CompareNode : public GroupedRowsNode
+class CompareNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -19,7 +19,7 @@ const ParameterRow DistanceNodeRows[] = {
     {DistanceNode::DistanceParameter, plain("Distance"), kLengthUnits, ReadOnly},
 };
 
-DistanceNode::DistanceNode() : GroupedRowsNode(DistanceNodeRows, IdType, 0) {}
+DistanceNode::DistanceNode() : RowsGroupParameterNode(DistanceNodeRows, IdType, 0) {}
 
 NodeInformation DistanceNode::info()
 {

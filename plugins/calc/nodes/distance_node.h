@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class DistanceNode : public GroupedRowsNode
+class DistanceNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -18,7 +18,7 @@ const ParameterRow GradientNodeRows[] = {
     {GradientNode::OutputColorParameter, plain("Color"), 0, ReadOnly},
 };
 
-GradientNode::GradientNode() : GroupedRowsNode(GradientNodeRows, IdType, 0) {}
+GradientNode::GradientNode() : RowsGroupParameterNode(GradientNodeRows, IdType, 0) {}
 
 NodeInformation GradientNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class GradientNode : public GroupedRowsNode
+class GradientNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

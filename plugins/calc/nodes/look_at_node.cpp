@@ -19,7 +19,7 @@ const ParameterRow LookAtNodeRows[] = {
     {LookAtNode::RotationParameter, plain("Rotation"), kAngleUnits, ReadOnly},
 };
 
-LookAtNode::LookAtNode() : GroupedRowsNode(LookAtNodeRows, IdType, 0) {}
+LookAtNode::LookAtNode() : RowsGroupParameterNode(LookAtNodeRows, IdType, 0) {}
 
 NodeInformation LookAtNode::info()
 {

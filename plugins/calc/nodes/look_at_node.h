@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class LookAtNode : public GroupedRowsNode
+class LookAtNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

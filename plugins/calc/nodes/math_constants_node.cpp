@@ -46,7 +46,7 @@ const ParameterRow MathConstantsNodeRows[] = {
     {MathConstantsNode::OutputParameter, common(46), 0, ReadOnly | Animatable},
 };
 
-MathConstantsNode::MathConstantsNode() : GroupedRowsNode(MathConstantsNodeRows, IdType, 0) {}
+MathConstantsNode::MathConstantsNode() : RowsGroupParameterNode(MathConstantsNodeRows, IdType, 0) {}
 
 NodeInformation MathConstantsNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class MathConstantsNode : public GroupedRowsNode
+class MathConstantsNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

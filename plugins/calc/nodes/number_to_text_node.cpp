@@ -40,7 +40,7 @@ const ParameterRow NumberToTextNodeRows[] = {
     {NumberToTextNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-NumberToTextNode::NumberToTextNode() : GroupedRowsNode(NumberToTextNodeRows, IdType, 0) {}
+NumberToTextNode::NumberToTextNode() : RowsGroupParameterNode(NumberToTextNodeRows, IdType, 0) {}
 
 NodeInformation NumberToTextNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class NumberToTextNode : public GroupedRowsNode
+class NumberToTextNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

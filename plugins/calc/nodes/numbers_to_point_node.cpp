@@ -17,7 +17,7 @@ const ParameterRow NumbersToPointNodeRows[] = {
     {NumbersToPointNode::PointParameter, common(24), 0, ReadOnly},
 };
 
-NumbersToPointNode::NumbersToPointNode() : GroupedRowsNode(NumbersToPointNodeRows, IdType, 0) {}
+NumbersToPointNode::NumbersToPointNode() : RowsGroupParameterNode(NumbersToPointNodeRows, IdType, 0) {}
 
 NodeInformation NumbersToPointNode::info()
 {

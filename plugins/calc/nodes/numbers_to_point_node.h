@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class NumbersToPointNode : public GroupedRowsNode
+class NumbersToPointNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

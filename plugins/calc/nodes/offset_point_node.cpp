@@ -20,7 +20,7 @@ const ParameterRow OffsetPointNodeRows[] = {
     {OffsetPointNode::OutputParameter, common(46), 0, ReadOnly},
 };
 
-OffsetPointNode::OffsetPointNode() : GroupedRowsNode(OffsetPointNodeRows, IdType, 0) {}
+OffsetPointNode::OffsetPointNode() : RowsGroupParameterNode(OffsetPointNodeRows, IdType, 0) {}
 
 NodeInformation OffsetPointNode::info()
 {

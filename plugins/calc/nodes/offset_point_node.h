@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class OffsetPointNode : public GroupedRowsNode
+class OffsetPointNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -21,7 +21,7 @@ const ParameterRow PointArithmeticNodeRows[] = {
     {PointArithmeticNode::OutputParameter, common(46), 0, ReadOnly},
 };
 
-PointArithmeticNode::PointArithmeticNode() : GroupedRowsNode(PointArithmeticNodeRows, IdType, 0) {}
+PointArithmeticNode::PointArithmeticNode() : RowsGroupParameterNode(PointArithmeticNodeRows, IdType, 0) {}
 
 NodeInformation PointArithmeticNode::info()
 {

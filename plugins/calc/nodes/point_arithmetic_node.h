@@ -10,7 +10,7 @@
 namespace krel {
 namespace calc {
 
-class PointArithmeticNode : public GroupedRowsNode
+class PointArithmeticNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -17,7 +17,7 @@ const ParameterRow PointToNumbersRows[] = {
     {PointToNumbers::YParameter, plain("Y"), 0, ReadOnly},
 };
 
-PointToNumbers::PointToNumbers() : GroupedRowsNode(PointToNumbersRows, IdType, 0) {}
+PointToNumbers::PointToNumbers() : RowsGroupParameterNode(PointToNumbersRows, IdType, 0) {}
 
 NodeInformation PointToNumbers::info()
 {

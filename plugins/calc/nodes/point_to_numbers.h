@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class PointToNumbers : public GroupedRowsNode
+class PointToNumbers : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

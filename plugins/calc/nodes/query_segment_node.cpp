@@ -23,7 +23,7 @@ const ParameterRow QuerySegmentNodeRows[] = {
     {QuerySegmentNode::PointCountParameter, key("krel.plugin.node.query_segment.point_count"), 0, 0},
 };
 
-QuerySegmentNode::QuerySegmentNode() : GroupedRowsNode(QuerySegmentNodeRows, IdType, 0) {}
+QuerySegmentNode::QuerySegmentNode() : RowsGroupParameterNode(QuerySegmentNodeRows, IdType, 0) {}
 
 NodeInformation QuerySegmentNode::info()
 {

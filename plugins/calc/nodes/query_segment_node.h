@@ -9,7 +9,7 @@
 namespace krel {
 namespace calc {
 
-class QuerySegmentNode : public GroupedRowsNode
+class QuerySegmentNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -26,7 +26,7 @@ const ParameterRow RandomNumberNodeRows[] = {
     {RandomNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-RandomNumberNode::RandomNumberNode() : GroupedRowsNode(RandomNumberNodeRows, IdType, 0) {}
+RandomNumberNode::RandomNumberNode() : RowsGroupParameterNode(RandomNumberNodeRows, IdType, 0) {}
 
 NodeInformation RandomNumberNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class RandomNumberNode : public GroupedRowsNode
+class RandomNumberNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -25,7 +25,7 @@ const ParameterRow RemapNumberNodeRows[] = {
     {RemapNumberNode::OutputParameter, key("krel.plugin.node.remap_number.output"), 0, ReadOnly},
 };
 
-RemapNumberNode::RemapNumberNode() : GroupedRowsNode(RemapNumberNodeRows, IdType, 0) {}
+RemapNumberNode::RemapNumberNode() : RowsGroupParameterNode(RemapNumberNodeRows, IdType, 0) {}
 
 NodeInformation RemapNumberNode::info()
 {

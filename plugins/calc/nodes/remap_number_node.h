@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class RemapNumberNode : public GroupedRowsNode
+class RemapNumberNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

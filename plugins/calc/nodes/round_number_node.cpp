@@ -20,7 +20,7 @@ const ParameterRow RoundNumberNodeRows[] = {
     {RoundNumberNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-RoundNumberNode::RoundNumberNode() : GroupedRowsNode(RoundNumberNodeRows, IdType, 0) {}
+RoundNumberNode::RoundNumberNode() : RowsGroupParameterNode(RoundNumberNodeRows, IdType, 0) {}
 
 NodeInformation RoundNumberNode::info()
 {

@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class RoundNumberNode : public GroupedRowsNode
+class RoundNumberNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

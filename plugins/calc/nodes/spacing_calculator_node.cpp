@@ -18,7 +18,7 @@ const ParameterRow SpacingCalculatorNodeRows[] = {
     {SpacingCalculatorNode::OutputParameter, common(46), 0, ReadOnly},
 };
 
-SpacingCalculatorNode::SpacingCalculatorNode() : GroupedRowsNode(SpacingCalculatorNodeRows, IdType, 0) {}
+SpacingCalculatorNode::SpacingCalculatorNode() : RowsGroupParameterNode(SpacingCalculatorNodeRows, IdType, 0) {}
 
 NodeInformation SpacingCalculatorNode::info()
 {

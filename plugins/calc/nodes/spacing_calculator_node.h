@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class SpacingCalculatorNode : public GroupedRowsNode
+class SpacingCalculatorNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;

@@ -20,7 +20,7 @@ const ParameterRow TrigonometryNodeRows[] = {
     {TrigonometryNode::OutputParameter, common(24), 0, ReadOnly},
 };
 
-TrigonometryNode::TrigonometryNode() : GroupedRowsNode(TrigonometryNodeRows, IdType, 0) {}
+TrigonometryNode::TrigonometryNode() : RowsGroupParameterNode(TrigonometryNodeRows, IdType, 0) {}
 
 NodeInformation TrigonometryNode::info()
 {

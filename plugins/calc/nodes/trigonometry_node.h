@@ -8,7 +8,7 @@
 namespace krel {
 namespace calc {
 
-class TrigonometryNode : public GroupedRowsNode
+class TrigonometryNode : public RowsGroupParameterNode
 {
 public:
     static const QByteArray IdType;
