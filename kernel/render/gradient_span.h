@@ -1,6 +1,7 @@
 #pragma once
-// Gradient paint for the renderer: the colour table built once per fill
-// from a gradient's stops, the shared shape functions that map a point of
+// Gradient paint for the renderer: the colour table built from a
+// gradient's stops (kept per thread for the stops last seen, since a scene
+// repaints the same gradients over and over), the shared shape functions that map a point of
 // gradient space to a distance along the gradient, and the span generator
 // that joins them (with optional dithering of the table index).
 //
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -48,8 +50,6 @@ public:
         : m_linear(gradient.interpolation != Gradient::BezierInterpolation), m_dither(dither)
     {
         const unsigned size = requested >= 5 ? std::min(requested, MaxSize) : 4u;
-        // AGG's colour types leave their channels uninitialised.
-        m_entries.assign(size, ColorT(0, 0, 0, 0));
         m_stops.reserve(gradient.stops.size());
         for (const Gradient::StopData& stop : gradient.stops) {
             double position = stop.position;
@@ -60,10 +60,31 @@ public:
             m_stops.push_back(
                 Stop {position, stop.midpoint, render_detail::preparedColor<ColorT>(stop.color, premultiply)});
         }
-        fill();
+        // The entries depend only on the prepared stops, the size and the
+        // interpolation; dithering reads them as they are.
+        KeptTables& kept = keptTables();
+        for (const Kept& k : kept.tables) {
+            if (k.entries && k.linear == m_linear && k.entries->size() == size && sameStops(k.stops, m_stops)) {
+                m_shared = k.entries;
+                m_entries = m_shared->data();
+                return;
+            }
+        }
+        // AGG's colour types leave their channels uninitialised.
+        auto entries = std::make_shared<std::vector<ColorT>>(size, ColorT(0, 0, 0, 0));
+        fill(*entries);
+        m_shared = entries;
+        m_entries = m_shared->data();
+        if (size <= MaxKeptSize) {
+            Kept& slot = kept.tables[kept.next];
+            kept.next = (kept.next + 1) % KeptCount;
+            slot.stops = m_stops;
+            slot.linear = m_linear;
+            slot.entries = m_shared;
+        }
     }
 
-    unsigned size() const { return unsigned(m_entries.size()); }
+    unsigned size() const { return unsigned(m_shared->size()); }
     const ColorT& operator[](unsigned i) const { return m_entries[i]; }
     bool dither() const { return m_dither; }
     bool linear() const { return m_linear; }
@@ -114,22 +135,54 @@ private:
         ColorT color;
     };
 
-    void fill()
+    // Tables kept per thread: a few, and none of the largest sizes, so what
+    // a thread holds stays small.
+    static constexpr int KeptCount = 4;
+    static constexpr std::size_t MaxKeptSize = 8192;
+    struct Kept {
+        std::vector<Stop> stops;
+        bool linear = true;
+        std::shared_ptr<const std::vector<ColorT>> entries;
+    };
+    struct KeptTables {
+        Kept tables[KeptCount];
+        int next = 0;
+    };
+    static KeptTables& keptTables()
+    {
+        thread_local KeptTables kept;
+        return kept;
+    }
+    static bool sameStops(const std::vector<Stop>& a, const std::vector<Stop>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const ColorT& ca = a[i].color;
+            const ColorT& cb = b[i].color;
+            if (a[i].position != b[i].position || a[i].midpoint != b[i].midpoint || ca.r != cb.r || ca.g != cb.g ||
+                ca.b != cb.b || ca.a != cb.a)
+                return false;
+        }
+        return true;
+    }
+
+    void fill(std::vector<ColorT>& entries) const
     {
         const std::size_t k = m_stops.size();
-        const long size = long(m_entries.size());
+        const long size = long(entries.size());
         // One stop paints its colour everywhere; none leaves transparent
         // black (the entries' initial value).
         if (k == 0)
             return;
         if (k == 1) {
-            std::fill(m_entries.begin(), m_entries.end(), m_stops.front().color);
+            std::fill(entries.begin(), entries.end(), m_stops.front().color);
             return;
         }
         long start = long(std::floor(double(size) * m_stops[0].position + 0.5));
         start = std::clamp(start, 0L, size);
         for (long j = 0; j < start; ++j)
-            m_entries[std::size_t(j)] = m_stops[0].color;
+            entries[std::size_t(j)] = m_stops[0].color;
         for (std::size_t i = 1; i < k; ++i) {
             long end = long(std::floor(double(size) * m_stops[i].position + 0.5)) - 1;
             if (end < 1)
@@ -140,15 +193,16 @@ private:
                 continue;
             const double len = double(end - start + 1);
             for (long j = start; j < end; ++j)
-                m_entries[std::size_t(j)] = interpolate(m_stops[i - 1].color, m_stops[i].color,
+                entries[std::size_t(j)] = interpolate(m_stops[i - 1].color, m_stops[i].color,
                                                         double(j - start) / len, m_stops[i].midpoint);
             start = end;
         }
         for (long j = start; j < size; ++j)
-            m_entries[std::size_t(j)] = m_stops[k - 1].color;
+            entries[std::size_t(j)] = m_stops[k - 1].color;
     }
 
-    std::vector<ColorT> m_entries;
+    std::shared_ptr<const std::vector<ColorT>> m_shared;
+    const ColorT* m_entries = nullptr;
     std::vector<Stop> m_stops;
     bool m_linear;
     bool m_dither;

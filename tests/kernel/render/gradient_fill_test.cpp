@@ -3,6 +3,8 @@
 #include "kernel/render/gradient_span.h"
 
 #include <cstdlib>
+#include <random>
+#include <thread>
 
 namespace gradient_fill_test {
 
@@ -172,6 +174,49 @@ TEST(GradientColorTableTest, OversizedRequestsAreCut)
     const GradientColorTable<rgba8> t(g, gradientTableRequest(g), false);
     EXPECT_EQ(t.size(), GradientColorTable<rgba8>::MaxSize);
     EXPECT_EQ(t[t.size() - 1].r, 255);
+}
+
+// Tables are kept per thread by their stops; one asked for again must be
+// the table its own stops give, whatever was asked for in between. A new
+// thread keeps nothing yet, so its table is worked out afresh.
+TEST(GradientColorTableTest, KeptTablesAreTheTablesTheirStopsGive)
+{
+    std::mt19937 rng(20261220);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Gradient> gradients;
+    for (int i = 0; i < 6; ++i) {
+        Gradient g;
+        g.stops.clear();
+        const int n = 1 + int(rng() % 4);
+        for (int k = 0; k < n; ++k)
+            g.stops.push_back({Color(unit(rng), unit(rng), unit(rng), 0.0, unit(rng)), unit(rng), unit(rng)});
+        g.interpolation = rng() % 2 ? Gradient::LinearInterpolation : Gradient::BezierInterpolation;
+        gradients.push_back(g);
+    }
+    // Two that differ in one channel of one stop, and in the blend only.
+    gradients.push_back(gradients[0]);
+    gradients.back().stops[0].color.setRed(gradients[0].stops[0].color.red() * 0.5);
+    Gradient eased = twoStops(rgb(1, 0, 0), rgb(0, 0, 1), Gradient::BezierInterpolation);
+    eased.stops[1].midpoint = 0.2;
+    gradients.push_back(eased);
+    eased.interpolation = Gradient::LinearInterpolation;
+    gradients.push_back(eased);
+    // Mostly one size and mode, so that most tables asked for are kept ones.
+    for (int step = 0; step < 200; ++step) {
+        const Gradient& g = gradients[rng() % gradients.size()];
+        const unsigned size = step % 10 == 9 ? 1000 : step % 10 == 8 ? 4 : 512;
+        const bool premultiply = step % 7 == 6;
+        const GradientColorTable<rgba8> kept(g, size, premultiply);
+        std::vector<rgba8> fresh;
+        std::thread([&] {
+            const GradientColorTable<rgba8> t(g, size, premultiply);
+            for (unsigned i = 0; i < t.size(); ++i)
+                fresh.push_back(t[i]);
+        }).join();
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (unsigned i = 0; i < kept.size(); ++i)
+            ASSERT_TRUE(same(kept[i], fresh[i])) << "step " << step << " entry " << i;
+    }
 }
 
 TEST(GradientShapeTest, ConicSweepsOnceAroundFromTheNegativeXAxis)
