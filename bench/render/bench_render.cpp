@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -361,6 +362,87 @@ void BM_FillScattered_Cairo(benchmark::State& state)
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_FillScattered_Cairo)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+#endif
+
+// The same rectangles, each filled with a three-stop linear gradient
+// running across it from left to right: the per-render set-up of a paint
+// that has a colour table.
+const double GradientStops[3][4] = {{0.0, 0.9, 0.1, 0.1}, {0.5, 0.9, 0.9, 0.2}, {1.0, 0.1, 0.1, 0.9}};
+
+void BM_GradientScattered_Ours(benchmark::State& state)
+{
+    const double side = double(state.range(0));
+    Graphic g = toGraphic(makeShape(0));
+    const auto stop = [](int i) { return Color(GradientStops[i][1], GradientStops[i][2], GradientStops[i][3], 0, 1); };
+    Gradient gradient(stop(0), stop(2));
+    gradient.addColor(stop(1), GradientStops[1][0], 0.5);
+    Material m;
+    m.setFillGradient(gradient);
+    m.setFill(GradientFill);
+    m.setStrokeFill(NoFill);
+    g.material = m;
+    const std::vector<point_d> corners = scatteredCorners(side);
+    std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
+    row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
+    GraphicRenderer r;
+    const trans_affine scale = trans_affine::scaling(side);
+    for (auto _ : state) {
+        for (const point_d& c : corners)
+            r.render_pre(rows, &g, scale * trans_affine::translation(c.x + side / 2, c.y + side / 2), bounds_d());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GradientScattered_QPainter(benchmark::State& state)
+{
+    const double side = double(state.range(0));
+    const std::vector<point_d> corners = scatteredCorners(side);
+    QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0.5, 1, 0.5);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    for (const auto& s : GradientStops)
+        gradient.setColorAt(s[0], QColor::fromRgbF(s[1], s[2], s[3]));
+    const QBrush brush(gradient);
+    for (auto _ : state) {
+        for (const point_d& c : corners)
+            painter.fillRect(QRectF(c.x, c.y, side, side), brush);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GradientScattered_Ours)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GradientScattered_QPainter)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+#ifdef KREL_BENCH_CAIRO
+void BM_GradientScattered_Cairo(benchmark::State& state)
+{
+    const double side = double(state.range(0));
+    const std::vector<point_d> corners = scatteredCorners(side);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(0, 0, 1, 0);
+    for (const auto& s : GradientStops)
+        cairo_pattern_add_color_stop_rgb(pattern, s[0], s[1], s[2], s[3]);
+    for (auto _ : state) {
+        for (const point_d& c : corners) {
+            // Pattern space is the unit square laid over the rectangle.
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, 1.0 / side, 0, 0, 1.0 / side, -c.x / side, -c.y / side);
+            cairo_pattern_set_matrix(pattern, &m);
+            cairo_set_source(cr, pattern);
+            cairo_rectangle(cr, c.x, c.y, side, side);
+            cairo_fill(cr);
+        }
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_GradientScattered_Cairo)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 #endif
 
 // The same scattered placement for any shape, filled or stroked: 2000 renders
