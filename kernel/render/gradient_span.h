@@ -442,9 +442,21 @@ public:
     // is the one generateOneByOne gives.
     void generate(ColorT* span, int x, int y, unsigned len)
     {
+        const bool dither = m_table->dither();
+        const bool padded = m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x);
+        // A padded linear gradient whose value does not move with the
+        // device row gives every span of the same start and length the
+        // same colours: the interpolator's x coordinates come from x * sx
+        // + y * shx + tx, and with shx zero the row adds an exact zero.
+        const bool rowInvariant = !dither && padded && m_interpolator->transformer().shx == 0.0;
+        const agg::trans_affine& mx = m_interpolator->transformer();
+        if (rowInvariant && m_cacheLen == len && m_cacheX == x && len <= m_cache.size() && m_cacheSx == mx.sx &&
+            m_cacheTx == mx.tx) {
+            std::copy(m_cache.begin(), m_cache.begin() + len, span);
+            return;
+        }
         const std::int64_t dd = std::max(std::int64_t(m_d2) - std::int64_t(m_d1), std::int64_t(1));
         const std::int64_t size = std::int64_t(m_table->size());
-        const bool dither = m_table->dither();
         const std::int64_t last = size - 1;
         const std::int64_t top = last * dd; // numerators from here on give the last entry
         // ceil(2^64 / dd): the high word of n times it is n / dd or one
@@ -466,18 +478,6 @@ public:
             return q;
         };
         const ColorT* table = &(*m_table)[0];
-        const bool padded = m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x);
-        // A padded linear gradient whose value does not move with the
-        // device row gives every span of the same start and length the
-        // same colours: the interpolator's x coordinates come from x * sx
-        // + y * shx + tx, and with shx zero the row adds an exact zero.
-        const bool rowInvariant = !dither && padded && m_interpolator->transformer().shx == 0.0;
-        const agg::trans_affine& mx = m_interpolator->transformer();
-        if (rowInvariant && m_cacheLen == len && m_cacheX == x && len <= m_cache.size() && m_cacheSx == mx.sx &&
-            m_cacheTx == mx.tx) {
-            std::copy(m_cache.begin(), m_cache.begin() + len, span);
-            return;
-        }
         m_interpolator->begin(double(x) + 0.5, double(y) + 0.5, len);
         if (!dither && len > 1 && m_shape->xOnly() && m_interpolator->xConstant()) {
             int xs = 0;
