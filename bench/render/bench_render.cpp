@@ -306,11 +306,12 @@ std::vector<point_d> scatteredCorners(double side)
     return out;
 }
 
-void BM_FillScattered_Ours(benchmark::State& state)
+// The unit square painted with `material`, rendered at each spot.
+void oursScattered(benchmark::State& state, const Material& material)
 {
     const double side = double(state.range(0));
     Graphic g = toGraphic(makeShape(0));
-    paint(g, false);
+    g.material = material;
     const std::vector<point_d> corners = scatteredCorners(side);
     std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
     row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
@@ -324,7 +325,7 @@ void BM_FillScattered_Ours(benchmark::State& state)
     }
 }
 
-void BM_FillScattered_QPainter(benchmark::State& state)
+void painterScattered(benchmark::State& state, const QBrush& brush)
 {
     const double side = double(state.range(0));
     const std::vector<point_d> corners = scatteredCorners(side);
@@ -332,12 +333,23 @@ void BM_FillScattered_QPainter(benchmark::State& state)
     image.fill(0);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QBrush brush(QColor::fromRgbF(0.8, 0.1, 0.1, 0.8));
     for (auto _ : state) {
         for (const point_d& c : corners)
             painter.fillRect(QRectF(c.x, c.y, side, side), brush);
         benchmark::ClobberMemory();
     }
+}
+
+void BM_FillScattered_Ours(benchmark::State& state)
+{
+    Graphic g;
+    paint(g, false);
+    oursScattered(state, g.material);
+}
+
+void BM_FillScattered_QPainter(benchmark::State& state)
+{
+    painterScattered(state, QBrush(QColor::fromRgbF(0.8, 0.1, 0.1, 0.8)));
 }
 BENCHMARK(BM_FillScattered_Ours)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillScattered_QPainter)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
@@ -371,8 +383,6 @@ const double GradientStops[3][4] = {{0.0, 0.9, 0.1, 0.1}, {0.5, 0.9, 0.9, 0.2}, 
 
 void BM_GradientScattered_Ours(benchmark::State& state)
 {
-    const double side = double(state.range(0));
-    Graphic g = toGraphic(makeShape(0));
     const auto stop = [](int i) { return Color(GradientStops[i][1], GradientStops[i][2], GradientStops[i][3], 0, 1); };
     Gradient gradient(stop(0), stop(2));
     gradient.addColor(stop(1), GradientStops[1][0], 0.5);
@@ -380,37 +390,16 @@ void BM_GradientScattered_Ours(benchmark::State& state)
     m.setFillGradient(gradient);
     m.setFill(GradientFill);
     m.setStrokeFill(NoFill);
-    g.material = m;
-    const std::vector<point_d> corners = scatteredCorners(side);
-    std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
-    row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
-    GraphicRenderer r;
-    const trans_affine scale = trans_affine::scaling(side);
-    for (auto _ : state) {
-        for (const point_d& c : corners)
-            r.render_pre(rows, &g, scale * trans_affine::translation(c.x + side / 2, c.y + side / 2), bounds_d());
-        benchmark::ClobberMemory();
-    }
+    oursScattered(state, m);
 }
 
 void BM_GradientScattered_QPainter(benchmark::State& state)
 {
-    const double side = double(state.range(0));
-    const std::vector<point_d> corners = scatteredCorners(side);
-    QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(0);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(0, 0.5, 1, 0.5);
     gradient.setCoordinateMode(QGradient::ObjectMode);
     for (const auto& s : GradientStops)
         gradient.setColorAt(s[0], QColor::fromRgbF(s[1], s[2], s[3]));
-    const QBrush brush(gradient);
-    for (auto _ : state) {
-        for (const point_d& c : corners)
-            painter.fillRect(QRectF(c.x, c.y, side, side), brush);
-        benchmark::ClobberMemory();
-    }
+    painterScattered(state, QBrush(gradient));
 }
 BENCHMARK(BM_GradientScattered_Ours)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GradientScattered_QPainter)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
