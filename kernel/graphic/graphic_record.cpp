@@ -247,6 +247,9 @@ bool readBody(QDataStream& s, Graphic& g, int depth)
     readBounds(s, g.bounds);
     readBounds(s, g.selfBounds);
 
+    // A record that carries no material (its version alone) stands for the
+    // default one, whatever the graphic held before.
+    g.material = Material();
     s >> g.material >> g.m_activeSelection >> g.m_activeGraphicId;
     qint32 active = 0;
     s >> active;
@@ -356,7 +359,8 @@ QDataStream& operator<<(QDataStream& s, const Graphic& g)
     s << g.exterior;
     writeBounds(s, g.bounds);
     writeBounds(s, g.selfBounds);
-    s << g.material.compacted() << g.m_activeSelection << g.m_activeGraphicId << qint32(g.m_activePointIndex);
+    writeCompactedMaterial(s, g.material);
+    s << g.m_activeSelection << g.m_activeGraphicId << qint32(g.m_activePointIndex);
     s << qint32(g.variables.size());
     for (const auto& v : g.variables)
         s << static_cast<const BaseVariable*>(v.get());

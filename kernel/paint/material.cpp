@@ -202,6 +202,8 @@ void Material::setStroke(const Stroke& stroke)
 
 Material Material::compacted() const
 {
+    if (compactsToDefault(*this))
+        return Material();
     Material out;
     Data& o = *out.d;
     o.fillData = d->fillData.compacted();
@@ -269,6 +271,48 @@ QDataStream& operator<<(QDataStream& s, const Material& m)
     s << MaterialRecordVersion;
     writeByteArrayRecord(s, writeBody);
     return s;
+}
+
+namespace {
+
+// The record bytes of a part, for comparisons that must agree with what the
+// record would carry (the parts' own equality is fuzzy or leaves fields out).
+template <typename Part>
+QByteArray partBytes(const Part& part)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << part;
+    return bytes;
+}
+
+} // namespace
+
+bool compactsToDefault(const Material& m)
+{
+    static const Material plain;
+    if (m.sharesWith(plain))
+        return true;
+    // Compaction keeps only the part each fill paints with, resets the
+    // fills' own inherit flags and keeps the stroke and the switches; two
+    // colour fills thus compact to the default's gradients and patterns,
+    // and the colours, the stroke and the switches decide the rest.
+    if (m.fill() != ColorFill || m.strokeFill() != ColorFill || !m.inherit() || m.autoClose())
+        return false;
+    static const QByteArray fillColor = partBytes(plain.fillColor());
+    static const QByteArray strokeColor = partBytes(plain.strokeColor());
+    static const QByteArray stroke = partBytes(plain.stroke());
+    return partBytes(m.fillColor()) == fillColor && partBytes(m.strokeColor()) == strokeColor
+        && partBytes(m.stroke()) == stroke;
+}
+
+void writeCompactedMaterial(QDataStream& s, const Material& m)
+{
+    static const Material plain;
+    if (m.sharesWith(plain))
+        s << qint16(1);
+    else
+        s << m.compacted();
 }
 
 QDataStream& operator>>(QDataStream& s, Material& m)

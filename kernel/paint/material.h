@@ -87,7 +87,8 @@ public:
     void setInherit(bool on) { d->inherit = on; }
     void setAutoClose(bool on) { d->autoClose = on; }
 
-    // Only the active parts of both fills, stroke and switches kept.
+    // Only the active parts of both fills, stroke and switches kept; the
+    // default material's own block when that is what they come to.
     Material compacted() const;
     quint32 memoryUsage() const;
     // Whether the two share one block of parts (so are equal).
@@ -113,6 +114,22 @@ private:
 // and marks the stream corrupt.
 QDataStream& operator<<(QDataStream& s, const Material& m);
 QDataStream& operator>>(QDataStream& s, Material& m);
+
+// Whether the compacted form of the material is the default material, part
+// for part as its record would carry it. `compacted` then gives the default
+// material itself (sharing its block).
+bool compactsToDefault(const Material& m);
+
+// The record of the material's compacted form, for a reader that reads it
+// into a default material. The default material itself (made as such, or
+// compacted to it) goes as a version 1 record: its version alone, which the
+// reader skips, leaving the default. A plain shape's graphic carries it,
+// and its full record (both patterns' empty rasters with their colour
+// profiles, four gradients) would be most of the graphic's record. Any
+// other material, also one equal to the default that was read from a full
+// record, goes as the version 3 record of its compacted form, so that a
+// file read and saved again keeps its bytes.
+void writeCompactedMaterial(QDataStream& s, const Material& m);
 
 } // namespace krel
 

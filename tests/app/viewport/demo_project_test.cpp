@@ -222,6 +222,50 @@ TEST_F(DemoProject, ReadAndSavedBackTheCheckedInFileKeepsEveryByte)
     }
 }
 
+// The demo project as it was written while every graphic carried its
+// material's full record: it opens as the same graph as the checked-in
+// file, and saved again it keeps its bytes but for the empty graphics made
+// afresh while reading, which now go in the short form.
+TEST_F(DemoProject, AFileOfFullDefaultMaterialsOpensAsTheSameGraph)
+{
+    const QString older = QStringLiteral(KREL_TEST_VIEWPORT_DIR "/demo-project-full-materials.brv");
+    const QByteArray olderBytes = fileBytes(older);
+    ASSERT_FALSE(olderBytes.isEmpty());
+    const QByteArray current = fileBytes(kDemo);
+    EXPECT_LT(current.size(), olderBytes.size());
+
+    const auto graphOf = [this](const QString& path) {
+        core().loadProject(path);
+        settle();
+        const QStringList graph = Project::current() ? describe(core().graph()) : QStringList();
+        core().closeProject(false);
+        settle();
+        return graph.join(QLatin1Char('\n')).toStdString();
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("demo-project.brv"));
+    {
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(olderBytes), olderBytes.size());
+    }
+    const std::string olderGraph = graphOf(copy);
+    EXPECT_FALSE(olderGraph.empty());
+    EXPECT_EQ(olderGraph, graphOf(kDemo));
+
+    // Read and saved back without a window, as the checked-in file is.
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    generator.start(QStringLiteral(KREL_DEMO_GENERATOR), {QStringLiteral("--resave"), copy});
+    ASSERT_TRUE(generator.waitForFinished(120000));
+    ASSERT_EQ(generator.exitCode(), 0);
+    const QByteArray saved = fileBytes(copy);
+    EXPECT_LT(saved.size(), olderBytes.size());
+    EXPECT_GE(saved.size(), current.size());
+    EXPECT_EQ(graphOf(copy), olderGraph);
+}
+
 TEST_F(DemoProject, TheGeneratorWritesTheGraphThatIsCheckedIn)
 {
     QTemporaryDir dir;

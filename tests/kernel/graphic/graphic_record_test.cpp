@@ -153,6 +153,87 @@ TEST(GraphicRecord, RichGraphicRoundTripsEveryField)
     EXPECT_EQ(r.exteriorPath().graphic, &r);
 }
 
+// The record of a graphic as the writer gave it before the default
+// material went as its version alone: the full record of the compacted
+// material in its place, the rest as the writer gives it now.
+QByteArray withFullMaterialRecord(const Graphic& g)
+{
+    const QByteArray now = toBytes(g);
+    // The same graphic with a material of its own differs from it only in
+    // the material's record, which both write at one place.
+    Graphic coloured = g;
+    Material own = g.material;
+    own.setFillColor(Color(0, 0, 1, 0, 1));
+    coloured.setMaterial(own);
+    const QByteArray other = toBytes(coloured);
+    const QByteArray ownRecord = toBytes(own.compacted());
+    const int at = int(other.indexOf(ownRecord));
+    EXPECT_GT(at, 0);
+    EXPECT_EQ(now.mid(at, 2), QByteArray::fromHex("0001"));
+    EXPECT_EQ(now.left(at), other.left(at));
+    return now.left(at) + toBytes(g.material.compacted()) + now.mid(at + 2);
+}
+
+// A plain shape's graphic carries the default material as its version
+// alone. A record written before that (with the full record) reads as the
+// same graphic and is written again as it was read, until the graphic is
+// given its material anew.
+TEST(GraphicRecord, DefaultMaterialTravelsAsItsVersionAlone)
+{
+    Graphic g = test::polyline(4, true);
+    g.name = "square";
+    g.opacity = 0.5;
+    g.setMaterial(Material());
+    ASSERT_TRUE(g.material.sharesWith(Material()));
+    const QByteArray bytes = toBytes(g);
+    const QByteArray old = withFullMaterialRecord(g);
+    EXPECT_EQ(old.size() - bytes.size(), toBytes(Material()).size() - 2);
+
+    Graphic fromNew;
+    Graphic fromOld;
+    ASSERT_EQ(fromBytes(bytes, fromNew), QDataStream::Ok);
+    ASSERT_EQ(fromBytes(old, fromOld), QDataStream::Ok);
+    EXPECT_EQ(toBytes(fromNew), bytes);
+    EXPECT_EQ(toBytes(fromOld), old) << "a file read and saved again keeps its bytes";
+    EXPECT_EQ(toBytes(fromOld.material), toBytes(Material().compacted()));
+    EXPECT_EQ(toBytes(fromNew.material), toBytes(Material().compacted()));
+    EXPECT_EQ(fromOld.name, "square");
+    EXPECT_EQ(fromOld.points.size(), g.points.size());
+    fromOld.setMaterial(fromOld.material);
+    EXPECT_EQ(toBytes(fromOld), bytes);
+
+    // Every graphic of a hierarchy carries its own.
+    const Graphic rich = richGraphic();
+    Graphic richBack;
+    ASSERT_EQ(fromBytes(toBytes(rich), richBack), QDataStream::Ok);
+    ASSERT_EQ(richBack.children.size(), 2u);
+    EXPECT_TRUE(richBack.children.front().children.front().material.sharesWith(Material()));
+    EXPECT_EQ(toBytes(richBack), toBytes(rich));
+}
+
+// A graphic of its own material keeps the full record; a short record read
+// into a graphic that held another material gives the default one.
+TEST(GraphicRecord, OwnMaterialKeepsItsRecordAndTheShortFormMeansTheDefault)
+{
+    Graphic g = test::polyline(3, true);
+    Material own;
+    own.setFillColor(Color(0, 0.5, 1, 0, 1));
+    own.setAutoClose(true);
+    g.setMaterial(own);
+    const QByteArray bytes = toBytes(g);
+    EXPECT_GE(bytes.indexOf(toBytes(own.compacted())), 0);
+    Graphic r;
+    ASSERT_EQ(fromBytes(bytes, r), QDataStream::Ok);
+    EXPECT_EQ(toBytes(r.material), toBytes(own.compacted()));
+    EXPECT_EQ(toBytes(r), bytes);
+
+    const Graphic plain = test::polyline(2);
+    Graphic held;
+    held.setMaterial(own);
+    ASSERT_EQ(fromBytes(toBytes(plain), held), QDataStream::Ok);
+    EXPECT_EQ(toBytes(held.material), toBytes(Material()));
+}
+
 TEST(GraphicRecord, VersionOneRecordOfFiveChildrenLoadsWhole)
 {
     QByteArray bytes;

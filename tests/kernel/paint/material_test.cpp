@@ -309,6 +309,151 @@ TEST(Material, OlderVersions)
     EXPECT_TRUE(old.inherit());
 }
 
+// Materials that compact to the default one, and those that differ from it
+// in a part their compacted record keeps.
+struct CompactCase {
+    const char* name;
+    std::function<void(Material&)> change;
+    bool compactsToDefault;
+};
+
+class MaterialCompactsToDefault : public ::testing::TestWithParam<CompactCase> {
+};
+
+TEST_P(MaterialCompactsToDefault, AsItsCompactedRecordSays)
+{
+    Material m;
+    GetParam().change(m);
+    EXPECT_EQ(compactsToDefault(m), GetParam().compactsToDefault);
+    // The answer agrees with the records themselves.
+    EXPECT_EQ(test::toBytes(m.compacted()) == test::toBytes(Material()), GetParam().compactsToDefault);
+
+    // The compacted form of a material that compacts to the default is the
+    // default material itself, whose record for a reader of a default
+    // material is its version alone; any other goes as its full record.
+    // Either reads back as the compacted material.
+    const Material compact = m.compacted();
+    EXPECT_EQ(compact.sharesWith(Material()), GetParam().compactsToDefault);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        writeCompactedMaterial(out, compact);
+    }
+    if (GetParam().compactsToDefault)
+        EXPECT_EQ(bytes, QByteArray::fromHex("0001"));
+    else
+        EXPECT_EQ(bytes, test::toBytes(compact));
+    Material read;
+    ASSERT_EQ(test::fromBytes(bytes, read), QDataStream::Ok);
+    EXPECT_EQ(test::toBytes(read), test::toBytes(compact));
+}
+
+// A default material read from its full record is written in full again:
+// a file read and saved keeps its bytes. Compacting it gives the default
+// material itself, which goes short.
+TEST(Material, DefaultReadFromItsFullRecordKeepsItsFullRecord)
+{
+    const QByteArray full = test::toBytes(Material());
+    Material read;
+    ASSERT_EQ(test::fromBytes(full, read), QDataStream::Ok);
+    ASSERT_TRUE(compactsToDefault(read));
+    QByteArray again;
+    {
+        QDataStream out(&again, QIODevice::WriteOnly);
+        writeCompactedMaterial(out, read);
+    }
+    EXPECT_EQ(again, full);
+    QByteArray compacted;
+    {
+        QDataStream out(&compacted, QIODevice::WriteOnly);
+        writeCompactedMaterial(out, read.compacted());
+    }
+    EXPECT_EQ(compacted, QByteArray::fromHex("0001"));
+}
+
+Gradient twoStopGradient()
+{
+    Gradient g;
+    g.rotation = 30.0;
+    return g;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaterialCompactsToDefault,
+    ::testing::Values(
+        CompactCase{"Default", [](Material&) {}, true},
+        CompactCase{"DefaultAfterACopyWasChanged",
+                    [](Material& m) {
+                        Material other = m;
+                        other.setFill(GradientFill);
+                    },
+                    true},
+        // Only the part a fill paints with survives compaction.
+        CompactCase{"UnusedGradientAndPattern",
+                    [](Material& m) {
+                        MaterialFill fill = m.fillData();
+                        fill.gradient = twoStopGradient();
+                        fill.pattern.setAlpha(0.5);
+                        m.setFillData(fill);
+                    },
+                    true},
+        CompactCase{"FillInheritFlag",
+                    [](Material& m) {
+                        MaterialFill fill = m.fillData();
+                        fill.inherit = true;
+                        m.setFillData(fill);
+                    },
+                    true},
+        CompactCase{"DefaultColourSetAgain", [](Material& m) { m.setFillColor(Color(1, 0, 0, 0, 1)); }, false},
+        CompactCase{"ColourSetAgainInherit",
+                    [](Material& m) {
+                        m.setFillColor(Color(1, 0, 0, 0, 1));
+                        m.setInherit(true);
+                    },
+                    true},
+        CompactCase{"FillColour",
+                    [](Material& m) {
+                        m.setFillColor(Color(0, 0, 1, 0, 1));
+                        m.setInherit(true);
+                    },
+                    false},
+        // Colour equality is fuzzy; the record is not.
+        CompactCase{"FillColourWithinTheFuzz",
+                    [](Material& m) {
+                        m.setFillColor(Color(1, 1e-13, 0, 0, 1));
+                        m.setInherit(true);
+                    },
+                    false},
+        CompactCase{"StrokeColour",
+                    [](Material& m) {
+                        m.setStrokeColor(Color(0, 1, 0, 0, 1));
+                        m.setInherit(true);
+                    },
+                    false},
+        CompactCase{"Stroke",
+                    [](Material& m) {
+                        Stroke stroke = m.stroke();
+                        stroke.setThickness(3.0);
+                        m.setStroke(stroke);
+                        m.setInherit(true);
+                    },
+                    false},
+        CompactCase{"GradientFill",
+                    [](Material& m) {
+                        m.setFill(GradientFill);
+                        m.setInherit(true);
+                    },
+                    false},
+        CompactCase{"NoStrokeFill",
+                    [](Material& m) {
+                        m.setStrokeFill(NoFill);
+                        m.setInherit(true);
+                    },
+                    false},
+        CompactCase{"AutoClose", [](Material& m) { m.setAutoClose(true); }, false},
+        CompactCase{"NotInherited", [](Material& m) { m.setInherit(false); }, false}),
+    [](const ::testing::TestParamInfo<CompactCase>& info) { return std::string(info.param.name); });
+
 TEST(Material, BadBodiesLeaveTheMaterialAlone)
 {
     const QByteArray bytes = test::toBytes(Material());
