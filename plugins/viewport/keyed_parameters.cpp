@@ -135,14 +135,26 @@ bool moveKey(Node* node, unsigned int parameter, double from, double to)
     return recordTrackEdit(node, parameter, QStringLiteral("Move Key"), [&](Track* track) {
         if (!track->frameHasKey(from))
             return false;
-        SplinePoint::SplineType kind = SplinePoint::Curve;
-        for (const Channel* channel : track->channels())
-            for (const SplinePoint& key : channel->points())
-                if (key.x == from)
-                    kind = key.inType;
-        const QVariant value = track->valueAtFrame(from);
-        track->removeKeyAtFrame(from);
-        track->insertKeyAtFrame(value, to, kind);
+        // Each channel's key travels whole, with its interpolation on both
+        // sides, its tangents and its locks: a retimed key keeps the curve
+        // the user shaped. A channel without a key at the old frame gets
+        // none at the new one; a key already at the new frame gives way.
+        for (Channel* channel : track->channels()) {
+            Spline moved = channel->spline();
+            std::vector<SplinePoint>& keys = moved.points();
+            const auto at = std::find_if(keys.begin(), keys.end(),
+                                         [&](const SplinePoint& key) { return splineSameX(key.x, from); });
+            if (at == keys.end())
+                continue;
+            SplinePoint key = *at;
+            keys.erase(at);
+            key.x = to;
+            moved.removePointAtX(to);
+            moved.insert(key);
+            moved.recalculate();
+            channel->setSpline(moved);
+        }
+        track->updateChannels();
         return true;
     });
 }

@@ -221,6 +221,70 @@ TEST_F(KeyPanelsInTheProgram, TheDopeSheetGoesToKeysMovesAndDeletesThemOneUndoSt
     EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 30.0}));
 }
 
+TEST_F(KeyPanelsInTheProgram, AKeyMovedOnTheDopeSheetKeepsItsInterpolationTangentsAndChannels)
+{
+    openKeyedLayer();
+    ASSERT_TRUE(sceneShown());
+
+    // The rotation key at 20 holds its value towards a third key at 40 and
+    // carries tangents of its own.
+    Track* rotation = layer->parameterTrack(Layer::RotationParameter);
+    rotation->insertKeyAtFrame(QVariant(0.0), 40.0, SplinePoint::Linear);
+    Channel* angle = rotation->channels().at(0);
+    Spline shaped = angle->spline();
+    for (SplinePoint& key : shaped.points()) {
+        if (key.x != 20.0)
+            continue;
+        key.outType = SplinePoint::Step;
+        key.autoTangents = false;
+        key.tangentsLinked = false;
+        key.in = point_d(-3.0, 5.0);
+        key.out = point_d(6.0, -2.0);
+    }
+    angle->setSpline(shaped);
+    rotation->updateChannels();
+    SplinePoint expected;
+    for (const SplinePoint& key : angle->points())
+        if (key.x == 20.0)
+            expected = key;
+    expected.x = 25.0;
+
+    // The position is keyed in its x channel alone.
+    Track* position = layer->createParameterTrack(Layer::PositionParameter);
+    position->channels().at(0)->insertKeyAtFrame(10.0, 10.0, SplinePoint::Linear);
+    position->channels().at(0)->insertKeyAtFrame(50.0, 30.0, SplinePoint::Linear);
+    position->updateChannels();
+    settle();
+
+    Panel* panel = openFromParameterMenu(kDopeSheet);
+    QWidget* view = dopeSheetView(panel);
+    ASSERT_NE(view, nullptr);
+    // Rows follow the parameter ids: position (3), rotation (8), opacity (15).
+    dragOn(view, keyPoint(view, 1, 20.0), keyPoint(view, 1, 25.0));
+    ASSERT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0, 25.0, 40.0}));
+    SplinePoint moved;
+    for (const SplinePoint& key : angle->points())
+        if (key.x == 25.0)
+            moved = key;
+    EXPECT_EQ(moved, expected) << "the key keeps its out interpolation, its tangents and its flags";
+    EXPECT_EQ(rotation->valueAtFrame(30.0).toDouble(), 90.0) << "the held value stays held after the move";
+
+    dragOn(view, keyPoint(view, 0, 30.0), keyPoint(view, 0, 35.0));
+    EXPECT_EQ(keysOf(Layer::PositionParameter), QVector<double>({10.0, 35.0}));
+    EXPECT_EQ(position->channels().at(1)->count(), 0u) << "a channel without a key at the old frame gets none";
+
+    UndoManager::current()->undo();
+    UndoManager::current()->undo();
+    settle();
+    EXPECT_EQ(keysOf(Layer::PositionParameter), QVector<double>({10.0, 30.0}));
+    expected.x = 20.0;
+    SplinePoint restored;
+    for (const SplinePoint& key : angle->points())
+        if (key.x == 20.0)
+            restored = key;
+    EXPECT_EQ(restored, expected);
+}
+
 TEST_F(KeyPanelsInTheProgram, TheSelectedKeyStaysWithItsParameterWhenTheRowsChange)
 {
     openKeyedLayer();
