@@ -4,6 +4,7 @@
 #include "studio/core/core.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/channel.h"
 #include "studio/parameters/parameter.h"
@@ -21,20 +22,34 @@ QVector<KeyedParameter> selectedKeyedParameters()
     SelectionManager* selection = core::selection();
     if (!selection)
         return keyed;
-    for (Node* node : selection->currentNodeSelection()) {
-        if (!node)
+    QVector<Node*> listed;
+    for (Node* selected : selection->currentNodeSelection()) {
+        if (!selected)
             continue;
-        const QHash<unsigned int, Track*> tracks = node->parameterTracks();
-        QList<unsigned int> ids = tracks.keys();
-        std::sort(ids.begin(), ids.end());
-        for (unsigned int id : ids) {
-            const Track* track = tracks.value(id);
-            if (!track || track->keyCount() == 0)
+        // A selected layer shows its render node's parameters above its own
+        // in the parameter editor, where they are keyed: their keys belong
+        // here as well, in the same order.
+        QVector<Node*> owners;
+        if (selected->attributes() & Node::LayerAttribute)
+            if (Node* render = static_cast<Layer*>(selected)->renderNode(0))
+                owners.append(render);
+        owners.append(selected);
+        for (Node* node : qAsConst(owners)) {
+            if (listed.contains(node))
                 continue;
-            QString name = node->parameterData(id, Parameter::NameRole).toString();
-            if (name.isEmpty())
-                name = QString::number(id);
-            keyed.append({node, id, node->name() + QStringLiteral(": ") + name});
+            listed.append(node);
+            const QHash<unsigned int, Track*> tracks = node->parameterTracks();
+            QList<unsigned int> ids = tracks.keys();
+            std::sort(ids.begin(), ids.end());
+            for (unsigned int id : ids) {
+                const Track* track = tracks.value(id);
+                if (!track || track->keyCount() == 0)
+                    continue;
+                QString name = node->parameterData(id, Parameter::NameRole).toString();
+                if (name.isEmpty())
+                    name = QString::number(id);
+                keyed.append({node, id, node->name() + QStringLiteral(": ") + name});
+            }
         }
     }
     return keyed;

@@ -32,8 +32,9 @@ struct KeyedParameter
 };
 
 // The parameters with at least one key of the selected nodes, in selection
-// order and by id within a node. Read afresh on every call, so it never
-// holds a node the selection let go of.
+// order and by id within a node; a selected layer brings its render node's
+// first, as the parameter editor shows them. Read afresh on every call, so
+// it never holds a node the selection let go of.
 QVector<KeyedParameter> selectedKeyedParameters();
 // The frames that hold a key in any channel, ascending, each once.
 QVector<double> keyFramesOf(const Track* track);

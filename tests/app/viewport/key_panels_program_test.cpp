@@ -19,6 +19,7 @@
 #include "studio/parameter_views/parameter_menu_button.h"
 #include "studio/parameters/channel.h"
 #include "studio/parameters/track.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/curve_editor.h"
 
 #include "kernel/graphic/graphic.h"
@@ -283,6 +284,50 @@ TEST_F(KeyPanelsInTheProgram, AKeyMovedOnTheDopeSheetKeepsItsInterpolationTangen
         if (key.x == 20.0)
             restored = key;
     EXPECT_EQ(restored, expected);
+}
+
+TEST_F(KeyPanelsInTheProgram, ASelectedLayerBringsTheKeysOfItsRenderNode)
+{
+    openKeyedLayer();
+    ASSERT_TRUE(sceneShown());
+
+    // A second layer drawn by a star whose second radius is keyed, as the
+    // parameter editor keys it while the layer is selected.
+    PluginFactory* registry = PluginFactory::installed();
+    ASSERT_NE(registry, nullptr);
+    Node* star = registry->createNode(QByteArrayLiteral("krel.plugin.node.star"), true);
+    ASSERT_NE(star, nullptr);
+    star->setName(QStringLiteral("Star"));
+    scene->insertNode(star);
+    Layer* shape = scene->createLayer(nullptr);
+    shape->setName(QStringLiteral("Shape"));
+    star->setLayer(shape);
+    auto* drawn = dynamic_cast<SceneNode*>(star);
+    ASSERT_NE(drawn, nullptr);
+    shape->setRenderNode(drawn, 0);
+    const unsigned int radius2 = 7;
+    Track* track = star->createParameterTrack(radius2);
+    ASSERT_NE(track, nullptr);
+    track->insertKeyAtFrame(QVariant(100.0), 5.0, SplinePoint::Linear);
+    track->insertKeyAtFrame(QVariant(40.0), 15.0, SplinePoint::Linear);
+    core::selection()->setSelection(shape, SelectionReplace);
+    settle();
+
+    Panel* sheet = openFromParameterMenu(kDopeSheet);
+    QWidget* view = dopeSheetView(sheet);
+    ASSERT_NE(view, nullptr);
+    // The layer's own tracks have no keys: the star's radius is row 0.
+    dragOn(view, keyPoint(view, 0, 15.0), keyPoint(view, 0, 25.0));
+    QVector<double> frames;
+    for (Channel* channel : track->channels())
+        for (const SplinePoint& key : channel->points())
+            frames.append(key.x);
+    EXPECT_EQ(frames, QVector<double>({5.0, 25.0})) << "the render node's key is on the sheet and moves";
+
+    Panel* curves = openFromParameterMenu(kCurveEditor);
+    auto* title = curves ? curves->findChild<QLabel*>(QStringLiteral("krel.curve_editor.title")) : nullptr;
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Star: "))) << title->text().toStdString();
 }
 
 TEST_F(KeyPanelsInTheProgram, TheSelectedKeyStaysWithItsParameterWhenTheRowsChange)
