@@ -176,6 +176,9 @@ void DopeSheetView::paintEvent(QPaintEvent* event)
         painter.drawText(QRect(6, band.top(), NameWidth - 10, RowHeight), Qt::AlignVCenter | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(shown.label, Qt::ElideRight, NameWidth - 10));
         painter.setRenderHint(QPainter::Antialiasing, true);
+        // A key outside the scene's frame range would land on the names or
+        // past the edge: keys are drawn in the frame area only.
+        painter.setClipRect(QRect(NameWidth + 1, band.top(), std::max(0, width() - NameWidth - 1), RowHeight));
         for (double key : keyFramesOf(shown.node->parameterTrack(shown.id))) {
             const bool selected = row == selectedAt && key == m_selectedFrame;
             const double at = selected && m_dragging && m_moved ? m_dragFrame : key;
@@ -183,6 +186,7 @@ void DopeSheetView::paintEvent(QPaintEvent* event)
             painter.setBrush(selected ? QColor(255, 200, 40) : QColor(200, 200, 200));
             painter.drawPath(diamond(keyPosition(row, at), 5.0));
         }
+        painter.setClipping(false);
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
 

@@ -330,6 +330,26 @@ TEST_F(KeyPanelsInTheProgram, ASelectedLayerBringsTheKeysOfItsRenderNode)
     EXPECT_TRUE(title->text().startsWith(QStringLiteral("Star: "))) << title->text().toStdString();
 }
 
+TEST_F(KeyPanelsInTheProgram, AKeyBeforeTheFirstFrameIsNotDrawnOverTheNames)
+{
+    openKeyedLayer();
+    ASSERT_TRUE(sceneShown());
+    scene->setParameterValue(Scene::FirstFrameParameter, QVariant(10));
+    ASSERT_TRUE(spinUntil([&] { return core::controller()->firstFrame() == 10.0; }));
+    Panel* panel = openFromParameterMenu(kDopeSheet);
+    QWidget* view = dopeSheetView(panel);
+    ASSERT_NE(view, nullptr);
+
+    // Row 0, the rotation, has a key at frame 0, before the range.
+    const QRect names(0, RulerHeight, NameWidth, RowHeight);
+    const QImage withKey = view->grab(names).toImage();
+    layer->parameterTrack(Layer::RotationParameter)->removeKeyAtFrame(0.0);
+    settle();
+    ASSERT_EQ(keysOf(Layer::RotationParameter), QVector<double>({20.0}));
+    const QImage withoutKey = view->grab(names).toImage();
+    EXPECT_EQ(withKey, withoutKey) << "the name column looks the same with or without a key outside the range";
+}
+
 TEST_F(KeyPanelsInTheProgram, TheSelectedKeyStaysWithItsParameterWhenTheRowsChange)
 {
     openKeyedLayer();
