@@ -188,7 +188,7 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
                                   const trans_affine& transform, bounds_d clip, bool premultiplied)
 {
     premultiply = premultiplied;
-    if (!graphic || isUnset(clip))
+    if (!graphic || isUnset(clip) || isCancelled())
         return;
     if (!drawnDirectly(format)) {
         drawThroughColourLayer(buffer, clip, [&](row_accessor<unsigned char>& rows, const trans_affine& shift,
@@ -264,8 +264,8 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
         renderLayerTile(buffer, g, T, R, emptyLayer, layerFormat, premultiplied, conversion);
         return;
     }
-    for (double ty = R.y1; ty < R.y2; ty += side)
-        for (double tx = R.x1; tx < R.x2; tx += side)
+    for (double ty = R.y1; ty < R.y2 && !isCancelled(); ty += side)
+        for (double tx = R.x1; tx < R.x2 && !isCancelled(); tx += side)
             renderLayerTile(buffer, g, T, bounds_d(tx, ty, std::min(tx + side, R.x2), std::min(ty + side, R.y2)),
                             false, layerFormat, premultiplied, conversion);
 }
@@ -332,7 +332,8 @@ void GraphicRenderer::renderLayerTile(row_accessor<unsigned char>& buffer, Graph
     }
     mask = Raster();
 
-    if (hasPixels) {
+    // A stopped render leaves the layer half drawn: it is not shown.
+    if (hasPixels && !isCancelled()) {
         const point_i offset(detail::truncToInt(R.x1), detail::truncToInt(R.y1));
         if (premultiplied)
             RasterUtilities::compositeBuffer_pre(buffer, layer.buffer(), unsigned(g.blendingMode), offset, g.opacity,

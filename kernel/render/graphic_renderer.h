@@ -22,6 +22,11 @@
 // only working storage (rasteriser cells, scan lines, span buffers), so
 // that steady rendering allocates nothing; a copy starts with none.
 // Nothing is reported: what cannot be drawn is left out.
+//
+// A render can be stopped from another thread through a `RenderCancel` the
+// caller hands the renderer: the render looks at it before each graphic
+// (and before compositing a layer) and, once it is set, draws nothing more
+// and returns. The pixels are then incomplete; the caller drops them.
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
@@ -33,6 +38,7 @@
 #include "kernel/render/constant_width_stroke_scratch.h"
 #include "kernel/render/render_types.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -77,6 +83,17 @@ private:
     mutable std::unique_ptr<RenderScratch> m_scratch;
 };
 
+// A request to stop the renders that look at it. Any thread may set it;
+// it carries no data, only the request.
+class RenderCancel {
+public:
+    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_cancelled {false};
+};
+
 class GraphicRenderer {
 public:
     GraphicRenderer();
@@ -88,6 +105,11 @@ public:
     void setMaterial(const Material& value) { material = value; }
     void setFillTransform(const trans_affine& t) { fillTransform = t; }
     void setStrokeTransform(const trans_affine& t) { strokeTransform = t; }
+    // The request the renders look at (null: none, a render runs to its
+    // end). The caller keeps it alive while it renders.
+    void setCancel(const RenderCancel* request) { cancel = request; }
+    // Whether the request is set: a render that saw it returned early.
+    bool isCancelled() const { return cancel && cancel->isCancelled(); }
 
     // Straight-alpha and premultiplied entry points.
     void render(row_accessor<unsigned char>& buffer, Graphic* graphic, const trans_affine& transform, bounds_d clip);
@@ -127,6 +149,8 @@ public:
 
     // Working storage reused from render to render.
     RenderScratchSlot scratch;
+    // The stop request, or null.
+    const RenderCancel* cancel = nullptr;
 
 private:
     // One layer of a blended, faded or clipping graphic over the region R
