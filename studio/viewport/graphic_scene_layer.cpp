@@ -209,13 +209,16 @@ struct GraphicSceneLayer::Kept
 
 // A render on a worker: the shared output copy it reads, a renderer of its
 // own, and a view of the whole rows as a whole repaint gives them (cleared,
-// then the scene's fill), which it renders into.
+// then the scene's fill), which it renders into. `cancel` is the layer's
+// way to stop it; `stopped` is the worker's answer, read after it ended.
 struct GraphicSceneLayer::Job
 {
     std::shared_ptr<const Graphic> graphic;
     GraphicRenderer renderer;
+    RenderCancel cancel;
     Kept result;
     QImage pixels;
+    bool stopped = false;
 };
 
 struct GraphicSceneLayer::Impl
@@ -234,9 +237,11 @@ struct GraphicSceneLayer::Impl
     quint64 measuredSerial = 0;
     std::size_t measuredSize = 0;
     Kept kept;
-    // The render under way on a worker, and the one asked for meanwhile.
+    // The render on a worker whose picture is wanted; stopped ones are
+    // held only by their tasks until they end.
     std::shared_ptr<Job> running;
-    std::shared_ptr<Job> next;
+    int stopped = 0;
+    QThreadPool* pool = nullptr;
 };
 
 GraphicSceneLayer::GraphicSceneLayer(QObject* parent) : ViewportLayer(TypeName, parent), d(std::make_unique<Impl>())
@@ -250,8 +255,9 @@ GraphicSceneLayer::GraphicSceneLayer(QObject* parent) : ViewportLayer(TypeName, 
 
 GraphicSceneLayer::~GraphicSceneLayer()
 {
-    // A render still under way holds what it reads and writes; it ends on
-    // its own and nobody hears of it.
+    // A render still under way holds what it reads and writes; stopped, it
+    // ends at its next graphic and nobody hears of it.
+    stopRunning();
     if (d->cache)
         d->cache->removeEventListener(this);
 }
@@ -274,7 +280,7 @@ void GraphicSceneLayer::viewportSceneWillChange(Scene* scene, SceneCache* cache)
         d->cache->removeEventListener(this);
     d->cache = nullptr;
     d->kept = Kept();
-    d->next.reset();
+    stopRunning();
     setEnabled(false);
 }
 
@@ -301,7 +307,7 @@ void GraphicSceneLayer::receiveEvent(int code, void* sender, void* a, void* b)
     if (code == CacheDeleted) {
         d->cache = nullptr;
         d->kept = Kept();
-        d->next.reset();
+        stopRunning();
         setEnabled(false);
         return;
     }
@@ -364,6 +370,15 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     asked.height = rows.height();
     asked.format = format;
     asked.valid = true;
+    // What a render on a worker of this view is asked for: the whole view.
+    const bounds_d everything(0, 0, double(rows.width()), double(rows.height()));
+    Kept whole = asked;
+    whole.clip = everything;
+    whole.area = QRect(0, 0, int(rows.width()), int(rows.height()));
+    // A render under way for another output or view draws what nobody
+    // wants any more, whichever way this paint goes.
+    if (d->running && !d->running->result.sameRequest(whole))
+        stopRunning();
     const QRect area = paintArea(rect, rows);
     if (keep && !area.isEmpty() && d->kept.sameRequest(asked) && d->kept.area == area
         && samePart(rows, area, area, d->kept.before)) {
@@ -377,10 +392,6 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     // of this very request that did not fit what the rows held is done
     // here instead: asking again would only give the same.
     const std::shared_ptr<const Graphic> shared = controller->sharedGraphicOutput();
-    const bounds_d everything(0, 0, double(rows.width()), double(rows.height()));
-    Kept whole = asked;
-    whole.clip = everything;
-    whole.area = QRect(0, 0, int(rows.width()), int(rows.height()));
     const bool onWorker = d->measuredSize >= d->workerFrom && shared.get() == graphic;
     if (onWorker && d->kept.sameRequest(whole) && d->kept.area == whole.area && !sameClip(rect, everything)) {
         // Part of a view a worker rendered whole: rendering the part here
@@ -395,26 +406,21 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     }
     const bool triedOnWorker = d->kept.sameRequest(whole);
     if (onWorker && !area.isEmpty() && !triedOnWorker) {
-        const bool asking = (d->running && d->running->result.sameRequest(whole))
-                            || (d->next && d->next->result.sameRequest(whole));
-        if (!asking) {
-            auto job = std::make_shared<Job>();
-            job->graphic = shared;
-            job->renderer = *d->renderer;
-            job->result = whole;
-            job->pixels = QImage(int(rows.width()), int(rows.height()), QImage::Format_ARGB32_Premultiplied);
-            if (!job->pixels.isNull()) {
-                job->pixels.fill(Qt::transparent);
-                if (sceneArea.isValid()) {
-                    QPainter fill(&job->pixels);
-                    fillScene(&fill, sceneArea, transparent, background);
-                }
-                d->next = std::move(job);
-                if (!d->running)
-                    startJob();
-                return;
+        if (d->running)
+            return;
+        auto job = std::make_shared<Job>();
+        job->graphic = shared;
+        job->renderer = *d->renderer;
+        job->renderer.setCancel(&job->cancel);
+        job->result = whole;
+        job->pixels = QImage(int(rows.width()), int(rows.height()), QImage::Format_ARGB32_Premultiplied);
+        if (!job->pixels.isNull()) {
+            job->pixels.fill(Qt::transparent);
+            if (sceneArea.isValid()) {
+                QPainter fill(&job->pixels);
+                fillScene(&fill, sceneArea, transparent, background);
             }
-        } else {
+            startJob(job);
             return;
         }
     }
@@ -436,55 +442,68 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     }
 }
 
-void GraphicSceneLayer::startJob()
+void GraphicSceneLayer::startJob(const std::shared_ptr<Job>& job)
 {
-    if (d->running || !d->next)
-        return;
-    d->running = std::move(d->next);
-    d->next.reset();
+    d->running = job;
     ++d->renders;
-    std::shared_ptr<Job> job = d->running;
+    QThreadPool* pool = d->pool ? d->pool : QThreadPool::globalInstance();
     startPoolTask(
-        QThreadPool::globalInstance(),
+        pool,
         [job] {
-            QImage& image = job->pixels;
-            row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
-                                             image.bytesPerLine());
-            const QRect& area = job->result.area;
-            copyOut(rows, area, job->result.before);
-            std::vector<unsigned char> scratch;
-            renderGraphic(job->renderer, rows, const_cast<Graphic*>(job->graphic.get()), job->result.transform,
-                          job->result.clip, job->result.format, scratch);
-            copyOut(rows, area, job->result.after);
+            if (!job->cancel.isCancelled()) {
+                QImage& image = job->pixels;
+                row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
+                                                 image.bytesPerLine());
+                const QRect& area = job->result.area;
+                copyOut(rows, area, job->result.before);
+                std::vector<unsigned char> scratch;
+                renderGraphic(job->renderer, rows, const_cast<Graphic*>(job->graphic.get()), job->result.transform,
+                              job->result.clip, job->result.format, scratch);
+                if (!job->renderer.isCancelled())
+                    copyOut(rows, area, job->result.after);
+            }
+            job->stopped = job->cancel.isCancelled();
             // The worker lets go of what it read: the output copy may be the
             // last holder's, and its pixels are in the result now.
             job->graphic.reset();
             job->pixels = QImage();
         },
-        this, [this] { jobDone(); });
+        this, [this, job] { jobDone(job); });
 }
 
-void GraphicSceneLayer::jobDone()
+void GraphicSceneLayer::jobDone(const std::shared_ptr<Job>& done)
 {
-    std::shared_ptr<Job> done = std::move(d->running);
+    if (done->stopped)
+        ++d->stopped;
+    if (done != d->running)
+        return;
     d->running.reset();
-    if (done) {
-        CacheController* controller = ViewportController::cacheController();
-        const CacheData* data = controller ? &controller->cacheData() : nullptr;
-        const bool current = data && data->data() == done->result.graphic
-                             && controller->outputSerial() == done->result.serial;
-        if (current && d->cache) {
-            d->kept = std::move(done->result);
-            requestRedraw(kGraphicLayerInvalid);
-        }
+    if (done->stopped)
+        return;
+    CacheController* controller = ViewportController::cacheController();
+    const CacheData* data = controller ? &controller->cacheData() : nullptr;
+    const bool current = data && data->data() == done->result.graphic
+                         && controller->outputSerial() == done->result.serial;
+    if (current && d->cache) {
+        d->kept = std::move(done->result);
+        requestRedraw(kGraphicLayerInvalid);
     }
-    startJob();
+}
+
+void GraphicSceneLayer::stopRunning()
+{
+    if (!d->running)
+        return;
+    d->running->cancel.cancel();
+    d->running.reset();
 }
 
 GraphicRenderer* GraphicSceneLayer::renderer() const { return d->renderer.get(); }
 int GraphicSceneLayer::renderCount() const { return d->renders; }
 int GraphicSceneLayer::reuseCount() const { return d->reuses; }
-bool GraphicSceneLayer::isRenderingInBackground() const { return d->running || d->next; }
+bool GraphicSceneLayer::isRenderingInBackground() const { return d->running != nullptr; }
+int GraphicSceneLayer::stoppedRenderCount() const { return d->stopped; }
+void GraphicSceneLayer::setWorkerPool(QThreadPool* pool) { d->pool = pool; }
 
 void GraphicSceneLayer::setLargeGraphicSizes(std::size_t keepFrom, std::size_t workerFrom)
 {

@@ -14,18 +14,22 @@
 // into a copy of the buffer; the paint that asked shows the scene's fill
 // until the render is done, which then asks for a redraw of the whole
 // layer; a later paint of a part of that view takes the part's pixels from
-// it. At most one such render runs; a request made meanwhile waits for it,
-// and only the latest one is kept. A render cannot be stopped once begun:
-// it ends on its own, holding the output copy it reads until then.
+// it. Only the latest request's render is wanted: a request for another
+// output or view stops the render under way (it returns at its next
+// graphic, and its half-drawn picture is never shown) and starts its own at
+// once instead of waiting for it; leaving the scene or destroying the layer
+// stops it too.
 //
 // Threading: GUI thread only; the worker reads only the shared output copy
-// and writes only its own buffer.
+// and writes only its own buffer and its job's record.
 
 #include "studio/evaluation/graphic_size.h"
 #include "studio/viewport/viewport_layer.h"
 
 #include <cstddef>
 #include <memory>
+
+class QThreadPool;
 
 namespace krel {
 
@@ -61,17 +65,25 @@ public:
     int renderCount() const;
     // How many paints copied the kept pixels instead of rendering.
     int reuseCount() const;
-    // Whether a render on a worker is under way or waiting.
+    // Whether a render on a worker whose picture is wanted is under way or
+    // waiting for a thread; stopped renders winding down do not count.
     bool isRenderingInBackground() const;
+    // How many renders on a worker stopped early, or never began, because
+    // their picture was no longer wanted by the time they ran.
+    int stoppedRenderCount() const;
     // The sizes above, for tests and for machines that want others.
     void setLargeGraphicSizes(std::size_t keepFrom, std::size_t workerFrom);
+    // The pool the worker renders come from (null: the global pool); the
+    // pool must outlive the renders started on it.
+    void setWorkerPool(QThreadPool* pool);
 
 private:
     struct Impl;
     struct Kept;
     struct Job;
-    void startJob();
-    void jobDone();
+    void startJob(const std::shared_ptr<Job>& job);
+    void jobDone(const std::shared_ptr<Job>& job);
+    void stopRunning();
     std::unique_ptr<Impl> d;
 };
 

@@ -20,7 +20,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -627,6 +630,185 @@ TEST(KeptScenePicture, AVeryLargeGraphicRendersOnAWorkerAndItsPictureIsThenShown
     pool.waitForIdle();
     thread.quit();
     thread.wait();
+}
+
+// A vector scene evaluated by a cache controller on a thread of its own and
+// shown by a vector layer for which every graphic is very large; the
+// layer's worker comes from a pool of one thread that a gate holds shut
+// until the test opens it.
+struct WorkerPictureView
+{
+    WorkerPictureView()
+    {
+        scene.initGraph(400, 300, RGBA8);
+        scene.held = scatteredSquares(300, 1);
+        owner.reset(scene.createCache(nullptr));
+        sceneCache = dynamic_cast<SceneCache*>(owner.get());
+        pool.moveToThread(&thread);
+        thread.start();
+        controller.setEvaluationPool(&pool);
+        controller.setCache(sceneCache);
+        view.c.setCache(sceneCache, GraphAddress());
+        ViewportController::installCacheController(&controller);
+        view.vector->setLargeGraphicSizes(1, 1);
+        workers.setMaxThreadCount(1);
+        view.vector->setWorkerPool(&workers);
+    }
+    ~WorkerPictureView()
+    {
+        gate.release(8);
+        workers.waitForDone();
+        ViewportController::installCacheController(nullptr);
+        view.c.setCache(nullptr, GraphAddress());
+        controller.setCache(nullptr);
+        pool.cancelAllJobs();
+        pool.waitForIdle();
+        thread.quit();
+        thread.wait();
+    }
+    bool settled() const
+    {
+        return controller.cacheData().data() && !controller.isEvaluating() && !sceneCache->isDirty()
+               && !controller.evaluationTimer()->isActive();
+    }
+    // The scene's pass publishes `g` from now on; true once it did.
+    bool publish(const Graphic& g)
+    {
+        const quint64 before = controller.outputSerial();
+        scene.held = g;
+        sceneCache->markDirty(int(NodeCache::DirtyEvaluate));
+        return test::spinUntil([&] { return settled() && controller.outputSerial() != before; });
+    }
+    void closeGate()
+    {
+        workers.start(QRunnable::create([this] { gate.acquire(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return workers.activeThreadCount() == 1; }));
+    }
+    // What a layer that renders on this thread paints for the request.
+    QImage drawnHere(const trans_affine& t, const bounds_d& clip)
+    {
+        TwoSceneLayers here;
+        here.c.setCache(sceneCache, GraphAddress());
+        here.vector->setLargeGraphicSizes(std::size_t(-1), std::size_t(-1));
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+        KeptPictureView::paintInto(here.vector, image, t, clip);
+        here.c.setCache(nullptr, GraphAddress());
+        return image;
+    }
+
+    PublishingVectorScene scene;
+    std::unique_ptr<NodeCache> owner;
+    SceneCache* sceneCache = nullptr;
+    QThread thread;
+    EvaluationPool pool;
+    CacheController controller;
+    TwoSceneLayers view;
+    QThreadPool workers;
+    QSemaphore gate;
+};
+
+TEST(WorkerScenePicture, ARunOfNewOutputsStopsTheStaleRendersAndShowsOnlyTheLast)
+{
+    WorkerPictureView v;
+    ASSERT_TRUE(test::spinUntil([&] { return v.settled(); }));
+    GraphicSceneLayer* layer = v.view.vector;
+    const trans_affine t(1.25, 0, 0, 1.25, 30, 20);
+    const bounds_d whole(0, 0, 800, 600);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    v.closeGate();
+    KeptPictureView::paintInto(layer, image, t, whole);
+    ASSERT_TRUE(layer->isRenderingInBackground());
+    // Outputs arrive faster than the worker draws: each one's paint stops
+    // the render of the one before and starts its own at once.
+    const int outputs = 6;
+    for (int i = 2; i <= outputs; ++i) {
+        ASSERT_TRUE(v.publish(scatteredSquares(300, quint32(i))));
+        KeptPictureView::paintInto(layer, image, t, whole);
+        EXPECT_TRUE(layer->isRenderingInBackground());
+        EXPECT_EQ(layer->renderCount(), i);
+    }
+    test::LayerEventRecorder redraws;
+    layer->addEventListener(&redraws, QByteArrayLiteral("test"));
+    v.gate.release();
+    ASSERT_TRUE(test::spinUntil([&] { return !layer->isRenderingInBackground(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return layer->stoppedRenderCount() == outputs - 1; }));
+    v.workers.waitForDone();
+    QCoreApplication::processEvents();
+    layer->removeEventListener(&redraws);
+    EXPECT_EQ(std::count_if(redraws.events.begin(), redraws.events.end(),
+                            [](const test::LayerEvent& e) { return e.code == RedrawRequested; }),
+              1)
+        << "only the last output's render asks to be shown";
+    EXPECT_EQ(layer->stoppedRenderCount(), outputs - 1);
+
+    KeptPictureView::paintInto(layer, image, t, whole);
+    EXPECT_EQ(layer->renderCount(), outputs) << "the last render's pixels are shown, not rendered again";
+    EXPECT_EQ(layer->reuseCount(), 1);
+    EXPECT_EQ(image, v.drawnHere(t, whole)) << "pixel for pixel what a paint on this thread gives";
+}
+
+TEST(WorkerScenePicture, APanStopsTheRenderOfTheViewLeftAndAPaintDrawnHereStopsItToo)
+{
+    WorkerPictureView v;
+    ASSERT_TRUE(test::spinUntil([&] { return v.settled(); }));
+    GraphicSceneLayer* layer = v.view.vector;
+    const bounds_d whole(0, 0, 800, 600);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    v.closeGate();
+    KeptPictureView::paintInto(layer, image, trans_affine(1.25, 0, 0, 1.25, 30, 20), whole);
+    // The same view asked again, whole or in part, keeps its render.
+    KeptPictureView::paintInto(layer, image, trans_affine(1.25, 0, 0, 1.25, 30, 20), bounds_d(10, 10, 200, 100));
+    EXPECT_EQ(layer->renderCount(), 1);
+    const trans_affine panned(1.25, 0, 0, 1.25, 70, 20);
+    KeptPictureView::paintInto(layer, image, panned, whole);
+    EXPECT_EQ(layer->renderCount(), 2);
+    // The graphic no longer counts as very large: the paint draws it here,
+    // and the worker's render of it is stopped.
+    layer->setLargeGraphicSizes(1, std::size_t(-1));
+    const trans_affine zoomed(2.0, 0, 0, 2.0, 0, 0);
+    KeptPictureView::paintInto(layer, image, zoomed, whole);
+    EXPECT_FALSE(layer->isRenderingInBackground());
+    EXPECT_EQ(layer->renderCount(), 3);
+    v.gate.release();
+    ASSERT_TRUE(test::spinUntil([&] { return layer->stoppedRenderCount() == 2; }));
+    EXPECT_EQ(image, v.drawnHere(zoomed, whole));
+}
+
+TEST(WorkerScenePicture, LeavingTheSceneOrDestroyingTheLayerStopsItsRender)
+{
+    WorkerPictureView v;
+    ASSERT_TRUE(test::spinUntil([&] { return v.settled(); }));
+    const trans_affine t(1.25, 0, 0, 1.25, 30, 20);
+    const bounds_d whole(0, 0, 800, 600);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    GraphicSceneLayer* layer = v.view.vector;
+    v.closeGate();
+    KeptPictureView::paintInto(layer, image, t, whole);
+    ASSERT_TRUE(layer->isRenderingInBackground());
+    test::LayerEventRecorder redraws;
+    layer->addEventListener(&redraws, QByteArrayLiteral("test"));
+    v.view.c.setCache(nullptr, GraphAddress());
+    EXPECT_FALSE(layer->isRenderingInBackground());
+    v.gate.release();
+    ASSERT_TRUE(test::spinUntil([&] { return layer->stoppedRenderCount() == 1; }));
+    layer->removeEventListener(&redraws);
+    EXPECT_TRUE(std::none_of(redraws.events.begin(), redraws.events.end(),
+                             [](const test::LayerEvent& e) { return e.code == RedrawRequested; }));
+
+    // A layer destroyed while its render waits: the render stops and
+    // nothing reaches the layer that is gone.
+    {
+        TwoSceneLayers other;
+        other.c.setCache(v.sceneCache, GraphAddress());
+        other.vector->setLargeGraphicSizes(1, 1);
+        other.vector->setWorkerPool(&v.workers);
+        v.closeGate();
+        KeptPictureView::paintInto(other.vector, image, t, whole);
+        ASSERT_TRUE(other.vector->isRenderingInBackground());
+    }
+    v.gate.release();
+    v.workers.waitForDone();
+    QCoreApplication::processEvents();
 }
 
 // Scenes of wider or narrower pixels render into a buffer of their own
