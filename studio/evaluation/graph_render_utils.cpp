@@ -191,7 +191,7 @@ GraphicOutputPage graphicOutputPage(NodeCache* cache)
 }
 
 Raster* renderGraphicOnPage(const GraphicOutputPage& page, Graphic* graphic, const bounds_base<double>& bounds,
-                            PixelFormat format)
+                            PixelFormat format, const RenderCancel* cancel)
 {
     bounds_d S;
     point_d offset;
@@ -229,6 +229,7 @@ Raster* renderGraphicOnPage(const GraphicOutputPage& page, Graphic* graphic, con
     GraphicRenderer renderer;
     renderer.setScaleStrokes(true);
     renderer.setFormat(format);
+    renderer.setCancel(cancel);
     renderer.render(raster->buffer(), graphic, m, clip);
     return raster;
 }

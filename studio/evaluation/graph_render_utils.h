@@ -27,6 +27,7 @@ class Graphic;
 class Node;
 class NodeCache;
 class Raster;
+class RenderCancel;
 
 class GraphRenderUtils
 {
@@ -78,9 +79,10 @@ struct GraphicOutputPage
 };
 GraphicOutputPage graphicOutputPage(NodeCache* cache);
 // The drawing of `renderGraphicOutput` from a page read before; any thread,
-// the graphic being one nobody writes meanwhile.
+// the graphic being one nobody writes meanwhile. A set `cancel` stops the
+// drawing early; what it returns then is incomplete.
 Raster* renderGraphicOnPage(const GraphicOutputPage& page, Graphic* graphic, const bounds_base<double>& bounds,
-                            PixelFormat format);
+                            PixelFormat format, const RenderCancel* cancel = nullptr);
 
 // The bounds callers pass for "at the natural size": left and top at the
 // largest double, right and bottom at the lowest.

@@ -13,9 +13,12 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
+#include "kernel/render/graphic_renderer.h"
 
 #include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 namespace krel {
 
@@ -23,11 +26,13 @@ namespace {
 
 std::size_t workerGraphicSize = WorkerGraphicSize;
 QThreadPool* workerPool = nullptr;
+std::atomic<int> stoppedDrawings {0};
 
 } // namespace
 
 // A drawing on a worker: it holds what it reads and what it makes, so that
-// a waiter gone meanwhile leaves nothing behind.
+// a waiter gone meanwhile leaves nothing behind. `cancel` stops it once its
+// picture is no longer wanted; a stopped drawing keeps no raster.
 struct RenderWaiterDrawing
 {
     std::shared_ptr<const Graphic> graphic;
@@ -35,11 +40,13 @@ struct RenderWaiterDrawing
     bounds_base<double> bounds;
     PixelFormat format = RGBA8;
     quint64 serial = 0;
+    RenderCancel cancel;
     std::unique_ptr<Raster> raster;
 };
 
 void RenderWaiter::setLargeGraphicSize(std::size_t workerFrom) { workerGraphicSize = workerFrom; }
 void RenderWaiter::setWorkerPool(QThreadPool* pool) { workerPool = pool; }
+int RenderWaiter::stoppedDrawingCount() { return stoppedDrawings.load(std::memory_order_relaxed); }
 
 RenderWaiter::RenderWaiter(Node* node, const bounds_base<double>& bounds, std::function<void(Raster*)> callback,
                            PixelFormat format)
@@ -81,6 +88,7 @@ RenderWaiter::RenderWaiter(NodeCache* borrowed, const bounds_base<double>& bound
 
 RenderWaiter::~RenderWaiter()
 {
+    stopDrawing();
     releaseCache();
     delete m_controller;
 }
@@ -143,8 +151,15 @@ void RenderWaiter::pollBorrowed()
 
 void RenderWaiter::renderComplete()
 {
-    if (m_cancelled || m_delivered || !m_cache)
+    if (m_cancelled || !m_cache)
         return;
+    if (m_delivered) {
+        // A newer output completed while a worker draws an older one: that
+        // drawing is stopped and the newer output drawn in its place.
+        if (!m_drawing || !m_controller || m_controller->outputSerial() == m_drawing->serial)
+            return;
+        stopDrawing();
+    }
     m_delivered = true;
     m_cache->acquireFromJob();
     if (drawOnWorker())
@@ -180,8 +195,14 @@ bool RenderWaiter::drawOnWorker()
     startPoolTask(
         pool,
         [drawing] {
-            drawing->raster.reset(renderGraphicOnPage(drawing->page, const_cast<Graphic*>(drawing->graphic.get()),
-                                                      drawing->bounds, drawing->format));
+            if (!drawing->cancel.isCancelled())
+                drawing->raster.reset(renderGraphicOnPage(drawing->page,
+                                                          const_cast<Graphic*>(drawing->graphic.get()),
+                                                          drawing->bounds, drawing->format, &drawing->cancel));
+            if (drawing->cancel.isCancelled()) {
+                drawing->raster.reset();
+                stoppedDrawings.fetch_add(1, std::memory_order_relaxed);
+            }
             // The output copy may be the last holder's: let it go here.
             drawing->graphic.reset();
         },
@@ -224,11 +245,21 @@ void RenderWaiter::finish()
         Qt::QueuedConnection);
 }
 
+void RenderWaiter::stopDrawing()
+{
+    if (!m_drawing)
+        return;
+    m_drawing->cancel.cancel();
+    m_drawing.reset();
+    m_delivered = false;
+}
+
 void RenderWaiter::cancel()
 {
     if (m_cancelled)
         return;
     m_cancelled = true;
+    stopDrawing();
     if (m_poll)
         m_poll->stop();
     releaseCache();
@@ -276,6 +307,7 @@ void RenderWaiter::receiveEvent(int code, void* sender, void* a, void* b)
         m_controller->setCache(nullptr);
     m_cache = nullptr;
     m_cancelled = true;
+    stopDrawing();
     if (m_poll)
         m_poll->stop();
     deleteLater();

@@ -14,7 +14,8 @@
 // controller is drawn on a worker from the controller's shared output copy,
 // which nobody writes; the raster reaches the callback on the GUI thread,
 // and a drawing of an output that changed meanwhile is dropped for the new
-// output's.
+// output's. The worker's drawing stops early when its picture is no longer
+// wanted: a newer output completed, the waiter was cancelled or destroyed.
 
 
 #include "kernel/geometry/primitives.h"
@@ -61,6 +62,9 @@ public:
     // others.
     static void setLargeGraphicSize(std::size_t workerFrom);
     static void setWorkerPool(QThreadPool* pool);
+    // How many drawings on a worker have stopped early, or never began,
+    // because their picture was no longer wanted; for tests.
+    static int stoppedDrawingCount();
 
     bool isCancelled() const { return m_cancelled; }
     NodeCache* cache() const { return m_cache; }
@@ -83,6 +87,7 @@ private:
     void pollBorrowed();
     bool drawOnWorker();
     void drawingDone(const std::shared_ptr<RenderWaiterDrawing>& done);
+    void stopDrawing();
     void finish();
 
     bool m_cancelled = false;

@@ -472,6 +472,50 @@ TEST_F(LargeVectorRender, AChangeWhileTheWorkerDrawsDropsTheStalePicture)
     EXPECT_EQ(drawnHere(), delivered);
 }
 
+TEST_F(LargeVectorRender, ANewerOutputStopsTheDrawingOfTheOlderOneAndOnlyTheNewerIsDelivered)
+{
+    const QByteArray opaque = drawnHere();
+    ASSERT_TRUE(spinUntil([&] { return manager->cacheCount() == 0; }));
+    RenderWaiter::setLargeGraphicSize(1);
+    closeGate();
+    calls = 0;
+    renderIcon();
+    ASSERT_TRUE(spinUntil([&] { return settled(); }));
+    const int stoppedBefore = RenderWaiter::stoppedDrawingCount();
+    // The older output's drawing waits at the gate while the newer output
+    // completes and is handed to a drawing of its own.
+    layer->setParameterValue(Layer::OpacityParameter, 50.0);
+    NodeCache* cache = manager->cacheForNode(vector, true, false);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_TRUE(cache->isDirty() || cache->isEvaluating());
+    ASSERT_TRUE(spinUntil([&] { return settled(); }));
+    EXPECT_EQ(calls, 0);
+    gate.release();
+    ASSERT_TRUE(spinUntil([&] { return calls == 1; }));
+    EXPECT_EQ(RenderWaiter::stoppedDrawingCount(), stoppedBefore + 1) << "the older drawing never drew";
+    const QByteArray delivered = pixels;
+    EXPECT_NE(delivered, opaque);
+    ASSERT_TRUE(spinUntil([&] { return manager->cacheCount() == 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(drawnHere(), delivered);
+}
+
+TEST_F(LargeVectorRender, ClosingTheProjectStopsAWaitingDrawing)
+{
+    RenderWaiter::setLargeGraphicSize(1);
+    closeGate();
+    renderIcon();
+    ASSERT_TRUE(spinUntil([&] { return settled(); }));
+    const int stoppedBefore = RenderWaiter::stoppedDrawingCount();
+    emit application.projectWillClose(project.get());
+    gate.release();
+    workers.waitForDone();
+    // Whatever the worker handed back has been delivered, or dropped.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RenderWaiter::stoppedDrawingCount(), stoppedBefore + 1);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST(GraphRenderUtils, WithoutAProjectNothingIsEverDelivered)
 {
     ASSERT_EQ(Project::current(), nullptr);
