@@ -10,6 +10,7 @@
 // resident memory after it (`<step>_rss_MiB`); `peak_MiB` is the row's peak.
 // Run one row per process for a peak of its own.
 
+#include "tests/support/event_loop.h"
 #include "tests/support/graph_pass.h"
 
 #include "studio/commands/graph_builder.h"
@@ -22,6 +23,7 @@
 #include "studio/graph/node.h"
 #include "studio/gui/krel_core.h"
 #include "studio/nodes/graphic_scene.h"
+#include "studio/parameters/event_code.h"
 #include "studio/viewport/graphic_scene_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
@@ -148,6 +150,125 @@ BENCHMARK(BM_LinearCloneShown)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A person types ten Copy Count values in a row into a Linear Clone of an
+// ellipse with `copies` copies, shown in a 1600 x 1000 view: the program's
+// own cache controller evaluates each value in the background and publishes
+// it, the vector scene layer asks for a redraw and is painted as the
+// viewport paints it. The next value is typed as soon as the last one is
+// published, before its picture shows. The row's time runs from the first
+// value typed until the last value's picture shows; `after_last_ms` is the
+// part from the last value's publication on.
+class RedrawWatch : public IEventListener
+{
+public:
+    void receiveEvent(int code, void*, void*, void*) override
+    {
+        if (code == RedrawRequested)
+            asked = true;
+    }
+    bool asked = false;
+};
+
+void BM_LinearCloneCountEdits(benchmark::State& state)
+{
+    const int copies = int(state.range(0));
+    const int edits = 10;
+    for (auto _ : state) {
+        GraphicScene* scene = openEmptyScene();
+        GraphBuilder builder(scene, GraphBuilder::InsertOnly | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);
+        builder.setInitialValues({{5, QVariant::fromValue(point_d(400.0, 400.0))}, {7, 300.0}, {8, 200.0}});
+        builder.addNode(EllipseKind);
+        const QList<Node*> added = builder.addedNodes();
+        for (Node* node : added)
+            node->initAfterUserAdded();
+        builder.finalize();
+        Node* clone = added.isEmpty() ? nullptr
+                                      : GraphBuilder::appendToNode(LinearCloneKind, added.first(),
+                                                                   GraphBuilder::SetRenderNode, {});
+        CacheController* controller = ViewportController::cacheController();
+        auto* sceneCache = dynamic_cast<SceneCache*>(core::cacheManager()->cacheForNode(scene, false, true));
+        if (!clone || !controller || !sceneCache) {
+            state.SkipWithError("the clone, its scene cache or the program's controller is missing");
+            return;
+        }
+        clone->setParameterValue(CloneCountParameter, copies);
+        const auto settled = [&] {
+            return controller->cacheData().data() && !controller->isEvaluating() && !sceneCache->isDirty();
+        };
+        if (!test::spinUntil(settled, 600000)) {
+            state.SkipWithError("the first value was never published");
+            return;
+        }
+
+        ViewportController view(nullptr);
+        QResizeEvent resize(QSize(1600, 1000), QSize());
+        view.resizeEvent(&resize);
+        auto* layer = new GraphicSceneLayer();
+        view.addLayer(layer, ViewportController::AboveCategory);
+        view.setCache(sceneCache, GraphAddress());
+        RedrawWatch watch;
+        layer->addEventListener(&watch, QByteArrayLiteral("bench"));
+        QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+        const trans_affine t(0.5, 0, 0, 0.5, 100, 50);
+        quint64 painted = 0;
+        const auto paint = [&] {
+            watch.asked = false;
+            painted = controller->outputSerial();
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            row_accessor<unsigned char> rows(image.bits(), 1600, 1000, image.bytesPerLine());
+            layer->paint(&painter, rows, t, bounds_d(0, 0, 1600, 1000));
+        };
+        // Paints whenever the layer asks; true once the published output's
+        // picture shows.
+        const auto shown = [&] {
+            if (watch.asked)
+                paint();
+            return settled() && painted == controller->outputSerial() && !layer->isRenderingInBackground()
+                   && !watch.asked;
+        };
+        paint();
+        if (!test::spinUntil(shown, 600000)) {
+            state.SkipWithError("the first picture never showed");
+            return;
+        }
+
+        const auto start = Clock::now();
+        Clock::time_point lastPublished = start;
+        bool ok = true;
+        for (int i = 1; i <= edits && ok; ++i) {
+            const quint64 before = controller->outputSerial();
+            clone->setParameterValue(CloneCountParameter, copies - copies / 100 * i);
+            ok = test::spinUntil(
+                [&] {
+                    if (watch.asked)
+                        paint();
+                    return settled() && controller->outputSerial() != before && painted == controller->outputSerial();
+                },
+                600000);
+            lastPublished = Clock::now();
+        }
+        ok = ok && test::spinUntil(shown, 600000);
+        const auto end = Clock::now();
+        layer->removeEventListener(&watch);
+        view.setCache(nullptr, GraphAddress());
+        if (!ok) {
+            state.SkipWithError("the last picture never showed");
+            return;
+        }
+        state.counters["after_last_ms"] = std::chrono::duration<double>(end - lastPublished).count() * 1000.0;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    closeProject();
+}
+// The smoke run takes the smallest row, drawn on the interface thread.
+BENCHMARK(BM_LinearCloneCountEdits)
+    ->Arg(2000)
+    ->Arg(500000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
