@@ -32,9 +32,14 @@ std::atomic<int> stoppedDrawings {0};
 
 // A drawing on a worker: it holds what it reads and what it makes, so that
 // a waiter gone meanwhile leaves nothing behind. `cancel` stops it once its
-// picture is no longer wanted; a stopped drawing keeps no raster.
+// picture is no longer wanted; a stopped drawing keeps no raster. `phase`
+// says who may touch the output copy: the worker once it claimed it, the
+// waiter when it stopped the drawing before any worker began it (the copy
+// goes at once, not when a busy pool gets round to the drawing).
 struct RenderWaiterDrawing
 {
+    enum Phase { Waiting, Claimed, StoppedWaiting };
+    std::atomic<int> phase {Waiting};
     std::shared_ptr<const Graphic> graphic;
     GraphicOutputPage page;
     bounds_base<double> bounds;
@@ -195,6 +200,11 @@ bool RenderWaiter::drawOnWorker()
     startPoolTask(
         pool,
         [drawing] {
+            int waiting = RenderWaiterDrawing::Waiting;
+            if (!drawing->phase.compare_exchange_strong(waiting, RenderWaiterDrawing::Claimed)) {
+                stoppedDrawings.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
             if (!drawing->cancel.isCancelled())
                 drawing->raster.reset(renderGraphicOnPage(drawing->page,
                                                           const_cast<Graphic*>(drawing->graphic.get()),
@@ -250,6 +260,9 @@ void RenderWaiter::stopDrawing()
     if (!m_drawing)
         return;
     m_drawing->cancel.cancel();
+    int waiting = RenderWaiterDrawing::Waiting;
+    if (m_drawing->phase.compare_exchange_strong(waiting, RenderWaiterDrawing::StoppedWaiting))
+        m_drawing->graphic.reset();
     m_drawing.reset();
     m_delivered = false;
 }

@@ -19,6 +19,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -211,11 +212,17 @@ struct GraphicSceneLayer::Kept
 // own, and a view of the whole rows as a whole repaint gives them (cleared,
 // then the scene's fill), which it renders into. `cancel` is the layer's
 // way to stop it; `stopped` is the worker's answer, read after it ended.
+// `phase` says who may touch the output copy and the pixels: the worker
+// once it has claimed them, the layer when it stopped the render before
+// any worker did (it lets them go at once: a render waiting for a busy
+// pool must not keep an output copy alive).
 struct GraphicSceneLayer::Job
 {
+    enum Phase { Waiting, Claimed, StoppedWaiting };
     std::shared_ptr<const Graphic> graphic;
     GraphicRenderer renderer;
     RenderCancel cancel;
+    std::atomic<int> phase {Waiting};
     Kept result;
     QImage pixels;
     bool stopped = false;
@@ -450,6 +457,11 @@ void GraphicSceneLayer::startJob(const std::shared_ptr<Job>& job)
     startPoolTask(
         pool,
         [job] {
+            int waiting = Job::Waiting;
+            if (!job->phase.compare_exchange_strong(waiting, Job::Claimed)) {
+                job->stopped = true;
+                return;
+            }
             if (!job->cancel.isCancelled()) {
                 QImage& image = job->pixels;
                 row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
@@ -495,6 +507,11 @@ void GraphicSceneLayer::stopRunning()
     if (!d->running)
         return;
     d->running->cancel.cancel();
+    int waiting = Job::Waiting;
+    if (d->running->phase.compare_exchange_strong(waiting, Job::StoppedWaiting)) {
+        d->running->graphic.reset();
+        d->running->pixels = QImage();
+    }
     d->running.reset();
 }
 

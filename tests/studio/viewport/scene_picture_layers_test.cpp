@@ -718,6 +718,8 @@ TEST(WorkerScenePicture, ARunOfNewOutputsStopsTheStaleRendersAndShowsOnlyTheLast
     v.closeGate();
     KeptPictureView::paintInto(layer, image, t, whole);
     ASSERT_TRUE(layer->isRenderingInBackground());
+    const std::weak_ptr<const Graphic> firstCopy = v.controller.sharedGraphicOutput();
+    ASSERT_FALSE(firstCopy.expired());
     // Outputs arrive faster than the worker draws: each one's paint stops
     // the render of the one before and starts its own at once.
     const int outputs = 6;
@@ -727,6 +729,7 @@ TEST(WorkerScenePicture, ARunOfNewOutputsStopsTheStaleRendersAndShowsOnlyTheLast
         EXPECT_TRUE(layer->isRenderingInBackground());
         EXPECT_EQ(layer->renderCount(), i);
     }
+    EXPECT_TRUE(firstCopy.expired()) << "a render stopped before it began still holds its output copy";
     test::LayerEventRecorder redraws;
     layer->addEventListener(&redraws, QByteArrayLiteral("test"));
     v.gate.release();
