@@ -494,6 +494,9 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     static const std::vector<Path> noPaths;
     const std::vector<Path>& fillPaths = (g.flags & HasJunctions) ? noPaths : g.compoundPaths;
     for (const Path& path : fillPaths) {
+        // A graphic of many paths (merged clones) stops between them.
+        if (renderer.isCancelled())
+            return;
         if (!autoClose) {
             if (!path.orientation || path.segments.empty())
                 continue;
@@ -604,6 +607,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     }
 
     // Stroke stage.
+    if (renderer.isCancelled())
+        return;
     const Stroke& stroke = working.stroke();
     if (working.strokeFill() == NoFill || !(stroke.thickness() > 0.0) || g.paths.empty())
         return;

@@ -4,7 +4,6 @@
 
 #include <QRandomGenerator>
 
-#include <atomic>
 #include <thread>
 
 namespace render_cancel_test {
@@ -104,27 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase {"ClippingWide", Parent::Clipping, RGBA16, false}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
-// Renders `g` on a thread of its own and sets the request as soon as the
-// render has begun. False when the render ended before it saw the request
-// (the caller tries again).
-bool renderStoppedOnAThread(const Graphic& g, Buffer& buf)
+// How many times a stop is tried before a test gives up on seeing one
+// land between the first and the last drawing.
+constexpr int Attempts = 64;
+
+// Renders `g` here while a thread started just before sets the request:
+// starting a thread takes far longer than the render takes to begin, so
+// the request mostly lands while the render is under way. The caller tells
+// from the pixels where it landed and tries again when it was not between
+// the first drawing and the last.
+void renderWhileAThreadStopsIt(const Graphic& g, Buffer& buf, const trans_affine& t = trans_affine())
 {
     RenderCancel request;
     GraphicRenderer r;
     r.setCancel(&request);
-    std::atomic<bool> begun {false};
-    std::atomic<bool> ended {false};
-    std::thread worker([&] {
-        begun.store(true, std::memory_order_release);
-        r.render_pre(buf.rows, const_cast<Graphic*>(&g), trans_affine(), bounds_d());
-        ended.store(true, std::memory_order_release);
-    });
-    while (!begun.load(std::memory_order_acquire))
-        std::this_thread::yield();
-    const bool early = !ended.load(std::memory_order_acquire);
-    request.cancel();
-    worker.join();
-    return early;
+    std::thread stopper([&request] { request.cancel(); });
+    r.render_pre(buf.rows, const_cast<Graphic*>(&g), t, bounds_d());
+    stopper.join();
 }
 
 bool childDrawn(const Buffer& buf, int i)
@@ -148,15 +143,16 @@ TEST(StoppedRenderMidway, TheChildrenDrawnAreThoseBeforeTheStopAndNoneAfter)
     for (int i = 0; i < count; ++i)
         ASSERT_TRUE(childDrawn(full, i)) << i;
 
+    // A request seen before the first child, or after the last, says
+    // nothing of a stop between children: such attempts are made again.
     bool stoppedMidway = false;
-    for (int attempt = 0; attempt < 8 && !stoppedMidway; ++attempt) {
+    for (int attempt = 0; attempt < Attempts && !stoppedMidway; ++attempt) {
         Buffer buf(Side, Side);
-        if (!renderStoppedOnAThread(g, buf))
-            continue;
+        renderWhileAThreadStopsIt(g, buf);
         int drawn = 0;
         while (drawn < count && childDrawn(buf, drawn))
             ++drawn;
-        if (drawn == count)
+        if (drawn == 0 || drawn == count)
             continue;
         stoppedMidway = true;
         for (int i = drawn; i < count; ++i)
@@ -176,14 +172,87 @@ TEST(StoppedRenderMidway, AStoppedLayerIsNeverComposited)
     }
     ASSERT_FALSE(full.allZero());
     bool stoppedMidway = false;
-    for (int attempt = 0; attempt < 8 && !stoppedMidway; ++attempt) {
+    for (int attempt = 0; attempt < Attempts && !stoppedMidway; ++attempt) {
         Buffer buf(Side, Side);
         // A request that came while the finished layer was composited
         // leaves the whole picture: that render was not stopped.
-        if (!renderStoppedOnAThread(g, buf) || buf.bytes == full.bytes)
+        renderWhileAThreadStopsIt(g, buf);
+        if (buf.bytes == full.bytes)
             continue;
         stoppedMidway = true;
         EXPECT_TRUE(buf.allZero()) << "the half-drawn layer reached the buffer";
+    }
+    EXPECT_TRUE(stoppedMidway) << "the render never stopped before its end";
+}
+
+// One graphic of a square path in each 4-pixel cell of a grid of `perRow`
+// cells a side, in cell order, as merged clones make it.
+Graphic mergedGrid(unsigned perRow)
+{
+    Graphic g;
+    for (unsigned i = 0; i < perRow * perRow; ++i) {
+        const double x = double((i % perRow) * Cell) + 1.0;
+        const double y = double((i / perRow) * Cell) + 1.0;
+        const point_d corners[4] = {point_d(x, y), point_d(x + 2.0, y), point_d(x + 2.0, y + 2.0),
+                                    point_d(x, y + 2.0)};
+        std::uint32_t at[4];
+        for (int k = 0; k < 4; ++k)
+            at[k] = g.addPoint(corners[k]);
+        std::vector<Span> spans;
+        for (int k = 0; k < 4; ++k)
+            spans.emplace_back(std::uint32_t(4 * i + unsigned(k)), at[k], at[(k + 1) % 4], corners[k],
+                               corners[(k + 1) % 4]);
+        for (Span& span : spans)
+            span.recalculate();
+        g.createSegment(spans);
+    }
+    g.recalculate();
+    paintFill(g, rgb(0.9, 0.5, 0.1));
+    return g;
+}
+
+TEST(StoppedRenderMidway, AGraphicOfManyPathsStopsBetweenThemAndDrawsNoPathInPart)
+{
+    // Turned a little, so that no square takes the closed form of an
+    // axis-aligned rectangle: each path goes through the rasteriser, and
+    // the paths, not the set-up before them, are most of the render.
+    const trans_affine turned = trans_affine::rotation(0.001);
+    const unsigned perRow = 64;
+    const unsigned side = perRow * Cell;
+    const int count = int(perRow * perRow);
+    const Graphic g = mergedGrid(perRow);
+    ASSERT_GT(g.compoundPaths.size(), std::size_t(count / 2));
+    const auto square = [&](const Buffer& buf, int i) {
+        const unsigned x = (unsigned(i) % perRow) * Cell + 1;
+        const unsigned y = (unsigned(i) / perRow) * Cell + 1;
+        std::vector<std::array<unsigned, 4>> pixels;
+        for (unsigned dy = 0; dy < 2; ++dy)
+            for (unsigned dx = 0; dx < 2; ++dx)
+                pixels.push_back(buf.at(x + dx, y + dy));
+        return pixels;
+    };
+    Buffer full(side, side);
+    {
+        GraphicRenderer r;
+        r.render_pre(full.rows, const_cast<Graphic*>(&g), turned, bounds_d());
+    }
+    const std::vector<std::array<unsigned, 4>> untouched(4, std::array<unsigned, 4> {0, 0, 0, 0});
+    for (int i = 0; i < count; ++i)
+        ASSERT_NE(square(full, i), untouched) << i;
+
+    bool stoppedMidway = false;
+    for (int attempt = 0; attempt < Attempts && !stoppedMidway; ++attempt) {
+        Buffer buf(side, side);
+        renderWhileAThreadStopsIt(g, buf, turned);
+        // Nothing drawn, or everything: the request came before the first
+        // path or after the last; such attempts are made again.
+        if (buf.bytes == full.bytes || buf.allZero())
+            continue;
+        stoppedMidway = true;
+        for (int i = 0; i < count; ++i) {
+            const auto got = square(buf, i);
+            EXPECT_TRUE(got == untouched || got == square(full, i)) << "square " << i << " drawn in part";
+        }
     }
     EXPECT_TRUE(stoppedMidway) << "the render never stopped before its end";
 }
