@@ -189,7 +189,10 @@ void BM_LinearCloneCountEdits(benchmark::State& state)
         Node* clone = added.isEmpty() ? nullptr
                                       : GraphBuilder::appendToNode(LinearCloneKind, added.first(),
                                                                    GraphBuilder::SetRenderNode, {});
-        CacheController* controller = ViewportController::cacheController();
+        // The program's own controller, shown as the program shows it (a
+        // row before may have shown another).
+        CacheController* controller = core::controller();
+        ViewportController::installCacheController(controller);
         auto* sceneCache = dynamic_cast<SceneCache*>(core::cacheManager()->cacheForNode(scene, false, true));
         if (!clone || !controller || !sceneCache) {
             state.SkipWithError("the clone, its scene cache or the program's controller is missing");
