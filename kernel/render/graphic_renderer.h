@@ -24,9 +24,10 @@
 // Nothing is reported: what cannot be drawn is left out.
 //
 // A render can be stopped from another thread through a `RenderCancel` the
-// caller hands the renderer: the render looks at it before each graphic
-// (and before compositing a layer) and, once it is set, draws nothing more
-// and returns. The pixels are then incomplete; the caller drops them.
+// caller hands the renderer: the render looks at it before each graphic,
+// each fill path and each stroke (and before compositing a layer) and,
+// once it is set, draws nothing more and returns. The pixels are then
+// incomplete; the caller drops them.
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
