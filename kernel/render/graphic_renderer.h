@@ -85,11 +85,15 @@ private:
 };
 
 // A request to stop the renders that look at it. Any thread may set it;
-// it carries no data, only the request.
+// it carries no data, only the request. A render asks `isCancelled` at
+// each place it can stop (before a graphic, a fill path, a stroke, a
+// layer's composite); a kind of request that decides otherwise than by the
+// flag (after so many places, say) overrides it.
 class RenderCancel {
 public:
+    virtual ~RenderCancel() = default;
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
-    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    virtual bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> m_cancelled {false};

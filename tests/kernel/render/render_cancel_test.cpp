@@ -4,7 +4,7 @@
 
 #include <QRandomGenerator>
 
-#include <thread>
+#include <limits>
 
 namespace render_cancel_test {
 
@@ -103,23 +103,49 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase {"ClippingWide", Parent::Clipping, RGBA16, false}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
-// How many times a stop is tried before a test gives up on seeing one
-// land between the first and the last drawing.
-constexpr int Attempts = 64;
-
-// Renders `g` here while a thread started just before sets the request:
-// starting a thread takes far longer than the render takes to begin, so
-// the request mostly lands while the render is under way. The caller tells
-// from the pixels where it landed and tries again when it was not between
-// the first drawing and the last.
-void renderWhileAThreadStopsIt(const Graphic& g, Buffer& buf, const trans_affine& t = trans_affine())
+// A request that says "stop" from its `after`-th question on: a stop that
+// lands at a chosen place inside the render, the same on every run.
+class StopAfter : public RenderCancel
 {
-    RenderCancel request;
+public:
+    explicit StopAfter(int after) : m_left(after) {}
+    bool isCancelled() const override
+    {
+        ++m_asked;
+        return m_left-- <= 0;
+    }
+    int asked() const { return m_asked; }
+
+private:
+    mutable int m_left;
+    mutable int m_asked = 0;
+};
+
+// How many questions a whole render of `g` asks.
+int questionsOf(const Graphic& g, unsigned side, const trans_affine& t = trans_affine())
+{
+    StopAfter never(std::numeric_limits<int>::max());
+    GraphicRenderer r;
+    r.setCancel(&never);
+    Buffer buf(side, side);
+    r.render_pre(buf.rows, const_cast<Graphic*>(&g), t, bounds_d());
+    return never.asked();
+}
+
+void renderStoppedAfter(int after, const Graphic& g, Buffer& buf, const trans_affine& t = trans_affine())
+{
+    StopAfter request(after);
     GraphicRenderer r;
     r.setCancel(&request);
-    std::thread stopper([&request] { request.cancel(); });
     r.render_pre(buf.rows, const_cast<Graphic*>(&g), t, bounds_d());
-    stopper.join();
+    EXPECT_TRUE(r.isCancelled());
+}
+
+// Where in a render of `questions` questions the stops land: at the first
+// questions, early, in the middle, and at the last graphic or path.
+std::vector<int> stopPlaces(int questions)
+{
+    return {0, 1, 2, 3, questions / 10, questions / 2, questions - 3};
 }
 
 bool childDrawn(const Buffer& buf, int i)
@@ -142,47 +168,49 @@ TEST(StoppedRenderMidway, TheChildrenDrawnAreThoseBeforeTheStopAndNoneAfter)
     }
     for (int i = 0; i < count; ++i)
         ASSERT_TRUE(childDrawn(full, i)) << i;
+    const int questions = questionsOf(g, Side);
+    ASSERT_GT(questions, count) << "the render asks at least once per child";
 
-    // A request seen before the first child, or after the last, says
-    // nothing of a stop between children: such attempts are made again.
-    bool stoppedMidway = false;
-    for (int attempt = 0; attempt < Attempts && !stoppedMidway; ++attempt) {
+    int lastDrawn = -1;
+    for (int after : stopPlaces(questions)) {
+        SCOPED_TRACE(after);
         Buffer buf(Side, Side);
-        renderWhileAThreadStopsIt(g, buf);
+        renderStoppedAfter(after, g, buf);
         int drawn = 0;
         while (drawn < count && childDrawn(buf, drawn))
             ++drawn;
-        if (drawn == 0 || drawn == count)
-            continue;
-        stoppedMidway = true;
+        EXPECT_LT(drawn, count) << "the render ran to its end";
+        EXPECT_GE(drawn, lastDrawn) << "a later stop drew fewer children";
+        lastDrawn = drawn;
         for (int i = drawn; i < count; ++i)
             ASSERT_FALSE(childDrawn(buf, i)) << "child " << i << " drawn after child " << drawn << " was not";
+        // What was drawn is what the whole render drew there.
+        for (int i = 0; i < drawn; ++i) {
+            const unsigned x = (unsigned(i) % PerRow) * Cell + 1;
+            const unsigned y = (unsigned(i) / PerRow % PerRow) * Cell + 1;
+            ASSERT_EQ(buf.at(x, y), full.at(x, y)) << i;
+        }
     }
-    EXPECT_TRUE(stoppedMidway) << "the render never stopped before its end";
+    EXPECT_GT(lastDrawn, count / 2) << "a stop late in the render drew most children";
 }
 
 TEST(StoppedRenderMidway, AStoppedLayerIsNeverComposited)
 {
     const int count = int(PerRow * PerRow);
     const Graphic g = grid(count, Parent::Faded, 9);
-    Buffer full(Side, Side);
-    {
-        GraphicRenderer r;
-        r.render_pre(full.rows, const_cast<Graphic*>(&g), trans_affine(), bounds_d());
-    }
-    ASSERT_FALSE(full.allZero());
-    bool stoppedMidway = false;
-    for (int attempt = 0; attempt < Attempts && !stoppedMidway; ++attempt) {
+    const int questions = questionsOf(g, Side);
+    // The last question is the one before the layer's composite.
+    std::vector<int> places = stopPlaces(questions);
+    places.push_back(questions - 1);
+    for (int after : places) {
+        SCOPED_TRACE(after);
         Buffer buf(Side, Side);
-        // A request that came while the finished layer was composited
-        // leaves the whole picture: that render was not stopped.
-        renderWhileAThreadStopsIt(g, buf);
-        if (buf.bytes == full.bytes)
-            continue;
-        stoppedMidway = true;
+        renderStoppedAfter(after, g, buf);
         EXPECT_TRUE(buf.allZero()) << "the half-drawn layer reached the buffer";
     }
-    EXPECT_TRUE(stoppedMidway) << "the render never stopped before its end";
+    Buffer whole(Side, Side);
+    renderStoppedAfter(questions, g, whole);
+    EXPECT_FALSE(whole.allZero()) << "a request that never says stop in time leaves the picture";
 }
 
 // One graphic of a square path in each 4-pixel cell of a grid of `perRow`
@@ -214,8 +242,7 @@ Graphic mergedGrid(unsigned perRow)
 TEST(StoppedRenderMidway, AGraphicOfManyPathsStopsBetweenThemAndDrawsNoPathInPart)
 {
     // Turned a little, so that no square takes the closed form of an
-    // axis-aligned rectangle: each path goes through the rasteriser, and
-    // the paths, not the set-up before them, are most of the render.
+    // axis-aligned rectangle: each path goes through the rasteriser.
     const trans_affine turned = trans_affine::rotation(0.001);
     const unsigned perRow = 64;
     const unsigned side = perRow * Cell;
@@ -240,21 +267,23 @@ TEST(StoppedRenderMidway, AGraphicOfManyPathsStopsBetweenThemAndDrawsNoPathInPar
     for (int i = 0; i < count; ++i)
         ASSERT_NE(square(full, i), untouched) << i;
 
-    bool stoppedMidway = false;
-    for (int attempt = 0; attempt < Attempts && !stoppedMidway; ++attempt) {
+    const int questions = questionsOf(g, side, turned);
+    ASSERT_GT(questions, count) << "the render asks at least once per path";
+    bool stoppedAmongThePaths = false;
+    for (int after : stopPlaces(questions)) {
+        SCOPED_TRACE(after);
         Buffer buf(side, side);
-        renderWhileAThreadStopsIt(g, buf, turned);
-        // Nothing drawn, or everything: the request came before the first
-        // path or after the last; such attempts are made again.
-        if (buf.bytes == full.bytes || buf.allZero())
-            continue;
-        stoppedMidway = true;
+        renderStoppedAfter(after, g, buf, turned);
+        int drawn = 0;
         for (int i = 0; i < count; ++i) {
             const auto got = square(buf, i);
+            drawn += got == untouched ? 0 : 1;
             EXPECT_TRUE(got == untouched || got == square(full, i)) << "square " << i << " drawn in part";
         }
+        EXPECT_LT(drawn, count) << "the render ran to its end";
+        stoppedAmongThePaths = stoppedAmongThePaths || drawn > 0;
     }
-    EXPECT_TRUE(stoppedMidway) << "the render never stopped before its end";
+    EXPECT_TRUE(stoppedAmongThePaths) << "no stop landed between two paths";
 }
 
 } // namespace render_cancel_test
