@@ -1,10 +1,8 @@
-// The parameter panel of a raster scene. It lives with the parameter
-// views, which the scene below knows only by name.
+// The parameter panel of a raster scene, laid out through the installed
+// sheet builder like every other model's panel.
 
 #include "studio/document/raster_scene.h"
-#include "studio/evaluation/node_cache.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/parameter_sheet_builder.h"
 
 namespace krel {
 
@@ -13,9 +11,7 @@ void RasterScene::layoutParameters(NodeCache* cache, ParameterLayout* layout)
     Scene::layoutParameters(cache, layout);
     if (!layout)
         return;
-    auto* group = new ParameterViewGroup(cache, QStringLiteral("Render"));
-    group->addParameter(GammaParameter);
-    layout->addGroup(group);
+    SheetGroup(cache, QStringLiteral("Render")).add(GammaParameter).addTo(layout);
 }
 
 } // namespace krel
