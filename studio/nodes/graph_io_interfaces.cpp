@@ -1,12 +1,9 @@
 // The parameter panels of the nodes that mirror a graph's own inputs and
-// outputs. They live with the parameter views, which the node kinds below
-// know only by name.
+// outputs, laid out through the parameter views' installed sheet builder.
 
-#include "studio/evaluation/node_cache.h"
 #include "studio/nodes/graph_inputs_node.h"
 #include "studio/nodes/graph_outputs_node.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/parameter_sheet_builder.h"
 
 #include <algorithm>
 
@@ -25,10 +22,7 @@ void layoutMirroredParameters(Node* node, unsigned int lastOwn, NodeCache* cache
         if (parameter && parameter->id() > lastOwn)
             ids.append(parameter->id());
     std::sort(ids.begin(), ids.end());
-    auto* group = new ParameterViewGroup(cache, QStringLiteral("Graph Parameters"));
-    for (unsigned int id : ids)
-        group->addParameter(id);
-    layout->addGroup(group);
+    SheetGroup(cache, QStringLiteral("Graph Parameters")).addAll(ids).addTo(layout);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The parameter panels of the vector node bases, the built-in vector and
-// source nodes, and the shared variable and noise parameter sets. They live
-// with the parameter views, which the node kinds below know only by name.
+// source nodes, and the shared variable and noise parameter sets, laid out
+// through the parameter views' installed sheet builder.
 
 #include "studio/core/core.h"
 #include "studio/evaluation/node_cache.h"
@@ -10,31 +10,15 @@
 #include "studio/nodes/transform_points_node.h"
 #include "studio/nodes/variable_generator_node.h"
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
-
-#include <initializer_list>
+#include "studio/parameters/parameter_sheet_builder.h"
 
 namespace krel {
-
-namespace {
-
-ParameterViewGroup* viewGroup(AbstractParameterModel* model, const QString& title,
-                              std::initializer_list<unsigned int> ids)
-{
-    auto* group = new ParameterViewGroup(model, title);
-    for (unsigned int id : ids)
-        group->addParameter(id);
-    return group;
-}
-
-} // namespace
 
 void MaskedVirudiModifierNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     if (!layout)
         return;
-    layout->addGroup(viewGroup(cache, translate(2), {MaskParameterId}));
+    SheetGroup(cache, translate(2)).add(MaskParameterId).addTo(layout);
     layoutModifierParameters(cache, layout);
     SceneNode::layoutParameters(cache, layout);
 }
@@ -43,45 +27,46 @@ void VirudiMaskGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout
 {
     SceneNode::layoutParameters(cache, layout);
     if (layout)
-        layout->addGroup(viewGroup(cache, QStringLiteral("Mask Options"), {NameParameter, InvertParameter}));
+        SheetGroup(cache, QStringLiteral("Mask Options")).add({NameParameter, InvertParameter}).addTo(layout);
 }
 
 void VirudiMaskModifierNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
     if (layout)
-        layout->addGroup(viewGroup(cache, QStringLiteral("Mask Options"), {MaskParameterId, InvertParameter}));
+        SheetGroup(cache, QStringLiteral("Mask Options")).add({MaskParameterId, InvertParameter}).addTo(layout);
 }
 
 void TransformPointsNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
     if (!layout)
         return;
-    layout->addGroup(viewGroup(cache, translateString(IdType),
-                               {TranslateParameter, PivotParameter, ScaleParameter, RotateParameter,
-                                PivotRotationParameter, PivotScaleParameter}));
+    SheetGroup(cache, translateString(IdType))
+        .add({TranslateParameter, PivotParameter, ScaleParameter, RotateParameter, PivotRotationParameter,
+              PivotScaleParameter})
+        .addTo(layout);
 }
 
 void SetMaterialNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     MaskedVirudiModifierNode::layoutParameters(cache, layout);
     if (layout)
-        layout->addGroup(viewGroup(cache, translateString(IdType), {LibraryMaterialParameter, MaterialParameter}));
+        SheetGroup(cache, translateString(IdType)).add({LibraryMaterialParameter, MaterialParameter}).addTo(layout);
 }
 
 void EmptyRasterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
     if (layout)
-        layout->addGroup(viewGroup(cache, translateString(IdType),
-                                   {WidthParameter, HeightParameter, MatchViewportParameter, ColorParameter,
-                                    TransparentParameter}));
+        SheetGroup(cache, translateString(IdType))
+            .add({WidthParameter, HeightParameter, MatchViewportParameter, ColorParameter, TransparentParameter})
+            .addTo(layout);
 }
 
 void VariableSnippet::layoutParameters(const unsigned int& base, NodeCache* cache, ParameterLayout* layout)
 {
     if (layout)
-        layout->addGroup(viewGroup(cache, QStringLiteral("Variable"), {base + 3, base, base + 1, base + 2}));
+        SheetGroup(cache, QStringLiteral("Variable")).add({base + 3, base, base + 1, base + 2}).addTo(layout);
 }
 
 void VirudiVariableGeneratorNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
@@ -93,20 +78,20 @@ void NoiseNodeFeatures::layoutParameters(const unsigned int& base, NodeCache* ca
 {
     if (!layout)
         return;
-    auto* group = new ParameterViewGroup(cache, QStringLiteral("Noise"));
+    SheetGroup group(cache, QStringLiteral("Noise"));
     for (unsigned int offset : {Amount, Frequency, Mode})
-        group->addParameter(base + offset);
+        group.add(base + offset);
     const int mode = cache ? cache->integerValue(base + Mode) : 0;
     if (mode == 1 || mode == 3 || mode == 5 || mode == 9) {
         for (unsigned int offset : {Gain, Lacunarity, Octaves, FractalType})
-            group->addParameter(base + offset);
+            group.add(base + offset);
     } else if (mode == 6) {
         for (unsigned int offset : {CellularFunction, CellularReturn})
-            group->addParameter(base + offset);
+            group.add(base + offset);
     }
     for (unsigned int offset : {Interpolation, Offset, Scale, Seed, Minimum, Maximum})
-        group->addParameter(base + offset);
-    layout->addGroup(group);
+        group.add(base + offset);
+    group.addTo(layout);
 }
 
 } // namespace krel

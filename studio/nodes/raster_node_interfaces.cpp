@@ -1,13 +1,11 @@
 // The parameter panels of the built-in raster nodes: the vector-to-raster
-// conversion and the raster mask generator. They live with the parameter
-// views, which the node kinds below know only by name.
+// conversion and the raster mask generator.
 
 #include "studio/core/core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/nodes/virudi_to_raster_node.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/parameter_sheet_builder.h"
 
 namespace krel {
 
@@ -16,15 +14,12 @@ void VirudiToRasterNode::layoutParameters(NodeCache* cache, ParameterLayout* lay
     SceneNode::layoutParameters(cache, layout);
     if (!layout)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(OverrideParameter);
+    SheetGroup group(cache, translateString(IdType));
+    group.add(OverrideParameter);
     // The material is shown only while it overrides the layer's.
     if (cache && cache->boolValue(OverrideParameter))
-        group->addParameter(MaterialParameter);
-    group->addParameter(GammaParameter);
-    group->addParameter(OffsetParameter);
-    group->addParameter(TrimParameter);
-    layout->addGroup(group);
+        group.add(MaterialParameter);
+    group.add({GammaParameter, OffsetParameter, TrimParameter}).addTo(layout);
 }
 
 void RasterMaskGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
@@ -32,10 +27,7 @@ void RasterMaskGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout
     SceneNode::layoutParameters(cache, layout);
     if (!layout)
         return;
-    auto* group = new ParameterViewGroup(cache, translate(2));
-    group->addParameter(ReselectParameter);
-    group->addParameter(RestoreSelectionParameter);
-    layout->addGroup(group);
+    SheetGroup(cache, translate(2)).add({ReselectParameter, RestoreSelectionParameter}).addTo(layout);
 }
 
 } // namespace krel

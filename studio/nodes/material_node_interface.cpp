@@ -1,10 +1,9 @@
-// The material node's parameter panel. It lives with the parameter views,
-// which the node kinds below know only by name.
+// The material node's parameter panel, laid out through the parameter
+// views' installed sheet builder.
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/nodes/material_node.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/parameter_sheet_builder.h"
 
 namespace krel {
 
@@ -17,23 +16,21 @@ void MaterialNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
         return type == ColorFill ? color : type == GradientFill ? gradient : type == PatternFill ? pattern : 0u;
     };
     const auto current = [&](unsigned int id) { return (cache ? cache->value(id) : parameterValue(id)).toInt(); };
-    auto* fill = new ParameterViewGroup(cache, QStringLiteral("Fill"));
-    fill->addParameter(FillTypeParameter);
+    SheetGroup fill(cache, QStringLiteral("Fill"));
+    fill.add(FillTypeParameter);
     if (const unsigned int id = pick(current(FillTypeParameter), FillColorParameter,
                                      FillGradientParameter, FillPatternParameter))
-        fill->addParameter(id);
-    fill->addParameter(CloseFillParameter);
-    layout->addGroup(fill);
+        fill.add(id);
+    fill.add(CloseFillParameter).addTo(layout);
 
-    auto* stroke = new ParameterViewGroup(cache, QStringLiteral("Stroke"));
-    stroke->addParameter(StrokeTypeParameter);
+    SheetGroup stroke(cache, QStringLiteral("Stroke"));
+    stroke.add(StrokeTypeParameter);
     if (const unsigned int id = pick(current(StrokeTypeParameter), StrokeColorParameter,
                                      StrokeGradientParameter, StrokePatternParameter))
-        stroke->addParameter(id);
-    for (unsigned int id : {ThicknessParameter, OffsetParameter, MiterLimitParameter, EndCapParameter,
-                            InnerJoinParameter, OuterJoinParameter})
-        stroke->addParameter(id);
-    layout->addGroup(stroke);
+        stroke.add(id);
+    stroke.add({ThicknessParameter, OffsetParameter, MiterLimitParameter, EndCapParameter, InnerJoinParameter,
+                OuterJoinParameter})
+        .addTo(layout);
 }
 
 } // namespace krel

@@ -2,10 +2,8 @@
 // then the parameters copied from the mirrored node.
 
 #include "studio/core/core.h"
-#include "studio/evaluation/node_cache.h"
 #include "studio/nodes/instance_node.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/parameter_sheet_builder.h"
 
 #include <algorithm>
 
@@ -16,11 +14,9 @@ void InstanceNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
     SceneNode::layoutParameters(cache, layout);
     if (!layout)
         return;
-    auto* own = new ParameterViewGroup(cache, translateString(IdType));
-    own->addParameter(LinkParameter);
-    own->addParameter(EditParameter);
-    own->addParameter(TimeOffsetParameter);
-    layout->addGroup(own);
+    SheetGroup(cache, translateString(IdType))
+        .add({LinkParameter, EditParameter, TimeOffsetParameter})
+        .addTo(layout);
     if (!containedNode())
         return;
     // Copies of the mirrored node's own parameter 0 (its address) are not
@@ -30,10 +26,7 @@ void InstanceNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
         if (p->id() > MirroredParameterShift)
             ids.append(p->id());
     std::sort(ids.begin(), ids.end());
-    auto* custom = new ParameterViewGroup(cache, QStringLiteral("Custom Parameters"));
-    for (unsigned int id : qAsConst(ids))
-        custom->addParameter(id);
-    layout->addGroup(custom);
+    SheetGroup(cache, QStringLiteral("Custom Parameters")).addAll(ids).addTo(layout);
 }
 
 } // namespace krel
