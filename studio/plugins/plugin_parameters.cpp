@@ -2,6 +2,7 @@
 
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/abstract_parameter_model.h"
+#include "studio/parameters/parameter_sheet_builder.h"
 
 
 namespace krel {
@@ -67,6 +68,12 @@ QHash<unsigned int, QVariant> PluginParameters::values() const
     for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it)
         out.insert(it.key(), m_owner->parameterValue(it.key()));
     return out;
+}
+
+void buildOptionsInterface(QWidget* widget, const std::function<void(ParameterLayout*)>& fill)
+{
+    if (ParameterSheetBuilder* sheets = ParameterSheetBuilder::installed())
+        sheets->buildPanel(widget, fill);
 }
 
 } // namespace krel

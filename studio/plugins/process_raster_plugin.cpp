@@ -1,6 +1,7 @@
 #include "studio/plugins/process_raster_plugin.h"
 
 #include "studio/core/core.h"
+#include "studio/parameters/parameter_sheet_builder.h"
 #include "studio/plugins/plugin_parameters.h"
 
 namespace krel {
@@ -73,6 +74,15 @@ QHash<unsigned int, QVariant> ProcessRasterPlugin::parameterValues() const
 void ProcessRasterPlugin::layoutParameters(ParameterViewGroup* group)
 {
     Q_UNUSED(group)
+}
+
+void ProcessRasterPlugin::buildInterface(QWidget* widget, AbstractParameterModel* model)
+{
+    buildOptionsInterface(widget, [&](ParameterLayout* sheet) {
+        SheetGroup group(model, translateString(id()));
+        layoutParameters(group.group());
+        group.addTo(sheet);
+    });
 }
 
 } // namespace krel
