@@ -50,6 +50,27 @@ void HelpManager::setPluginFolders(std::function<QStringList()> folders)
     m_pluginFolders = std::move(folders);
 }
 
+namespace {
+
+HelpManager::PluginFolder& pluginFolder()
+{
+    static HelpManager::PluginFolder folder;
+    return folder;
+}
+
+} // namespace
+
+void HelpManager::installPluginFolder(PluginFolder folder)
+{
+    pluginFolder() = std::move(folder);
+}
+
+void HelpManager::pluginAdded(IPlugin* plugin)
+{
+    if (plugin && pluginFolder())
+        readHelpTable(pluginFolder()(plugin));
+}
+
 void HelpManager::readAllTables()
 {
     readHelpTable(QCoreApplication::applicationDirPath());

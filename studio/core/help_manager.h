@@ -93,6 +93,10 @@ public:
     void init();
     // The folders of the loaded plug-ins; set by the application object.
     void setPluginFolders(std::function<QStringList()> folders);
+    // The folder of one plug-in, for every help manager; the plug-in
+    // interfaces install it when the library loads.
+    using PluginFolder = std::function<QString(IPlugin*)>;
+    static void installPluginFolder(PluginFolder folder);
 
     // The id's page, else the "invalid" page, else an empty URL.
     QUrl urlForId(const QByteArray& id) const;
@@ -112,7 +116,7 @@ public:
     void clearHint();
 
 public slots:
-    // Defined with the plug-in interfaces (studio/plugins/help_tables.cpp).
+    // Reads the help table in the plug-in's folder.
     void pluginAdded(krel::IPlugin* plugin);
     void languageChanged();
 

@@ -1,8 +1,20 @@
 #include "studio/plugins/iplugin.h"
 
+#include "studio/core/help_manager.h"
 #include "studio/plugins/plugin_factory.h"
 
 namespace krel {
+
+namespace {
+
+// Installed when the library loads: the help manager reads a plug-in's
+// help table in the plug-in's folder.
+const bool pluginFolderInstalled = [] {
+    HelpManager::installPluginFolder([](IPlugin* plugin) { return plugin->folderPath(); });
+    return true;
+}();
+
+} // namespace
 
 IPlugin::~IPlugin() = default;
 
