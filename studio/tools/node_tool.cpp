@@ -464,4 +464,25 @@ void NodeTool::destroy()
     Tool::destroy();
 }
 
+namespace {
+
+NodeTool::GizmoLayerShower& gizmoLayerShower()
+{
+    static NodeTool::GizmoLayerShower shower;
+    return shower;
+}
+
+} // namespace
+
+void NodeTool::installGizmoLayerShower(GizmoLayerShower shower)
+{
+    gizmoLayerShower() = std::move(shower);
+}
+
+void NodeTool::showGizmoLayer(ViewportController* viewport, bool visible)
+{
+    if (viewport && gizmoLayerShower())
+        gizmoLayerShower()(viewport, visible);
+}
+
 } // namespace krel

@@ -47,6 +47,10 @@ public:
     using Values = QHash<unsigned int, QVariant>;
     // (values the new node is about to receive, the new node's own values)
     using CloneFunction = std::function<void(Values&, const Values&)>;
+    // Shows or hides a viewport's gizmo layer, which a node tool hides while
+    // it draws; the viewport installs it when the library loads.
+    using GizmoLayerShower = std::function<void(ViewportController*, bool)>;
+    static void installGizmoLayerShower(GizmoLayerShower shower);
 
     NodeTool(const QByteArray& toolId, const QByteArray& nodeType, unsigned int stepCount);
     ~NodeTool() override;
@@ -97,7 +101,7 @@ private:
     void complete();
     void clearNodes();
     void followSelection(bool follow);
-    // Defined with the viewport, which this floor cannot include.
+    // Through what the viewport installed; nothing for a null viewport.
     static void showGizmoLayer(ViewportController* viewport, bool visible);
 
     struct Impl;

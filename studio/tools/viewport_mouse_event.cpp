@@ -52,8 +52,29 @@ ViewportMouseEvent::ViewportMouseEvent(QMouseEvent* event) : d(std::make_unique<
     initMouse(event);
 }
 
-// The form with a controller is defined beside the controller (a higher
-// floor), in studio/viewport/viewport_controller.cpp.
+namespace {
+
+ViewportMouseEvent::ViewTransform& viewTransform()
+{
+    static ViewportMouseEvent::ViewTransform transform;
+    return transform;
+}
+
+} // namespace
+
+void ViewportMouseEvent::installViewTransform(ViewTransform transform)
+{
+    viewTransform() = std::move(transform);
+}
+
+ViewportMouseEvent::ViewportMouseEvent(QMouseEvent* event, ViewportController* controller, const point_d& viewPoint)
+    : ViewportMouseEvent(event)
+{
+    // View pixels back into the shown scene: undo the view transform, then
+    // the hierarchy of the scenes above it.
+    const trans_affine toView = controller && viewTransform() ? viewTransform()(controller) : trans_affine();
+    setScenePosition(toView.inverted().map(viewPoint));
+}
 
 ViewportMouseEvent::ViewportMouseEvent(QTabletEvent* event) : d(std::make_unique<Impl>())
 {

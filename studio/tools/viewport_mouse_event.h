@@ -8,10 +8,12 @@
 
 #include "kernel/geometry/graphic_id.h"
 #include "kernel/geometry/primitives.h"
+#include "kernel/geometry/trans_affine.h"
 
 #include <QEvent>
 #include <Qt>
 
+#include <functional>
 #include <memory>
 
 class QMouseEvent;
@@ -72,6 +74,11 @@ public:
     ViewportMouseEvent(QEvent::Type type, const point_i& pos, Qt::MouseButton button, Qt::MouseButtons buttons,
                        Qt::KeyboardModifiers modifiers);
     ~ViewportMouseEvent();
+    // A controller's transform from its shown scene to view pixels (its
+    // hierarchy transform, then its view transform); the viewport installs
+    // it when the library loads.
+    using ViewTransform = std::function<trans_affine(const ViewportController*)>;
+    static void installViewTransform(ViewTransform transform);
     ViewportMouseEvent(const ViewportMouseEvent& other);
     ViewportMouseEvent& operator=(const ViewportMouseEvent& other);
 

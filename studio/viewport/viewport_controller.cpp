@@ -19,6 +19,7 @@
 #include "studio/graph/scene_node.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter.h"
+#include "studio/tools/node_tool.h"
 #include "studio/tools/viewport_mouse_event.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/viewport/background_layer.h"
@@ -1336,16 +1337,24 @@ unsigned int ViewportController::sceneChannel() const { return d->sceneChannel; 
 void ViewportController::setBackgroundColor(const Color& color) { d->backgroundColor = color; }
 Color ViewportController::backgroundColor() const { return d->backgroundColor; }
 
-// ---- The mouse event form that needs the controller -----------------------
+// ---- What the tools' floor asks of a controller ----------------------------
 
-ViewportMouseEvent::ViewportMouseEvent(QMouseEvent* event, ViewportController* controller, const point_d& viewPoint)
-    : ViewportMouseEvent(event)
-{
-    // View pixels back into the shown scene: undo the view transform, then
-    // the hierarchy of the scenes above it.
-    const trans_affine toView = controller->hierarchyTransform() * controller->transform();
-    setScenePosition(toView.inverted().map(viewPoint));
-}
+namespace {
+
+// Installed when the library loads: a mouse event made with a controller
+// takes its view pixels back into the shown scene, and a node tool hides
+// and shows the gizmo layer while it draws.
+const bool controllerReachInstalled = [] {
+    ViewportMouseEvent::installViewTransform([](const ViewportController* controller) {
+        return controller->hierarchyTransform() * controller->transform();
+    });
+    NodeTool::installGizmoLayerShower([](ViewportController* controller, bool visible) {
+        controller->setGizmoLayerIsVisible(visible);
+    });
+    return true;
+}();
+
+} // namespace
 
 // ---- Drags and the context menu ---------------------------------------------
 
