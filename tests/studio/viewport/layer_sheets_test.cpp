@@ -87,5 +87,15 @@ TEST(ViewportLayerSheets, ThePanelIsOneSheetInABox)
     EXPECT_EQ(sheet->findChildren<ParameterViewGroup*>().size(), 1);
 }
 
+TEST(ViewportLayerSheets, NoPanelGetsNothing)
+{
+    GridLayer layer;
+    layer.init();
+    layer.buildInterface(nullptr, nullptr);
+    ParameterLayout* none = nullptr;
+    layer.layoutParameters(&layer, none);
+    SUCCEED();
+}
+
 } // namespace layer_sheets_test
 } // namespace krel::test
