@@ -34,6 +34,13 @@ Command::GuiHooks& installedGuiHooks()
     return hooks;
 }
 
+// Installed when the library loads: the localisation localises a command
+// through its action.
+const bool commandActionInstalled = [] {
+    Localization::installCommandAction([](Command* command) { return command->action(); });
+    return true;
+}();
+
 void localizeCommandAction(Command* command)
 {
     if (Localization* localization = core::localization())

@@ -166,7 +166,25 @@ void Localization::localizeAction(QAction* action, const QByteArray& id) const
     action->setShortcutContext(Qt::WidgetShortcut);
 }
 
-// localizeCommand is defined with the commands (studio/commands/), as it
-// needs a command's action.
+namespace {
+
+Localization::CommandAction& commandAction()
+{
+    static Localization::CommandAction action;
+    return action;
+}
+
+} // namespace
+
+void Localization::installCommandAction(CommandAction action)
+{
+    commandAction() = std::move(action);
+}
+
+void Localization::localizeCommand(Command* command, const QByteArray& id) const
+{
+    if (command && commandAction())
+        localizeAction(commandAction()(command), id);
+}
 
 } // namespace krel

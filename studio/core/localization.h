@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -55,6 +56,10 @@ public:
     QAction* createAction(const QByteArray& id) const;
     void localizeAction(QAction* action, const QByteArray& id) const;
     void localizeCommand(Command* command, const QByteArray& id) const;
+    // A command's action, for localizeCommand; the commands install it when
+    // the library loads.
+    using CommandAction = std::function<QAction*(Command*)>;
+    static void installCommandAction(CommandAction action);
 
 signals:
     void languageChanged();
