@@ -42,22 +42,27 @@ void PickHandler::cancelled()
     deleteLater();
 }
 
-void LibraryItemParameter::startPickSession()
-{
-    auto* picker = new LibraryItemPicker(m_allowedTypes, m_blockList, nullptr);
-    new PickHandler(this, picker);
-    picker->show();
-    picker->resize(500, 600);
-}
+namespace {
 
-void FileParameter::startPickSession()
-{
-    QString chosen;
-    if (m_options & FolderOption)
-        chosen = QFileDialog::getExistingDirectory(nullptr, title(), value().toString(), QFileDialog::ShowDirsOnly);
-    else
-        chosen = QFileDialog::getOpenFileName(nullptr, title(), startFolder(), filter());
-    applyChoice(chosen);
-}
+// Installed when the library loads: a library-item parameter opens the
+// library item picker, a file parameter the file or folder chooser.
+const bool pickersInstalled = [] {
+    LibraryItemParameter::installPickSession([](LibraryItemParameter* parameter) {
+        auto* picker = new LibraryItemPicker(parameter->allowedTypes(), parameter->blockList(), nullptr);
+        new PickHandler(parameter, picker);
+        picker->show();
+        picker->resize(500, 600);
+    });
+    FileParameter::installChooser([](const FileParameter* parameter) {
+        if (parameter->options() & FileParameter::FolderOption)
+            return QFileDialog::getExistingDirectory(nullptr, parameter->title(), parameter->value().toString(),
+                                                     QFileDialog::ShowDirsOnly);
+        return QFileDialog::getOpenFileName(nullptr, parameter->title(), parameter->startFolder(),
+                                            parameter->filter());
+    });
+    return true;
+}();
+
+} // namespace
 
 } // namespace krel

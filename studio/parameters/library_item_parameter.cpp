@@ -187,4 +187,42 @@ void FileParameter::applyChoice(const QString& path)
         setValue(QVariant(path));
 }
 
+namespace {
+
+LibraryItemParameter::PickSession& pickSession()
+{
+    static LibraryItemParameter::PickSession session;
+    return session;
+}
+
+FileParameter::Chooser& fileChooser()
+{
+    static FileParameter::Chooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void LibraryItemParameter::installPickSession(PickSession session)
+{
+    pickSession() = std::move(session);
+}
+
+void LibraryItemParameter::startPickSession()
+{
+    if (pickSession())
+        pickSession()(this);
+}
+
+void FileParameter::installChooser(Chooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+void FileParameter::startPickSession()
+{
+    if (fileChooser())
+        applyChoice(fileChooser()(this));
+}
+
 } // namespace krel

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <functional>
+
 namespace krel {
 
 class LibraryItem;
@@ -47,8 +49,12 @@ public:
     void setBlockList(const QVector<GraphAddress>& list) { m_blockList = list; }
 
     // Opens the library item picker; the picked item becomes the value
-    // through the model.
+    // through the model. Nothing while no picker is installed.
     void startPickSession();
+    // Opens a picker for the parameter; the parameter views install it when
+    // the library loads.
+    using PickSession = std::function<void(LibraryItemParameter*)>;
+    static void installPickSession(PickSession session);
     // The open picker writing into this parameter. The parameter closes it
     // when it goes, and a new picker replaces the one open before, so no
     // picker outlives what it writes into.
@@ -106,8 +112,13 @@ public:
     // "Select Folder" or "Select File", or the translated title id.
     QString title() const;
     // Asks for a file or folder; the answer becomes the value through the
-    // model. A cancelled chooser changes nothing.
+    // model. A cancelled chooser changes nothing, and so does asking while
+    // no chooser is installed.
     void startPickSession();
+    // Asks a person for the parameter's file or folder, empty when they
+    // cancel; the parameter views install it when the library loads.
+    using Chooser = std::function<QString(const FileParameter*)>;
+    static void installChooser(Chooser chooser);
     // What the chooser answered; empty for a cancelled one. In file mode the
     // chosen file's folder becomes the next start folder.
     void applyChoice(const QString& path);
