@@ -132,6 +132,14 @@ protected:
     ToolContextBuilder builder;
 };
 
+TEST(PointerEvents, WithoutAControllerTheViewPointIsTheScenePoint)
+{
+    QMouseEvent qt(QEvent::MouseButtonPress, QPointF(3, 4), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    const ViewportMouseEvent e(&qt, nullptr, point_d(12.5, -7));
+    EXPECT_EQ(e.scenePosition(), point_d(12.5, -7));
+    EXPECT_EQ(e.pos(), point_i(3, 4));
+}
+
 TEST_F(NestedScene, EventsMapViewPixelsIntoTheNestedScene)
 {
     EXPECT_EQ(controller.hierarchyTransform(), trans_affine::translation(100, 50));
