@@ -392,13 +392,20 @@ GuiManager::~GuiManager()
     delete d->menuFactory;
 }
 
-// The tracker lives below the GUI; the viewport list is the GUI's.
-ViewportController* MouseTracker::activeViewport()
-{
-    KrelCore* core = KrelCore::instance();
-    GuiManager* gui = core ? core->gui() : nullptr;
-    return gui ? gui->activeViewport() : nullptr;
-}
+namespace {
+
+// Installed when the library loads: the mouse tracker, below the GUI,
+// scales by the active viewport of the application's GUI.
+const bool trackerViewportInstalled = [] {
+    MouseTracker::installActiveViewport([]() -> ViewportController* {
+        KrelCore* core = KrelCore::instance();
+        GuiManager* gui = core ? core->gui() : nullptr;
+        return gui ? gui->activeViewport() : nullptr;
+    });
+    return true;
+}();
+
+} // namespace
 
 void GuiManager::init()
 {

@@ -1,6 +1,7 @@
 #include "studio/parameter_views/parameter_menu_button.h"
 
 #include "kernel/geometry/spline.h"
+#include "studio/commands/command.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/document/scene.h"
@@ -456,6 +457,20 @@ void ParameterMenuButton::previousKeyframe()
 {
     if (d->hasPrevious && core::controller())
         core::controller()->gotoFrame(d->previousKeyFrame);
+}
+
+// The windows open through the GUI's hook, which is there while the GUI
+// manager is.
+void ParameterMenuButton::showDopeSheet()
+{
+    if (const auto& createWindow = Command::guiHooks().createWindow)
+        createWindow("krel.panel.dope-sheet", 0.0, 0.0);
+}
+
+void ParameterMenuButton::showCurveEditor()
+{
+    if (const auto& createWindow = Command::guiHooks().createWindow)
+        createWindow("krel.panel.curve-editor", 0.0, 0.0);
 }
 
 } // namespace krel

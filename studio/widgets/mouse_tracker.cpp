@@ -157,4 +157,24 @@ void MouseTracker::processTabletMove(QEvent* event, Qt::KeyboardModifiers modifi
     event->accept();
 }
 
+namespace {
+
+MouseTracker::ActiveViewport& activeViewportHook()
+{
+    static MouseTracker::ActiveViewport viewport;
+    return viewport;
+}
+
+} // namespace
+
+void MouseTracker::installActiveViewport(ActiveViewport viewport)
+{
+    activeViewportHook() = std::move(viewport);
+}
+
+ViewportController* MouseTracker::activeViewport()
+{
+    return activeViewportHook() ? activeViewportHook()() : nullptr;
+}
+
 } // namespace krel

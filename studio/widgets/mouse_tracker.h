@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointF>
 
+#include <functional>
 #include <memory>
 
 namespace krel {
@@ -32,9 +33,11 @@ public:
     void scaleWithViewport(bool scale);
     bool supportsInfinite() const;
 
-    // The GUI's active viewport, or null. Defined by the GUI floor, which
-    // owns the viewport list.
+    // The GUI's active viewport, or null: asked of what the GUI floor, which
+    // owns the viewport list, installs when the library loads.
     static ViewportController* activeViewport();
+    using ActiveViewport = std::function<ViewportController*()>;
+    static void installActiveViewport(ActiveViewport viewport);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
