@@ -3,6 +3,7 @@
 #include "studio/core/logging.h"
 #include "studio/core/core.h"
 #include "studio/core/localization.h"
+#include "studio/core/installed_hook.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -50,25 +51,15 @@ void HelpManager::setPluginFolders(std::function<QStringList()> folders)
     m_pluginFolders = std::move(folders);
 }
 
-namespace {
-
-HelpManager::PluginFolder& pluginFolder()
-{
-    static HelpManager::PluginFolder folder;
-    return folder;
-}
-
-} // namespace
-
 void HelpManager::installPluginFolder(PluginFolder folder)
 {
-    pluginFolder() = std::move(folder);
+    installedHook<HelpManager, HelpManager::PluginFolder>() = std::move(folder);
 }
 
 void HelpManager::pluginAdded(IPlugin* plugin)
 {
-    if (plugin && pluginFolder())
-        readHelpTable(pluginFolder()(plugin));
+    if (plugin && installedHook<HelpManager, HelpManager::PluginFolder>())
+        readHelpTable(installedHook<HelpManager, HelpManager::PluginFolder>()(plugin));
 }
 
 void HelpManager::readAllTables()

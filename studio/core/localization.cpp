@@ -3,6 +3,7 @@
 #include "studio/core/logging.h"
 #include "studio/core/icon_factory.h"
 #include "studio/core/core.h"
+#include "studio/core/installed_hook.h"
 
 #include <QAction>
 #include <QDebug>
@@ -166,25 +167,15 @@ void Localization::localizeAction(QAction* action, const QByteArray& id) const
     action->setShortcutContext(Qt::WidgetShortcut);
 }
 
-namespace {
-
-Localization::CommandAction& commandAction()
-{
-    static Localization::CommandAction action;
-    return action;
-}
-
-} // namespace
-
 void Localization::installCommandAction(CommandAction action)
 {
-    commandAction() = std::move(action);
+    installedHook<Localization, Localization::CommandAction>() = std::move(action);
 }
 
 void Localization::localizeCommand(Command* command, const QByteArray& id) const
 {
-    if (command && commandAction())
-        localizeAction(commandAction()(command), id);
+    if (command && installedHook<Localization, Localization::CommandAction>())
+        localizeAction(installedHook<Localization, Localization::CommandAction>()(command), id);
 }
 
 } // namespace krel

@@ -6,26 +6,17 @@
 #include "studio/graph/port.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/button_parameter.h"
+#include "studio/core/installed_hook.h"
 
 #include "kernel/raster/raster.h"
 
 namespace krel {
 
-namespace {
-
-RasterMaskGeneratorNode::ActiveViewport& maskGeneratorViewportSlot()
-{
-    static RasterMaskGeneratorNode::ActiveViewport viewport;
-    return viewport;
-}
-
-} // namespace
-
 const QByteArray RasterMaskGeneratorNode::IdType = QByteArrayLiteral("krel.core.node.mask_generator");
 
 void RasterMaskGeneratorNode::installActiveViewport(ActiveViewport viewport)
 {
-    maskGeneratorViewportSlot() = std::move(viewport);
+    installedHook<RasterMaskGeneratorNode, RasterMaskGeneratorNode::ActiveViewport>() = std::move(viewport);
 }
 
 RasterMaskGeneratorNode::RasterMaskGeneratorNode(const QByteArray& type, int attributes)
@@ -61,7 +52,7 @@ bool RasterMaskGeneratorNode::setParameterValue(const unsigned int& id, const QV
     if (id == ReselectParameter || id == RestoreSelectionParameter) {
         NodeCache* sceneCache = nullptr;
         Scene* root = nullptr;
-        const ActiveViewport& viewport = maskGeneratorViewportSlot();
+        const ActiveViewport& viewport = installedHook<RasterMaskGeneratorNode, RasterMaskGeneratorNode::ActiveViewport>();
         if (viewport && viewport(&sceneCache, &root) && sceneCache && root) {
             auto* own = dynamic_cast<SceneNodeCache*>(sceneCache->cacheForNode(this, true));
             if (own) {

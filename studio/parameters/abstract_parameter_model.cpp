@@ -5,29 +5,20 @@
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/parameter_factory.h"
 #include "studio/parameters/unit_manager.h"
+#include "studio/core/installed_hook.h"
 
 #include "kernel/geometry/fresh_uuid.h"
 
 namespace krel {
 
-namespace {
-
-AbstractParameterModel::DocumentUnits& installedUnits()
-{
-    static AbstractParameterModel::DocumentUnits units;
-    return units;
-}
-
-} // namespace
-
 void AbstractParameterModel::installDocumentUnits(DocumentUnits units)
 {
-    installedUnits() = std::move(units);
+    installedHook<AbstractParameterModel, AbstractParameterModel::DocumentUnits>() = std::move(units);
 }
 
 const AbstractParameterModel::DocumentUnits& AbstractParameterModel::documentUnits()
 {
-    return installedUnits();
+    return installedHook<AbstractParameterModel, AbstractParameterModel::DocumentUnits>();
 }
 
 struct AbstractParameterModel::Impl

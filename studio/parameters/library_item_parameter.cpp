@@ -5,6 +5,7 @@
 #include "studio/parameters/abstract_parameter_model.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/graph_address_parameter.h"
+#include "studio/core/installed_hook.h"
 
 #include <QDebug>
 #include <QDir>
@@ -187,42 +188,26 @@ void FileParameter::applyChoice(const QString& path)
         setValue(QVariant(path));
 }
 
-namespace {
-
-LibraryItemParameter::PickSession& pickSession()
-{
-    static LibraryItemParameter::PickSession session;
-    return session;
-}
-
-FileParameter::Chooser& fileChooser()
-{
-    static FileParameter::Chooser chooser;
-    return chooser;
-}
-
-} // namespace
-
 void LibraryItemParameter::installPickSession(PickSession session)
 {
-    pickSession() = std::move(session);
+    installedHook<LibraryItemParameter, LibraryItemParameter::PickSession>() = std::move(session);
 }
 
 void LibraryItemParameter::startPickSession()
 {
-    if (pickSession())
-        pickSession()(this);
+    if (installedHook<LibraryItemParameter, LibraryItemParameter::PickSession>())
+        installedHook<LibraryItemParameter, LibraryItemParameter::PickSession>()(this);
 }
 
 void FileParameter::installChooser(Chooser chooser)
 {
-    fileChooser() = std::move(chooser);
+    installedHook<FileParameter, FileParameter::Chooser>() = std::move(chooser);
 }
 
 void FileParameter::startPickSession()
 {
-    if (fileChooser())
-        applyChoice(fileChooser()(this));
+    if (installedHook<FileParameter, FileParameter::Chooser>())
+        applyChoice(installedHook<FileParameter, FileParameter::Chooser>()(this));
 }
 
 } // namespace krel

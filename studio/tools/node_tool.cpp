@@ -14,6 +14,7 @@
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/tools/node_tool_modifier.h"
+#include "studio/core/installed_hook.h"
 
 namespace krel {
 
@@ -464,25 +465,15 @@ void NodeTool::destroy()
     Tool::destroy();
 }
 
-namespace {
-
-NodeTool::GizmoLayerShower& gizmoLayerShower()
-{
-    static NodeTool::GizmoLayerShower shower;
-    return shower;
-}
-
-} // namespace
-
 void NodeTool::installGizmoLayerShower(GizmoLayerShower shower)
 {
-    gizmoLayerShower() = std::move(shower);
+    installedHook<NodeTool, NodeTool::GizmoLayerShower>() = std::move(shower);
 }
 
 void NodeTool::showGizmoLayer(ViewportController* viewport, bool visible)
 {
-    if (viewport && gizmoLayerShower())
-        gizmoLayerShower()(viewport, visible);
+    if (viewport && installedHook<NodeTool, NodeTool::GizmoLayerShower>())
+        installedHook<NodeTool, NodeTool::GizmoLayerShower>()(viewport, visible);
 }
 
 } // namespace krel

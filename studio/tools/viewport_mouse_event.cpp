@@ -1,4 +1,5 @@
 #include "studio/tools/viewport_mouse_event.h"
+#include "studio/core/installed_hook.h"
 
 #include <QMouseEvent>
 #include <QTabletEvent>
@@ -52,19 +53,9 @@ ViewportMouseEvent::ViewportMouseEvent(QMouseEvent* event) : d(std::make_unique<
     initMouse(event);
 }
 
-namespace {
-
-ViewportMouseEvent::ViewTransform& viewTransform()
-{
-    static ViewportMouseEvent::ViewTransform transform;
-    return transform;
-}
-
-} // namespace
-
 void ViewportMouseEvent::installViewTransform(ViewTransform transform)
 {
-    viewTransform() = std::move(transform);
+    installedHook<ViewportMouseEvent, ViewportMouseEvent::ViewTransform>() = std::move(transform);
 }
 
 ViewportMouseEvent::ViewportMouseEvent(QMouseEvent* event, ViewportController* controller, const point_d& viewPoint)
@@ -72,7 +63,7 @@ ViewportMouseEvent::ViewportMouseEvent(QMouseEvent* event, ViewportController* c
 {
     // View pixels back into the shown scene: undo the view transform, then
     // the hierarchy of the scenes above it.
-    const trans_affine toView = controller && viewTransform() ? viewTransform()(controller) : trans_affine();
+    const trans_affine toView = controller && installedHook<ViewportMouseEvent, ViewportMouseEvent::ViewTransform>() ? installedHook<ViewportMouseEvent, ViewportMouseEvent::ViewTransform>()(controller) : trans_affine();
     setScenePosition(toView.inverted().map(viewPoint));
 }
 

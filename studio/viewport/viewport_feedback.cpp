@@ -1,39 +1,24 @@
 #include "studio/viewport/viewport_feedback.h"
+#include "studio/core/installed_hook.h"
 
 namespace krel {
 
-namespace {
-
-ViewportFeedback::Show& installedFeedbackShow()
-{
-    static ViewportFeedback::Show show;
-    return show;
-}
-
-ViewportFeedback::Clear& installedFeedbackClear()
-{
-    static ViewportFeedback::Clear clear;
-    return clear;
-}
-
-} // namespace
-
 void ViewportFeedback::install(Show show, Clear clear)
 {
-    installedFeedbackShow() = std::move(show);
-    installedFeedbackClear() = std::move(clear);
+    installedHook<ViewportFeedback, ViewportFeedback::Show>() = std::move(show);
+    installedHook<ViewportFeedback, ViewportFeedback::Clear>() = std::move(clear);
 }
 
 void ViewportFeedback::show(const QStringList& titles, const QStringList& texts)
 {
-    if (installedFeedbackShow())
-        installedFeedbackShow()(titles, texts);
+    if (installedHook<ViewportFeedback, ViewportFeedback::Show>())
+        installedHook<ViewportFeedback, ViewportFeedback::Show>()(titles, texts);
 }
 
 void ViewportFeedback::clear()
 {
-    if (installedFeedbackClear())
-        installedFeedbackClear()();
+    if (installedHook<ViewportFeedback, ViewportFeedback::Clear>())
+        installedHook<ViewportFeedback, ViewportFeedback::Clear>()();
 }
 
 } // namespace krel

@@ -1,6 +1,7 @@
 #include "studio/widgets/mouse_tracker.h"
 
 #include "studio/viewport/viewport_controller.h"
+#include "studio/core/installed_hook.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -157,24 +158,14 @@ void MouseTracker::processTabletMove(QEvent* event, Qt::KeyboardModifiers modifi
     event->accept();
 }
 
-namespace {
-
-MouseTracker::ActiveViewport& activeViewportHook()
-{
-    static MouseTracker::ActiveViewport viewport;
-    return viewport;
-}
-
-} // namespace
-
 void MouseTracker::installActiveViewport(ActiveViewport viewport)
 {
-    activeViewportHook() = std::move(viewport);
+    installedHook<MouseTracker, MouseTracker::ActiveViewport>() = std::move(viewport);
 }
 
 ViewportController* MouseTracker::activeViewport()
 {
-    return activeViewportHook() ? activeViewportHook()() : nullptr;
+    return installedHook<MouseTracker, MouseTracker::ActiveViewport>() ? installedHook<MouseTracker, MouseTracker::ActiveViewport>()() : nullptr;
 }
 
 } // namespace krel
