@@ -75,21 +75,27 @@ double statusMegabytes(const char* field)
     return 0.0;
 }
 
+// An ellipse layer drawn in `scene` as the graph builder draws it, with a
+// Linear Clone appended as its render node; the clone, or null.
+Node* ellipseWithLinearClone(GraphicScene* scene)
+{
+    GraphBuilder builder(scene, GraphBuilder::InsertOnly | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);
+    builder.setInitialValues({{5, QVariant::fromValue(point_d(400.0, 400.0))}, {7, 300.0}, {8, 200.0}});
+    builder.addNode(EllipseKind);
+    const QList<Node*> added = builder.addedNodes();
+    for (Node* node : added)
+        node->initAfterUserAdded();
+    builder.finalize();
+    return added.isEmpty() ? nullptr
+                           : GraphBuilder::appendToNode(LinearCloneKind, added.first(), GraphBuilder::SetRenderNode, {});
+}
+
 void BM_LinearCloneShown(benchmark::State& state)
 {
     const int copies = int(state.range(0));
     for (auto _ : state) {
         GraphicScene* scene = openEmptyScene();
-        GraphBuilder builder(scene, GraphBuilder::InsertOnly | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);
-        builder.setInitialValues({{5, QVariant::fromValue(point_d(400.0, 400.0))}, {7, 300.0}, {8, 200.0}});
-        builder.addNode(EllipseKind);
-        const QList<Node*> added = builder.addedNodes();
-        for (Node* node : added)
-            node->initAfterUserAdded();
-        builder.finalize();
-        Node* clone = added.isEmpty() ? nullptr
-                                      : GraphBuilder::appendToNode(LinearCloneKind, added.first(),
-                                                                   GraphBuilder::SetRenderNode, {});
+        Node* clone = ellipseWithLinearClone(scene);
         if (!clone) {
             state.SkipWithError("the ellipse and its clone were not made");
             return;
@@ -179,16 +185,7 @@ void BM_LinearCloneCountEdits(benchmark::State& state)
     const int edits = 10;
     for (auto _ : state) {
         GraphicScene* scene = openEmptyScene();
-        GraphBuilder builder(scene, GraphBuilder::InsertOnly | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);
-        builder.setInitialValues({{5, QVariant::fromValue(point_d(400.0, 400.0))}, {7, 300.0}, {8, 200.0}});
-        builder.addNode(EllipseKind);
-        const QList<Node*> added = builder.addedNodes();
-        for (Node* node : added)
-            node->initAfterUserAdded();
-        builder.finalize();
-        Node* clone = added.isEmpty() ? nullptr
-                                      : GraphBuilder::appendToNode(LinearCloneKind, added.first(),
-                                                                   GraphBuilder::SetRenderNode, {});
+        Node* clone = ellipseWithLinearClone(scene);
         // The program's own controller, shown as the program shows it (a
         // row before may have shown another).
         CacheController* controller = core::controller();
