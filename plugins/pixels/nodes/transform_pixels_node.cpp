@@ -1,6 +1,7 @@
 #include "plugins/pixels/nodes/transform_pixels_node.h"
 
 #include "plugins/pixels/nodes/masked_alpha.h"
+#include "plugins/pixels/nodes/transform_pixels_scaling.h"
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/evaluation/node_cache.h"
@@ -193,13 +194,19 @@ void paintTransformed(Raster& destination, const Raster& source, const trans_aff
         return;
     }
     const trans_affine local = m * trans_affine::translation(-destination.position.x, -destination.position.y);
+    const QTransform transform(local.sx, local.shy, local.shx, local.sy, local.tx, local.ty);
+    const QPoint at(detail::truncToInt(source.position.x), detail::truncToInt(source.position.y));
+    // A scale alone onto a clear straight 8-bit output has a kernel of its
+    // own with Qt's arithmetic (transform_pixels_scaling.h).
+    if (sourceMode && !words && paintScaledStraight(target, image, transform, at))
+        return;
     QPainter painter(&target);
     if (sourceMode)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setTransform(QTransform(local.sx, local.shy, local.shx, local.sy, local.tx, local.ty), false);
-    painter.drawImage(QPoint(detail::truncToInt(source.position.x), detail::truncToInt(source.position.y)), image);
+    painter.setTransform(transform, false);
+    painter.drawImage(at, image);
     painter.end();
     if (words) {
         unpremultiplyWords(destination);
