@@ -331,6 +331,16 @@ struct Columns {
     // source pixels and has a right weight, so that the AVX2 route can
     // load its pairs whole and weigh them without a mask.
     std::vector<unsigned char> plainGroup;
+    // Per group whose four columns read no more than four neighbouring
+    // source pixels from the first one on (scaling up by 4/3 or more):
+    // where each column's pair lies in them, as indices of 32-bit lanes,
+    // so that the rows can be interpolated once per source pixel and the
+    // pairs picked out afterwards. Empty where a group is not so.
+    struct Picks {
+        alignas(32) std::int32_t lanes[16];
+        bool compact = false;
+    };
+    std::vector<Picks> picks;
     // Whether the columns read every source pixel between their first and
     // last (true when scaling up), so that a group's opacity is a count.
     bool contiguous = false;
@@ -562,8 +572,26 @@ __attribute__((target("avx2"))) inline void groupOfFour(const WordRow& top, cons
         vertical && (c.contiguous ? groupOpaque(bottom, c, g, g + 4) : groupOpaque(rawBottom, c, g, g + 4));
     const u64* t = opaqueTop ? top.opaque.data() : top.mixed.data();
     const u64* b = vertical ? (opaqueBottom ? bottom.opaque.data() : bottom.mixed.data()) : t;
-    const __m256i r01 = interpolateTwo(twoPairs(t, c, g), twoPairs(b, c, g), vidy, vdy, vertical, c, g);
-    const __m256i r23 = interpolateTwo(twoPairs(t, c, g + 2), twoPairs(b, c, g + 2), vidy, vdy, vertical, c, g + 2);
+    const Columns::Picks& pick = c.picks[std::size_t(g) / 4];
+    __m256i r01;
+    __m256i r23;
+    if (pick.compact) {
+        // The vertical step is the same word by word wherever the pairs
+        // are gathered, so it runs once on the four source pixels.
+        const std::size_t k = std::size_t(c.x1[std::size_t(g)]);
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + k));
+        if (vertical)
+            v = _mm256_add_epi16(_mm256_mulhi_epu16(v, vidy),
+                                 _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k)), vdy));
+        const __m256i p01 = _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(pick.lanes)));
+        const __m256i p23 =
+            _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(pick.lanes + 8)));
+        r01 = interpolateTwo(p01, p01, vidy, vdy, false, c, g);
+        r23 = interpolateTwo(p23, p23, vidy, vdy, false, c, g + 2);
+    } else {
+        r01 = interpolateTwo(twoPairs(t, c, g), twoPairs(b, c, g), vidy, vdy, vertical, c, g);
+        r23 = interpolateTwo(twoPairs(t, c, g + 2), twoPairs(b, c, g + 2), vidy, vdy, vertical, c, g + 2);
+    }
     *v01 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(r01, 0x08));
     *v23 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(r23, 0x08));
 }
@@ -656,11 +684,23 @@ bool paintBox(QImage& target, const QImage& image, const SpanMatrix& m, const QR
         if (i > 0 && c.x1[std::size_t(i)] - c.x1[std::size_t(i) - 1] > 1)
             c.contiguous = false;
     }
+    c.picks.assign(std::size_t(n + 3) / 4, Columns::Picks());
     for (int g = 0; g + 4 <= n; g += 4) {
         bool plain = true;
-        for (int i = g; i < g + 4; ++i)
+        bool pairs = true;
+        for (int i = g; i < g + 4; ++i) {
             plain = plain && c.x2[std::size_t(i)] == c.x1[std::size_t(i)] + 1 && c.distx[std::size_t(i)] != 0;
+            pairs = pairs && c.x2[std::size_t(i)] == c.x1[std::size_t(i)] + 1;
+        }
         c.plainGroup[std::size_t(g) / 4] = plain;
+        const int k = c.x1[std::size_t(g)];
+        Columns::Picks& pick = c.picks[std::size_t(g) / 4];
+        pick.compact = pairs && c.x1[std::size_t(g) + 3] - k <= 2 && k + 4 <= sw;
+        for (int i = 0; i < 4 && pick.compact; ++i) {
+            const int o = c.x1[std::size_t(g + i)] - k;
+            for (int l = 0; l < 4; ++l)
+                pick.lanes[i * 4 + l] = 2 * o + l;
+        }
     }
     const bool vector = hasAvx2() && !scalarOnly.load(std::memory_order_relaxed);
     WordRow cache[2];
