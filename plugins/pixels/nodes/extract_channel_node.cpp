@@ -54,6 +54,13 @@ void copyChannelRows(const Raster& input, Raster& output, int channel, const Row
         }
         const unsigned char* from = in + offset * sizeof(T);
         const std::size_t step = std::size_t(channels) * sizeof(T);
+        if (sizeof(T) == 1 && step == 4) {
+            // Four-channel bytes, the common case: a fixed stride the
+            // compiler turns into vector shuffles.
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = from[x * 4];
+            continue;
+        }
         for (std::size_t x = 0; x < width; ++x)
             std::memcpy(out + x * sizeof(T), from + x * step, sizeof(T));
     }
