@@ -15,6 +15,7 @@
 #include "studio/parameters/unit_manager.h"
 
 #include "kernel/raster/mask_blend.h"
+#include "kernel/raster/pixel_buffer.h"
 #include "kernel/raster/raster.h"
 
 #include <QPainter>
@@ -214,6 +215,29 @@ void paintTransformed(Raster& destination, const Raster& source, const trans_aff
     }
 }
 
+// A scale alone of a straight 8-bit raster painted by the scaling kernel
+// into an output whose pixels it sets itself (no clearing first, which a
+// 4K output would spend milliseconds on); null where the kernel declines.
+Raster* scaledStraight(const Raster& input, const trans_affine& m, const bounds_i& d, unsigned w, unsigned h)
+{
+    if (input.format() != RGBA8 || input.isPremultiplied() || m.shx != 0.0 || m.shy != 0.0 || !(m.sx > 0.0)
+        || !(m.sy > 0.0) || w == 0 || h == 0 || overPaintingOnly.load(std::memory_order_relaxed))
+        return nullptr;
+    std::unique_ptr<Raster> out(new Raster(newPixelBuffer(std::size_t(w) * h * 4), w, h, RGBA8, false));
+    out->setIsPremultiplied(false);
+    out->position = point_d(d.x1, d.y1);
+    QImage target = out->toQImage();
+    const QImage image = input.toQImage();
+    if (target.isNull() || image.isNull() || target.format() != QImage::Format_ARGB32)
+        return nullptr;
+    const trans_affine local = m * trans_affine::translation(-out->position.x, -out->position.y);
+    const QTransform transform(local.sx, local.shy, local.shx, local.sy, local.tx, local.ty);
+    const QPoint at(detail::truncToInt(input.position.x), detail::truncToInt(input.position.y));
+    if (!paintScaledStraight(target, image, transform, at, TargetPixels::Unset))
+        return nullptr;
+    return out.release();
+}
+
 // The work on a raster of four channels with alpha.
 Raster* transformColour(const Raster& input, const Raster* mask, const trans_affine& m, const point_d& position)
 {
@@ -242,9 +266,11 @@ Raster* transformColour(const Raster& input, const Raster* mask, const trans_aff
         }
         r = floorCeil(ib);
         const bounds_i d = mapTruncated(m, r);
-        destination.reset(new Raster(unsigned(std::clamp<std::int64_t>(std::int64_t(d.x2) - d.x1, 0, Raster::MaxDimension)),
-                                     unsigned(std::clamp<std::int64_t>(std::int64_t(d.y2) - d.y1, 0, Raster::MaxDimension)),
-                                     input.format(), Color(false)));
+        const unsigned w = unsigned(std::clamp<std::int64_t>(std::int64_t(d.x2) - d.x1, 0, Raster::MaxDimension));
+        const unsigned h = unsigned(std::clamp<std::int64_t>(std::int64_t(d.y2) - d.y1, 0, Raster::MaxDimension));
+        if (Raster* scaled = scaledStraight(input, m, d, w, h))
+            return scaled;
+        destination.reset(new Raster(w, h, input.format(), Color(false)));
         // Made transparent by its constructor already.
         destination->setIsPremultiplied(false);
         destination->position = point_d(d.x1, d.y1);

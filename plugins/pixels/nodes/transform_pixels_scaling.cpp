@@ -724,7 +724,7 @@ bool paintBox(QImage& target, const QImage& image, const SpanMatrix& m, const QR
     return true;
 }
 
-bool paintUnchecked(QImage& target, const QImage& image, const QTransform& transform, const QPoint& at)
+bool paintUnchecked(QImage& target, const QImage& image, const QTransform& transform, const QPoint& at, QRect* painted)
 {
     if (target.format() != QImage::Format_ARGB32 || image.format() != QImage::Format_ARGB32 || target.isNull()
         || image.isNull())
@@ -740,7 +740,10 @@ bool paintUnchecked(QImage& target, const QImage& image, const QTransform& trans
     QRect box;
     if (!alignedBox(target, image, transform, at, &box))
         return false;
-    return paintBox(target, image, m, box);
+    if (!paintBox(target, image, m, box))
+        return false;
+    *painted = box;
+    return true;
 }
 
 // Whether this machine's Qt paints a small corpus with the bytes
@@ -788,7 +791,8 @@ bool routesMatchQt()
         QImage ours(tw, th, QImage::Format_ARGB32);
         ours.fill(0u);
         QImage qt = ours.copy();
-        if (!paintUnchecked(ours, source, t, QPoint(0, 0)))
+        QRect box;
+        if (!paintUnchecked(ours, source, t, QPoint(0, 0), &box))
             return false;
         QPainter painter(&qt);
         setUpPainter(painter, t);
@@ -802,14 +806,29 @@ bool routesMatchQt()
 
 } // namespace
 
-bool paintScaledStraight(QImage& target, const QImage& image, const QTransform& transform, const QPoint& at)
+bool paintScaledStraight(QImage& target, const QImage& image, const QTransform& transform, const QPoint& at,
+                         TargetPixels pixels)
 {
     if (qtOnly.load(std::memory_order_relaxed))
         return false;
     static const bool matches = routesMatchQt();
     if (!matches)
         return false;
-    return paintUnchecked(target, image, transform, at);
+    QRect box;
+    if (!paintUnchecked(target, image, transform, at, &box))
+        return false;
+    if (pixels == TargetPixels::Unset) {
+        for (int y = 0; y < target.height(); ++y) {
+            std::uint32_t* row = rowOf(target, y);
+            if (y < box.top() || y > box.bottom()) {
+                std::memset(row, 0, std::size_t(target.width()) * 4);
+                continue;
+            }
+            std::memset(row, 0, std::size_t(box.left()) * 4);
+            std::memset(row + box.left() + box.width(), 0, std::size_t(target.width() - box.left() - box.width()) * 4);
+        }
+    }
+    return true;
 }
 
 void forceQtScalePainting(bool force)

@@ -21,15 +21,21 @@
 
 namespace krel::pixels {
 
+// What a target holds when it is handed over: clear pixels, or pixels
+// not yet set, which are cleared wherever the image does not cover them.
+enum class TargetPixels { Clear, Unset };
+
 // Paints `image` (Format_ARGB32) with its top-left at `at` through the
-// scale-only `transform` onto `target` (Format_ARGB32, every pixel clear)
-// as QPainter does in Source mode with SmoothPixmapTransform and
-// Antialiasing. False, with `target` still clear, for a case it does not
-// compute exactly as Qt does (another transform or format, edges off
-// pixel boundaries, a machine whose Qt routes differ from the ones
-// reproduced here, which it checks once on a small corpus); the caller
-// then paints through QPainter.
-bool paintScaledStraight(QImage& target, const QImage& image, const QTransform& transform, const QPoint& at);
+// scale-only `transform` onto `target` (Format_ARGB32) as QPainter does
+// onto a clear target in Source mode with SmoothPixmapTransform and
+// Antialiasing, every pixel of `target` set. False, with `target` not
+// touched, for a case it does not compute exactly as Qt does (another
+// transform or format, edges off pixel boundaries, a machine whose Qt
+// routes differ from the ones reproduced here, which it checks once on a
+// small corpus); the caller then paints through QPainter, clearing an
+// unset target first.
+bool paintScaledStraight(QImage& target, const QImage& image, const QTransform& transform, const QPoint& at,
+                         TargetPixels pixels = TargetPixels::Clear);
 
 // Holds paintScaledStraight to answering false, so that tests can compare
 // its bytes with QPainter's. Not for use while transforms run on other

@@ -241,7 +241,12 @@ TEST(TransformPixelsScaling, NodeKeepsQtsBytes)
         const std::unique_ptr<Raster> actual(transformPixels(*input, nullptr, n.position, n.pivot, 0.0, n.scale));
         ASSERT_EQ(actual->integerBounds(), expected->integerBounds());
         ASSERT_EQ(actual->format(), expected->format());
+        EXPECT_TRUE(*actual == *expected);
         EXPECT_EQ(actual->isPremultiplied(), expected->isPremultiplied());
+        EXPECT_EQ(actual->colorSpace, expected->colorSpace);
+        EXPECT_EQ(actual->hasAlpha, expected->hasAlpha);
+        EXPECT_EQ(actual->position.x, expected->position.x);
+        EXPECT_EQ(actual->position.y, expected->position.y);
         const std::size_t bytes = std::size_t(actual->width()) * actual->pitch();
         int rows = 0;
         for (unsigned y = 0; y < actual->height(); ++y)
