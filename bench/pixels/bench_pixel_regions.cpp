@@ -83,7 +83,12 @@ void BM_PlainClearedBuffer(benchmark::State& state)
 {
     for (auto _ : state) {
         std::unique_ptr<unsigned char[]> out(new unsigned char[std::size_t(kWidth) * kHeight * 4]);
-        std::memset(out.get(), 0, std::size_t(kWidth) * kHeight * 4);
+        // A clear value the compiler cannot see, so that the allocation and
+        // the clear are not folded into fresh zero pages that nothing
+        // writes.
+        int clear = 0;
+        benchmark::DoNotOptimize(clear);
+        std::memset(out.get(), clear, std::size_t(kWidth) * kHeight * 4);
         benchmark::DoNotOptimize(out.get());
         benchmark::ClobberMemory();
     }
