@@ -844,6 +844,18 @@ TrimPlan planTrim(const Raster& r, int padding)
         std::swap(nx1, nx2);
     if (ny1 > ny2)
         std::swap(ny1, ny2);
+    // A box wider or taller than a raster may be loses as much of its
+    // padding on each side, so that it keeps the content it was grown
+    // around (cut at its far edges, a large padding left nothing of it).
+    const auto fit = [](std::int64_t& a, std::int64_t& b) {
+        const std::int64_t excess = b - a - std::int64_t(Raster::MaxDimension);
+        if (excess > 0) {
+            a += excess / 2;
+            b = a + std::int64_t(Raster::MaxDimension);
+        }
+    };
+    fit(nx1, nx2);
+    fit(ny1, ny2);
     if (nx1 == 0 && ny1 == 0 && nx2 == width && ny2 == height) {
         plan.outcome = TrimPlan::Unchanged;
         return plan;
@@ -853,10 +865,8 @@ TrimPlan planTrim(const Raster& r, int padding)
     plan.y1 = ny1;
     plan.x2 = nx2;
     plan.y2 = ny2;
-    // A padding beyond the size limit is cut at the far edges, so the
-    // raster's size always matches its buffer.
-    plan.w = std::min<std::int64_t>(nx2 - nx1, Raster::MaxDimension);
-    plan.h = std::min<std::int64_t>(ny2 - ny1, Raster::MaxDimension);
+    plan.w = nx2 - nx1;
+    plan.h = ny2 - ny1;
     return plan;
 }
 

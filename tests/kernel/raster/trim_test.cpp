@@ -143,17 +143,36 @@ TEST(Trim, ThreeChannelUnchangedUnknownFormatNull)
     EXPECT_TRUE(unknown.isNull());
 }
 
-TEST(Trim, HugePaddingIsClampedToTheSizeLimit)
+// A padding that would pass the size limit is shortened evenly on both
+// sides: the raster keeps the content it was padded around, centred.
+TEST(Trim, HugePaddingIsClampedToTheSizeLimitAroundTheContent)
 {
     Raster r(2, 2, Gray8, rgba(1, 1, 1, 1));
+    r.position = point_d(10, 20);
     r.trimEmpty(100000);
     EXPECT_EQ(r.width(), 16384u);
     EXPECT_EQ(r.height(), 16384u);
     EXPECT_EQ(r.byteSize, quint64(16384) * 16384);
-    EXPECT_EQ(r.position, point_d(-100000, -100000));
     EXPECT_EQ(r.scanWidth(), 16384u);
-    // The content lies beyond the kept part; nothing was written out of range.
-    EXPECT_EQ(r.pixelData()[quint64(16383) * 16384 + 16383], 0);
+    // 16,382 pixels of padding are left, 8,191 on each side.
+    EXPECT_EQ(r.position, point_d(10 - 8191, 20 - 8191));
+    const unsigned char* p = r.pixelData();
+    for (quint64 y : {8191u, 8192u})
+        for (quint64 x : {8191u, 8192u})
+            EXPECT_EQ(p[y * 16384 + x], 255) << x << ", " << y;
+    EXPECT_EQ(p[quint64(8190) * 16384 + 8191], 0);
+    EXPECT_EQ(p[quint64(8191) * 16384 + 8193], 0);
+    EXPECT_EQ(p[quint64(16383) * 16384 + 16383], 0);
+
+    // A wide content row keeps all of it with what padding still fits.
+    Raster wide(16000, 1, Gray8, rgba(1, 1, 1, 1));
+    wide.trimEmpty(1000);
+    EXPECT_EQ(wide.width(), 16384u);
+    EXPECT_EQ(wide.height(), 2001u);
+    EXPECT_EQ(wide.position, point_d(-192, -1000));
+    EXPECT_EQ(wide.pixelData()[quint64(1000) * 16384 + 192], 255);
+    EXPECT_EQ(wide.pixelData()[quint64(1000) * 16384 + 192 + 15999], 255);
+    EXPECT_EQ(wide.pixelData()[quint64(1000) * 16384 + 191], 0);
 
     Raster neg(10, 10, Gray8, rgba(1, 1, 1, 1));
     neg.trimEmpty(INT32_MIN);
