@@ -94,10 +94,12 @@ void Raster::resizeBounds(const bounds_i& b)
 {
     if (!b.isValid())
         return;
-    // Sizes beyond the limit are cut at the far edges so that the raster's
-    // size always matches its buffer.
-    const std::int64_t W = std::min<std::int64_t>(std::int64_t(b.x2) - b.x1, MaxDimension);
-    const std::int64_t H = std::min<std::int64_t>(std::int64_t(b.y2) - b.y1, MaxDimension);
+    // A block beyond the size limit keeps the limit, about the same centre,
+    // so the old pixels stay where the whole block would have put them.
+    const std::int64_t fullW = std::int64_t(b.x2) - b.x1;
+    const std::int64_t fullH = std::int64_t(b.y2) - b.y1;
+    const std::int64_t W = std::min<std::int64_t>(fullW, MaxDimension);
+    const std::int64_t H = std::min<std::int64_t>(fullH, MaxDimension);
     const quint64 scan = quint64(W) * m_pitch;
     const quint64 bytes = scan * quint64(H);
     unsigned char* fresh = bytes ? newPixelBuffer(bytes) : nullptr;
@@ -121,7 +123,9 @@ void Raster::resizeBounds(const bounds_i& b)
                             m_data + std::size_t(y) * m_scanWidth + std::size_t(sx1) * m_pitch, rowBytes);
         }
     }
-    position = point_d(b.x1, b.y1);
+    const std::int64_t w = m_data ? std::int64_t(m_width) : 0;
+    const std::int64_t h = m_data ? std::int64_t(m_height) : 0;
+    position = point_d(double(b.x1 + (fullW - w) / 2 - (W - w) / 2), double(b.y1 + (fullH - h) / 2 - (H - h) / 2));
     adoptBuffer(fresh, unsigned(W), unsigned(H), scan);
 }
 

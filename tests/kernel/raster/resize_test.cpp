@@ -115,6 +115,12 @@ TEST(ResizeBounds, CentresTheOldPixels)
     big.resizeBounds(bounds_i(0, 0, 40000, 3));
     EXPECT_EQ(big.width(), 16384u) << "clamped to the size limit";
     EXPECT_EQ(big.byteSize, quint64(16384) * 3);
+    // The clamped block keeps the whole block's centre: the old pixels
+    // stay where the whole block puts them (columns 19,999 and 20,000).
+    EXPECT_EQ(big.position, point_d((40000 - 2) / 2 - (16384 - 2) / 2, 0));
+    EXPECT_EQ(big.position.x + (16384 - 2) / 2, 19999);
+    EXPECT_EQ(pixelAt(big, 8191, 0)[0], 1);
+    EXPECT_EQ(pixelAt(big, 8192, 1)[0], 18);
 
     Raster rgb(3, 3, RGB8, rgba(1, 1, 1, 1));
     rgb.resizeBounds(bounds_i(0, 0, 5, 5));
