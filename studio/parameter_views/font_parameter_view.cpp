@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -29,6 +30,17 @@ static QFont fontFromDescription(const QString& description)
     if (description.isEmpty() || !font.fromString(description))
         return QFont();
     return font;
+}
+
+// The family the font is drawn with. A stored family may be a name the
+// database does not list (the default font's alias, a font that is not
+// installed here), which has no styles of its own.
+static QString drawnFamily(const QFontDatabase& database, const QFont& font)
+{
+    const QString family = font.family();
+    if (!database.styles(family).isEmpty())
+        return family;
+    return QFontInfo(font).family();
 }
 
 static QPushButton* makeAccentButton(const QString& text)
@@ -136,10 +148,13 @@ void FontParameterView::valueDidUpdate(const QVariant& value)
 
     const QFont font = fontFromDescription(value.toString());
     d->family->setFont(font);
-    const QStringList styles = d->database.styles(font.family());
+    const QStringList styles = d->database.styles(drawnFamily(d->database, font));
     d->style->clear();
     d->style->addItems(styles);
-    const int at = styles.indexOf(font.styleName());
+    // A description without a style name is drawn in the family's style
+    // nearest its weight and slant: that one is current.
+    const QString name = font.styleName().isEmpty() ? d->database.styleString(QFontInfo(font)) : font.styleName();
+    const int at = styles.indexOf(name);
     d->style->setCurrentIndex(at >= 0 ? at : 0);
     d->italic->setChecked(font.style() != QFont::StyleNormal);
     d->bold->setChecked(font.weight() > QFont::Medium);
@@ -171,7 +186,7 @@ void FontParameterView::fontSet(const QFont& chosen)
 void FontParameterView::styleSet(const QString& style)
 {
     QFont font = storedFont();
-    const QString family = font.family();
+    const QString family = drawnFamily(d->database, font);
     // A style the family does not list has no weight (-1): keep the stored
     // one rather than hand QFont a value outside its range.
     const int weight = d->database.weight(family, style);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPushButton>
 
 namespace krel::test {
@@ -171,6 +172,86 @@ TEST_F(FontViewTest, AnEmptyValueShowsTheDefaultFontQuietly)
     EXPECT_FALSE(view->italicButton()->isChecked());
     EXPECT_FALSE(log.containsPart(QStringLiteral("QFont"))) << log.messages().join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(node->writes, 0);
+}
+
+// A family the database does not list (the program's default font names
+// one the fonts here stand in for) lists the styles of the family it is
+// drawn with; a description without a style name shows the style it is drawn
+// in, not the first of the list.
+TEST_F(FontViewTest, TheStyleBoxListsTheDrawnFamilyAndShowsTheDrawnStyle)
+{
+    openNode();
+    QFontDatabase database;
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const QString serif = QStringLiteral("DejaVu Serif");
+    ASSERT_TRUE(database.families().contains(serif));
+    struct Case {
+        QString family;
+        int weight;
+        bool italic;
+        QString drawn;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Helvetica"), QFont::Normal, false, sans},
+        {QStringLiteral("Helvetica"), QFont::Bold, true, sans},
+        {serif, QFont::Normal, false, serif},
+        {serif, QFont::Bold, true, serif},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family.toStdString());
+        QFont font(c.family, 12);
+        font.setWeight(c.weight);
+        font.setItalic(c.italic);
+        FontParameterView* view = fontView(font);
+        QFont drawn(c.drawn, 12);
+        drawn.setWeight(c.weight);
+        drawn.setItalic(c.italic);
+        const QString style = database.styleString(QFontInfo(drawn));
+        const QStringList styles = database.styles(c.drawn);
+        ASSERT_FALSE(styles.isEmpty());
+        ASSERT_EQ(view->styleBox()->count(), styles.size());
+        for (int i = 0; i < styles.size(); ++i)
+            EXPECT_EQ(view->styleBox()->itemText(i), styles[i]);
+        EXPECT_EQ(view->styleBox()->currentText(), style);
+        EXPECT_EQ(database.font(c.drawn, view->styleBox()->currentText(), 12).style() != QFont::StyleNormal, c.italic);
+        EXPECT_EQ(view->italicButton()->isChecked(), c.italic);
+        EXPECT_EQ(node->writes, 0) << "showing never writes";
+        delete view;
+    }
+}
+
+// A style chosen for a stand-in family, then another family picked from an
+// upright font without a style name: the new family's upright style is
+// current.
+TEST_F(FontViewTest, APickedFamilyShowsItsOwnUprightStyle)
+{
+    openNode();
+    QFontDatabase database;
+    const QString serif = QStringLiteral("DejaVu Serif");
+    FontParameterView* view = fontView(QFont(QStringLiteral("Helvetica"), 12));
+    // A style chosen for the stand-in family stores what the database gives
+    // for the family drawn.
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const int bold = view->styleBox()->findText(QStringLiteral("Bold"));
+    ASSERT_GE(bold, 0);
+    view->styleBox()->setCurrentIndex(bold);
+    EXPECT_EQ(storedFont().weight(), database.weight(sans, QStringLiteral("Bold")));
+    EXPECT_TRUE(spinUntil([&] { return view->boldButton()->isChecked(); }));
+    storeThroughCache(QFont(QStringLiteral("Helvetica"), 12).toString());
+
+    view->familyBox()->setCurrentFont(QFont(serif));
+    EXPECT_EQ(storedFont().family(), serif);
+    ASSERT_TRUE(spinUntil([&] { return view->styleBox()->count() == database.styles(serif).size(); }));
+    const QString shown = view->styleBox()->currentText();
+    EXPECT_EQ(shown, database.styleString(QFontInfo(QFont(serif, 12))));
+    EXPECT_FALSE(database.italic(serif, shown));
+    EXPECT_FALSE(view->italicButton()->isChecked());
+
+    // A style name the family does not list selects the first style.
+    QFont unknown(serif, 12);
+    unknown.setStyleName(QStringLiteral("No Such Style"));
+    storeThroughCache(unknown.toString());
+    EXPECT_EQ(view->styleBox()->currentIndex(), 0);
 }
 
 } // namespace font_parameter_view_test
