@@ -705,11 +705,23 @@ void NodeCache::prepareForEvaluation()
     if (!m_node)
         return;
     if (washing & (DirtyTracks | DirtyTrackKeys)) {
+        // At a new frame every track gives its value there. At the same
+        // frame only a track whose keys changed after the parameter's last
+        // edit does: a value typed at a key's frame stays what is drawn and
+        // shown until the key takes it, also when it shares a pass with a
+        // key change or another track's keys change after it.
+        const bool newFrame = (washing & DirtyTracks) != 0;
         const QHash<unsigned int, Track*> tracks = m_node->parameterTracks();
         for (auto it = tracks.constBegin(); it != tracks.constEnd(); ++it) {
+            const unsigned int id = it.value()->parameterId();
             const QVariant v = it.value()->valueAtFrame(m_frame);
             std::lock_guard<std::mutex> lock(m_tableMutex);
-            m_parameters.insert(it.value()->parameterId(), CachedParameter{v, 0});
+            if (!newFrame) {
+                auto entry = m_parameters.constFind(id);
+                if (entry != m_parameters.constEnd() && !(entry->state & qint32(DirtyTrackKeys)))
+                    continue;
+            }
+            m_parameters.insert(id, CachedParameter{v, 0});
         }
     }
     if (washing & DirtyParameters) {
@@ -865,7 +877,10 @@ void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
             auto it = m_parameters.find(p->id());
             if (it == m_parameters.end())
                 it = m_parameters.insert(p->id(), CachedParameter{});
-            it->state |= qint32(d);
+            // The value is newer than any change of the parameter's keys
+            // still waiting for a pass: that pass keeps it (see
+            // prepareForEvaluation).
+            it->state = (it->state & ~qint32(DirtyTrackKeys)) | qint32(d);
         }
         markDirty(int(d | DirtyEvaluate));
         break;
