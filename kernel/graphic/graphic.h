@@ -476,4 +476,23 @@ constexpr int GraphicRecordMaxDepth = 256;
 QDataStream& operator<<(QDataStream& s, const Graphic& g);
 QDataStream& operator>>(QDataStream& s, Graphic& g);
 
+// While one is alive on a thread, each graphic read there whose points
+// are bit for bit those of a graphic read before in the same scope takes
+// that graphic's point list, and every span list and path entry list equal
+// to the one in the same place there, as a copy of that graphic shares
+// them. A cache record holds a graphic once for every stage that passed it
+// on; read without this, each held blocks of its own. The lists seen are
+// kept until the scope ends. Scopes nest: the outermost one keeps them.
+class GraphicReadSharing
+{
+public:
+    GraphicReadSharing();
+    ~GraphicReadSharing();
+    GraphicReadSharing(const GraphicReadSharing&) = delete;
+    GraphicReadSharing& operator=(const GraphicReadSharing&) = delete;
+
+private:
+    bool m_outermost = false;
+};
+
 } // namespace krel

@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace krel {
 
@@ -328,11 +332,138 @@ void restoreHoleMarks(Graphic& g)
     }
 }
 
+// ---- lists shared between equal graphics of one read ----
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
+}
+
+bool sameBits(const point_d& a, const point_d& b)
+{
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y);
+}
+
+bool sameBits(const vector_d& a, const vector_d& b)
+{
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y);
+}
+
+bool sameBits(const bounds_d& a, const bounds_d& b)
+{
+    return sameBits(a.x1, b.x1) && sameBits(a.y1, b.y1) && sameBits(a.x2, b.x2) && sameBits(a.y2, b.y2);
+}
+
+bool sameBits(const Span& a, const Span& b)
+{
+    return sameBits(a.startPosition, b.startPosition) && sameBits(a.controlOut, b.controlOut)
+        && sameBits(a.controlIn, b.controlIn) && sameBits(a.endPosition, b.endPosition)
+        && a.startPoint == b.startPoint && a.endPoint == b.endPoint && sameBits(a.bounds, b.bounds)
+        && sameBits(a.length, b.length) && a.index == b.index && a.globalIndex == b.globalIndex && a.type == b.type;
+}
+
+bool sameBits(const PathSegment& a, const PathSegment& b)
+{
+    return a == b;
+}
+
+// Equal as stored: values that compare equal but differ in their bits (a
+// negative zero) keep lists of their own, so what is written again is what
+// was read.
+template <class T>
+bool sameItems(const SharedList<T>& a, const SharedList<T>& b)
+{
+    if (a.sharesWith(b))
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameBits(a[i], b[i]))
+            return false;
+    return true;
+}
+
+template <class T>
+void adopt(SharedList<T>& list, const SharedList<T>& seen)
+{
+    if (!list.sharesWith(seen) && sameItems(std::as_const(list), seen))
+        list = seen;
+}
+
+// The lists of one graphic read, by place.
+struct ReadLists {
+    SharedList<point_d> points;
+    std::vector<Segment::SpanList> spans;
+    std::vector<SharedList<PathSegment>> paths;
+    std::vector<SharedList<PathSegment>> compoundPaths;
+    SharedList<PathSegment> exterior;
+};
+
+static_assert(sizeof(point_d) == 2 * sizeof(double), "points are hashed as their bytes");
+
+std::size_t hashPoints(const SharedList<point_d>& points)
+{
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(point_d)));
+}
+
+// The graphics read in the open scope, by the hash of their points. A
+// scene's cache record gives each graphic once for the layers' caches and
+// once more, far from them, for the shapes' caches.
+struct SeenGraphics {
+    std::unordered_multimap<std::size_t, ReadLists> byPoints;
+};
+
+thread_local SeenGraphics* seenGraphics = nullptr;
+
+void adoptPaths(std::vector<Path>& paths, const std::vector<SharedList<PathSegment>>& seen)
+{
+    for (std::size_t i = 0; i < paths.size() && i < seen.size(); ++i)
+        adopt(paths[i].segments, seen[i]);
+}
+
+void shareWithSeen(Graphic& g)
+{
+    SeenGraphics* seenSoFar = seenGraphics;
+    if (!seenSoFar || g.points.empty())
+        return;
+    const Graphic& read = g;
+    const std::size_t key = hashPoints(read.points);
+    const auto range = seenSoFar->byPoints.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        const ReadLists& seen = it->second;
+        if (!sameItems(read.points, seen.points))
+            continue;
+        g.points = seen.points;
+        for (std::size_t i = 0; i < g.segments.size() && i < seen.spans.size(); ++i)
+            adopt(g.segments[i].spans, seen.spans[i]);
+        adoptPaths(g.paths, seen.paths);
+        adoptPaths(g.compoundPaths, seen.compoundPaths);
+        adopt(g.exterior.segments, seen.exterior);
+        return;
+    }
+    ReadLists lists;
+    lists.points = read.points;
+    lists.spans.reserve(read.segments.size());
+    for (const Segment& seg : read.segments)
+        lists.spans.push_back(seg.spans);
+    lists.paths.reserve(read.paths.size());
+    for (const Path& p : read.paths)
+        lists.paths.push_back(p.segments);
+    lists.compoundPaths.reserve(read.compoundPaths.size());
+    for (const Path& p : read.compoundPaths)
+        lists.compoundPaths.push_back(p.segments);
+    lists.exterior = read.exterior.segments;
+    seenSoFar->byPoints.emplace(key, std::move(lists));
+}
+
 bool readGraphic(QDataStream& s, Graphic& g, int depth)
 {
     const bool whole = readBody(s, g, depth);
     repairIndices(g);
     restoreHoleMarks(g);
+    if (whole)
+        shareWithSeen(g);
     return whole;
 }
 
@@ -381,6 +512,22 @@ QDataStream& operator>>(QDataStream& s, Graphic& g)
 {
     readGraphic(s, g, 0);
     return s;
+}
+
+GraphicReadSharing::GraphicReadSharing()
+{
+    if (!seenGraphics) {
+        seenGraphics = new SeenGraphics;
+        m_outermost = true;
+    }
+}
+
+GraphicReadSharing::~GraphicReadSharing()
+{
+    if (m_outermost) {
+        delete seenGraphics;
+        seenGraphics = nullptr;
+    }
 }
 
 } // namespace krel

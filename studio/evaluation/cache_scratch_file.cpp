@@ -9,6 +9,8 @@
 #include "studio/graph/node_scratch_file.h"
 #include "studio/parameters/event_code.h"
 
+#include "kernel/graphic/graphic.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QThreadPool>
@@ -212,6 +214,9 @@ bool CacheScratchFile::saveToDisk()
 void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& version)
 {
     finishBackgroundSave();
+    // Each stage of a scene passes its graphic on, and the record holds it
+    // once per stage: read back, the copies share their lists again.
+    GraphicReadSharing sharing;
     QUuid id;
     if (!readContentHeader(stream, CacheFile, &id))
         return;
@@ -313,6 +318,7 @@ void CacheScratchFile::cacheFromBytes()
     NodeCache* cache = node ? node->createCache(nullptr) : nullptr;
     if (!cache)
         return;
+    GraphicReadSharing sharing;
     QDataStream in(m_bytes);
     NodeCache::ReadInfo info;
     info.version = m_bytesVersion;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <memory>
 
 namespace graphic_record_test {
 
@@ -402,6 +404,134 @@ TEST(GraphicRecord, ReadingAppendsToWhatTheGraphicHolds)
     EXPECT_EQ(g.points.size(), 5u);
     EXPECT_EQ(g.segments.size(), 2u);
     EXPECT_EQ(g.id, line.id);
+}
+
+// Whether every list of `b` is the very block of the list in the same place
+// of `a`, children included.
+bool sharesEveryList(const Graphic& a, const Graphic& b)
+{
+    if (!a.points.sharesWith(b.points) || a.segments.size() != b.segments.size() || a.paths.size() != b.paths.size()
+        || a.compoundPaths.size() != b.compoundPaths.size() || a.children.size() != b.children.size())
+        return false;
+    for (std::size_t i = 0; i < a.segments.size(); ++i)
+        if (!a.segments[i].spans.sharesWith(b.segments[i].spans) && !a.segments[i].spans.empty())
+            return false;
+    for (std::size_t i = 0; i < a.paths.size(); ++i)
+        if (!a.paths[i].segments.sharesWith(b.paths[i].segments) && !a.paths[i].segments.empty())
+            return false;
+    for (std::size_t i = 0; i < a.compoundPaths.size(); ++i)
+        if (!a.compoundPaths[i].segments.sharesWith(b.compoundPaths[i].segments)
+            && !a.compoundPaths[i].segments.empty())
+            return false;
+    auto child = b.children.begin();
+    for (const Graphic& c : a.children)
+        if (!c.points.empty() && !sharesEveryList(c, *child++))
+            return false;
+    return true;
+}
+
+bool sharesAnyList(const Graphic& a, const Graphic& b)
+{
+    if (a.points.sharesWith(b.points))
+        return true;
+    for (const Segment& sa : a.segments)
+        for (const Segment& sb : b.segments)
+            if (sa.spans.sharesWith(sb.spans))
+                return true;
+    return false;
+}
+
+// Three records read from one stream: the first again after another one.
+struct ReadThree {
+    Graphic first, other, again;
+    QByteArray firstBytes, otherBytes;
+};
+
+ReadThree readThree(const Graphic& first, const Graphic& other, bool inScope)
+{
+    ReadThree r;
+    r.firstBytes = toBytes(first);
+    r.otherBytes = toBytes(other);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << first << other << first;
+    }
+    std::unique_ptr<GraphicReadSharing> sharing(inScope ? new GraphicReadSharing : nullptr);
+    QDataStream in(bytes);
+    in >> r.first >> r.other >> r.again;
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    return r;
+}
+
+TEST(GraphicRecord, EqualGraphicsReadInOneScopeShareTheirLists)
+{
+    const ReadThree r = readThree(richGraphic(), test::polyline(5, true), true);
+    EXPECT_FALSE(r.first.paths.empty());
+    EXPECT_TRUE(sharesEveryList(r.first, r.again));
+    EXPECT_FALSE(sharesAnyList(r.first, r.other));
+    // What is written again is what was read.
+    EXPECT_EQ(toBytes(r.first), r.firstBytes);
+    EXPECT_EQ(toBytes(r.again), r.firstBytes);
+    EXPECT_EQ(toBytes(r.other), r.otherBytes);
+}
+
+TEST(GraphicRecord, GraphicsReadOutsideAScopeKeepListsOfTheirOwn)
+{
+    const ReadThree r = readThree(richGraphic(), test::polyline(5, true), false);
+    EXPECT_FALSE(sharesAnyList(r.first, r.again));
+    EXPECT_EQ(toBytes(r.again), r.firstBytes);
+}
+
+TEST(GraphicRecord, ASharedListReadIsCopiedWhenOneGraphicWritesIt)
+{
+    ReadThree r = readThree(test::polyline(4, true), test::polyline(2), true);
+    ASSERT_TRUE(sharesEveryList(r.first, r.again));
+    r.again.points[1] = point_d(100.0, -3.0);
+    r.again.segments[0].spans[0].length = 42.0;
+    EXPECT_EQ(toBytes(r.first), r.firstBytes);
+    EXPECT_NE(toBytes(r.again), r.firstBytes);
+}
+
+// Graphics equal but for the bits of one value (a negative zero, or a
+// different measure cached in a span) do not share what differs.
+TEST(GraphicRecord, ListsThatDifferOnlyInTheirBitsAreNotShared)
+{
+    Graphic zero = test::polyline(3);
+    zero.points[0] = point_d(0.0, 1.0);
+    zero.rebuildBounds(true);
+    Graphic negative = zero;
+    negative.points[0] = point_d(-0.0, 1.0);
+    ReadThree r = readThree(zero, negative, true);
+    EXPECT_FALSE(r.other.points.sharesWith(r.first.points));
+    EXPECT_TRUE(std::signbit(r.other.points[0].x));
+    EXPECT_EQ(toBytes(r.other), r.otherBytes);
+
+    Graphic measured = zero;
+    measured.segments[0].spans[0].length += 1.0;
+    r = readThree(zero, measured, true);
+    EXPECT_TRUE(r.other.points.sharesWith(r.first.points));
+    EXPECT_FALSE(r.other.segments[0].spans.sharesWith(r.first.segments[0].spans));
+    EXPECT_EQ(toBytes(r.other), r.otherBytes);
+    EXPECT_EQ(toBytes(r.again), r.firstBytes);
+}
+
+TEST(GraphicRecord, AnInnerScopeKeepsWhatTheOuterOneSaw)
+{
+    const Graphic square = test::polyline(4, true);
+    const QByteArray bytes = toBytes(square);
+    GraphicReadSharing outer;
+    Graphic first;
+    ASSERT_EQ(fromBytes(bytes, first), QDataStream::Ok);
+    {
+        GraphicReadSharing inner;
+        Graphic second;
+        ASSERT_EQ(fromBytes(bytes, second), QDataStream::Ok);
+        EXPECT_TRUE(sharesEveryList(first, second));
+    }
+    Graphic third;
+    ASSERT_EQ(fromBytes(bytes, third), QDataStream::Ok);
+    EXPECT_TRUE(sharesEveryList(first, third));
 }
 
 // A child's first span (a curve) or point damaged in the written record;
