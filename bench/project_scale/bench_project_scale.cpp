@@ -10,7 +10,8 @@
 // The rows after them time the edits whose cost grew with the document:
 // one more layer added in front of the N there are (`AddLayer`), the undo
 // and the redo of deleting every second layer with its shape in one step
-// (`DeleteUndo`, `DeleteRedo`: N nodes of a scene of 2N), and one output
+// (`DeleteUndo`, `DeleteRedo`: N nodes of a scene of 2N, with what the
+// step holds as `undo_mb`), and one output
 // linked to N inputs one link at a time and the output's links broken
 // again (`FanOutLink`, `FanOutUnlink`).
 //
@@ -30,6 +31,7 @@
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils.h"
 #include "studio/commands/undo_manager.h"
+#include "studio/graph/undo.h"
 #include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/core/scratch_manager.h"
@@ -541,6 +543,9 @@ void deleteRow(benchmark::State& state, int layers, bool timeUndo)
         doomed.append(rootLayers.at(i));
     GraphUtils::deleteNodes(doomed);
     const int left = layers - int(doomed.size());
+    // What the step keeps to give the layers back.
+    const Undo* step = undo->index() > 0 ? undo->undoAtIndex(undo->index() - 1) : nullptr;
+    const double stepMegabytes = step ? double(step->memoryUsage()) / (1024.0 * 1024.0) : 0.0;
     resetRowPeak();
     double total = 0.0;
     bool whole = true;
@@ -558,6 +563,7 @@ void deleteRow(benchmark::State& state, int layers, bool timeUndo)
         state.SkipWithError("undo and redo did not give the scene back");
         return;
     }
+    state.counters["undo_mb"] = stepMegabytes;
     report(state, timeUndo ? "delete_undo" : "delete_redo", layers, total / double(state.iterations()));
 }
 
