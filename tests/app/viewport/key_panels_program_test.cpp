@@ -6,6 +6,7 @@
 // parameter's track and editing its keys the same way.
 
 #include "studio/widgets/screenshot_compare.h"
+#include "key_scene_support.h"
 #include "studio/widgets/widget_fixture.h"
 #include "support/event_loop.h"
 
@@ -65,11 +66,7 @@ protected:
         }
         // A frame a test asked for is shown before the next test starts, so
         // that no request is left pending in the shared controller.
-        spinUntil([&] {
-            CacheController* controller = core::controller();
-            return !controller
-                   || (!controller->isEvaluating() && controller->currentFrame() == controller->requestedFrame());
-        });
+        waitForRequestedFrame();
         core::selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
@@ -79,13 +76,8 @@ protected:
     // frames 0 and 20 and whose opacity at 10 and 30; the layer selected.
     void openKeyedLayer()
     {
-        registerValueTypes();
-        auto* project = new Project(false);
-        core().openProject(project);
-        scene = new GraphicScene();
-        scene->initGraph(400, 300, RGBA8);
-        scene->setName(QStringLiteral("Scene"));
-        scene->setParameterValue(Scene::LastFrameParameter, QVariant(40));
+        Project* project = nullptr;
+        scene = openFortyFrameScene(project);
         auto* content = new StaticVirudiNode(new Graphic());
         content->init();
         scene->insertNode(content);
@@ -93,9 +85,7 @@ protected:
         layer->setName(QStringLiteral("Layer"));
         content->setLayer(layer);
         layer->setRenderNode(content, 0);
-        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
-        project->library()->addItem(item, project->library()->rootFolder());
-        item->edit();
+        editInLibrary(project, scene);
         Track* rotation = layer->createParameterTrack(Layer::RotationParameter);
         rotation->insertKeyAtFrame(QVariant(0.0), 0.0, SplinePoint::Linear);
         rotation->insertKeyAtFrame(QVariant(90.0), 20.0, SplinePoint::Linear);

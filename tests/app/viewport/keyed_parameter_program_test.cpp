@@ -2,6 +2,7 @@
 // at the key's frame, on a star drawn in a layer of a vector scene in the
 // running program: the typed value stays, is drawn, and waits for the key.
 
+#include "key_scene_support.h"
 #include "studio/widgets/widget_fixture.h"
 
 #include "studio/document/selection_manager.h"
@@ -35,11 +36,7 @@ class KeyedParameterInTheProgram : public WidgetTest
 protected:
     void TearDown() override
     {
-        spinUntil([&] {
-            CacheController* controller = core::controller();
-            return !controller
-                   || (!controller->isEvaluating() && controller->currentFrame() == controller->requestedFrame());
-        });
+        waitForRequestedFrame();
         core::selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
@@ -48,13 +45,8 @@ protected:
     // A scene of frames 0 to 40 with one layer drawn by a star, selected.
     void openStar()
     {
-        registerValueTypes();
-        auto* project = new Project(false);
-        core().openProject(project);
-        scene = new GraphicScene();
-        scene->initGraph(400, 300, RGBA8);
-        scene->setName(QStringLiteral("Scene"));
-        scene->setParameterValue(Scene::LastFrameParameter, QVariant(40));
+        Project* project = nullptr;
+        scene = openFortyFrameScene(project);
         PluginFactory* registry = PluginFactory::installed();
         ASSERT_NE(registry, nullptr);
         star = registry->createNode(QByteArrayLiteral("krel.plugin.node.star"), true);
@@ -67,9 +59,7 @@ protected:
         auto* drawn = dynamic_cast<SceneNode*>(star);
         ASSERT_NE(drawn, nullptr);
         layer->setRenderNode(drawn, 0);
-        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
-        project->library()->addItem(item, project->library()->rootFolder());
-        item->edit();
+        editInLibrary(project, scene);
         ASSERT_TRUE(spinUntil([&] {
             CacheController* controller = core::controller();
             return controller && controller->lastFrame() == 40.0 && !controller->isEvaluating();
