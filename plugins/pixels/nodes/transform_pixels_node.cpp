@@ -197,10 +197,6 @@ void paintTransformed(Raster& destination, const Raster& source, const trans_aff
     const trans_affine local = m * trans_affine::translation(-destination.position.x, -destination.position.y);
     const QTransform transform(local.sx, local.shy, local.shx, local.sy, local.tx, local.ty);
     const QPoint at(detail::truncToInt(source.position.x), detail::truncToInt(source.position.y));
-    // A scale alone onto a clear straight 8-bit output has a kernel of its
-    // own with Qt's arithmetic (transform_pixels_scaling.h).
-    if (sourceMode && !words && paintScaledStraight(target, image, transform, at))
-        return;
     QPainter painter(&target);
     if (sourceMode)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
