@@ -714,13 +714,14 @@ void NodeCache::prepareForEvaluation()
         const QHash<unsigned int, Track*> tracks = m_node->parameterTracks();
         for (auto it = tracks.constBegin(); it != tracks.constEnd(); ++it) {
             const unsigned int id = it.value()->parameterId();
-            const QVariant v = it.value()->valueAtFrame(m_frame);
-            std::lock_guard<std::mutex> lock(m_tableMutex);
             if (!newFrame) {
+                std::lock_guard<std::mutex> lock(m_tableMutex);
                 auto entry = m_parameters.constFind(id);
                 if (entry != m_parameters.constEnd() && !(entry->state & qint32(DirtyTrackKeys)))
                     continue;
             }
+            const QVariant v = it.value()->valueAtFrame(m_frame);
+            std::lock_guard<std::mutex> lock(m_tableMutex);
             m_parameters.insert(id, CachedParameter{v, 0});
         }
     }
