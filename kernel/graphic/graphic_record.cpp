@@ -4,6 +4,7 @@
 
 #include "kernel/graphic/graphic.h"
 
+#include "kernel/geometry/same_bits.h"
 #include "kernel/geometry/stream_utils.h"
 
 #include <QIODevice>
@@ -334,25 +335,8 @@ void restoreHoleMarks(Graphic& g)
 
 // ---- lists shared between equal graphics of one read ----
 
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof(double)) == 0;
-}
-
-bool sameBits(const point_d& a, const point_d& b)
-{
-    return sameBits(a.x, b.x) && sameBits(a.y, b.y);
-}
-
-bool sameBits(const vector_d& a, const vector_d& b)
-{
-    return sameBits(a.x, b.x) && sameBits(a.y, b.y);
-}
-
-bool sameBits(const bounds_d& a, const bounds_d& b)
-{
-    return sameBits(a.x1, b.x1) && sameBits(a.y1, b.y1) && sameBits(a.x2, b.x2) && sameBits(a.y2, b.y2);
-}
+// The bit-for-bit comparisons of values, beside those of this file's items.
+using krel::sameBits;
 
 bool sameBits(const Span& a, const Span& b)
 {

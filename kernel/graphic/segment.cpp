@@ -1,10 +1,10 @@
 #include "kernel/graphic/segment.h"
 
+#include "kernel/geometry/same_bits.h"
 #include "kernel/geometry/stream_utils.h"
 #include "kernel/graphic/graphic.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace krel {
@@ -364,22 +364,13 @@ bool Segment::hitTestPoint(const point_d& p, double tolerance, Span* out) const
 
 namespace {
 
-bool sameBits(const void* a, const void* b, std::size_t n)
-{
-    return std::memcmp(a, b, n) == 0;
-}
-
 // Whether measuring changed nothing a span stores (bit for bit, so that a
 // NaN reset or a signed zero counts as a change).
 bool sameMeasuredSpan(const Span& a, const Span& b)
 {
-    return sameBits(&a.startPosition, &b.startPosition, sizeof(point_d))
-        && sameBits(&a.endPosition, &b.endPosition, sizeof(point_d))
-        && sameBits(&a.controlOut, &b.controlOut, sizeof(vector_d))
-        && sameBits(&a.controlIn, &b.controlIn, sizeof(vector_d))
-        && sameBits(&a.bounds.x1, &b.bounds.x1, sizeof(double)) && sameBits(&a.bounds.y1, &b.bounds.y1, sizeof(double))
-        && sameBits(&a.bounds.x2, &b.bounds.x2, sizeof(double)) && sameBits(&a.bounds.y2, &b.bounds.y2, sizeof(double))
-        && sameBits(&a.length, &b.length, sizeof(double)) && a.globalIndex == b.globalIndex;
+    return sameBits(a.startPosition, b.startPosition) && sameBits(a.endPosition, b.endPosition)
+        && sameBits(a.controlOut, b.controlOut) && sameBits(a.controlIn, b.controlIn) && sameBits(a.bounds, b.bounds)
+        && sameBits(a.length, b.length) && a.globalIndex == b.globalIndex;
 }
 
 } // namespace
@@ -405,8 +396,8 @@ void Segment::recalculate()
             if (!points)
                 return true;
             return (s.startPoint >= points->size()
-                    || sameBits(&(*points)[s.startPoint], &s.startPosition, sizeof(point_d)))
-                && (s.endPoint >= points->size() || sameBits(&(*points)[s.endPoint], &s.endPosition, sizeof(point_d)));
+                    || sameBits((*points)[s.startPoint], s.startPosition))
+                && (s.endPoint >= points->size() || sameBits((*points)[s.endPoint], s.endPosition));
         };
         for (; from < shared.size(); ++from) {
             if (settled && unmoved(shared[from])) {

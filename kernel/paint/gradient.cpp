@@ -2,11 +2,11 @@
 
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/packed_writes.h"
+#include "kernel/geometry/same_bits.h"
 #include "kernel/geometry/stream_utils.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace krel {
 
@@ -25,19 +25,14 @@ const SharedList<Gradient::StopData>& defaultStops()
 
 // Exactly the same numbers: a list read back equal to the default list
 // shares it, and one that differs in any bit keeps its own.
-bool sameStopBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof(double)) == 0;
-}
-
 bool sameStop(const Gradient::StopData& a, const Gradient::StopData& b)
 {
     const Color& x = a.color;
     const Color& y = b.color;
-    return sameStopBits(a.position, b.position) && sameStopBits(a.midpoint, b.midpoint)
-        && sameStopBits(x.alpha(), y.alpha()) && x.format == y.format && x.inherit == y.inherit
+    return sameBits(a.position, b.position) && sameBits(a.midpoint, b.midpoint)
+        && sameBits(x.alpha(), y.alpha()) && x.format == y.format && x.inherit == y.inherit
         && std::equal(x.channels.begin(), x.channels.end(), y.channels.begin(),
-                      [](double p, double q) { return sameStopBits(p, q); });
+                      [](double p, double q) { return sameBits(p, q); });
 }
 
 bool areDefaultStops(const std::vector<Gradient::StopData>& stops)
