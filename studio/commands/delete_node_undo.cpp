@@ -1,6 +1,8 @@
 #include "studio/commands/delete_node_undo.h"
 
 #include "studio/commands/node_undo_streams.h"
+
+#include "kernel/geometry/compressed_bytes.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
@@ -84,7 +86,10 @@ struct DeleteNodeUndo::Impl {
     QVector<GraphAddress> nodes;
     QVector<RenderNodeEntry> renderNodes;
     GraphAddress graph;
-    QByteArray data;
+    // The serialized node list, kept compressed: a step of many nodes
+    // would otherwise hold several kilobytes per node for as long as it
+    // is on the stack.
+    CompressedBytes data;
     QVector<QUuid> ids;
     // The graph as it was before the deletion: the scene's own rule may
     // hand a deleted render node's role to a neighbour, and re-inserted
@@ -134,7 +139,7 @@ void DeleteNodeUndo::record(const QList<Node*>& nodes)
         d->graph = first->graph()->address();
     else if (!d->nodes.isEmpty())
         d->graph = ownerAddress(d->nodes.first());
-    d->data = serializedNodeBytes(nodes);
+    d->data = compressedNodeBytes(nodes);
     for (Node* node : nodes)
         if (node && !(node->attributes() & Node::ProtectedNode))
             d->writtenAtRecord.append(node);
@@ -143,7 +148,7 @@ void DeleteNodeUndo::record(const QList<Node*>& nodes)
 QVector<GraphAddress> DeleteNodeUndo::nodes() const { return d->nodes; }
 QVector<DeleteNodeUndo::RenderNodeEntry> DeleteNodeUndo::renderNodes() const { return d->renderNodes; }
 GraphAddress DeleteNodeUndo::graph() const { return d->graph; }
-QByteArray DeleteNodeUndo::data() const { return d->data; }
+QByteArray DeleteNodeUndo::data() const { return d->data.expanded(); }
 
 void DeleteNodeUndo::redo()
 {
@@ -160,8 +165,10 @@ void DeleteNodeUndo::redo()
     // nodes as they still are.
     const bool written = !d->writtenAtRecord.isEmpty() && d->writtenAtRecord == resolved;
     d->writtenAtRecord.clear();
-    if (!written)
-        d->data = serializedNodeBytes(resolved);
+    if (!written) {
+        d->data.clear();
+        d->data = compressedNodeBytes(resolved);
+    }
     {
         Node* target = d->graph.toNode();
         auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
@@ -211,9 +218,14 @@ void DeleteNodeUndo::undo()
         return;
     }
     d->writtenAtRecord.clear();
-    QVector<SerializedNode> entries = readSerializedNodes(d->data);
+    QVector<SerializedNode> entries;
+    {
+        CompressedBytesReader device(d->data);
+        QDataStream in(&device);
+        entries = readSerializedNodes(in);
+    }
     std::reverse(entries.begin(), entries.end());
-    d->data = QByteArray();
+    d->data.clear();
     auto* graph = (target->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(target) : nullptr;
     if (!graph) {
         qCWarning(lcCommands) << "[Parent is not a graph. " << target->nodeType();
@@ -236,7 +248,7 @@ void DeleteNodeUndo::undo()
 
 int DeleteNodeUndo::memoryUsage() const
 {
-    qint64 bytes = d->data.size() + 56 + 4 * qint64(d->ids.size()) + d->graph.memoryUsage();
+    qint64 bytes = d->data.compressedSize() + 56 + 4 * qint64(d->ids.size()) + d->graph.memoryUsage();
     for (const GraphAddress& a : qAsConst(d->nodes))
         bytes += a.memoryUsage();
     for (const RenderNodeEntry& e : qAsConst(d->renderNodes))
@@ -270,7 +282,7 @@ void DeleteNodeUndo::readFromStream(QDataStream& stream)
     d->placement = placement;
     d->nodes = nodes;
     d->graph = nodes.isEmpty() ? GraphAddress() : ownerAddress(nodes.first());
-    d->data = data;
+    d->data = CompressedBytes::of(data);
     d->ids = ids;
     d->renderNodes = renderNodes;
 }
@@ -279,7 +291,7 @@ void DeleteNodeUndo::writeToStream(QDataStream& stream)
 {
     Undo::writeToStream(stream);
     writeCountedList<qint32>(stream, d->nodes);
-    stream << d->data;
+    d->data.writeTo(stream);
     writeCountedList<qint32>(stream, d->ids);
     stream << qint32(d->renderNodes.size());
     for (const RenderNodeEntry& e : qAsConst(d->renderNodes))

@@ -112,6 +112,16 @@ QByteArray serializedNodeBytes(const QList<Node*>& nodes)
     return bytes;
 }
 
+CompressedBytes compressedNodeBytes(const QList<Node*>& nodes)
+{
+    CompressedBytesWriter device;
+    {
+        QDataStream out(&device);
+        writeSerializedNodes(out, nodes);
+    }
+    return device.finish();
+}
+
 void deleteSerializedNodes(QVector<SerializedNode>& entries)
 {
     for (SerializedNode& e : entries) {

@@ -3,6 +3,7 @@
 // (the node stream with the nodes' own ids) and counted lists read without
 // trusting their counts.
 
+#include "kernel/geometry/compressed_bytes.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/parameters/graph_address.h"
 
@@ -23,6 +24,9 @@ class Node;
 // layer id; layers first, protected nodes left out.
 void writeSerializedNodes(QDataStream& stream, const QList<Node*>& nodes);
 QByteArray serializedNodeBytes(const QList<Node*>& nodes);
+// The same bytes compressed as they are written, for a record that keeps
+// them long.
+CompressedBytes compressedNodeBytes(const QList<Node*>& nodes);
 // The entries of a node stream, the nodes made through the registry and
 // owned by the caller. Entries of kinds the registry does not know are
 // dropped with their connection records (when the device can seek back to

@@ -6,9 +6,12 @@
 
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/delete_node_undo.h"
+#include "studio/commands/node_undo_streams.h"
 #include "studio/commands/parameter_undo.h"
 #include "studio/graph/undo_group.h"
 #include "support/log_capture.h"
+
+#include "kernel/geometry/compressed_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -541,6 +544,52 @@ TEST_F(NodeUndoTest, RestoringIntoANodeThatIsNoGraphDeletesWhatWasRead)
     record.undo();
     EXPECT_TRUE(log.containsPart(QStringLiteral("[Parent is not a graph. ")));
     EXPECT_EQ(f.scene()->nodeCount(), members);
+}
+
+
+// A deletion large enough that its record spans several compressed slices:
+// undone and redone twice, the scene's record is each time exactly what it
+// was on that side of the step, and the record keeps (and writes and reads
+// back) the very bytes the node stream gives.
+TEST_F(NodeUndoTest, UndoAndRedoOfALargeDeletionGiveTheSameSceneBytes)
+{
+    QList<krel::Layer*> layers{layer, f.layer(QStringLiteral("M")), f.layer(QStringLiteral("N"))};
+    QList<DrawNode*> nodes;
+    for (int i = 0; i < 1000; ++i) {
+        nodes.append(f.draw(layers.at(i % 3), QStringLiteral("D%1").arg(i)));
+        if (i >= 3 && i % 4 != 0) {
+            ASSERT_TRUE(f.link(nodes.at(i - 3), nodes.at(i)));
+        }
+    }
+    QList<Node*> doomed;
+    for (int i = 0; i < nodes.size(); i += 2)
+        doomed.append(nodes.at(i));
+    doomed.append(layers.at(2));
+
+    const QByteArray whole = normalisedRecord(f.scene());
+    auto* record = new DeleteNodeUndo(doomed);
+    EXPECT_EQ(record->data(), serializedNodeBytes(doomed));
+    ASSERT_GT(record->data().size(), CompressedBytes::SliceSize) << "the record should span several slices";
+    EXPECT_LT(record->memoryUsage(), record->data().size() / 2);
+    f.undo.push(record);
+    record->redo();
+    const QByteArray after = normalisedRecord(f.scene());
+    ASSERT_NE(after, whole);
+
+    for (int round = 0; round < 2; ++round) {
+        f.undo.undo();
+        EXPECT_EQ(normalisedRecord(f.scene()), whole) << "round " << round;
+        f.undo.redo();
+        EXPECT_EQ(normalisedRecord(f.scene()), after) << "round " << round;
+    }
+
+    // Written out and read back, the record holds the same bytes and gives
+    // the same scene back.
+    const QByteArray held = record->data();
+    std::unique_ptr<DeleteNodeUndo> read = readBack(*record);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->data(), held);
+    EXPECT_EQ(record->data(), held) << "writing the record out leaves it as it was";
 }
 
 } // namespace node_undo_test
