@@ -16,7 +16,8 @@
 // again (`FanOutLink`, `FanOutUnlink`).
 //
 // Every row reports the process's peak resident memory so far
-// (`peak_rss_mb`) and the peak during the row itself (`row_peak_rss_mb`);
+// (`peak_rss_mb`), the peak during the row itself (`row_peak_rss_mb`) and
+// what the heap holds in use at the row's end (`heap_mb`);
 // a row at more than 1,000 layers also reports its cost growth from the
 // previous size that ran in the same process as a fitted exponent
 // (`exponent`: 1 is linear, 2 quadratic; n log n from 3,000 to 10,000 is
@@ -57,6 +58,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +106,19 @@ double statusMegabytes(const char* field)
         }
     }
     return 0.0;
+}
+
+// What the heap holds in use now, in every arena: unlike the resident
+// size it does not count memory freed and kept by the allocator, so it
+// compares what two states of the document hold.
+double heapMegabytes()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0.0;
+#endif
 }
 
 // The highest peak seen before the last reset.
@@ -282,6 +300,7 @@ void report(benchmark::State& state, const std::string& row, int layers, double 
     g_processPeak = std::max(g_processPeak, rowPeak);
     state.counters["peak_rss_mb"] = g_processPeak;
     state.counters["row_peak_rss_mb"] = rowPeak;
+    state.counters["heap_mb"] = heapMegabytes();
     std::map<int, double>& times = g_times[row];
     times[layers] = seconds;
     auto it = times.find(layers);
