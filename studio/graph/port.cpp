@@ -2,6 +2,7 @@
 
 #include "kernel/geometry/fresh_uuid.h"
 #include "kernel/geometry/packed_writes.h"
+#include "kernel/geometry/read_strings.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 #include "studio/core/core.h"
@@ -333,6 +334,7 @@ QDataStream& operator>>(QDataStream& stream, Port*& port)
     d.id = unsigned(id);
     d.type = DataType(type);
     d.attributes = attributes;
+    d.name = sharedReadString(d.name);
     if (d.type == DataGraphic || (d.type == DataRaster && !port->isParameter()))
         d.makeOwnData(d.type);
     return stream;

@@ -1,9 +1,9 @@
 #include "studio/parameters/option_parameter.h"
 
 #include "kernel/geometry/packed_writes.h"
+#include "kernel/geometry/read_strings.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -98,19 +98,9 @@ void OptionParameter::readFromStream(QDataStream& stream, const QVersionNumber& 
     if (stream.status() != QDataStream::Ok)
         return;
     // A project holds the same few option lists in every layer: a list read
-    // equal to one read shortly before shares its labels instead of keeping
-    // a copy of its own.
-    thread_local std::array<QStringList, 8> recent;
-    thread_local std::size_t next = 0;
-    for (const QStringList& known : recent) {
-        if (!known.isEmpty() && known == options) {
-            m_options = known;
-            return;
-        }
-    }
-    recent[next] = options;
-    next = (next + 1) % recent.size();
-    m_options = options;
+    // equal to one read before shares its labels instead of keeping a copy
+    // of its own.
+    m_options = sharedReadStringList(options);
 }
 
 void OptionParameter::writeToStream(QDataStream& stream)
