@@ -46,4 +46,18 @@ QStringList sharedReadStringList(const QStringList& read)
     return shared;
 }
 
+QVector<QByteArray> sharedReadNameList(const QVector<QByteArray>& read)
+{
+    if (read.isEmpty())
+        return read;
+    thread_local QHash<QVector<QByteArray>, QVector<QByteArray>> table;
+    const auto found = table.constFind(read);
+    if (found != table.constEnd())
+        return found.value();
+    if (table.size() >= ListTableSize)
+        table.clear();
+    table.insert(read, read);
+    return read;
+}
+
 } // namespace krel

@@ -1,5 +1,5 @@
 #pragma once
-// Names and labels read from records, shared between the nodes that read
+// Names, labels and type names read from records, shared between the nodes that read
 // the same ones. A project holds the same few port names and option lists
 // in every layer; a node built in the program shares them (they come from
 // one literal or one translation), but each one read from a file would
@@ -12,8 +12,10 @@
 //
 // Any thread.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace krel {
 
@@ -23,5 +25,7 @@ QString sharedReadString(const QString& read);
 // The same for a list of labels: an equal list read before shares the
 // whole list; otherwise each label is shared on its own.
 QStringList sharedReadStringList(const QStringList& read);
+// The same for a list of type names.
+QVector<QByteArray> sharedReadNameList(const QVector<QByteArray>& read);
 
 } // namespace krel

@@ -1,5 +1,6 @@
 #include "studio/parameters/graph_address_parameter.h"
 
+#include "kernel/geometry/read_strings.h"
 #include "kernel/geometry/stream_utils.h"
 #include "studio/parameters/abstract_parameter_model.h"
 #include "studio/parameters/event_code.h"
@@ -56,7 +57,11 @@ void writeTypeList(QDataStream& stream, const QVector<QByteArray>& list)
 
 bool readTypeList(QDataStream& stream, QVector<QByteArray>& list)
 {
-    return readCountedList(stream, list);
+    if (!readCountedList(stream, list))
+        return false;
+    // Every node of a kind allows the same few types.
+    list = sharedReadNameList(list);
+    return true;
 }
 
 GraphAddressParameter::GraphAddressParameter() = default;

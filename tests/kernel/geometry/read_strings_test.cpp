@@ -63,6 +63,22 @@ TEST(ReadStringsTest, EqualListsShareUntilOneChanges)
     EXPECT_TRUE(sharedReadStringList(QStringList()).isEmpty());
 }
 
+// Type-name lists: an equal list shares the first one's buffer, and a
+// change to a copy leaves the shared one as it was.
+TEST(ReadStringsTest, EqualNameListsShareUntilOneChanges)
+{
+    const QVector<QByteArray> kinds{QByteArray("krel.node.a"), QByteArray("krel.node.b")};
+    const QVector<QByteArray> first = sharedReadNameList(kinds);
+    QVector<QByteArray> second = sharedReadNameList({QByteArray("krel.node.a"), QByteArray("krel.node.b")});
+    EXPECT_EQ(second, kinds);
+    EXPECT_EQ(second.constData(), first.constData());
+    second[0] = QByteArray("krel.node.c");
+    second.append(QByteArray("krel.node.d"));
+    EXPECT_EQ(first, kinds);
+    EXPECT_EQ(sharedReadNameList(kinds), kinds);
+    EXPECT_TRUE(sharedReadNameList({}).isEmpty());
+}
+
 // However many different strings are read, each comes back equal to
 // itself (the table starts afresh when full).
 TEST(ReadStringsTest, ManyDifferentStringsComeBackEqual)
