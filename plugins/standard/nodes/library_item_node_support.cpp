@@ -11,6 +11,8 @@
 namespace krel::standard {
 namespace library_item_nodes {
 
+const ParameterRow ItemRows[1] = {{ItemParameterId, rows::plain("Item")}};
+
 void addItemParameter(Node* node, unsigned int id)
 {
     node->addParameter(new LibraryItemParameter(id, {}, GraphAddress(), 0x82));

@@ -6,7 +6,6 @@
 #include "studio/document/value_items.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/nodes/node_library_item.h"
-#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/raster/raster.h"
 
@@ -24,11 +23,7 @@ struct PreparedLibraryRaster : PreparedState
 
 const QByteArray RasterLibraryItemNode::IdType = QByteArrayLiteral("krel.plugin.node.raster_library_item");
 
-using namespace krel::rows;
-
-const ParameterRow RasterLibraryItemNodeRows[] = {{RasterLibraryItemNode::ItemParameter, plain("Item")}};
-
-RasterLibraryItemNode::RasterLibraryItemNode() : WithParameterRows(RasterLibraryItemNodeRows, IdType, RasterInput) {}
+RasterLibraryItemNode::RasterLibraryItemNode() : LibraryItemNode(IdType, RasterInput) {}
 
 NodeInformation RasterLibraryItemNode::info()
 {
@@ -41,25 +36,8 @@ NodeInformation RasterLibraryItemNode::info()
 
 void RasterLibraryItemNode::init()
 {
-    SceneNode::init();
-    library_item_nodes::addItemParameter(this, ItemParameter);
+    LibraryItemNode::init();
     addDataPort(emptyRasterPort(OutputPort, QStringLiteral("Output"), OutputDirection));
-}
-
-void RasterLibraryItemNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    SceneNode::layoutParameters(cache, layout);
-    library_item_nodes::addItemGroup(cache, layout, IdType, ItemParameter);
-}
-
-QVector<GraphAddress> RasterLibraryItemNode::prerequisites() const
-{
-    return library_item_nodes::resolvedAddress(parameterValue(ItemParameter));
-}
-
-void RasterLibraryItemNode::receiveEvent(int code, void* sender, void* a, void* b)
-{
-    SceneNode::receiveEvent(code, sender, a, b);
 }
 
 NodeCache* RasterLibraryItemNode::createCache(NodeCache* parent)

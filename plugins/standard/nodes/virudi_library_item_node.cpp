@@ -6,7 +6,6 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/graphic/graphic.h"
 
@@ -60,11 +59,7 @@ private:
 
 const QByteArray VirudiLibraryItemNode::IdType = QByteArrayLiteral("krel.plugin.node.graphic_library_item");
 
-using namespace krel::rows;
-
-const ParameterRow VirudiLibraryItemNodeRows[] = {{VirudiLibraryItemNode::ItemParameter, plain("Item")}};
-
-VirudiLibraryItemNode::VirudiLibraryItemNode() : WithParameterRows(VirudiLibraryItemNodeRows, IdType, 0) {}
+VirudiLibraryItemNode::VirudiLibraryItemNode() : LibraryItemNode(IdType, 0) {}
 
 NodeInformation VirudiLibraryItemNode::info()
 {
@@ -77,25 +72,8 @@ NodeInformation VirudiLibraryItemNode::info()
 
 void VirudiLibraryItemNode::init()
 {
-    Node::init();
-    library_item_nodes::addItemParameter(this, ItemParameter);
+    LibraryItemNode::init();
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
-}
-
-void VirudiLibraryItemNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    Node::layoutParameters(cache, layout);
-    library_item_nodes::addItemGroup(cache, layout, IdType, ItemParameter);
-}
-
-QVector<GraphAddress> VirudiLibraryItemNode::prerequisites() const
-{
-    return library_item_nodes::resolvedAddress(parameterValue(ItemParameter));
-}
-
-void VirudiLibraryItemNode::receiveEvent(int code, void* sender, void* a, void* b)
-{
-    Node::receiveEvent(code, sender, a, b);
 }
 
 NodeCache* VirudiLibraryItemNode::createCache(NodeCache* parent)
