@@ -2,23 +2,27 @@
 // png and gif files.
 
 #include "plugins/image-reader/image_reader.h"
-#include "studio/plugins/iplugin.h"
+#include "studio/plugins/described_plugin.h"
 #include "studio/plugins/plugin_factory.h"
-
-#include <QObject>
 
 #include <memory>
 
 namespace krel {
 namespace image_reader {
 
-class KrelPluginImageReader : public QObject, public IPlugin
+class KrelPluginImageReader : public DescribedPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid)
     Q_INTERFACES(krel::IPlugin)
 
 public:
+    KrelPluginImageReader()
+        : DescribedPlugin({QStringLiteral("Image Reader"), QStringLiteral("Reads JPEG, PNG and GIF images."),
+                           QStringLiteral("krel.plugin.image_reader")})
+    {
+    }
+
     bool initialize(const PluginContext& context) override
     {
         Q_UNUSED(context)
@@ -29,11 +33,6 @@ public:
         PluginFactory::current()->registerPluginIO(m_reader.get());
         return true;
     }
-    QVersionNumber version() override { return QVersionNumber(1, 0, 0); }
-    QVersionNumber minimumHostVersion() override { return QVersionNumber(1, 0, 0); }
-    QString name() override { return QStringLiteral("Image Reader"); }
-    QString description() override { return QStringLiteral("Reads JPEG, PNG and GIF images."); }
-    QString id() override { return QStringLiteral("krel.plugin.image_reader"); }
 
 private:
     std::unique_ptr<ImageReader> m_reader;

@@ -4,21 +4,24 @@
 #include "plugins/lettering/raster_text_node.h"
 #include "plugins/lettering/text_node.h"
 #include "plugins/lettering/text_tool.h"
-#include "studio/plugins/iplugin.h"
+#include "studio/plugins/described_plugin.h"
 #include "studio/plugins/node_information.h"
-
-#include <QObject>
 
 namespace krel {
 namespace lettering {
 
-class KrelPluginText : public QObject, public IPlugin
+class KrelPluginText : public DescribedPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid)
     Q_INTERFACES(krel::IPlugin)
 
 public:
+    KrelPluginText()
+        : DescribedPlugin({QStringLiteral("Text"), QStringLiteral("Adds text features"), QStringLiteral("krel.core.text")})
+    {
+    }
+
     bool initialize(const PluginContext& context) override
     {
         Q_UNUSED(context)
@@ -27,11 +30,6 @@ public:
         registerTool(TextTool::info());
         return true;
     }
-    QVersionNumber version() override { return QVersionNumber(1, 0, 0); }
-    QVersionNumber minimumHostVersion() override { return QVersionNumber(1, 0, 0); }
-    QString name() override { return QStringLiteral("Text"); }
-    QString description() override { return QStringLiteral("Adds text features"); }
-    QString id() override { return QStringLiteral("krel.core.text"); }
 };
 
 } // namespace lettering

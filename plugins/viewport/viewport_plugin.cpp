@@ -7,21 +7,26 @@
 
 #include "studio/commands/create_panel_command.h"
 #include "studio/gui/krel_core.h"
-#include "studio/plugins/iplugin.h"
+#include "studio/plugins/described_plugin.h"
 #include "studio/plugins/plugin_factory.h"
-
-#include <QObject>
 
 namespace krel {
 namespace viewport {
 
-class ViewportPlugin : public QObject, public IPlugin
+class ViewportPlugin : public DescribedPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid)
     Q_INTERFACES(krel::IPlugin)
 
 public:
+    // The host's oldest version is left open: any host may load it.
+    ViewportPlugin()
+        : DescribedPlugin({QStringLiteral("Viewport"), QStringLiteral("The panel that shows a viewport"),
+                           QStringLiteral("krel.viewport"), {1, 0, 0}, {0, 0, 0}})
+    {
+    }
+
     bool initialize(const PluginContext&) override
     {
         PluginFactory* registry = PluginFactory::current();
@@ -44,11 +49,6 @@ public:
             return command;
         });
     }
-
-    QVersionNumber version() override { return QVersionNumber(1, 0, 0); }
-    QString name() override { return QStringLiteral("Viewport"); }
-    QString description() override { return QStringLiteral("The panel that shows a viewport"); }
-    QString id() override { return QStringLiteral("krel.viewport"); }
 };
 
 } // namespace viewport

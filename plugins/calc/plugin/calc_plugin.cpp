@@ -3,21 +3,25 @@
 // nodes' parameters.
 
 #include "plugins/calc/plugin/calc_nodes.h"
-#include "studio/plugins/iplugin.h"
+#include "studio/plugins/described_plugin.h"
 #include "studio/plugins/node_information.h"
-
-#include <QObject>
 
 namespace krel {
 namespace calc {
 
-class KrelPluginParameterNodes : public QObject, public IPlugin
+class KrelPluginParameterNodes : public DescribedPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid)
     Q_INTERFACES(krel::IPlugin)
 
 public:
+    KrelPluginParameterNodes()
+        : DescribedPlugin({QStringLiteral("Parameter Nodes"), QStringLiteral("Adds various parameter nodes."),
+                           QStringLiteral("krel.core.parameter-nodes")})
+    {
+    }
+
     bool initialize(const PluginContext& context) override
     {
         Q_UNUSED(context)
@@ -25,11 +29,6 @@ public:
             registerNode(info);
         return true;
     }
-    QVersionNumber version() override { return QVersionNumber(1, 0, 0); }
-    QVersionNumber minimumHostVersion() override { return QVersionNumber(1, 0, 0); }
-    QString name() override { return QStringLiteral("Parameter Nodes"); }
-    QString description() override { return QStringLiteral("Adds various parameter nodes."); }
-    QString id() override { return QStringLiteral("krel.core.parameter-nodes"); }
 };
 
 } // namespace calc

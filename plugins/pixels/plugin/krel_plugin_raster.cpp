@@ -43,6 +43,11 @@
 
 namespace krel::pixels {
 
+KrelPluginRaster::KrelPluginRaster()
+    : DescribedPlugin({QStringLiteral("Raster"), QStringLiteral("Adds raster nodes"), QStringLiteral("krel.core.raster")})
+{
+}
+
 bool KrelPluginRaster::initialize(const PluginContext&)
 {
     // The histogram value travels inside stored parameter values, so its
@@ -96,31 +101,6 @@ bool KrelPluginRaster::initialize(const PluginContext&)
         registry->registerPluginProcessRaster(ProcessTrim::IdType, [] { return new ProcessTrim(); });
     }
     return true;
-}
-
-QVersionNumber KrelPluginRaster::version()
-{
-    return QVersionNumber(1, 0, 0);
-}
-
-QVersionNumber KrelPluginRaster::minimumHostVersion()
-{
-    return QVersionNumber(1, 0, 0);
-}
-
-QString KrelPluginRaster::name()
-{
-    return QStringLiteral("Raster");
-}
-
-QString KrelPluginRaster::description()
-{
-    return QStringLiteral("Adds raster nodes");
-}
-
-QString KrelPluginRaster::id()
-{
-    return QStringLiteral("krel.core.raster");
 }
 
 } // namespace krel::pixels

@@ -6,35 +6,16 @@
 
 namespace krel::shapes {
 
+VeziZededaRededi::VeziZededaRededi()
+    : DescribedPlugin({QStringLiteral("Vudura Zazurur"), QStringLiteral("Adds the sweet vector goodness to Brevancor"),
+                       QStringLiteral("krel.plugins.virudi"), {1, 0, 2}, {1, 0, 2}})
+{
+}
+
 bool VeziZededaRededi::initialize(const PluginContext&)
 {
     registerShapes(*this, PluginFactory::installed());
     return true;
-}
-
-QVersionNumber VeziZededaRededi::version()
-{
-    return QVersionNumber(1, 0, 2);
-}
-
-QVersionNumber VeziZededaRededi::minimumHostVersion()
-{
-    return QVersionNumber(1, 0, 2);
-}
-
-QString VeziZededaRededi::name()
-{
-    return QStringLiteral("Vudura Zazurur");
-}
-
-QString VeziZededaRededi::description()
-{
-    return QStringLiteral("Adds the sweet vector goodness to Brevancor");
-}
-
-QString VeziZededaRededi::id()
-{
-    return QStringLiteral("krel.plugins.virudi");
 }
 
 QHash<QString, QString> VeziZededaRededi::licenses() const

@@ -4,6 +4,13 @@
 
 namespace krel::standard {
 
+KrelPlugins::KrelPlugins()
+    : DescribedPlugin({QStringLiteral("Core Plugins"),
+                       QStringLiteral("Adds the core functionality of the application to Brevancor."),
+                       QStringLiteral("krel.core.plugins")})
+{
+}
+
 KrelPlugins::~KrelPlugins() = default;
 
 bool KrelPlugins::initialize(const PluginContext& context)
@@ -12,31 +19,6 @@ bool KrelPlugins::initialize(const PluginContext& context)
     registerStandardResources();
     registerStandardRows(*this);
     return true;
-}
-
-QVersionNumber KrelPlugins::version()
-{
-    return QVersionNumber(1, 0, 0);
-}
-
-QVersionNumber KrelPlugins::minimumHostVersion()
-{
-    return QVersionNumber(1, 0, 0);
-}
-
-QString KrelPlugins::name()
-{
-    return QStringLiteral("Core Plugins");
-}
-
-QString KrelPlugins::description()
-{
-    return QStringLiteral("Adds the core functionality of the application to Brevancor.");
-}
-
-QString KrelPlugins::id()
-{
-    return QStringLiteral("krel.core.plugins");
 }
 
 QHash<QString, QString> KrelPlugins::licenses() const
