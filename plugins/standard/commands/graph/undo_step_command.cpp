@@ -32,22 +32,10 @@ void UndoStepCommand::undoUpdated()
     setIsEnabled(undo && (m_direction == Direction::Back ? undo->canUndo() : undo->canRedo()));
 }
 
-const QByteArray DoUndo::IdType = QByteArrayLiteral("krel.plugin.command.undo.do_undo");
-
-DoUndo::DoUndo(CommandContainer* container) : UndoStepCommand(container, IdType, Direction::Back) {}
-
-Command* DoUndo::create(CommandContainer* container)
+QByteArray UndoStepCommand::idOf(Direction direction)
 {
-    return new DoUndo(container);
-}
-
-const QByteArray DoRedo::IdType = QByteArrayLiteral("krel.plugin.command.undo.do_redo");
-
-DoRedo::DoRedo(CommandContainer* container) : UndoStepCommand(container, IdType, Direction::Forward) {}
-
-Command* DoRedo::create(CommandContainer* container)
-{
-    return new DoRedo(container);
+    return direction == Direction::Back ? QByteArrayLiteral("krel.plugin.command.undo.do_undo")
+                                        : QByteArrayLiteral("krel.plugin.command.undo.do_redo");
 }
 
 } // namespace krel::standard

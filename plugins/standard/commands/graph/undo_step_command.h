@@ -4,7 +4,7 @@
 //
 // GUI thread only.
 
-#include "studio/commands/command.h"
+#include "plugins/standard/commands/fixed_command.h"
 
 namespace krel::standard {
 
@@ -15,6 +15,7 @@ class UndoStepCommand : public Command
     Q_OBJECT
 public:
     enum class Direction { Back, Forward };
+    static QByteArray idOf(Direction direction);
 
     int execute(const CommandContext& context) const override;
 
@@ -28,22 +29,7 @@ private:
     Direction m_direction;
 };
 
-class DoUndo : public UndoStepCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit DoUndo(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
-
-class DoRedo : public UndoStepCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit DoRedo(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
+using DoUndo = FixedCommand<UndoStepCommand, UndoStepCommand::Direction::Back>;
+using DoRedo = FixedCommand<UndoStepCommand, UndoStepCommand::Direction::Forward>;
 
 } // namespace krel::standard

@@ -178,26 +178,17 @@ int ComponentSelectionCommand::execute(const CommandContext& context) const
     return Acted;
 }
 
-const QByteArray ComponentSelectAll::IdType = QByteArrayLiteral("krel.plugin.command.scene.component_select_all");
-ComponentSelectAll::ComponentSelectAll(CommandContainer* container)
-    : ComponentSelectionCommand(container, IdType, SelectAll)
+QByteArray ComponentSelectionCommand::idOf(Action action)
 {
+    switch (action) {
+    case SelectAll:
+        return QByteArrayLiteral("krel.plugin.command.scene.component_select_all");
+    case SelectInverse:
+        return QByteArrayLiteral("krel.plugin.command.scene.component_select_inverse");
+    case DeselectAll:
+        return QByteArrayLiteral("krel.plugin.command.scene.component_deselect_all");
+    }
+    return {};
 }
-Command* ComponentSelectAll::create(CommandContainer* container) { return new ComponentSelectAll(container); }
-
-const QByteArray ComponentSelectInverse::IdType =
-    QByteArrayLiteral("krel.plugin.command.scene.component_select_inverse");
-ComponentSelectInverse::ComponentSelectInverse(CommandContainer* container)
-    : ComponentSelectionCommand(container, IdType, SelectInverse)
-{
-}
-Command* ComponentSelectInverse::create(CommandContainer* container) { return new ComponentSelectInverse(container); }
-
-const QByteArray ComponentDeselectAll::IdType = QByteArrayLiteral("krel.plugin.command.scene.component_deselect_all");
-ComponentDeselectAll::ComponentDeselectAll(CommandContainer* container)
-    : ComponentSelectionCommand(container, IdType, DeselectAll)
-{
-}
-Command* ComponentDeselectAll::create(CommandContainer* container) { return new ComponentDeselectAll(container); }
 
 } // namespace krel::standard

@@ -6,7 +6,7 @@
 //
 // Stateless; GUI thread only.
 
-#include "studio/commands/command.h"
+#include "plugins/standard/commands/fixed_command.h"
 
 namespace krel::standard {
 
@@ -16,37 +16,15 @@ class ComponentSelectionCommand : public Command
 public:
     enum Action : int { SelectAll, SelectInverse, DeselectAll };
     ComponentSelectionCommand(CommandContainer* container, const QByteArray& id, Action action);
+    static QByteArray idOf(Action action);
     int execute(const CommandContext& context) const override;
 
 private:
     Action m_action;
 };
 
-class ComponentSelectAll : public ComponentSelectionCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit ComponentSelectAll(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
-
-class ComponentSelectInverse : public ComponentSelectionCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit ComponentSelectInverse(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
-
-class ComponentDeselectAll : public ComponentSelectionCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit ComponentDeselectAll(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
+using ComponentSelectAll = FixedCommand<ComponentSelectionCommand, ComponentSelectionCommand::SelectAll>;
+using ComponentSelectInverse = FixedCommand<ComponentSelectionCommand, ComponentSelectionCommand::SelectInverse>;
+using ComponentDeselectAll = FixedCommand<ComponentSelectionCommand, ComponentSelectionCommand::DeselectAll>;
 
 } // namespace krel::standard

@@ -35,17 +35,22 @@ void SelectionModeCommand::selectionModeChanged(krel::Component mode)
         action()->activate(QAction::Trigger);
 }
 
-#define KREL_SELECTION_MODE_COMMAND(Class, id, component)                                                          \
-    const QByteArray Class::IdType = QByteArrayLiteral(id);                                                       \
-    Class::Class(CommandContainer* container) : SelectionModeCommand(container, IdType, component) {}              \
-    Command* Class::create(CommandContainer* container) { return new Class(container); }
-
-KREL_SELECTION_MODE_COMMAND(LayerModeCommand, "krel.plugin.command.viewport.select_layer_mode", LayerComponent)
-KREL_SELECTION_MODE_COMMAND(PointModeCommand, "krel.plugin.command.viewport.select_point_mode", PointComponent)
-KREL_SELECTION_MODE_COMMAND(SpanModeCommand, "krel.plugin.command.viewport.select_span_mode", SpanComponent)
-KREL_SELECTION_MODE_COMMAND(SegmentModeCommand, "krel.plugin.command.viewport.select_segment_mode", SegmentComponent)
-KREL_SELECTION_MODE_COMMAND(PathModeCommand, "krel.plugin.command.viewport.select_path_mode", PathComponent)
-
-#undef KREL_SELECTION_MODE_COMMAND
+QByteArray SelectionModeCommand::idOf(Component component)
+{
+    switch (component) {
+    case LayerComponent:
+        return QByteArrayLiteral("krel.plugin.command.viewport.select_layer_mode");
+    case PointComponent:
+        return QByteArrayLiteral("krel.plugin.command.viewport.select_point_mode");
+    case SpanComponent:
+        return QByteArrayLiteral("krel.plugin.command.viewport.select_span_mode");
+    case SegmentComponent:
+        return QByteArrayLiteral("krel.plugin.command.viewport.select_segment_mode");
+    case PathComponent:
+        return QByteArrayLiteral("krel.plugin.command.viewport.select_path_mode");
+    default:
+        return {};
+    }
+}
 
 } // namespace krel::standard

@@ -7,7 +7,7 @@
 // Stateless; GUI thread only.
 
 #include "kernel/geometry/component.h"
-#include "studio/commands/command.h"
+#include "plugins/standard/commands/fixed_command.h"
 
 namespace krel::standard {
 
@@ -17,6 +17,8 @@ class SelectionModeCommand : public Command
 public:
     static const QByteArray OptionGroup;
     SelectionModeCommand(CommandContainer* container, const QByteArray& id, Component component);
+    // The id of the command that sets `component`.
+    static QByteArray idOf(Component component);
     int execute(const CommandContext& context) const override;
     Component modeComponent() const { return m_component; }
 
@@ -27,49 +29,10 @@ private:
     Component m_component;
 };
 
-class LayerModeCommand : public SelectionModeCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit LayerModeCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
-
-class PointModeCommand : public SelectionModeCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit PointModeCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
-
-class SpanModeCommand : public SelectionModeCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit SpanModeCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
-
-class SegmentModeCommand : public SelectionModeCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit SegmentModeCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
-
-class PathModeCommand : public SelectionModeCommand
-{
-    Q_OBJECT
-public:
-    static const QByteArray IdType;
-    explicit PathModeCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
-};
+using LayerModeCommand = FixedCommand<SelectionModeCommand, LayerComponent>;
+using PointModeCommand = FixedCommand<SelectionModeCommand, PointComponent>;
+using SpanModeCommand = FixedCommand<SelectionModeCommand, SpanComponent>;
+using SegmentModeCommand = FixedCommand<SelectionModeCommand, SegmentComponent>;
+using PathModeCommand = FixedCommand<SelectionModeCommand, PathComponent>;
 
 } // namespace krel::standard
