@@ -70,7 +70,25 @@ QImage rasterTextImage(Raster& raster)
 
 const QByteArray RasterTextNode::IdType = QByteArrayLiteral("krel.plugin.node.raster_text");
 
-RasterTextNode::RasterTextNode() : SceneNode(IdType, RasterInput) {}
+namespace {
+
+// The names and units of the kind's own parameters.
+const ParameterRow RasterTextNodeRows[] = {
+    {RasterTextNode::FontParameter, rows::key("krel.plugin.node.text.font")},
+    {RasterTextNode::TextParameter, rows::key("krel.plugin.node.text.text")},
+    {RasterTextNode::BoundsParameter, rows::plain("Bounds")},
+    {RasterTextNode::FontSizeParameter, rows::key("krel.plugin.node.text.font_size")},
+    {RasterTextNode::LeadingParameter, rows::key("krel.plugin.node.text.leading")},
+    {RasterTextNode::SpacingParameter, rows::plain("Character Spacing")},
+    {RasterTextNode::HorizontalAlignmentParameter, rows::plain("Horizontal Alignment")},
+    {RasterTextNode::VerticalAlignmentParameter, rows::plain("Vertical Alignment")},
+    {RasterTextNode::WrapTextParameter, rows::plain("Wrap Text")},
+    {RasterTextNode::FillColorParameter, rows::plain("Fill Color")},
+};
+
+} // namespace
+
+RasterTextNode::RasterTextNode() : WithParameterRows(RasterTextNodeRows, IdType, RasterInput) {}
 
 NodeInformation RasterTextNode::info()
 {
@@ -81,25 +99,6 @@ NodeInformation RasterTextNode::info()
     info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
     info.attributes = NodeInformation::CreateNodeMenus;
     return info;
-}
-
-QVariant RasterTextNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {FontParameter, key("krel.plugin.node.text.font")},
-        {TextParameter, key("krel.plugin.node.text.text")},
-        {BoundsParameter, plain("Bounds")},
-        {FontSizeParameter, key("krel.plugin.node.text.font_size")},
-        {LeadingParameter, key("krel.plugin.node.text.leading")},
-        {SpacingParameter, plain("Character Spacing")},
-        {HorizontalAlignmentParameter, plain("Horizontal Alignment")},
-        {VerticalAlignmentParameter, plain("Vertical Alignment")},
-        {WrapTextParameter, plain("Wrap Text")},
-        {FillColorParameter, plain("Fill Color")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void RasterTextNode::init()

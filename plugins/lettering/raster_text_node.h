@@ -3,6 +3,7 @@
 // new raster that covers a rectangle of the scene.
 
 #include "studio/graph/scene_node.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/primitives.h"
@@ -13,7 +14,7 @@ class Raster;
 
 namespace lettering {
 
-class RasterTextNode : public SceneNode
+class RasterTextNode : public WithParameterRows<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -34,7 +35,6 @@ public:
     RasterTextNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -439,7 +439,24 @@ double textVerticalOffset(int alignment, double y, double half, double height)
 
 const QByteArray TextNode::IdType = QByteArrayLiteral("krel.plugin.node.text");
 
-TextNode::TextNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+// The names and units of the kind's own parameters.
+const ParameterRow TextNodeRows[] = {
+    {TextNode::FontParameter, rows::key("krel.plugin.node.text.font")},
+    {TextNode::TextParameter, rows::key("krel.plugin.node.text.text")},
+    {TextNode::PositionParameter, rows::common(TextCommonPosition), TextLengthUnits},
+    {TextNode::FontSizeParameter, rows::key("krel.plugin.node.text.font_size"), TextLengthUnits},
+    {TextNode::LeadingParameter, rows::key("krel.plugin.node.text.leading")},
+    {TextNode::SpacingParameter, rows::plain("Spacing")},
+    {TextNode::HorizontalAlignmentParameter, rows::plain("Horizontal Alignment")},
+    {TextNode::VerticalAlignmentParameter, rows::plain("Vertical Alignment")},
+    {TextNode::SeparateCharactersParameter, rows::plain("Seperate Characters")},
+};
+
+} // namespace
+
+TextNode::TextNode() : WithParameterRows(TextNodeRows, IdType, 0) {}
 
 NodeInformation TextNode::info()
 {
@@ -466,24 +483,6 @@ bool TextNode::setParameterValue(const unsigned int& id, const QVariant& value)
         }
     }
     return Node::setParameterValue(id, value);
-}
-
-QVariant TextNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {FontParameter, key("krel.plugin.node.text.font")},
-        {TextParameter, key("krel.plugin.node.text.text")},
-        {PositionParameter, common(TextCommonPosition), TextLengthUnits},
-        {FontSizeParameter, key("krel.plugin.node.text.font_size"), TextLengthUnits},
-        {LeadingParameter, key("krel.plugin.node.text.leading")},
-        {SpacingParameter, plain("Spacing")},
-        {HorizontalAlignmentParameter, plain("Horizontal Alignment")},
-        {VerticalAlignmentParameter, plain("Vertical Alignment")},
-        {SeparateCharactersParameter, plain("Seperate Characters")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    return answer.isValid() ? answer : GraphicGeneratorNode::parameterData(id, role);
 }
 
 void TextNode::init()

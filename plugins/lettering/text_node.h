@@ -3,12 +3,13 @@
 // either as one outline for the whole block or one child graphic per glyph.
 
 #include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace lettering {
 
-class TextNode : public GraphicGeneratorNode
+class TextNode : public WithParameterRows<GraphicGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -28,7 +29,6 @@ public:
     static NodeInformation info();
 
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     NodeCache* createCache(NodeCache* parent) override;

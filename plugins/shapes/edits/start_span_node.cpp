@@ -10,6 +10,7 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 #include "studio/tools/tool_context.h"
 
@@ -19,7 +20,17 @@ namespace krel::shapes {
 
 const QByteArray StartSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.start_span");
 
-StartSpanNode::StartSpanNode() : VirudiModifierNode(IdType, 0) {}
+namespace {
+
+const ParameterRow StartSpanRows[] = {
+    {StartSpanNode::SpanTypeParameter, rows::plain("Span Type")},
+    {StartSpanNode::OutHandleParameter, rows::plain("Out Handle"), LengthUnits},
+    {StartSpanNode::PointParameter, rows::plain("Point Position"), LengthUnits},
+};
+
+} // namespace
+
+StartSpanNode::StartSpanNode() : WithParameterRows(StartSpanRows, IdType, 0) {}
 
 NodeInformation StartSpanNode::info()
 {
@@ -34,21 +45,6 @@ void StartSpanNode::init()
                                      ValueDirtyFlags));
     addParameter(new PointDParameter(OutHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-}
-
-QVariant StartSpanNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case SpanTypeParameter: return QStringLiteral("Span Type");
-        case OutHandleParameter: return QStringLiteral("Out Handle");
-        case PointParameter: return QStringLiteral("Point Position");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole && (id == PointParameter || id == OutHandleParameter)) {
-        return LengthUnits;
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void StartSpanNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -7,13 +7,14 @@
 #include "plugins/shapes/edits/drawing_support.h"
 
 #include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/trans_affine.h"
 
 namespace krel::shapes {
 
-class StartSpanNode : public VirudiModifierNode
+class StartSpanNode : public WithParameterRows<VirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -27,7 +28,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, const EvaluationContext& context) const override;
 };
