@@ -81,7 +81,7 @@ constexpr ParameterRow VirudiCloneAlongPathSheet[] = {
 } // namespace
 
 VirudiCloneAlongPath::VirudiCloneAlongPath()
-    : ParameterSheetNode<SceneNode>(IdType, VirudiCloneAlongPathSheet, VectorInput)
+    : MaskedCloneNode(IdType, VirudiCloneAlongPathSheet, {PathPort, SegmentComponent, true}, PreTranslateParameter)
 {
     setVersion(2);
 }
@@ -144,22 +144,6 @@ void VirudiCloneAlongPath::readFromStream(QDataStream& stream, const ReadInfo& i
         addParameter(alongPathVariable(RotateVariableParameter));
 }
 
-void VirudiCloneAlongPath::initialConnect(Port* port)
-{
-    if (!port || port->id() != PathPort) {
-        SceneNode::initialConnect(port);
-        return;
-    }
-    adoptCloneMask(this, port, MaskParameterId, SegmentComponent, true);
-}
-
-void VirudiCloneAlongPath::initDefaultConnection(void* upstream, NodeCache* cache)
-{
-    SceneNode::initDefaultConnection(upstream, cache);
-    if (const bounds_d* b = connectedCloneBounds(upstream))
-        setParameterValue(PreTranslateParameter, QVariant::fromValue(cloneCentre(*b)));
-}
-
 void VirudiCloneAlongPath::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
@@ -178,16 +162,6 @@ void VirudiCloneAlongPath::layoutParameters(NodeCache* cache, ParameterLayout* l
     variables->addParameter(ScaleVariableParameter);
     variables->addParameter(RotateVariableParameter);
     layout->addWidget(variables);
-}
-
-NodeCache* VirudiCloneAlongPath::createCache(NodeCache* parent)
-{
-    return new PreparedNodeCache(this, parent);
-}
-
-std::shared_ptr<const PreparedState> VirudiCloneAlongPath::prepareEvaluation(NodeCache*) const
-{
-    return prepareCloneMask(this, MaskParameterId);
 }
 
 bool VirudiCloneAlongPath::collectClones(NodeCache* cache, Graphic& path, std::size_t limit,

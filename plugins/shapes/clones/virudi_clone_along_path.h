@@ -5,10 +5,8 @@
 // path or by curves over the segment's length, optionally turned to the
 // path's normal.
 
-#include "plugins/shapes/plugin/sheet_nodes.h"
+#include "plugins/shapes/clones/masked_clone_node.h"
 
-#include "studio/nodes/prepared_node_cache.h"
-#include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/primitives.h"
@@ -17,7 +15,7 @@
 
 namespace krel::shapes {
 
-class VirudiCloneAlongPath : public ParameterSheetNode<SceneNode>, public IPreparingNode
+class VirudiCloneAlongPath : public MaskedCloneNode
 {
 public:
     static const QByteArray IdType;
@@ -51,14 +49,7 @@ public:
     static NodeInformation info();
 
     void init() override;
-    // Only for the path port: the mask adopts the segment selection of the
-    // node it connects to.
-    void initialConnect(Port* port) override;
-    // `upstream` is the clone source on the first input.
-    void initDefaultConnection(void* upstream, NodeCache* cache) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    NodeCache* createCache(NodeCache* parent) override;
-    std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     // First-format records lack the spacing switch and the two variables.
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;

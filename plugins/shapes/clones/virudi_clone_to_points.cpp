@@ -56,7 +56,7 @@ constexpr ParameterRow VirudiCloneToPointsSheet[] = {
 const QByteArray VirudiCloneToPoints::CommandId = QByteArrayLiteral("krel.plugin.command.virudi_clone_to_points");
 
 VirudiCloneToPoints::VirudiCloneToPoints()
-    : ParameterSheetNode<SceneNode>(IdType, VirudiCloneToPointsSheet, VectorInput)
+    : MaskedCloneNode(IdType, VirudiCloneToPointsSheet, {PointPort, PointComponent, false}, PreTranslateParameter)
 {
 }
 
@@ -97,22 +97,6 @@ void VirudiCloneToPoints::init()
                                        QStringLiteral("rotation"), QString(), ValueDirtyFlags));
 }
 
-void VirudiCloneToPoints::initialConnect(Port* port)
-{
-    if (!port || port->id() != PointPort) {
-        SceneNode::initialConnect(port);
-        return;
-    }
-    adoptCloneMask(this, port, MaskParameterId, PointComponent, false);
-}
-
-void VirudiCloneToPoints::initDefaultConnection(void* upstream, NodeCache* cache)
-{
-    SceneNode::initDefaultConnection(upstream, cache);
-    if (const bounds_d* b = connectedCloneBounds(upstream))
-        setParameterValue(PreTranslateParameter, QVariant::fromValue(cloneCentre(*b)));
-}
-
 void VirudiCloneToPoints::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
@@ -127,16 +111,6 @@ void VirudiCloneToPoints::layoutParameters(NodeCache* cache, ParameterLayout* la
     variables->addParameter(ScaleVariableParameter);
     variables->addParameter(RotateVariableParameter);
     layout->addWidget(variables);
-}
-
-NodeCache* VirudiCloneToPoints::createCache(NodeCache* parent)
-{
-    return new PreparedNodeCache(this, parent);
-}
-
-std::shared_ptr<const PreparedState> VirudiCloneToPoints::prepareEvaluation(NodeCache*) const
-{
-    return prepareCloneMask(this, MaskParameterId);
 }
 
 bool VirudiCloneToPoints::collectClones(NodeCache* cache, Graphic& points, const trans_affine& sourceTransform,

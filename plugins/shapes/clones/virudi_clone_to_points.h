@@ -17,7 +17,7 @@
 
 namespace krel::shapes {
 
-class VirudiCloneToPoints : public ParameterSheetNode<SceneNode>, public IPreparingNode
+class VirudiCloneToPoints : public MaskedCloneNode
 {
 public:
     static const QByteArray IdType;
@@ -46,14 +46,7 @@ public:
     static NodeInformation info();
 
     void init() override;
-    // Only for the point port: the mask adopts the point selection of the
-    // node it connects to.
-    void initialConnect(Port* port) override;
-    // `upstream` is the clone source on the first input.
-    void initDefaultConnection(void* upstream, NodeCache* cache) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    NodeCache* createCache(NodeCache* parent) override;
-    std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 
     // The copies for the selected points of `points` (a copy the node may
