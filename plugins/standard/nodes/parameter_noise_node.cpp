@@ -18,10 +18,6 @@ const QByteArray ParameterNoiseNode2D::IdType = QByteArrayLiteral("krel.plugin.n
 
 namespace {
 
-constexpr unsigned int ParameterNoiseBase = 4;
-constexpr unsigned int ParameterNoiseLocation = 2;
-constexpr unsigned int ParameterNoiseOutput = 3;
-
 NodeInformation parameterNoiseInfo(const QByteArray& id, std::function<Node*()> factory)
 {
     NodeInformation info(std::move(factory));
@@ -31,56 +27,60 @@ NodeInformation parameterNoiseInfo(const QByteArray& id, std::function<Node*()> 
     return info;
 }
 
-// Everything after the location parameter is the same for both kinds.
-void initParameterNoise(ParameterNode* node, Parameter* location)
-{
-    NoiseNodeFeatures::init(ParameterNoiseBase, node);
-    // With amount 1 the output runs from 0 to 100.
-    node->setParameterValue(ParameterNoiseBase + NoiseNodeFeatures::Maximum, QVariant(100));
-    node->setParameterValue(ParameterNoiseBase + NoiseNodeFeatures::Minimum, QVariant(0));
-    node->addExposedParameter(location);
-    node->addOutputParameter(new DoubleParameter(ParameterNoiseOutput, QVariant(0.0), 0x82, 1, DataDecimal));
-}
-
-// `handled` false: the caller's base answers.
-QVariant parameterNoiseData(const unsigned int& id, Parameter::ParameterRole role, bool* handled)
-{
-    bool known = false;
-    const QVariant shared = NoiseNodeFeatures::parameterData(ParameterNoiseBase, id, role, &known);
-    *handled = true;
-    if (known)
-        return shared;
-    using namespace krel::rows;
-    static const ParameterRow rows[] = {
-        {ParameterNoiseOutput, plain("Output"), 0, ReadOnly},
-        {ParameterNoiseLocation, plain("Sample Location")},
-    };
-    const QVariant answer = rowData(rows, id, role);
-    *handled = answer.isValid();
-    return answer;
-}
-
-void layoutParameterNoise(const QByteArray& id, NodeCache* cache, ParameterLayout* layout)
-{
-    if (!layout)
-        return;
-    NoiseNodeFeatures::layoutParameters(ParameterNoiseBase, cache, layout);
-    auto* group = new ParameterViewGroup(cache, translateString(id));
-    group->addParameter(ParameterNoiseLocation);
-    group->addParameter(ParameterNoiseOutput);
-    layout->addGroup(group);
-}
-
-void evaluateParameterNoise(NodeCache* cache, const point_d& location)
-{
-    NoiseGenerator generator(NoiseGenerator::NodeMode);
-    NoiseNodeFeatures::initGenerator(ParameterNoiseBase, cache, &generator);
-    cache->setValue(ParameterNoiseOutput, QVariant(generator.noise1D(location)));
-}
+const ParameterRow ParameterNoiseRows[] = {
+    {ParameterNoiseNodeBase::OutputParameter, rows::plain("Output"), 0, rows::ReadOnly},
+    {ParameterNoiseNodeBase::SampleLocationParameter, rows::plain("Sample Location")},
+};
 
 } // namespace
 
-ParameterNoiseNode1D::ParameterNoiseNode1D() : ParameterNode(IdType, 0) {}
+ParameterNoiseNodeBase::ParameterNoiseNodeBase(const QByteArray& type) : ParameterNode(type, 0) {}
+
+void ParameterNoiseNodeBase::initNoise(Parameter* location)
+{
+    NoiseNodeFeatures::init(NoiseBase, this);
+    // With amount 1 the output runs from 0 to 100.
+    setParameterValue(NoiseBase + NoiseNodeFeatures::Maximum, QVariant(100));
+    setParameterValue(NoiseBase + NoiseNodeFeatures::Minimum, QVariant(0));
+    addExposedParameter(location);
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), 0x82, 1, DataDecimal));
+}
+
+QVariant ParameterNoiseNodeBase::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    bool known = false;
+    const QVariant shared = NoiseNodeFeatures::parameterData(NoiseBase, id, role, &known);
+    if (known)
+        return shared;
+    const QVariant answer = rowData(ParameterNoiseRows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void ParameterNoiseNodeBase::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (!layout)
+        return;
+    NoiseNodeFeatures::layoutParameters(NoiseBase, cache, layout);
+    auto* group = new ParameterViewGroup(cache, translateString(nodeType()));
+    group->addParameter(SampleLocationParameter);
+    group->addParameter(OutputParameter);
+    layout->addGroup(group);
+}
+
+void ParameterNoiseNodeBase::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    ParameterNode::readFromStream(stream, info);
+    NoiseNodeFeatures::readData(NoiseBase, this, info);
+}
+
+void ParameterNoiseNodeBase::sample(NodeCache* cache, const point_d& location)
+{
+    NoiseGenerator generator(NoiseGenerator::NodeMode);
+    NoiseNodeFeatures::initGenerator(NoiseBase, cache, &generator);
+    cache->setValue(OutputParameter, QVariant(generator.noise1D(location)));
+}
+
+ParameterNoiseNode1D::ParameterNoiseNode1D() : ParameterNoiseNodeBase(IdType) {}
 
 NodeInformation ParameterNoiseNode1D::info()
 {
@@ -90,35 +90,17 @@ NodeInformation ParameterNoiseNode1D::info()
 void ParameterNoiseNode1D::init()
 {
     ParameterNode::init();
-    initParameterNoise(this, new DoubleParameter(SampleLocationParameter, QVariant(0.0), 0x82, 1, DataDecimal));
-}
-
-QVariant ParameterNoiseNode1D::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    bool handled = false;
-    const QVariant answer = parameterNoiseData(id, role, &handled);
-    return handled ? answer : ParameterNode::parameterData(id, role);
-}
-
-void ParameterNoiseNode1D::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    layoutParameterNoise(IdType, cache, layout);
+    initNoise(new DoubleParameter(SampleLocationParameter, QVariant(0.0), 0x82, 1, DataDecimal));
 }
 
 void ParameterNoiseNode1D::evaluate(NodeCache* cache, const EvaluationContext& context) const
 {
     Q_UNUSED(context)
     if (cache)
-        evaluateParameterNoise(cache, point_d(cache->doubleValue(SampleLocationParameter), 0.0));
+        sample(cache, point_d(cache->doubleValue(SampleLocationParameter), 0.0));
 }
 
-void ParameterNoiseNode1D::readFromStream(QDataStream& stream, const ReadInfo& info)
-{
-    ParameterNode::readFromStream(stream, info);
-    NoiseNodeFeatures::readData(NoiseBase, this, info);
-}
-
-ParameterNoiseNode2D::ParameterNoiseNode2D() : ParameterNode(IdType, 0) {}
+ParameterNoiseNode2D::ParameterNoiseNode2D() : ParameterNoiseNodeBase(IdType) {}
 
 NodeInformation ParameterNoiseNode2D::info()
 {
@@ -128,32 +110,14 @@ NodeInformation ParameterNoiseNode2D::info()
 void ParameterNoiseNode2D::init()
 {
     ParameterNode::init();
-    initParameterNoise(this, new PointDParameter(SampleLocationParameter, point_d(0, 0), 0x82));
-}
-
-QVariant ParameterNoiseNode2D::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    bool handled = false;
-    const QVariant answer = parameterNoiseData(id, role, &handled);
-    return handled ? answer : ParameterNode::parameterData(id, role);
-}
-
-void ParameterNoiseNode2D::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    layoutParameterNoise(IdType, cache, layout);
+    initNoise(new PointDParameter(SampleLocationParameter, point_d(0, 0), 0x82));
 }
 
 void ParameterNoiseNode2D::evaluate(NodeCache* cache, const EvaluationContext& context) const
 {
     Q_UNUSED(context)
     if (cache)
-        evaluateParameterNoise(cache, cache->pointValue(SampleLocationParameter));
-}
-
-void ParameterNoiseNode2D::readFromStream(QDataStream& stream, const ReadInfo& info)
-{
-    ParameterNode::readFromStream(stream, info);
-    NoiseNodeFeatures::readData(NoiseBase, this, info);
+        sample(cache, cache->pointValue(SampleLocationParameter));
 }
 
 } // namespace krel::standard

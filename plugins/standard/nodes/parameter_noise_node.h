@@ -10,38 +10,53 @@
 #include "studio/graph/parameter_node.h"
 #include "studio/plugins/node_information.h"
 
+#include "kernel/geometry/primitives.h"
+
 namespace krel::standard {
 
-class ParameterNoiseNode1D : public ParameterNode
+// What both kinds are: the noise settings from parameter 4 on, the
+// location and output rows, one group, and the stored noise data. A kind
+// adds its location parameter and reads it when it samples.
+class ParameterNoiseNodeBase : public ParameterNode
+{
+public:
+    enum : unsigned int { SampleLocationParameter = 2, OutputParameter = 3, NoiseBase = 4 };
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
+
+protected:
+    explicit ParameterNoiseNodeBase(const QByteArray& type);
+
+    // Adds the noise settings, then `location`, then the output.
+    void initNoise(Parameter* location);
+    // The noise at `location` into the output.
+    static void sample(NodeCache* cache, const point_d& location);
+};
+
+class ParameterNoiseNode1D : public ParameterNoiseNodeBase
 {
 public:
     static const QByteArray IdType;
-    enum : unsigned int { SampleLocationParameter = 2, OutputParameter = 3, NoiseBase = 4 };
 
     ParameterNoiseNode1D();
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
-    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
 };
 
-class ParameterNoiseNode2D : public ParameterNode
+class ParameterNoiseNode2D : public ParameterNoiseNodeBase
 {
 public:
     static const QByteArray IdType;
-    enum : unsigned int { SampleLocationParameter = 2, OutputParameter = 3, NoiseBase = 4 };
 
     ParameterNoiseNode2D();
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
-    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
 };
 
 } // namespace krel::standard
