@@ -7,7 +7,6 @@
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameter_views/parameter_toolbar.h"
-#include "studio/parameters/option_parameter.h"
 
 namespace krel::shapes {
 
@@ -15,14 +14,13 @@ using namespace node_edit_support;
 
 namespace {
 
-constexpr unsigned int ChamferToolDirtyFlags = 0x82;
 constexpr unsigned int ChamferToolFeatures = 0xC143;
 
 } // namespace
 
 const QByteArray ChamferTool::ToolId = QByteArrayLiteral("krel.plugin.tool.chamfer");
 
-ChamferTool::ChamferTool() : VirudiNodeEditTool(ToolId, ChamferNode::IdType, 1)
+ChamferTool::ChamferTool() : ModeOptionTool(ToolId, ChamferNode::IdType, 1, ChamferNode::ModeParameter)
 {
     if (KrelCore::instance())
         if (SelectionManager* selection = core::selection())
@@ -32,24 +30,10 @@ ChamferTool::ChamferTool() : VirudiNodeEditTool(ToolId, ChamferNode::IdType, 1)
     setHint(shape_tool_support::makeHint(
         {{QStringLiteral("On a point or selection of points to chamfer."), HintOption::Drag},
          {QStringLiteral("Constrain"), HintOption::Shift}}));
-    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.tool.chamfer.modes"), 0,
-                                     ChamferToolDirtyFlags));
+    addModeOption("krel.plugin.tool.chamfer.modes");
 }
 
 ToolInformation ChamferTool::info() { return shape_tool_support::toolInformation<ChamferTool>(ToolId); }
-
-QVariant ChamferTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole && id == ModeParameter)
-        return translate(14);
-    return VirudiNodeEditTool::parameterData(id, role);
-}
-
-void ChamferTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    if (node && id == ModeParameter)
-        node->setParameterValue(ChamferNode::ModeParameter, value);
-}
 
 void ChamferTool::buildToolbar(ParameterToolbar* toolbar)
 {

@@ -4,23 +4,20 @@
 //
 // Threading: GUI thread only.
 
+#include "plugins/shapes/tools/mode_option_tool.h"
+
 #include "studio/plugins/tool_information.h"
-#include "studio/tools/virudi_node_edit_tool.h"
 
 namespace krel::shapes {
 
-class ChamferTool : public VirudiNodeEditTool
+class ChamferTool : public ModeOptionTool
 {
     Q_OBJECT
 public:
     static const QByteArray ToolId;
-    enum : unsigned int { ModeParameter = 0 };
-
     ChamferTool();
     static ToolInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void updateParameterValue(const unsigned int& id, const QVariant& value, Node* node) override;
     void buildToolbar(ParameterToolbar* toolbar) override;
     void parameterUpdated(Parameter* parameter) override;
     int mouseDown(const ToolContext& context) override;

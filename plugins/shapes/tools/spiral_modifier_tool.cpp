@@ -6,7 +6,6 @@
 
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
-#include "studio/parameters/option_parameter.h"
 
 namespace krel::shapes {
 
@@ -14,14 +13,13 @@ using namespace node_edit_support;
 
 namespace {
 
-constexpr unsigned int SpiralModifierToolDirtyFlags = 0x82;
 constexpr unsigned int SpiralModifierToolFeatures = 0xC103;
 
 } // namespace
 
 const QByteArray SpiralModifierTool::ToolId = QByteArrayLiteral("krel.plugin.tool.spiral_modifier");
 
-SpiralModifierTool::SpiralModifierTool() : VirudiNodeEditTool(ToolId, SpiralModifierNode::IdType, 2)
+SpiralModifierTool::SpiralModifierTool() : ModeOptionTool(ToolId, SpiralModifierNode::IdType, 2, SpiralModifierNode::ModeParameter)
 {
     if (KrelCore::instance())
         if (SelectionManager* selection = core::selection())
@@ -34,24 +32,10 @@ SpiralModifierTool::SpiralModifierTool() : VirudiNodeEditTool(ToolId, SpiralModi
                         {QStringLiteral("Constrain"), HintOption::Shift}}),
               makeHint({{QStringLiteral("Adjust the angle"), HintOption::DragAlternative},
                         {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
-    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.spiral.modes"), 0,
-                                     SpiralModifierToolDirtyFlags));
+    addModeOption("krel.plugin.node.spiral.modes");
 }
 
 ToolInformation SpiralModifierTool::info() { return shape_tool_support::toolInformation<SpiralModifierTool>(ToolId); }
-
-QVariant SpiralModifierTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole && id == ModeParameter)
-        return translate(14);
-    return VirudiNodeEditTool::parameterData(id, role);
-}
-
-void SpiralModifierTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    if (node && id == ModeParameter)
-        node->setParameterValue(SpiralModifierNode::ModeParameter, value);
-}
 
 int SpiralModifierTool::mouseDown(const ToolContext& context)
 {

@@ -6,23 +6,20 @@
 //
 // Threading: GUI thread only.
 
+#include "plugins/shapes/tools/mode_option_tool.h"
+
 #include "studio/plugins/tool_information.h"
-#include "studio/tools/virudi_node_edit_tool.h"
 
 namespace krel::shapes {
 
-class SpiralModifierTool : public VirudiNodeEditTool
+class SpiralModifierTool : public ModeOptionTool
 {
     Q_OBJECT
 public:
     static const QByteArray ToolId;
-    enum : unsigned int { ModeParameter = 0 };
-
     SpiralModifierTool();
     static ToolInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void updateParameterValue(const unsigned int& id, const QVariant& value, Node* node) override;
     int mouseDown(const ToolContext& context) override;
 };
 

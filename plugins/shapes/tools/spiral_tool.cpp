@@ -5,7 +5,6 @@
 
 #include "studio/core/core.h"
 #include "studio/graph/node.h"
-#include "studio/parameters/option_parameter.h"
 
 namespace krel::shapes {
 
@@ -13,7 +12,6 @@ using namespace shape_tool_support;
 
 namespace {
 
-constexpr unsigned int SpiralToolDirtyFlags = 0x82;
 constexpr unsigned int SpiralToolFeatures = 0x204000;
 // The sweep the third step starts from, in degrees.
 constexpr double SpiralToolFullTurn = 360.0;
@@ -22,7 +20,7 @@ constexpr double SpiralToolFullTurn = 360.0;
 
 const QByteArray SpiralTool::ToolId = QByteArrayLiteral("krel.plugin.tool.spiral");
 
-SpiralTool::SpiralTool() : VirudiNodeEditTool(ToolId, SpiralGeneratorNode::IdType, 3)
+SpiralTool::SpiralTool() : ModeOptionTool(ToolId, SpiralGeneratorNode::IdType, 3, SpiralGeneratorNode::ModeParameter)
 {
     setUseContinuousSnapping(true);
     setSelectionLayerFeatures(SpiralToolFeatures);
@@ -33,24 +31,10 @@ SpiralTool::SpiralTool() : VirudiNodeEditTool(ToolId, SpiralGeneratorNode::IdTyp
                         {QStringLiteral("Set the second radius"), HintOption::LeftClick}}),
               makeHint({{QStringLiteral("Adjust the angle"), HintOption::DragAlternative},
                         {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
-    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.spiral.modes"), 0,
-                                     SpiralToolDirtyFlags));
+    addModeOption("krel.plugin.node.spiral.modes");
 }
 
 ToolInformation SpiralTool::info() { return toolInformation<SpiralTool>(ToolId); }
-
-QVariant SpiralTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole && id == ModeParameter)
-        return translate(14);
-    return VirudiNodeEditTool::parameterData(id, role);
-}
-
-void SpiralTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    if (node && id == ModeParameter)
-        node->setParameterValue(SpiralGeneratorNode::ModeParameter, value);
-}
 
 int SpiralTool::mouseDown(const ToolContext& context)
 {

@@ -7,25 +7,22 @@
 //
 // Threading: GUI thread only.
 
+#include "plugins/shapes/tools/mode_option_tool.h"
+
 #include "studio/plugins/tool_information.h"
-#include "studio/tools/virudi_node_edit_tool.h"
 
 #include "kernel/geometry/primitives.h"
 
 namespace krel::shapes {
 
-class SpiralTool : public VirudiNodeEditTool
+class SpiralTool : public ModeOptionTool
 {
     Q_OBJECT
 public:
     static const QByteArray ToolId;
-    enum : unsigned int { ModeParameter = 0 };
-
     SpiralTool();
     static ToolInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void updateParameterValue(const unsigned int& id, const QVariant& value, Node* node) override;
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
