@@ -1,19 +1,16 @@
 #pragma once
-// The raster text node's cache: it edits the text in a multi-line editor and
-// the font in a font view instead of the plain string views.
+// The raster text node's cache: the text and font editors of the text
+// kinds' caches on the raster kind's parameters.
 
-#include "studio/evaluation/scene_node_cache.h"
+#include "plugins/lettering/text_node_cache.h"
 
 namespace krel {
 namespace lettering {
 
-class RasterTextNodeCache : public SceneNodeCache
+class RasterTextNodeCache : public TextEditingCache
 {
 public:
     RasterTextNodeCache(SceneNode* node, NodeCache* parent);
-
-    ParameterView* createParameterView(const unsigned int& id, ParameterViewTarget target,
-                                       AbstractParameterModel* model, int flags) override;
 };
 
 } // namespace lettering

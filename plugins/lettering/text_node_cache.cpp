@@ -10,22 +10,29 @@
 namespace krel {
 namespace lettering {
 
-TextNodeCache::TextNodeCache(SceneNode* node, NodeCache* parent) : SceneNodeCache(node, parent) {}
-
-ParameterView* TextNodeCache::createParameterView(const unsigned int& id, ParameterViewTarget target,
-                                                  AbstractParameterModel* model, int flags)
+TextEditingCache::TextEditingCache(SceneNode* node, NodeCache* parent, unsigned int textId, unsigned int fontId)
+    : SceneNodeCache(node, parent), m_textId(textId), m_fontId(fontId)
 {
-    if (id == TextNode::TextParameter || id == TextNode::FontParameter) {
+}
+
+ParameterView* TextEditingCache::createParameterView(const unsigned int& id, ParameterViewTarget target,
+                                                     AbstractParameterModel* model, int flags)
+{
+    if (id == m_textId || id == m_fontId) {
         // A stored or foreign parameter of another kind under the id keeps the
         // ordinary view rather than being forced into the text editors.
-        auto* string = dynamic_cast<StringParameter*>(parameter(id));
-        if (string) {
-            if (id == TextNode::TextParameter)
+        if (auto* string = dynamic_cast<StringParameter*>(parameter(id))) {
+            if (id == m_textId)
                 return new TextAreaParameterView(this, string, flags);
             return new FontParameterView(this, string, flags);
         }
     }
     return NodeCache::createParameterView(id, target, model, flags);
+}
+
+TextNodeCache::TextNodeCache(SceneNode* node, NodeCache* parent)
+    : TextEditingCache(node, parent, TextNode::TextParameter, TextNode::FontParameter)
+{
 }
 
 } // namespace lettering
