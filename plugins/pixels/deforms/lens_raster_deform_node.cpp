@@ -25,7 +25,7 @@ const ParameterRow LensRasterDeformNodeRows[] = {
 };
 
 LensRasterDeformNode::LensRasterDeformNode()
-    : WithParameterRows(LensRasterDeformNodeRows, IdType, 0, StraightAlpha, MaskExtract)
+    : CentredRasterDeformNode(LensRasterDeformNodeRows, IdType)
 {
 }
 
@@ -37,29 +37,10 @@ void LensRasterDeformNode::init()
     addParameter(new PointDParameter(CenterParameter, point_d(0, 0), 0x82));
 }
 
-bool LensRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)
-{
-    return Node::setParameterValue(id, value);
-}
-
 void LensRasterDeformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     addNodeGroup(cache, layout, IdType, {AmountParameter, RadiusParameter, CenterParameter});
     RasterModifierNode::layoutParameters(cache, layout);
-}
-
-void LensRasterDeformNode::initDefaultConnection(void* upstream, NodeCache* cache)
-{
-    if (!distortion::isUpstreamRaster(upstream, cache))
-        return;
-    const bounds_d b = static_cast<const Raster*>(upstream)->bounds();
-    if (b.isValid())
-        setParameterValue(CenterParameter, QVariant::fromValue(point_d(b.width() / 2.0, b.height() / 2.0)));
-}
-
-Raster* LensRasterDeformNode::generateRaster(Raster* input, NodeCache*, const EvaluationContext&) const
-{
-    return input ? input->resizedDelta(size_i(5, 5)) : nullptr;
 }
 
 void LensRasterDeformNode::evaluateRaster(NodeCache* cache, Raster* source, const bounds_i&, Raster* destination,

@@ -2,13 +2,13 @@
 // Magnifies or shrinks a raster inside a circle around a centre (a lens).
 // The kind is built with the plug-in but not registered.
 
-#include "studio/nodes/raster_modifier_node.h"
-#include "studio/parameters/parameter_rows.h"
+#include "plugins/pixels/deforms/centred_raster_deform_node.h"
+
 #include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
-class LensRasterDeformNode : public WithParameterRows<RasterModifierNode>
+class LensRasterDeformNode : public CentredRasterDeformNode
 {
 public:
     static const QByteArray IdType;
@@ -17,12 +17,7 @@ public:
     LensRasterDeformNode();
 
     void init() override;
-    bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    // "Center" to the middle of the connected raster.
-    void initDefaultConnection(void* upstream, NodeCache* cache) override;
-    // The input with a transparent border of 5 pixels.
-    Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,
                         const bounds_base<int>& destinationRegion, const EvaluationContext& context) const override;
 };

@@ -27,7 +27,7 @@ const ParameterRow PolarRasterDeformNodeRows[] = {
 };
 
 PolarRasterDeformNode::PolarRasterDeformNode()
-    : WithParameterRows(PolarRasterDeformNodeRows, IdType, 0, StraightAlpha, MaskExtract)
+    : CentredRasterDeformNode(PolarRasterDeformNodeRows, IdType)
 {
 }
 
@@ -40,24 +40,10 @@ void PolarRasterDeformNode::init()
     addParameter(new PointDParameter(CenterParameter, point_d(0, 0), 0x82));
 }
 
-bool PolarRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)
-{
-    return Node::setParameterValue(id, value);
-}
-
 void PolarRasterDeformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     addNodeGroup(cache, layout, IdType, {AmountParameter, RadiusParameter, TwistParameter, CenterParameter});
     RasterModifierNode::layoutParameters(cache, layout);
-}
-
-void PolarRasterDeformNode::initDefaultConnection(void* upstream, NodeCache* cache)
-{
-    if (!distortion::isUpstreamRaster(upstream, cache))
-        return;
-    const bounds_d b = static_cast<const Raster*>(upstream)->bounds();
-    if (b.isValid())
-        setParameterValue(CenterParameter, QVariant::fromValue(point_d(b.width() / 2.0, b.height() / 2.0)));
 }
 
 Raster* PolarRasterDeformNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext&) const
