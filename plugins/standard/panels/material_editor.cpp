@@ -241,58 +241,10 @@ void MaterialEditor::writeMaterialToNode()
     target->setParameterValue(m_parameterId, QVariant::fromValue(m_material));
 }
 
-void MaterialEditor::fillColorUpdated(Color color)
+void MaterialEditor::editFillType(FillType type, bool stroke)
 {
-    m_material.setFillColor(color);
-    writeMaterialToNode();
-}
-
-void MaterialEditor::fillGradientUpdated(Gradient gradient)
-{
-    m_material.setFillGradient(gradient);
-    writeMaterialToNode();
-}
-
-void MaterialEditor::fillTypeUpdated(FillType type)
-{
-    if (material_editing::setFillType(m_material, type, false))
+    if (material_editing::setFillType(m_material, type, stroke))
         writeMaterialToNode();
-}
-
-void MaterialEditor::fillPatternUpdated(Pattern pattern)
-{
-    m_material.setFillPattern(pattern);
-    writeMaterialToNode();
-}
-
-void MaterialEditor::strokeColorUpdated(Color color)
-{
-    m_material.setStrokeColor(color);
-    writeMaterialToNode();
-}
-
-void MaterialEditor::strokeGradientUpdated(Gradient gradient)
-{
-    m_material.setStrokeGradient(gradient);
-    writeMaterialToNode();
-}
-
-void MaterialEditor::strokeTypeUpdated(FillType type)
-{
-    if (material_editing::setFillType(m_material, type, true))
-        writeMaterialToNode();
-}
-
-void MaterialEditor::strokePatternUpdated(Pattern pattern)
-{
-    m_material.setStrokePattern(pattern);
-    writeMaterialToNode();
-}
-
-void MaterialEditor::strokeUpdated(Stroke stroke)
-{
-    m_material.setStroke(stroke);
-    writeMaterialToNode();
 }
 
 Material MaterialEditor::workingMaterial() const { return m_material; }

@@ -111,67 +111,13 @@ void MaterialEditorMode::refreshFromItem()
     material_editing::showFill(m_strokeFill, m_material, true);
 }
 
-void MaterialEditorMode::fillColorUpdated(Color color)
-{
-    m_material.setFillColor(color);
-    writeToItem();
-}
-
-void MaterialEditorMode::fillGradientUpdated(Gradient gradient)
-{
-    m_material.setFillGradient(gradient);
-    writeToItem();
-}
-
-void MaterialEditorMode::fillTypeUpdated(FillType type)
-{
-    if (material_editing::setFillType(m_material, type, false))
-        writeToItem();
-}
-
-void MaterialEditorMode::fillPatternUpdated(Pattern pattern)
-{
-    m_material.setFillPattern(pattern);
-    writeToItem();
-}
-
-void MaterialEditorMode::fillAutoCloseUpdated(bool on)
-{
-    m_material.setAutoClose(on);
-    writeToItem();
-}
-
-void MaterialEditorMode::strokeColorUpdated(Color color)
-{
-    m_material.setStrokeColor(color);
-    writeToItem();
-}
-
-void MaterialEditorMode::strokeGradientUpdated(Gradient gradient)
-{
-    m_material.setStrokeGradient(gradient);
-    writeToItem();
-}
-
-void MaterialEditorMode::strokeTypeUpdated(FillType type)
-{
-    if (material_editing::setFillType(m_material, type, true))
-        writeToItem();
-}
-
-void MaterialEditorMode::strokePatternUpdated(Pattern pattern)
-{
-    m_material.setStrokePattern(pattern);
-    writeToItem();
-}
-
-void MaterialEditorMode::strokeUpdated(Stroke stroke)
-{
-    m_material.setStroke(stroke);
-    writeToItem();
-}
-
 MaterialItem* MaterialEditorMode::materialItem() const { return m_item; }
+void MaterialEditorMode::editFillType(FillType type, bool stroke)
+{
+    if (material_editing::setFillType(m_material, type, stroke))
+        writeToItem();
+}
+
 Material MaterialEditorMode::workingMaterial() const { return m_material; }
 QScrollArea* MaterialEditorMode::scrollArea() const { return m_scrollArea; }
 MaterialFillWidget* MaterialEditorMode::fillWidget() const { return m_fill; }
