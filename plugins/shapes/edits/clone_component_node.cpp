@@ -137,8 +137,6 @@ void CloneComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache
 
 // ---- CloneComponentModifier ----
 
-CloneComponentModifier::CloneComponentModifier(Node* node) : m_node(node) {}
-
 int CloneComponentModifier::mousePressEvent(const ToolContext& context)
 {
     const Graphic* g = context.info.graphic;
@@ -155,7 +153,7 @@ int CloneComponentModifier::mousePressEvent(const ToolContext& context)
 
 void CloneComponentModifier::mouseMoveEvent(const ToolContext& context)
 {
-    if (!m_node)
+    if (!editedNode())
         return;
     const trans_affine back = m_transform.inverted();
     const point_d at = back.map(context.scenePosition);
@@ -168,7 +166,7 @@ void CloneComponentModifier::mouseMoveEvent(const ToolContext& context)
         else
             v.x = 0.0;
     }
-    m_node->setParameterValue(CloneComponentNode::OffsetParameter, pointVariant(v));
+    editedNode()->setParameterValue(CloneComponentNode::OffsetParameter, pointVariant(v));
     showTextFeedback(QStringLiteral("Clone: ") + feedbackNumber(v.x) + QLatin1Char(' ') + feedbackNumber(v.y));
 }
 

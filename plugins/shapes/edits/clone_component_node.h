@@ -33,13 +33,12 @@ public:
 class CloneComponentModifier : public DrawingModifier
 {
 public:
-    explicit CloneComponentModifier(Node* node);
+    using DrawingModifier::DrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
 
 private:
-    Node* m_node = nullptr;
     trans_affine m_transform;
     point_d m_grabOffset {0.0, 0.0};
 };

@@ -55,21 +55,19 @@ void CreatePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
 
 // ---- CreatePointModifier ----
 
-CreatePointModifier::CreatePointModifier(Node* node) : m_node(node) {}
-
 int CreatePointModifier::mousePressEvent(const ToolContext& context)
 {
-    if (m_node)
-        m_node->setParameterValue(CreatePointNode::PositionParameter, pointVariant(context.scenePosition));
+    if (editedNode())
+        editedNode()->setParameterValue(CreatePointNode::PositionParameter, pointVariant(context.scenePosition));
     return 1;
 }
 
 void CreatePointModifier::mouseMoveEvent(const ToolContext& context)
 {
-    if (!m_node)
+    if (!editedNode())
         return;
     const point_d p = context.scenePosition;
-    m_node->setParameterValue(CreatePointNode::PositionParameter, pointVariant(p));
+    editedNode()->setParameterValue(CreatePointNode::PositionParameter, pointVariant(p));
     showTextFeedback(QStringLiteral("Create Point: ") + feedbackNumber(p.x) + QLatin1Char(',') + feedbackNumber(p.y));
 }
 

@@ -29,13 +29,10 @@ public:
 class CreatePointModifier : public DrawingModifier
 {
 public:
-    explicit CreatePointModifier(Node* node);
+    using DrawingModifier::DrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
-
-private:
-    Node* m_node;
 };
 
 } // namespace krel::shapes

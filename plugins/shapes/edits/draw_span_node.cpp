@@ -223,8 +223,6 @@ void DrawSpanModifier::snap(const point_d& point, QVector<SnapResult>& results, 
 
 // ---- UpdateDrawControlModifier ----
 
-UpdateDrawControlModifier::UpdateDrawControlModifier(Node* node) : m_node(node) {}
-
 int UpdateDrawControlModifier::mousePressEvent(const ToolContext& context)
 {
     const Graphic* g = context.info.graphic;
@@ -275,10 +273,10 @@ void UpdateDrawControlModifier::mouseMoveEvent(const ToolContext& context)
 
 void UpdateDrawControlModifier::processMouseEvent(const ToolContext& context)
 {
-    if (!m_node)
+    if (!editedNode())
         return;
     const bool alt = context.modifiers & Qt::AltModifier;
-    m_node->setParameterValue(DrawSpanNode::LinkParameter, !alt);
+    editedNode()->setParameterValue(DrawSpanNode::LinkParameter, !alt);
     point_d t = snappedPoint(context, point_d(context.scenePosition.x - m_grabOffset.x,
                                               context.scenePosition.y - m_grabOffset.y));
     if (context.modifiers & Qt::ShiftModifier)
@@ -289,13 +287,13 @@ void UpdateDrawControlModifier::processMouseEvent(const ToolContext& context)
     const point_d moved(p0.x + (mt.x + m_grabOffset.x) - mp0.x, p0.y + (mt.y + m_grabOffset.y) - mp0.y);
     const point_d at(moved.x - m_grabOffset.x, moved.y - m_grabOffset.y);
     if (m_kind == IncomingHandle) {
-        m_node->setParameterValue(DrawSpanNode::InHandleParameter,
+        editedNode()->setParameterValue(DrawSpanNode::InHandleParameter,
                                   pointVariant(point_d(m_anchor.x - at.x, m_anchor.y - at.y)));
     } else if (alt) {
-        m_node->setParameterValue(DrawSpanNode::OutHandleParameter,
+        editedNode()->setParameterValue(DrawSpanNode::OutHandleParameter,
                                   pointVariant(point_d(at.x - m_anchor.x, at.y - m_anchor.y)));
     } else {
-        m_node->setParameterValue(DrawSpanNode::InHandleParameter,
+        editedNode()->setParameterValue(DrawSpanNode::InHandleParameter,
                                   pointVariant(point_d(at.x - m_anchor.x, at.y - m_anchor.y)));
     }
 }

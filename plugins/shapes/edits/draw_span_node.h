@@ -68,14 +68,13 @@ class UpdateDrawControlModifier : public KeyedDrawingModifier
 public:
     enum HandleKind : int { IncomingHandle = 1, OutgoingHandle = 2 };
 
-    explicit UpdateDrawControlModifier(Node* node);
+    using KeyedDrawingModifier::KeyedDrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
     void processMouseEvent(const ToolContext& context);
 
 private:
-    Node* m_node;
     // The pressed graphic's space into the scene.
     trans_affine m_transform;
     point_d m_anchor {0.0, 0.0};

@@ -120,7 +120,19 @@ void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query
 class DrawingModifier : public ToolModifier
 {
 public:
+    // `node` is the node the drag edits; a modifier that keeps a node of
+    // its own kind leaves it null.
+    explicit DrawingModifier(Node* node = nullptr) : m_node(node) {}
+
     int mouseReleaseEvent(const ToolContext& context) override;
+
+protected:
+    Node* editedNode() const { return m_node; }
+    // For a modifier about to take its node out: it edits nothing more.
+    void forgetEditedNode() { m_node = nullptr; }
+
+private:
+    Node* m_node;
 };
 
 // A drag that reads the held keys: pressing or releasing one redoes the
@@ -128,6 +140,8 @@ public:
 class KeyedDrawingModifier : public DrawingModifier
 {
 public:
+    using DrawingModifier::DrawingModifier;
+
     void keyPressEvent(const ToolContext& context) override;
     void keyReleaseEvent(const ToolContext& context) override;
 };

@@ -122,7 +122,7 @@ void InsertPointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
 
 // ---- InsertPointModifier ----
 
-InsertPointModifier::InsertPointModifier(Node* node) : m_node(node) {}
+InsertPointModifier::InsertPointModifier(Node* node) : DrawingModifier(node) {}
 
 InsertPointModifier::~InsertPointModifier() = default;
 
@@ -145,17 +145,17 @@ int InsertPointModifier::mousePressEvent(const ToolContext& context)
     if (dynamic_cast<SceneNodeCache*>(context.info.cache))
         m_toLocal = sceneToPickedGraphic(context);
     m_graphicCopy = std::make_unique<Graphic>(*g);
-    if (m_node)
-        m_node->setParameterValue(InsertPointNode::PercentageParameter, parameterAt(context) * 100.0);
+    if (editedNode())
+        editedNode()->setParameterValue(InsertPointNode::PercentageParameter, parameterAt(context) * 100.0);
     return 1;
 }
 
 void InsertPointModifier::mouseMoveEvent(const ToolContext& context)
 {
-    if (m_spanIndex == NoIndex || !m_graphicCopy || !m_node)
+    if (m_spanIndex == NoIndex || !m_graphicCopy || !editedNode())
         return;
     const double t = parameterAt(context);
-    m_node->setParameterValue(InsertPointNode::PercentageParameter, t * 100.0);
+    editedNode()->setParameterValue(InsertPointNode::PercentageParameter, t * 100.0);
     const double length = m_graphicCopy->spanAtIndex(m_spanIndex).length;
     auto label = [&context](double l) {
         return context.viewport ? context.viewport->convertAndLabel(l) : feedbackNumber(l);

@@ -48,7 +48,6 @@ private:
     double parameterAt(const ToolContext& context) const;
 
     trans_affine m_toLocal;
-    Node* m_node;
     std::uint32_t m_spanIndex = NoIndex;
     std::unique_ptr<Graphic> m_graphicCopy;
 };

@@ -168,8 +168,6 @@ void JoinSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Grap
 
 // ---- JoinSpanModifier ----
 
-JoinSpanModifier::JoinSpanModifier(Node* node) : m_node(node) {}
-
 int JoinSpanModifier::mousePressEvent(const ToolContext& context)
 {
     m_transform = sceneToPickedGraphic(context);
@@ -179,18 +177,18 @@ int JoinSpanModifier::mousePressEvent(const ToolContext& context)
 
 void JoinSpanModifier::mouseMoveEvent(const ToolContext& context)
 {
-    if (!m_node || m_node->parameterValue(JoinSpanNode::SpanTypeParameter).toInt() != DrawCurve)
+    if (!editedNode() || editedNode()->parameterValue(JoinSpanNode::SpanTypeParameter).toInt() != DrawCurve)
         return;
     const point_d h = draggedHandle(context, m_transform, m_anchor);
-    m_node->setParameterValue(JoinSpanNode::LinkParameter, !(context.modifiers & Qt::AltModifier));
-    m_node->setParameterValue(JoinSpanNode::InHandleParameter, pointVariant(h));
+    editedNode()->setParameterValue(JoinSpanNode::LinkParameter, !(context.modifiers & Qt::AltModifier));
+    editedNode()->setParameterValue(JoinSpanNode::InHandleParameter, pointVariant(h));
     showTextFeedback(curveFeedback(h));
 }
 
 void JoinSpanModifier::keyPressEvent(const ToolContext& context)
 {
-    if (m_node)
-        m_node->setParameterValue(JoinSpanNode::LinkParameter, !(context.modifiers & Qt::AltModifier));
+    if (editedNode())
+        editedNode()->setParameterValue(JoinSpanNode::LinkParameter, !(context.modifiers & Qt::AltModifier));
 }
 
 void JoinSpanModifier::keyReleaseEvent(const ToolContext& context)

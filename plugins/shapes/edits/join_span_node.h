@@ -41,7 +41,7 @@ public:
 class JoinSpanModifier : public DrawingModifier
 {
 public:
-    explicit JoinSpanModifier(Node* node);
+    using DrawingModifier::DrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
@@ -49,7 +49,6 @@ public:
     void keyReleaseEvent(const ToolContext& context) override;
 
 private:
-    Node* m_node;
     trans_affine m_transform;
     point_d m_anchor {0.0, 0.0};
 };

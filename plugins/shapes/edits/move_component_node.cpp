@@ -77,8 +77,6 @@ void MoveComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache,
 
 // ---- MoveComponentModifier ----
 
-MoveComponentModifier::MoveComponentModifier(Node* node) : m_node(node) {}
-
 int MoveComponentModifier::mousePressEvent(const ToolContext& context)
 {
     const Graphic* g = context.info.graphic;
@@ -101,7 +99,7 @@ int MoveComponentModifier::mousePressEvent(const ToolContext& context)
 
 void MoveComponentModifier::mouseMoveEvent(const ToolContext& context)
 {
-    if (!m_node)
+    if (!editedNode())
         return;
     point_d s = snappedPoint(context, point_d(context.scenePosition.x - m_grabOffset.x,
                                               context.scenePosition.y - m_grabOffset.y));
@@ -111,10 +109,10 @@ void MoveComponentModifier::mouseMoveEvent(const ToolContext& context)
     const point_d to = back.map(point_d(s.x + m_grabOffset.x, s.y + m_grabOffset.y));
     const point_d from = back.map(context.pressScenePosition);
     const point_d delta(to.x - from.x, to.y - from.y);
-    if (m_node->nodeType() == DrawSpanNode::IdType)
-        m_node->setParameterValue(DrawSpanNode::PointParameter, pointVariant(back.map(s)));
+    if (editedNode()->nodeType() == DrawSpanNode::IdType)
+        editedNode()->setParameterValue(DrawSpanNode::PointParameter, pointVariant(back.map(s)));
     else
-        m_node->setParameterValue(MoveComponentNode::OffsetParameter, pointVariant(delta));
+        editedNode()->setParameterValue(MoveComponentNode::OffsetParameter, pointVariant(delta));
     showOffsetFeedback(delta);
 }
 
@@ -142,13 +140,13 @@ bool recordsCreationOf(Undo* record, const Node* node)
 
 void MoveComponentModifier::commitModifier()
 {
-    if (!m_node || m_node->nodeType() == DrawSpanNode::IdType)
+    if (!editedNode() || editedNode()->nodeType() == DrawSpanNode::IdType)
         return;
-    const point_d d = nodePoint(m_node, MoveComponentNode::OffsetParameter);
+    const point_d d = nodePoint(editedNode(), MoveComponentNode::OffsetParameter);
     if (!(d.x == 0.0 && d.y == 0.0))
         return;
-    Node* node = m_node;
-    m_node = nullptr;
+    Node* node = editedNode();
+    forgetEditedNode();
     // When the newest step of the history created the node, undoing that
     // step takes the node out as it came in, and dropping the step leaves
     // no record naming a node that is gone.

@@ -35,7 +35,7 @@ public:
 class MoveComponentModifier : public DrawingModifier
 {
 public:
-    explicit MoveComponentModifier(Node* node);
+    using DrawingModifier::DrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
@@ -47,7 +47,6 @@ public:
     const std::vector<point_d>& neighbours() const { return m_neighbours; }
 
 private:
-    Node* m_node;
     trans_affine m_transform;
     std::vector<point_d> m_neighbours;
     point_d m_pressed {0.0, 0.0};

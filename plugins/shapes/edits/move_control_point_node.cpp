@@ -106,8 +106,6 @@ void MoveControlPointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cac
 
 // ---- MoveControlPointModifier ----
 
-MoveControlPointModifier::MoveControlPointModifier(Node* node) : m_node(node) {}
-
 int MoveControlPointModifier::mousePressEvent(const ToolContext& context)
 {
     const Graphic* g = context.info.graphic;
@@ -140,8 +138,8 @@ int MoveControlPointModifier::mousePressEvent(const ToolContext& context)
     }
     m_grabOffset = point_d(context.scenePosition.x - handle.x, context.scenePosition.y - handle.y);
     m_pressed = context.scenePosition;
-    if (m_node)
-        m_node->setParameterValue(MoveControlPointNode::HandleTypeParameter,
+    if (editedNode())
+        editedNode()->setParameterValue(MoveControlPointNode::HandleTypeParameter,
                                   pending                        ? int(ControlPointMover::TemporaryHandle)
                                   : context.selectionType == 3 ? int(ControlPointMover::InputHandle)
                                                                : int(ControlPointMover::OutputHandle));
@@ -151,10 +149,10 @@ int MoveControlPointModifier::mousePressEvent(const ToolContext& context)
 
 void MoveControlPointModifier::processMouseEvent(const ToolContext& context)
 {
-    if (!m_node)
+    if (!editedNode())
         return;
     const bool unlinked = (context.modifiers & Qt::AltModifier) || (context.buttons & Qt::RightButton);
-    m_node->setParameterValue(MoveControlPointNode::LinkParameter, !unlinked);
+    editedNode()->setParameterValue(MoveControlPointNode::LinkParameter, !unlinked);
     point_d p = snappedPoint(context, point_d(context.scenePosition.x - m_grabOffset.x,
                                               context.scenePosition.y - m_grabOffset.y));
     if (context.modifiers & Qt::ShiftModifier)
@@ -162,13 +160,13 @@ void MoveControlPointModifier::processMouseEvent(const ToolContext& context)
     const trans_affine back = m_toScene.inverted();
     const point_d to = back.map(point_d(p.x + m_grabOffset.x, p.y + m_grabOffset.y));
     const point_d from = back.map(m_pressed);
-    m_node->setParameterValue(MoveControlPointNode::OffsetParameter, pointVariant(point_d(to.x - from.x, to.y - from.y)));
+    editedNode()->setParameterValue(MoveControlPointNode::OffsetParameter, pointVariant(point_d(to.x - from.x, to.y - from.y)));
 }
 
 void MoveControlPointModifier::mouseMoveEvent(const ToolContext& context)
 {
     processMouseEvent(context);
-    showOffsetFeedback(nodePoint(m_node, MoveControlPointNode::OffsetParameter));
+    showOffsetFeedback(nodePoint(editedNode(), MoveControlPointNode::OffsetParameter));
 }
 
 } // namespace krel::shapes

@@ -38,7 +38,7 @@ public:
 class MoveControlPointModifier : public KeyedDrawingModifier
 {
 public:
-    explicit MoveControlPointModifier(Node* node);
+    using KeyedDrawingModifier::KeyedDrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
@@ -49,7 +49,6 @@ private:
     trans_affine m_toScene;
     point_d m_anchor {0.0, 0.0};
     point_d m_grabOffset {0.0, 0.0};
-    Node* m_node;
     point_d m_pressed {0.0, 0.0};
 };
 

@@ -62,8 +62,6 @@ void MoveGraphicNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
 
 // ---- MoveGraphicModifier ----
 
-MoveGraphicModifier::MoveGraphicModifier(Node* node) : m_node(node) {}
-
 int MoveGraphicModifier::mousePressEvent(const ToolContext& context)
 {
     const Graphic* g = context.info.graphic;
@@ -81,7 +79,7 @@ int MoveGraphicModifier::mousePressEvent(const ToolContext& context)
 
 void MoveGraphicModifier::mouseMoveEvent(const ToolContext& context)
 {
-    if (!m_node)
+    if (!editedNode())
         return;
     const point_d s = snappedPoint(context, point_d(context.scenePosition.x - m_grabOffset.x,
                                                     context.scenePosition.y - m_grabOffset.y));
@@ -92,7 +90,7 @@ void MoveGraphicModifier::mouseMoveEvent(const ToolContext& context)
         else
             v.x = 0.0;
     }
-    m_node->setParameterValue(MoveGraphicNode::OffsetParameter, pointVariant(v));
+    editedNode()->setParameterValue(MoveGraphicNode::OffsetParameter, pointVariant(v));
     showTextFeedback(QStringLiteral("Move: x: ") + feedbackNumber(v.x) + QStringLiteral(" y: ")
                      + feedbackNumber(v.y));
 }

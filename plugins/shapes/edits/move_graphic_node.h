@@ -28,13 +28,12 @@ public:
 class MoveGraphicModifier : public DrawingModifier
 {
 public:
-    explicit MoveGraphicModifier(Node* node);
+    using DrawingModifier::DrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
 
 private:
-    Node* m_node;
     point_d m_grabOffset {0.0, 0.0};
 };
 

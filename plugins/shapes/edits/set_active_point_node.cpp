@@ -106,8 +106,6 @@ void SetActivePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache
 
 // ---- SetActivePointModifier ----
 
-SetActivePointModifier::SetActivePointModifier(Node* node) : m_node(node) {}
-
 int SetActivePointModifier::mousePressEvent(const ToolContext& context)
 {
     m_transform = sceneToPickedGraphic(context);
@@ -117,10 +115,10 @@ int SetActivePointModifier::mousePressEvent(const ToolContext& context)
 
 void SetActivePointModifier::mouseMoveEvent(const ToolContext& context)
 {
-    if (!m_node)
+    if (!editedNode())
         return;
     const point_d h = draggedHandle(context, m_transform, m_anchor);
-    m_node->setParameterValue(SetActivePointNode::OutHandleParameter, pointVariant(h));
+    editedNode()->setParameterValue(SetActivePointNode::OutHandleParameter, pointVariant(h));
     showTextFeedback(curveFeedback(h));
 }
 

@@ -37,13 +37,12 @@ public:
 class SetActivePointModifier : public DrawingModifier
 {
 public:
-    explicit SetActivePointModifier(Node* node);
+    using DrawingModifier::DrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
 
 private:
-    Node* m_node;
     trans_affine m_transform;
     point_d m_anchor {0.0, 0.0};
 };

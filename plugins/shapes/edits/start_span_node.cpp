@@ -88,30 +88,28 @@ void StartSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, con
 
 // ---- StartSpanModifier ----
 
-StartSpanModifier::StartSpanModifier(Node* node) : m_node(node) {}
-
 int StartSpanModifier::mousePressEvent(const ToolContext& context)
 {
     if (context.info.cache && context.info.graphic)
         m_transform = context.info.graphic->m_transform.inverted();
-    if (m_node)
-        m_node->setParameterValue(StartSpanNode::PointParameter,
+    if (editedNode())
+        editedNode()->setParameterValue(StartSpanNode::PointParameter,
                                   pointVariant(snappedPoint(context, m_transform.map(context.scenePosition))));
     return 1;
 }
 
 void StartSpanModifier::mouseMoveEvent(const ToolContext& context)
 {
-    if (!m_node)
+    if (!editedNode())
         return;
-    if (m_node->parameterValue(StartSpanNode::SpanTypeParameter).toInt() == DrawLine) {
+    if (editedNode()->parameterValue(StartSpanNode::SpanTypeParameter).toInt() == DrawLine) {
         const point_d p = snappedPoint(context, m_transform.map(context.scenePosition));
-        m_node->setParameterValue(StartSpanNode::PointParameter, pointVariant(p));
+        editedNode()->setParameterValue(StartSpanNode::PointParameter, pointVariant(p));
         showPositionFeedback(context, p);
         return;
     }
-    const point_d h = pulledHandle(context, m_transform, nodePoint(m_node, StartSpanNode::PointParameter));
-    m_node->setParameterValue(StartSpanNode::OutHandleParameter, pointVariant(h));
+    const point_d h = pulledHandle(context, m_transform, nodePoint(editedNode(), StartSpanNode::PointParameter));
+    editedNode()->setParameterValue(StartSpanNode::OutHandleParameter, pointVariant(h));
     showPositionFeedback(context, h);
 }
 

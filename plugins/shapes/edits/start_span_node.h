@@ -35,13 +35,12 @@ public:
 class StartSpanModifier : public KeyedDrawingModifier
 {
 public:
-    explicit StartSpanModifier(Node* node);
+    using KeyedDrawingModifier::KeyedDrawingModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
 
 private:
-    Node* m_node;
     trans_affine m_transform;
 };
 
