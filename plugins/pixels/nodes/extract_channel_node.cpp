@@ -25,6 +25,15 @@ struct RowRange {
     unsigned count = 0;
 };
 
+// Every `Channels`-th word of `from` into `width` packed words: a fixed
+// stride, which the compiler turns into vector shuffles on every depth.
+template <class T, std::size_t Channels>
+void copyEveryWord(const unsigned char* from, unsigned char* out, std::size_t width)
+{
+    for (std::size_t x = 0; x < width; ++x)
+        std::memcpy(out + x * sizeof(T), from + x * Channels * sizeof(T), sizeof(T));
+}
+
 // Copies channel `channel` of rows [first, first + count) as words of type T.
 template <class T>
 void copyChannelRows(const Raster& input, Raster& output, int channel, const RowRange& rows)
@@ -48,21 +57,26 @@ void copyChannelRows(const Raster& input, Raster& output, int channel, const Row
         const unsigned char* in = input.pixelData() + std::size_t(y) * input.scanWidth();
         unsigned char* out = output.pixelData() + std::size_t(y) * output.scanWidth();
         if (!read) {
-            for (std::size_t x = 0; x < width; ++x)
-                std::memcpy(out + x * sizeof(T), &fixed, sizeof(T));
+            // All bits clear or all set: every byte of the row is the same.
+            std::memset(out, fixed == 0 ? 0 : 0xff, width * sizeof(T));
             continue;
         }
         const unsigned char* from = in + offset * sizeof(T);
-        const std::size_t step = std::size_t(channels) * sizeof(T);
-        if (sizeof(T) == 1 && step == 4) {
-            // Four-channel bytes, the common case: a fixed stride the
-            // compiler turns into vector shuffles.
+        // A call or a vector loop's set-up costs more than it saves on a
+        // handful of words: short rows take the plain loop at the end.
+        const bool shortRow = width < 16;
+        if (channels == 1 && !shortRow) {
+            std::memcpy(out, from, width * sizeof(T));
+        } else if (channels == 4 && !shortRow) {
+            copyEveryWord<T, 4>(from, out, width);
+        } else if (channels == 3 && sizeof(T) == 2 && !shortRow) {
+            // Three-channel bytes run faster in the plain loop below.
+            copyEveryWord<T, 3>(from, out, width);
+        } else {
+            const std::size_t step = std::size_t(channels) * sizeof(T);
             for (std::size_t x = 0; x < width; ++x)
-                out[x] = from[x * 4];
-            continue;
+                std::memcpy(out + x * sizeof(T), from + x * step, sizeof(T));
         }
-        for (std::size_t x = 0; x < width; ++x)
-            std::memcpy(out + x * sizeof(T), from + x * step, sizeof(T));
     }
 }
 

@@ -124,6 +124,42 @@ TEST(ExtractChannel, EveryFormatAndChannelOverRandomPixels)
     }
 }
 
+// Rows of one pixel, columns of one pixel and odd sizes, every format and
+// channel, each word checked against the input's pixel.
+TEST(ExtractChannel, OddShapesOnEveryFormatCopyTheChosenWord)
+{
+    StripCount count(3);
+    const struct {
+        unsigned w, h;
+    } shapes[] = {{17, 13}, {1, 37}, {37, 1}, {1, 1}, {33, 2}};
+    quint32 seed = 70;
+    for (const auto& shape : shapes)
+        for (PixelFormat format : {Gray8, Gray16, RGB8, RGB16, RGBA8, RGBA16}) {
+            const std::unique_ptr<Raster> in(randomRaster(shape.w, shape.h, format, ++seed));
+            const int channels = int(in->channelCount());
+            const int full = in->colorDepth() == 1 ? 65535 : 255;
+            for (int channel = -1; channel <= 4; ++channel) {
+                SCOPED_TRACE(testing::Message() << shape.w << "x" << shape.h << " format " << int(format) << " channel "
+                                                << channel);
+                const std::unique_ptr<Raster> out(extractChannel(*in, channel));
+                ASSERT_EQ(out->width(), shape.w);
+                ASSERT_EQ(out->height(), shape.h);
+                for (unsigned y = 0; y < shape.h; ++y)
+                    for (unsigned x = 0; x < shape.w; ++x) {
+                        const std::vector<int> p = pixelAt(*in, x, y);
+                        int want = 0;
+                        if (channels == 1 && channel >= 0 && channel <= 3)
+                            want = p[0];
+                        else if (channel >= 0 && channel < channels)
+                            want = p[std::size_t(channel)];
+                        else if (channel == 3 && channels == 3)
+                            want = full;
+                        ASSERT_EQ(pixelAt(*out, x, y), std::vector<int> {want}) << x << "," << y;
+                    }
+            }
+        }
+}
+
 TEST(InvertChannels, DefaultsInvertColourAndKeepAlpha)
 {
     PixelGraph g(InvertChannelNode::IdType, solidRaster(4, 4, RGBA8, {10, 20, 30, 200}));
