@@ -7,20 +7,30 @@
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace krel::pixels {
 
 const QByteArray InvertChannelNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.invert");
 
 void invertChannels(const bgra8_view& view, const InvertSwitches& switches)
 {
-    // An XOR mask over the four bytes in memory order B, G, R, A.
-    const std::uint8_t mask[4] = {std::uint8_t(switches.blue ? 255 : 0), std::uint8_t(switches.green ? 255 : 0),
-                                  std::uint8_t(switches.red ? 255 : 0), std::uint8_t(switches.alpha ? 255 : 0)};
-    forEachStrip(view, [&mask](const bgra8_view& strip) {
-        forEachRun(strip, [&mask](auto first, std::size_t count) {
+    // An XOR mask over the four bytes in memory order B, G, R, A, laid out
+    // as one pixel's word so that whole pixels flip at once.
+    const std::uint8_t bytes[4] = {std::uint8_t(switches.blue ? 255 : 0), std::uint8_t(switches.green ? 255 : 0),
+                                   std::uint8_t(switches.red ? 255 : 0), std::uint8_t(switches.alpha ? 255 : 0)};
+    std::uint32_t mask;
+    std::memcpy(&mask, bytes, 4);
+    forEachStrip(view, [mask](const bgra8_view& strip) {
+        forEachRun(strip, [mask](auto first, std::size_t count) {
             auto* p = reinterpret_cast<std::uint8_t*>(&*first);
-            for (std::size_t i = 0; i < count * 4; ++i)
-                p[i] = std::uint8_t(p[i] ^ mask[i & 3]);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint32_t word;
+                std::memcpy(&word, p + i * 4, 4);
+                word ^= mask;
+                std::memcpy(p + i * 4, &word, 4);
+            }
         });
     });
 }

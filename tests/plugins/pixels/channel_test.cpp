@@ -3,6 +3,8 @@
 
 #include "pixels_fixture.h"
 
+#include "plugins/pixels/plugin/raster_views.h"
+
 #include "studio/core/core.h"
 
 #include <QImage>
@@ -187,6 +189,44 @@ TEST(InvertChannels, AlphaSwitchAlone)
     g.set(InvertChannelNode::BlueParameter, false);
     g.set(InvertChannelNode::AlphaParameter, true);
     EXPECT_EQ(pixelAt(*g.run(), 0, 0), (std::vector<int> {10, 20, 30, 0}));
+}
+
+// Every combination of switches over random pixels, on whole rasters and on
+// a region whose rows do not follow each other; bytes outside the region
+// stay.
+TEST(InvertChannels, EverySwitchCombinationFlipsExactlyTheChosenBytes)
+{
+    StripCount count(3);
+    quint32 seed = 90;
+    for (const auto& shape : {std::pair<unsigned, unsigned> {37, 23}, {1, 9}, {9, 1}})
+        for (int bits = 0; bits < 16; ++bits) {
+            InvertSwitches switches;
+            switches.blue = bits & 1;
+            switches.green = bits & 2;
+            switches.red = bits & 4;
+            switches.alpha = bits & 8;
+            const std::unique_ptr<Raster> in(randomRaster(shape.first, shape.second, RGBA8, ++seed));
+            for (bool region : {false, true}) {
+                SCOPED_TRACE(testing::Message() << shape.first << "x" << shape.second << " switches " << bits
+                                                << (region ? " region" : " whole"));
+                Raster out(*in);
+                // Half-open: x2 and y2 are the first pixels past the cut.
+                const bounds_i cut = region ? bounds_i(int(shape.first / 3), int(shape.second / 3), int(shape.first),
+                                                       int(shape.second) - 1)
+                                            : bounds_i(0, 0, int(shape.first), int(shape.second));
+                invertChannels(regionViewOf<bgra8_view>(out, cut), switches);
+                for (unsigned y = 0; y < shape.second; ++y)
+                    for (unsigned x = 0; x < shape.first; ++x) {
+                        const bool inside = int(x) >= cut.x1 && int(x) < cut.x2 && int(y) >= cut.y1 && int(y) < cut.y2;
+                        std::vector<int> want = pixelAt(*in, x, y);
+                        if (inside)
+                            for (int c = 0; c < 4; ++c)
+                                if (bits & (1 << c))
+                                    want[std::size_t(c)] = 255 - want[std::size_t(c)];
+                        ASSERT_EQ(pixelAt(out, x, y), want) << x << "," << y;
+                    }
+            }
+        }
 }
 
 TEST(RasterMultiply, MultiplyMarksAnOpaqueRasterPremultipliedAndKeepsItsValues)
