@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace krel::pixels {
@@ -56,6 +57,12 @@ void pixelateWith(const View& view, int bw, int bh)
     const auto upY = pixelateIndices(h, H);
     for (std::ptrdiff_t y = 0; y < H; ++y) {
         auto row = view.row_begin(y);
+        if (y > 0 && upY[std::size_t(y)] == upY[std::size_t(y - 1)]) {
+            // The same row of blocks as the row above: the same pixels.
+            std::memcpy(static_cast<void*>(&row[0]), static_cast<const void*>(&view.row_begin(y - 1)[0]),
+                        std::size_t(W) * sizeof(Pixel));
+            continue;
+        }
         const Pixel* block = blocks.data() + upY[std::size_t(y)] * w;
         for (std::ptrdiff_t x = 0; x < W; ++x)
             row[x] = block[upX[std::size_t(x)]];

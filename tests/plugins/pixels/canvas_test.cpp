@@ -3,10 +3,14 @@
 
 #include "pixel_scene_fixture.h"
 
+#include "plugins/pixels/plugin/raster_views.h"
+
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -155,6 +159,52 @@ TEST(Pixelate, OneBlockColumnColoursWholeRowsAndOneBlockRowWholeColumns)
             for (unsigned x = 0; x < 10; ++x)
                 EXPECT_EQ(pixelAt(*out, x, y), pixelAt(in, x, 0)) << x << "," << y;
     }
+}
+
+// Every output pixel against the nearest-neighbour round trip worked out
+// for it alone (down to W / bw by H / bh samples and back up), over random
+// pixels, odd shapes and block sizes, whole rasters and inner regions.
+TEST(Pixelate, EveryPixelIsItsBlocksSampleOnOddShapes)
+{
+    const auto nearest = [](long i, long from, long to) {
+        const double scale = double(std::max(from - 1, 1L)) / double(std::max(to - 1, 1L));
+        return std::min(long(std::round(double(i) * scale)), from - 1);
+    };
+    const struct {
+        unsigned w, h;
+        int bw, bh;
+    } cases[] = {{37, 23, 10, 10}, {37, 23, 3, 7}, {17, 13, 1, 1}, {64, 1, 5, 1}, {1, 64, 1, 5}, {29, 31, 29, 2}};
+    quint32 seed = 300;
+    for (PixelFormat format : {RGBA8, Gray8})
+        for (const auto& c : cases)
+            for (bool region : {false, true}) {
+                SCOPED_TRACE(testing::Message() << int(format) << " " << c.w << "x" << c.h << " blocks " << c.bw << "x"
+                                                << c.bh << (region ? " region" : ""));
+                const std::unique_ptr<Raster> in(randomRaster(c.w, c.h, format, ++seed));
+                Raster out(*in);
+                const bounds_i cut = region ? bounds_i(int(c.w / 4), int(c.h / 4), int(c.w), int(c.h) - int(c.h / 5))
+                                            : bounds_i(0, 0, int(c.w), int(c.h));
+                if (format == Gray8)
+                    pixelateView(regionViewOf<gray8_view>(out, cut), c.bw, c.bh);
+                else
+                    pixelateView(regionViewOf<bgra8_view>(out, cut), c.bw, c.bh);
+                const long W = cut.x2 - cut.x1;
+                const long H = cut.y2 - cut.y1;
+                const long w = W / c.bw;
+                const long h = H / c.bh;
+                for (unsigned y = 0; y < c.h; ++y)
+                    for (unsigned x = 0; x < c.w; ++x) {
+                        const long i = long(x) - cut.x1;
+                        const long j = long(y) - cut.y1;
+                        unsigned sx = x;
+                        unsigned sy = y;
+                        if (i >= 0 && i < W && j >= 0 && j < H && w > 0 && h > 0) {
+                            sx = unsigned(cut.x1 + nearest(nearest(i, w, W), W, w));
+                            sy = unsigned(cut.y1 + nearest(nearest(j, h, H), H, h));
+                        }
+                        ASSERT_EQ(pixelAt(out, x, y), pixelAt(*in, sx, sy)) << x << "," << y;
+                    }
+            }
 }
 
 TEST(DeletePixels, ClearsEightBitAndLeavesSixteenBit)
