@@ -10,6 +10,7 @@
 #include "bench/pixels/pixel_bench.h"
 #include "bench/studio/bench_application.h"
 
+#include "kernel/raster/mask_blend.h"
 #include "kernel/raster/premultiply.h"
 
 #include <benchmark/benchmark.h>
@@ -424,6 +425,55 @@ void BM_PlainPixelate(benchmark::State& state)
     processed(state);
 }
 KREL_FORMAT_BENCH(BM_PlainPixelate, RGBA8, Gray8);
+
+// A three-channel raster widened to four channels, as every kind's input
+// is before its kernels read it, beside a plain loop into a new buffer.
+
+void BM_WidenChannels(benchmark::State& state)
+{
+    const Raster& in = source(formatOf(state), sizeOf(state));
+    for (auto _ : state) {
+        std::unique_ptr<Raster> wide(withAlphaChannel(in));
+        benchmark::DoNotOptimize(wide->pixelData());
+    }
+    processed(state);
+}
+KREL_FORMAT_BENCH(BM_WidenChannels, RGB8, RGB16);
+
+template <class T>
+void plainWiden(const Raster& in, T* out)
+{
+    for (unsigned y = 0; y < in.height(); ++y) {
+        const T* p = wordsOf<T>(in, y);
+        T* o = out + std::size_t(y) * in.width() * 4;
+        for (unsigned x = 0; x < in.width(); ++x) {
+            o[4 * x] = p[3 * x];
+            o[4 * x + 1] = p[3 * x + 1];
+            o[4 * x + 2] = p[3 * x + 2];
+            o[4 * x + 3] = T(~T(0));
+        }
+    }
+}
+
+void BM_PlainWidenChannels(benchmark::State& state)
+{
+    const Raster& in = source(formatOf(state), sizeOf(state));
+    const std::size_t words = std::size_t(in.width()) * in.height() * 4;
+    for (auto _ : state) {
+        if (in.format() == RGB8) {
+            std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[words]);
+            plainWiden(in, out.get());
+            benchmark::DoNotOptimize(out.get());
+        } else {
+            std::unique_ptr<std::uint16_t[]> out(new std::uint16_t[words]);
+            plainWiden(in, out.get());
+            benchmark::DoNotOptimize(out.get());
+        }
+        benchmark::ClobberMemory();
+    }
+    processed(state);
+}
+KREL_FORMAT_BENCH(BM_PlainWidenChannels, RGB8, RGB16);
 
 // Whole node passes at 1023 x 767 on every format, beside a copy of the
 // raster: the least a node does to give its output, and all that a kind

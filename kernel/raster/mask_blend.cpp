@@ -1,5 +1,8 @@
 #include "kernel/raster/mask_blend.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace krel {
 
 namespace {
@@ -94,6 +97,27 @@ bool addSaturating(Raster* output, Raster* extracted)
     }
 }
 
+namespace {
+
+// Three-channel pixels of `s` as four-channel ones in `d`, alpha full. Each
+// pixel is put together in a register and stored as one word: building it
+// in memory a channel at a time and reading it back stalls every store.
+template <class T>
+void widenRow(const unsigned char* __restrict s, unsigned char* __restrict d, unsigned width)
+{
+    constexpr unsigned bits = 8 * sizeof(T);
+    using Word = std::conditional_t<sizeof(T) == 1, std::uint32_t, std::uint64_t>;
+    constexpr Word full = Word(T(~T(0))) << (3 * bits);
+    for (unsigned x = 0; x < width; ++x) {
+        T c[3];
+        std::memcpy(c, s + std::size_t(x) * 3 * sizeof(T), 3 * sizeof(T));
+        const Word w = Word(c[0]) | Word(c[1]) << bits | Word(c[2]) << (2 * bits) | full;
+        std::memcpy(d + std::size_t(x) * sizeof(Word), &w, sizeof(Word));
+    }
+}
+
+} // namespace
+
 Raster* withAlphaChannel(const Raster& raster)
 {
     const PixelFormat from = raster.format();
@@ -111,23 +135,10 @@ Raster* withAlphaChannel(const Raster& raster)
     for (unsigned y = 0; y < raster.height(); ++y) {
         const unsigned char* s = raster.pixelData() + std::size_t(y) * raster.scanWidth();
         unsigned char* d = result->pixelData() + std::size_t(y) * result->scanWidth();
-        if (from == RGB8) {
-            for (unsigned x = 0; x < raster.width(); ++x) {
-                d[4 * x] = s[3 * x];
-                d[4 * x + 1] = s[3 * x + 1];
-                d[4 * x + 2] = s[3 * x + 2];
-                d[4 * x + 3] = 255;
-            }
-        } else {
-            const auto* s16 = reinterpret_cast<const std::uint16_t*>(s);
-            auto* d16 = reinterpret_cast<std::uint16_t*>(d);
-            for (unsigned x = 0; x < raster.width(); ++x) {
-                d16[4 * x] = s16[3 * x];
-                d16[4 * x + 1] = s16[3 * x + 1];
-                d16[4 * x + 2] = s16[3 * x + 2];
-                d16[4 * x + 3] = 65535;
-            }
-        }
+        if (from == RGB8)
+            widenRow<std::uint8_t>(s, d, raster.width());
+        else
+            widenRow<std::uint16_t>(s, d, raster.width());
     }
     return result;
 }

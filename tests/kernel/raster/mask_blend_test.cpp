@@ -288,6 +288,32 @@ TEST(BlendKernel, ThreeChannelsWidenToFour)
     EXPECT_EQ(withAlphaChannel(*uniform(1, 1, Gray8, {1})), nullptr);
 }
 
+// Random pixels at odd widths, a one-pixel column and a long row: every
+// colour word is carried over and alpha is full.
+TEST(BlendKernel, ThreeChannelsWidenWordForWordOnRandomPixels)
+{
+    std::uint32_t seed = 40;
+    for (PixelFormat format : {RGB8, RGB16})
+        for (const auto& size : {std::pair<unsigned, unsigned> {17, 13}, {1, 9}, {301, 1}, {64, 3}}) {
+            SCOPED_TRACE(testing::Message() << int(format) << " " << size.first << "x" << size.second);
+            const auto rgb = filled(size.first, size.second, format, ++seed);
+            const std::unique_ptr<Raster> wide(withAlphaChannel(*rgb));
+            ASSERT_TRUE(wide);
+            for (unsigned y = 0; y < size.second; ++y)
+                for (unsigned x = 0; x < size.first; ++x) {
+                    if (format == RGB8) {
+                        std::vector<std::uint8_t> want = bytesAt(*rgb, x, y);
+                        want.push_back(255);
+                        ASSERT_EQ(bytesAt(*wide, x, y), want) << x << "," << y;
+                    } else {
+                        std::vector<std::uint16_t> want = wordsAt(*rgb, x, y);
+                        want.push_back(65535);
+                        ASSERT_EQ(wordsAt(*wide, x, y), want) << x << "," << y;
+                    }
+                }
+        }
+}
+
 // The strips of a blend are the strip rule's: a 100 x 100 region on four
 // hardware threads is two strips of 50 rows. Each strip is an independent
 // task, so the result equals the single-strip result.
