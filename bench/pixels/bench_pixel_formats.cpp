@@ -287,11 +287,15 @@ KREL_FORMAT_BENCH(BM_PlainExtractChannel, RGBA8, RGB8, RGBA16, RGB16, Gray8, Gra
 
 // Brightness and contrast at +30 % brightness and contrast 1.2: the level
 // sum and offset, then each level stretched about a third of the mean.
+// Both sides start each pass from the random pixels again (a copy both
+// pay for): run on their own output the levels would soon all be 255.
 
 void BM_BrightnessContrast(benchmark::State& state)
 {
-    Raster r(source(formatOf(state), sizeOf(state)));
+    const Raster& in = source(formatOf(state), sizeOf(state));
+    Raster r(in);
     for (auto _ : state) {
+        r.copyFrom(in);
         if (r.format() == Gray8)
             evalBrightnessContrast(rasterView<gray8_view>(r), 0.3, 1.2);
         else
@@ -304,11 +308,13 @@ KREL_FORMAT_BENCH(BM_BrightnessContrast, RGBA8, Gray8);
 
 void BM_PlainBrightnessContrast(benchmark::State& state)
 {
-    Raster r(source(formatOf(state), sizeOf(state)));
+    const Raster& in = source(formatOf(state), sizeOf(state));
+    Raster r(in);
     const unsigned step = r.format() == Gray8 ? 1 : 4;
     const unsigned channels = r.format() == Gray8 ? 1 : 3;
     const int k = int(0.3 * 255.0);
     for (auto _ : state) {
+        r.copyFrom(in);
         std::uint64_t sum = 0;
         for (unsigned y = 0; y < r.height(); ++y) {
             std::uint8_t* p = wordsOf<std::uint8_t>(r, y);

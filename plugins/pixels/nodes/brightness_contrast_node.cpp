@@ -26,6 +26,18 @@ int offsetChannel(int v, int k)
     return std::min(255, std::max(0, v + k));
 }
 
+// The offset of each of the 256 levels, clamped: looked up in colour
+// pixels, where the alpha byte between keeps the compiler from clamping in
+// vectors and on real pixels whether a level clamps is a coin toss the
+// branch predictor loses.
+std::array<std::uint8_t, 256> offsetLevels(int k)
+{
+    std::array<std::uint8_t, 256> levels;
+    for (int v = 0; v < 256; ++v)
+        levels[std::size_t(v)] = std::uint8_t(offsetChannel(v, k));
+    return levels;
+}
+
 std::uint8_t stretchChannel(int v, double pivot, double contrast)
 {
     const double e = (double(v) - pivot) * contrast + pivot;
@@ -89,21 +101,27 @@ void toneStrips(const View& view, double b, double c)
 
 double brightness(const bgra8_view& strip, double b)
 {
-    const int k = int(b * 255.0);
+    const std::array<std::uint8_t, 256> offset = offsetLevels(int(b * 255.0));
     // Whole levels add up in 64 bits to the double sum they always gave:
     // a raster's levels total far below 2^53, where doubles are exact.
     std::uint64_t sum = 0;
-    forEachPixel(strip, [k, &sum](auto& p) {
-        for (int i = 0; i < kToneColorChannels; ++i) {
-            sum += p[i];
-            p[i] = std::uint8_t(offsetChannel(p[i], k));
-        }
+    forEachRun(strip, [&offset, &sum](auto first, std::size_t count) {
+        auto* p = reinterpret_cast<std::uint8_t*>(&*first);
+        std::uint64_t run = 0;
+        for (std::size_t i = 0; i < count * 4; i += 4)
+            for (int c = 0; c < kToneColorChannels; ++c) {
+                std::uint8_t& v = p[i + std::size_t(c)];
+                run += v;
+                v = offset[v];
+            }
+        sum += run;
     });
     return double(sum);
 }
 
 double brightness(const gray8_view& strip, double b)
 {
+    // Contiguous grey levels clamp in vector registers without branches.
     const int k = int(b * 255.0);
     std::uint64_t sum = 0;
     forEachPixel(strip, [k, &sum](auto& p) {

@@ -2,6 +2,8 @@
 
 #include "pixels_fixture.h"
 
+#include "plugins/pixels/plugin/raster_views.h"
+
 #include <gtest/gtest.h>
 
 namespace krel::test {
@@ -202,6 +204,47 @@ TEST(BrightnessContrast, RandomRastersKeepThePerChannelArithmetic)
                 ASSERT_TRUE(out);
                 EXPECT_TRUE(samePixels(*out, *expected));
             }
+}
+
+// One-row, one-column and odd rasters through the node, and a region whose
+// rows are apart in memory through the kernel, against the same
+// arithmetic; pixels outside the region stay.
+TEST(BrightnessContrast, OddShapesAndInnerRegionsKeepThePerChannelArithmetic)
+{
+    const struct {
+        unsigned w, h;
+    } shapes[] = {{1, 37}, {37, 1}, {17, 13}, {1, 1}};
+    unsigned seed = 500;
+    for (const PixelFormat format : {RGBA8, Gray8}) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(::testing::Message() << "format " << int(format) << " " << shape.w << "x" << shape.h);
+            const std::unique_ptr<Raster> in(randomRaster(shape.w, shape.h, format, ++seed));
+            const std::unique_ptr<Raster> expected(toneReference(*in, 21.0, 140.0));
+            PixelGraph g(BrightnessContrastNode::IdType, new Raster(*in));
+            g.set(BrightnessContrastNode::BrightnessParameter, 21.0);
+            g.set(BrightnessContrastNode::ContrastParameter, 140.0);
+            const Raster* out = g.run();
+            ASSERT_TRUE(out);
+            EXPECT_TRUE(samePixels(*out, *expected));
+        }
+        SCOPED_TRACE(::testing::Message() << "format " << int(format) << " region");
+        const std::unique_ptr<Raster> in(randomRaster(40, 30, format, ++seed));
+        const bounds_i region(7, 5, 33, 26);
+        const std::unique_ptr<Raster> inner(in->subRaster(region));
+        const std::unique_ptr<Raster> expected(toneReference(*inner, -17.0, 160.0));
+        Raster out(*in);
+        if (format == Gray8)
+            evalBrightnessContrast(regionViewOf<gray8_view>(out, region), -0.17, 1.6);
+        else
+            evalBrightnessContrast(regionViewOf<bgra8_view>(out, region), -0.17, 1.6);
+        for (unsigned y = 0; y < 30; ++y)
+            for (unsigned x = 0; x < 40; ++x) {
+                const bool inside = int(x) >= region.x1 && int(x) < region.x2 && int(y) >= region.y1 && int(y) < region.y2;
+                const std::vector<int> want =
+                    inside ? pixelAt(*expected, x - unsigned(region.x1), y - unsigned(region.y1)) : pixelAt(*in, x, y);
+                ASSERT_EQ(pixelAt(out, x, y), want) << x << "," << y;
+            }
+    }
 }
 
 TEST(BrightnessContrast, SixteenBitPassesUnchanged)
