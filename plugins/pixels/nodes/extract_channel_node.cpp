@@ -53,6 +53,19 @@ void copyChannelRows(const Raster& input, Raster& output, int channel, const Row
         fixed = channel == 3 && channels == 3 ? T(~T(0)) : T(0);
     }
     const std::size_t width = input.width();
+    const std::size_t step = std::size_t(channels) * sizeof(T);
+    if (read && width < 16) {
+        // A call or a vector loop's set-up costs more than it saves on a
+        // handful of words: short rows (a one-pixel column above all) take
+        // the plain loop.
+        for (unsigned y = rows.first; y < rows.first + rows.count; ++y) {
+            const unsigned char* from = input.pixelData() + std::size_t(y) * input.scanWidth() + offset * sizeof(T);
+            unsigned char* out = output.pixelData() + std::size_t(y) * output.scanWidth();
+            for (std::size_t x = 0; x < width; ++x)
+                std::memcpy(out + x * sizeof(T), from + x * step, sizeof(T));
+        }
+        return;
+    }
     for (unsigned y = rows.first; y < rows.first + rows.count; ++y) {
         const unsigned char* in = input.pixelData() + std::size_t(y) * input.scanWidth();
         unsigned char* out = output.pixelData() + std::size_t(y) * output.scanWidth();
@@ -62,18 +75,14 @@ void copyChannelRows(const Raster& input, Raster& output, int channel, const Row
             continue;
         }
         const unsigned char* from = in + offset * sizeof(T);
-        // A call or a vector loop's set-up costs more than it saves on a
-        // handful of words: short rows take the plain loop at the end.
-        const bool shortRow = width < 16;
-        if (channels == 1 && !shortRow) {
+        if (channels == 1) {
             std::memcpy(out, from, width * sizeof(T));
-        } else if (channels == 4 && !shortRow) {
+        } else if (channels == 4) {
             copyEveryWord<T, 4>(from, out, width);
-        } else if (channels == 3 && sizeof(T) == 2 && !shortRow) {
+        } else if (channels == 3 && sizeof(T) == 2) {
             // Three-channel bytes run faster in the plain loop below.
             copyEveryWord<T, 3>(from, out, width);
         } else {
-            const std::size_t step = std::size_t(channels) * sizeof(T);
             for (std::size_t x = 0; x < width; ++x)
                 std::memcpy(out + x * sizeof(T), from + x * step, sizeof(T));
         }
