@@ -15,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QTransform>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -480,6 +483,76 @@ void BM_PlainWidenChannels(benchmark::State& state)
     processed(state);
 }
 KREL_FORMAT_BENCH(BM_PlainWidenChannels, RGB8, RGB16);
+
+// Transform pixels on every format it paints, scaled by 200 % about the
+// centre (range(2) 0) or rotated by 30 degrees (range(2) 1), beside
+// QImage's smooth transform of the same pixels in the image format Qt
+// paints that depth in: ARGB32 for 8-bit colour, RGBA64 for 16-bit colour
+// and 16-bit grey (as ours, through an alpha channel), Alpha8 for 8-bit
+// grey.
+
+void BM_TransformPixels(benchmark::State& state)
+{
+    bench::ensureApplication();
+    const Raster& in = source(formatOf(state), sizeOf(state));
+    const bool rotate = state.range(2) == 1;
+    const point_d pivot(in.width() / 2.0, in.height() / 2.0);
+    for (auto _ : state) {
+        std::unique_ptr<Raster> out(transformPixels(in, nullptr, point_d(0, 0), pivot, rotate ? 30.0 : 0.0,
+                                                    rotate ? point_d(100, 100) : point_d(200, 200)));
+        benchmark::DoNotOptimize(out.get());
+    }
+    processed(state);
+}
+
+QImage peerImage(const Raster& in)
+{
+    switch (in.format()) {
+    case Gray8: {
+        QImage a(int(in.width()), int(in.height()), QImage::Format_Alpha8);
+        for (unsigned y = 0; y < in.height(); ++y)
+            std::memcpy(a.scanLine(int(y)), wordsOf<unsigned char>(in, y), in.width());
+        return a;
+    }
+    case Gray16: {
+        QImage a(int(in.width()), int(in.height()), QImage::Format_RGBA64);
+        for (unsigned y = 0; y < in.height(); ++y) {
+            auto* o = reinterpret_cast<std::uint16_t*>(a.scanLine(int(y)));
+            const std::uint16_t* g = wordsOf<std::uint16_t>(in, y);
+            for (unsigned x = 0; x < in.width(); ++x) {
+                o[4 * x] = o[4 * x + 1] = o[4 * x + 2] = 0;
+                o[4 * x + 3] = g[x];
+            }
+        }
+        return a;
+    }
+    default: return in.toQImage().copy();
+    }
+}
+
+void BM_QImageTransformed(benchmark::State& state)
+{
+    bench::ensureApplication();
+    const QImage image = peerImage(source(formatOf(state), sizeOf(state)));
+    QTransform t;
+    if (state.range(2) == 1)
+        t.rotate(30.0);
+    else
+        t.scale(2.0, 2.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image.transformed(t, Qt::SmoothTransformation));
+    processed(state);
+}
+
+void transformRows(benchmark::internal::Benchmark* b)
+{
+    for (PixelFormat f : {RGBA8, RGBA16, Gray8, Gray16})
+        for (int s = 0; s < int(std::size(kSizes)); ++s)
+            for (int rotate : {0, 1})
+                b->Args({f, s, rotate});
+}
+BENCHMARK(BM_TransformPixels)->Apply(transformRows)->Setup(oneStrip)->Teardown(anyStrips)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_QImageTransformed)->Apply(transformRows)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Whole node passes at 1023 x 767 on every format, beside a copy of the
 // raster: the least a node does to give its output, and all that a kind
