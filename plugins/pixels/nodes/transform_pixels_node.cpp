@@ -50,25 +50,35 @@ bool isGrayFormat(PixelFormat f)
     return f == Gray8 || f == Gray16;
 }
 
+// The word of each pixel at `from` words into pixels of `fromStep` words,
+// put at `to` words into pixels of `toStep` words. The rows are different
+// buffers: saying so lets the compiler move the words in vector registers
+// instead of reading again after every store.
+template <class T, std::size_t FromStep, std::size_t From, std::size_t ToStep, std::size_t To>
+void moveWords(const unsigned char* __restrict s, unsigned char* __restrict d, unsigned width)
+{
+    for (unsigned x = 0; x < width; ++x)
+        std::memcpy(d + (std::size_t(x) * ToStep + To) * sizeof(T), s + (std::size_t(x) * FromStep + From) * sizeof(T),
+                    sizeof(T));
+}
+
 // A grey raster as a colour raster of the same depth whose alpha carries
 // the grey value: painting then moves grey values the way it moves alpha.
 Raster* grayAsAlpha(const Raster& gray)
 {
     const bool wide = gray.format() == Gray16;
+    // Made clear: only the alpha words are written below.
     auto* out = new Raster(gray.width(), gray.height(), wide ? RGBA16 : RGBA8, Color(false));
-    out->clear();
     out->position = gray.position;
     if (!gray.pixelData() || !out->pixelData())
         return out;
     for (unsigned y = 0; y < gray.height(); ++y) {
         const unsigned char* s = gray.pixelData() + std::size_t(y) * gray.scanWidth();
         unsigned char* d = out->pixelData() + std::size_t(y) * out->scanWidth();
-        for (unsigned x = 0; x < gray.width(); ++x) {
-            if (wide)
-                std::memcpy(d + std::size_t(x) * 8 + 6, s + std::size_t(x) * 2, 2);
-            else
-                d[std::size_t(x) * 4 + 3] = s[x];
-        }
+        if (wide)
+            moveWords<std::uint16_t, 1, 0, 4, 3>(s, d, gray.width());
+        else
+            moveWords<std::uint8_t, 1, 0, 4, 3>(s, d, gray.width());
     }
     return out;
 }
@@ -78,19 +88,16 @@ Raster* alphaAsGray(const Raster& colour)
 {
     const bool wide = colour.format() == RGBA16;
     auto* out = new Raster(colour.width(), colour.height(), wide ? Gray16 : Gray8, Color(false));
-    out->clear();
     out->position = colour.position;
     if (!colour.pixelData() || !out->pixelData())
         return out;
     for (unsigned y = 0; y < colour.height(); ++y) {
         const unsigned char* s = colour.pixelData() + std::size_t(y) * colour.scanWidth();
         unsigned char* d = out->pixelData() + std::size_t(y) * out->scanWidth();
-        for (unsigned x = 0; x < colour.width(); ++x) {
-            if (wide)
-                std::memcpy(d + std::size_t(x) * 2, s + std::size_t(x) * 8 + 6, 2);
-            else
-                d[x] = s[std::size_t(x) * 4 + 3];
-        }
+        if (wide)
+            moveWords<std::uint16_t, 4, 3, 1, 0>(s, d, colour.width());
+        else
+            moveWords<std::uint8_t, 4, 3, 1, 0>(s, d, colour.width());
     }
     return out;
 }

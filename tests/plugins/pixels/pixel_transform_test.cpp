@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace krel::test {
@@ -201,6 +203,51 @@ TEST(TransformPixels, EveryFormatPairingTransformsOrCopiesSafely)
         ASSERT_TRUE(out);
         EXPECT_FALSE(out->isNull());
     }
+}
+
+// A grey raster moves as the alpha of a clear colour raster of the same
+// depth would: over random values, odd, one-row and one-column shapes,
+// scaled, rotated and both, with and without a mask.
+TEST(TransformPixels, GreyMovesAsTheAlphaOfAClearColourRaster)
+{
+    const struct {
+        unsigned w, h;
+        double rotation;
+        point_d scale;
+    } cases[] = {{17, 13, 0.0, {200, 200}}, {17, 13, 30.0, {100, 100}}, {40, 1, 30.0, {100, 100}},
+                 {1, 40, 0.0, {200, 200}},   {23, 9, -75.0, {130, 60}},  {1, 1, 45.0, {300, 300}}};
+    quint32 seed = 800;
+    for (PixelFormat format : {Gray8, Gray16})
+        for (const auto& c : cases)
+            for (bool masked : {false, true}) {
+                SCOPED_TRACE(testing::Message() << int(format) << " " << c.w << "x" << c.h << " rotation " << c.rotation
+                                                << (masked ? " masked" : ""));
+                const bool wide = format == Gray16;
+                const std::unique_ptr<Raster> grey(randomRaster(c.w, c.h, format, ++seed));
+                Raster colour(c.w, c.h, wide ? RGBA16 : RGBA8, Color(false));
+                for (unsigned y = 0; y < c.h; ++y)
+                    for (unsigned x = 0; x < c.w; ++x)
+                        std::memcpy(colour.pixelData() + std::size_t(y) * colour.scanWidth() + x * colour.pitch()
+                                        + (wide ? 6 : 3),
+                                    grey->pixelData() + std::size_t(y) * grey->scanWidth() + x * grey->pitch(),
+                                    grey->pitch());
+                const std::unique_ptr<Raster> mask(masked ? randomRaster(c.w, c.h, Gray8, ++seed) : nullptr);
+                const point_d pivot(c.w / 2.0, c.h / 2.0);
+                const std::unique_ptr<Raster> movedGrey(
+                    transformPixels(*grey, mask.get(), point_d(3, -2), pivot, c.rotation, c.scale));
+                const std::unique_ptr<Raster> movedColour(
+                    transformPixels(colour, mask.get(), point_d(3, -2), pivot, c.rotation, c.scale));
+                ASSERT_EQ(movedGrey->format(), format);
+                ASSERT_EQ(movedGrey->width(), movedColour->width());
+                ASSERT_EQ(movedGrey->height(), movedColour->height());
+                EXPECT_EQ(movedGrey->position.x, movedColour->position.x);
+                EXPECT_EQ(movedGrey->position.y, movedColour->position.y);
+                for (unsigned y = 0; y < movedGrey->height(); ++y)
+                    for (unsigned x = 0; x < movedGrey->width(); ++x) {
+                        const std::vector<int> p = pixelAt(*movedColour, x, y);
+                        ASSERT_EQ(pixelAt(*movedGrey, x, y), std::vector<int> {p[3]}) << x << "," << y;
+                    }
+            }
 }
 
 // Without a mask the output is what QPainter paints onto a transparent
