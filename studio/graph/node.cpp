@@ -1538,6 +1538,7 @@ thread_local int writeDepth = 0;
 // Set when a record below the limit is refused; every enclosing record then
 // fails too, so a deep tree is refused whole rather than read cut short.
 thread_local bool depthRefused = false;
+thread_local quint64 damagedBodies = 0;
 
 QVersionNumber writerVersion()
 {
@@ -1846,8 +1847,10 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
                 window.open(QIODevice::ReadOnly);
                 QDataStream in(&window);
                 made->readFromStream(in, info);
-                if (in.status() != QDataStream::Ok)
+                if (in.status() != QDataStream::Ok) {
                     qCWarning(lcGraph) << "Damaged node body:" << type;
+                    ++damagedBodies;
+                }
             }
             if (!device->seek(start + qint64(length)))
                 stream.setStatus(QDataStream::ReadPastEnd);
@@ -1862,8 +1865,10 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
         if (stream.status() == QDataStream::Ok) {
             QDataStream in(body);
             made->readFromStream(in, info);
-            if (in.status() != QDataStream::Ok)
+            if (in.status() != QDataStream::Ok) {
                 qCWarning(lcGraph) << "Damaged node body:" << type;
+                ++damagedBodies;
+            }
         }
     }
     --recordDepth;
@@ -1877,6 +1882,11 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
         return stream;
     node = made.release();
     return stream;
+}
+
+quint64 damagedNodeBodiesRead()
+{
+    return damagedBodies;
 }
 
 // ---- Debug output ----

@@ -440,6 +440,11 @@ QDataStream& operator<<(QDataStream& stream, Node* node);
 // record, so a deep tree is never read cut short. A head with a null type
 // id (a null node written) gives null with the status Ok.
 QDataStream& operator>>(QDataStream& stream, Node*& node);
+// How many node bodies this thread has read whose readers could not finish
+// them. Such a node is handed back half read (a scene whose layer list
+// ended empty), so a reader of a whole file compares the count before and
+// after to learn that what it read is not the whole work.
+quint64 damagedNodeBodiesRead();
 
 QDebug operator<<(QDebug debug, const Node& node);
 QDebug operator<<(QDebug debug, const Node* node);
