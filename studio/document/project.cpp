@@ -9,6 +9,7 @@
 #include "studio/core/scratch_manager.h"
 #include "studio/core/version_header.h"
 #include "studio/document/library.h"
+#include "studio/graph/node.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/project_plugin.h"
@@ -237,6 +238,7 @@ Project* Project::loadProject(const QString& path, const std::function<void(int)
         return nullptr;
     }
     Project* project = nullptr;
+    const quint64 damagedBefore = damagedNodeBodiesRead();
     stream >> project;
     if (progress)
         progress(90);
@@ -246,6 +248,14 @@ Project* Project::loadProject(const QString& path, const std::function<void(int)
     if (!project || stream.status() != QDataStream::Ok) {
         delete project;
         projectLoadFailed(path, QStringLiteral("the file is damaged or holds kinds this program does not know"));
+        return nullptr;
+    }
+    // Every length held, but a node inside could not be read whole: opening
+    // the rest would show damaged work as if it were all there, and the next
+    // save would write the loss over the file.
+    if (damagedNodeBodiesRead() != damagedBefore) {
+        delete project;
+        projectLoadFailed(path, QStringLiteral("the file is damaged"));
         return nullptr;
     }
     // The project lives where it was read from: a path stored in a file that

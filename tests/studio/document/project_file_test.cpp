@@ -500,6 +500,38 @@ TEST_F(ProjectFileTest, DamagedFilesLoadAsNothing)
     EXPECT_EQ(Project::loadProject(dir.filePath(QStringLiteral("other.txt"))), nullptr);
 }
 
+// Damage inside a graph item, with every length around it intact: the
+// graph's member list cannot be read whole. Opening such a file must say
+// so, not show the item without its members as if it were the whole work.
+TEST_F(ProjectFileTest, DamageInsideAGraphRefusesTheFileWithAMessage)
+{
+    {
+        auto project = makeProject();
+        ASSERT_TRUE(project->saveProjectAs(path));
+        Project::setCurrent(nullptr);
+    }
+    QByteArray bytes = fileBytes(path);
+    // The first member's name, then its data input count.
+    const QByteArray name("\0\0\0\x0c\0M\0e\0m\0b\0e\0r", 16);
+    const int at = bytes.indexOf(name);
+    ASSERT_GE(at, 0);
+    QByteArray huge;
+    {
+        QDataStream out(&huge, QIODevice::WriteOnly);
+        out << quint32(0xFFFFFFF0);
+    }
+    bytes.replace(at + name.size(), huge.size(), huge);
+    const QString broken = dir.filePath(QStringLiteral("broken.brv"));
+    ASSERT_TRUE(writeBytes(broken, bytes));
+
+    AlertLog alerts;
+    ScopedNotifier scoped(&alerts);
+    std::unique_ptr<Project> p(Project::loadProject(broken));
+    EXPECT_EQ(p, nullptr);
+    ASSERT_EQ(alerts.alerts.size(), 1);
+    EXPECT_TRUE(alerts.alerts.first().startsWith(QStringLiteral("The project could not be opened")));
+}
+
 TEST_F(ProjectFileTest, CopyFromElsewhereSavesOnlyTheCopy)
 {
     {
