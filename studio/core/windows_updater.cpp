@@ -1,6 +1,7 @@
 #include "studio/core/windows_updater.h"
 
 #include "studio/core/core.h"
+#include "studio/core/installed_hook.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,6 +18,26 @@ WindowsUpdater::WindowsUpdater(QObject* parent)
 }
 
 WindowsUpdater::~WindowsUpdater() = default;
+
+void WindowsUpdater::installRestart(Restart restart)
+{
+    installedHook<WindowsUpdater, Restart>() = std::move(restart);
+}
+
+void WindowsUpdater::update()
+{
+    // The path is taken now: the restart may start the tool later, once a
+    // person has answered.
+    const QString toolPath = m_toolPath;
+    auto startTool = [toolPath] {
+        QProcess::startDetached(toolPath, {QStringLiteral("--su"), QStringLiteral("--al")});
+    };
+    if (const Restart& restart = installedHook<WindowsUpdater, Restart>()) {
+        restart(startTool);
+        return;
+    }
+    startTool();
+}
 
 void WindowsUpdater::init()
 {

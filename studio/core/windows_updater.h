@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
+
 namespace krel {
 
 class WindowsUpdater : public AbstractUpdater
@@ -17,9 +19,14 @@ public:
     ~WindowsUpdater() override;
 
     void init() override;
-    // Defined with the application object (studio/core/application.cpp):
-    // updating restarts the application.
+    // Starts the maintenance tool through the installed restart.
     void update() override;
+    // Updating restarts the application: the application object installs
+    // what that takes around starting the tool (asking first while a
+    // project is open, then quitting), when the library loads. Without one
+    // the tool is started and nothing else happens.
+    using Restart = std::function<void(std::function<void()> startTool)>;
+    static void installRestart(Restart restart);
     bool updateIsAvailable() const override { return m_available; }
     bool updateIsIgnored() const override { return m_ignored; }
     void setIgnoreUpdate(bool ignore) override;

@@ -8,7 +8,7 @@
 #include "studio/gui/text_input_pop_over.h"
 #include "studio/tools/tool_feedback_info.h"
 
-#include <QProcess>
+#include <functional>
 
 namespace krel {
 
@@ -30,6 +30,33 @@ void showTextPrompt(const QString& title, const QString& text, std::function<voi
 // library is loaded, as the kind table is.
 const bool textPromptInstalled = [] {
     core::installTextPrompt(&showTextPrompt);
+    return true;
+}();
+
+// Updating restarts the application: with a project open the person is
+// asked first; the application object quits once the tool is started.
+void restartForUpdate(std::function<void()> startTool)
+{
+    auto run = [startTool] {
+        startTool();
+        if (auto* core = KrelCore::instance())
+            core->quitApplication();
+    };
+    if (KrelCore::instance() && Project::current()) {
+        core::confirm(QStringLiteral("Updating requires Brevancor to restart. Do you want to continue?"),
+                      {DialogButtonType::Yes, DialogButtonType::No},
+                      [run](DialogButtonType answer) {
+                          if (answer == DialogButtonType::Yes)
+                              run();
+                      },
+                      nullptr);
+        return;
+    }
+    run();
+}
+
+const bool updateRestartInstalled = [] {
+    WindowsUpdater::installRestart(&restartForUpdate);
     return true;
 }();
 
@@ -81,28 +108,6 @@ void CreateToolFeedback(const QStringList& titles, const QStringList& texts)
 void ClearToolFeedback()
 {
     app()->gui()->clearToolFeedback();
-}
-
-// Updating restarts the application, so this part of the Windows updater
-// lives with the application object.
-void WindowsUpdater::update()
-{
-    auto run = [this] {
-        QProcess::startDetached(m_toolPath, {QStringLiteral("--su"), QStringLiteral("--al")});
-        if (auto* core = KrelCore::instance())
-            core->quitApplication();
-    };
-    if (KrelCore::instance() && Project::current()) {
-        core::confirm(QStringLiteral("Updating requires Brevancor to restart. Do you want to continue?"),
-                      {DialogButtonType::Yes, DialogButtonType::No},
-                      [run](DialogButtonType answer) {
-                          if (answer == DialogButtonType::Yes)
-                              run();
-                      },
-                      nullptr);
-        return;
-    }
-    run();
 }
 
 } // namespace krel
