@@ -1,7 +1,8 @@
-// The members of the settings that apply the default material to the
-// selected nodes and bracket a material edit with one undo capture. They
-// live with the undo system because they need the selection, the nodes and
-// the undo manager, all above the settings' own floor.
+// The settings' material edit and the default material applied to the
+// selected nodes. They live with the undo system because they need the
+// selection, the nodes and the undo manager, all above the settings' own
+// floor; the settings reach them through what this file installs when the
+// library loads.
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/event_dispatcher.h"
@@ -95,39 +96,41 @@ struct Settings::MaterialEdit : public IEventListener
     }
 };
 
-void Settings::beginMaterialEdit()
+namespace {
+
+void openMaterialEdit(Settings::MaterialEdit*& edit)
 {
-    if (m_materialEdit) {
-        ++m_materialEdit->depth;
+    if (edit) {
+        ++edit->depth;
         return;
     }
-    m_materialEdit = new MaterialEdit;
+    edit = new Settings::MaterialEdit;
     if (const QList<Node*>* selection = materialEditSelection())
-        m_materialEdit->targets = materialEditTargets(*selection);
-    m_materialEdit->watch();
+        edit->targets = materialEditTargets(*selection);
+    edit->watch();
     if (UndoManager* undo = UndoManager::current())
-        undo->startParameterCapture(materialEditUnique(m_materialEdit->targets));
+        undo->startParameterCapture(materialEditUnique(edit->targets));
 }
 
-void Settings::endMaterialEdit()
+void closeMaterialEdit(Settings::MaterialEdit*& edit)
 {
-    if (!m_materialEdit)
+    if (!edit)
         return;
-    if (--m_materialEdit->depth > 0)
+    if (--edit->depth > 0)
         return;
     if (UndoManager* undo = UndoManager::current())
         undo->endCapture();
-    m_materialEdit->release();
-    delete m_materialEdit;
-    m_materialEdit = nullptr;
+    edit->release();
+    delete edit;
+    edit = nullptr;
 }
 
-void Settings::applyMaterialToSelection(const Material& material)
+void applyMaterialToTargets(Settings::MaterialEdit* edit, const Material& material)
 {
     const QList<Node*>* selection = materialEditSelection();
     if (!selection || selection->isEmpty())
         return;
-    const QList<Node*> targets = m_materialEdit ? m_materialEdit->targets : materialEditTargets(*selection);
+    const QList<Node*> targets = edit ? edit->targets : materialEditTargets(*selection);
     const QVariant value = QVariant::fromValue(material);
     for (Node* node : targets) {
         const QList<Parameter*> parameters = node->parameters();
@@ -136,5 +139,16 @@ void Settings::applyMaterialToSelection(const Material& material)
                 node->setParameterValue(parameter->id(), value);
     }
 }
+
+const bool materialEditingInstalled = [] {
+    Settings::MaterialEditing editing;
+    editing.begin = &openMaterialEdit;
+    editing.end = &closeMaterialEdit;
+    editing.apply = &applyMaterialToTargets;
+    Settings::installMaterialEditing(editing);
+    return true;
+}();
+
+} // namespace
 
 } // namespace krel

@@ -1,5 +1,6 @@
 #include "studio/core/settings.h"
 
+#include "studio/core/installed_hook.h"
 #include "studio/core/logging.h"
 #include "studio/core/save_file.h"
 
@@ -76,6 +77,11 @@ QPixmap marchingAntsTile()
         painter.drawRect(bar.rect);
     }
     return pixmap;
+}
+
+Settings::MaterialEditing& materialEditing()
+{
+    return installedHook<Settings, Settings::MaterialEditing>();
 }
 
 } // namespace
@@ -205,7 +211,7 @@ Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(
 Settings::~Settings()
 {
     // An edit left open gives its undo capture back before the store goes.
-    while (m_materialEdit)
+    while (m_materialEdit && materialEditing().end)
         endMaterialEdit();
     if (d->keepsMaterial) {
         QSettings store;
@@ -395,6 +401,29 @@ void Settings::saveToFiles()
             qCWarning(lcCore).noquote() << QStringLiteral("Could not write file: ") + loaded.path;
         }
     }
+}
+
+void Settings::installMaterialEditing(const MaterialEditing& editing)
+{
+    materialEditing() = editing;
+}
+
+void Settings::beginMaterialEdit()
+{
+    if (materialEditing().begin)
+        materialEditing().begin(m_materialEdit);
+}
+
+void Settings::endMaterialEdit()
+{
+    if (materialEditing().end)
+        materialEditing().end(m_materialEdit);
+}
+
+void Settings::applyMaterialToSelection(const Material& material)
+{
+    if (materialEditing().apply)
+        materialEditing().apply(m_materialEdit, material);
 }
 
 Material Settings::material() const

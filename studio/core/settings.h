@@ -90,12 +90,30 @@ public:
     // "material") between runs: `init` restores it and the destructor of
     // a store that was initialised writes it back. Applying it to the
     // selected nodes and the material edit (one undo capture over the
-    // nodes it applies to) need the selection and the undo system, so
-    // those members are defined with them (studio/commands/material_edit.cpp).
+    // nodes it applies to) need the selection and the undo system, so the
+    // undo system installs them (`installMaterialEditing`,
+    // studio/commands/material_edit.cpp) when the library loads; until
+    // then they do nothing.
     Material material() const;
     void setMaterial(const Material& material, bool applyToSelection);
     void beginMaterialEdit();
     void endMaterialEdit();
+
+    // The nodes an open material edit applies to, made and freed by the
+    // installed edit.
+    struct MaterialEdit;
+    struct MaterialEditing
+    {
+        // Opens an edit into the null `edit`, or joins the open one.
+        void (*begin)(MaterialEdit*& edit) = nullptr;
+        // Leaves the edit, freeing it and setting it null when the last
+        // one that joined it leaves.
+        void (*end)(MaterialEdit*& edit) = nullptr;
+        // Applies `material` to the open edit's nodes, or to the selected
+        // nodes while `edit` is null.
+        void (*apply)(MaterialEdit* edit, const Material& material) = nullptr;
+    };
+    static void installMaterialEditing(const MaterialEditing& editing);
 
 public slots:
     void saveToFiles();
@@ -106,8 +124,6 @@ signals:
     void materialDidUpdate(const krel::Material& material);
 
 private:
-    struct MaterialEdit;
-
     bool loadFile(const QString& path, bool allowOverride);
     void settingsDidChange();
     void rebuildPalette();
@@ -115,8 +131,7 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> d;
-    // The nodes an open material edit applies to; null outside an edit.
-    // Made and freed by the material-edit members.
+    // The open material edit; null outside an edit.
     MaterialEdit* m_materialEdit = nullptr;
 };
 
