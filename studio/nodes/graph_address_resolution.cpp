@@ -1,5 +1,6 @@
 // Turning addresses back into objects: the walk starts at a library item
-// and goes down through node items' graphs, which sit on this floor.
+// and goes down through node items' graphs, which sit on this floor. The
+// resolver is installed for the addresses when the library loads.
 #include "studio/core/logging.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
@@ -11,6 +12,7 @@
 #include "studio/nodes/instance_node.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/graph_address.h"
+#include "studio/parameters/graph_address_resolver.h"
 #include "studio/parameters/parameter.h"
 
 #include <QDebug>
@@ -132,119 +134,130 @@ void* resolveAddress(const GraphAddress& address, bool* ok, ResolvedKind* kind)
     return current;
 }
 
-} // namespace
-
-void* GraphAddress::resolve(bool* ok) const
+class ProjectAddressResolver : public GraphAddressResolver
 {
-    bool done = false;
-    ResolvedKind kind = ResolvedKind::None;
-    void* object = resolveAddress(*this, &done, &kind);
-    if (ok)
-        *ok = done;
-    return object;
-}
+public:
+    void* resolve(const GraphAddress& address, bool* ok) const override
+    {
+        bool done = false;
+        ResolvedKind kind = ResolvedKind::None;
+        void* object = resolveAddress(address, &done, &kind);
+        if (ok)
+            *ok = done;
+        return object;
+    }
 
-Node* GraphAddress::toNode() const
-{
-    if (m_nodes.isEmpty() || m_nodes.last().type != NodeType)
-        return nullptr;
-    bool ok = false;
-    ResolvedKind kind = ResolvedKind::None;
-    void* object = resolveAddress(*this, &ok, &kind);
-    // A node element under a layer names a bolt, which is a node too.
-    return kind == ResolvedKind::Node || kind == ResolvedKind::Bolt ? static_cast<Node*>(object) : nullptr;
-}
+    Node* toNode(const GraphAddress& address) const override
+    {
+        if (address.nodes().isEmpty() || address.nodes().last().type != GraphAddress::NodeType)
+            return nullptr;
+        bool ok = false;
+        ResolvedKind kind = ResolvedKind::None;
+        void* object = resolveAddress(address, &ok, &kind);
+        // A node element under a layer names a bolt, which is a node too.
+        return kind == ResolvedKind::Node || kind == ResolvedKind::Bolt ? static_cast<Node*>(object) : nullptr;
+    }
 
-Parameter* GraphAddress::toParameter() const
-{
-    if (m_nodes.isEmpty() || m_nodes.last().type != ParameterType)
-        return nullptr;
-    bool ok = false;
-    ResolvedKind kind = ResolvedKind::None;
-    void* object = resolveAddress(*this, &ok, &kind);
-    return kind == ResolvedKind::Parameter ? static_cast<Parameter*>(object) : nullptr;
-}
+    Parameter* toParameter(const GraphAddress& address) const override
+    {
+        if (address.nodes().isEmpty() || address.nodes().last().type != GraphAddress::ParameterType)
+            return nullptr;
+        bool ok = false;
+        ResolvedKind kind = ResolvedKind::None;
+        void* object = resolveAddress(address, &ok, &kind);
+        return kind == ResolvedKind::Parameter ? static_cast<Parameter*>(object) : nullptr;
+    }
 
-Node* GraphAddress::bolt() const
-{
-    if (m_nodes.isEmpty() || m_nodes.last().type != BoltType)
-        return nullptr;
-    bool ok = false;
-    ResolvedKind kind = ResolvedKind::None;
-    void* object = resolveAddress(*this, &ok, &kind);
-    return kind == ResolvedKind::Bolt ? static_cast<Node*>(object) : nullptr;
-}
+    Node* bolt(const GraphAddress& address) const override
+    {
+        if (address.nodes().isEmpty() || address.nodes().last().type != GraphAddress::BoltType)
+            return nullptr;
+        bool ok = false;
+        ResolvedKind kind = ResolvedKind::None;
+        void* object = resolveAddress(address, &ok, &kind);
+        return kind == ResolvedKind::Bolt ? static_cast<Node*>(object) : nullptr;
+    }
 
-LibraryItem* GraphAddress::toLibraryItem() const
-{
-    if (m_nodes.isEmpty())
-        return nullptr;
-    Library* library = openLibrary();
-    return library ? library->findItemById(m_nodes.first().id) : nullptr;
-}
+    LibraryItem* toLibraryItem(const GraphAddress& address) const override
+    {
+        if (address.nodes().isEmpty())
+            return nullptr;
+        Library* library = openLibrary();
+        return library ? library->findItemById(address.nodes().first().id) : nullptr;
+    }
 
-QList<Node*> GraphAddress::toNodes() const
-{
-    QList<Node*> nodes;
-    bool ok = false;
-    if (m_nodes.isEmpty() || !resolve(&ok) || !ok)
+    QList<Node*> toNodes(const GraphAddress& address) const override
+    {
+        QList<Node*> nodes;
+        bool ok = false;
+        if (address.nodes().isEmpty() || !resolve(address, &ok) || !ok)
+            return nodes;
+        auto* item = dynamic_cast<NodeLibraryItem*>(toLibraryItem(address));
+        Node* current = item ? item->node() : nullptr;
+        for (int i = 1; i < address.nodes().size() && current; ++i) {
+            if (address.nodes().at(i).type != GraphAddress::NodeType)
+                break;
+            bool descended = false;
+            Node* next = memberOf(current, address.nodes().at(i).id, &descended);
+            if (!descended || !next)
+                break;
+            nodes.append(next);
+            current = next;
+        }
         return nodes;
-    auto* item = dynamic_cast<NodeLibraryItem*>(toLibraryItem());
-    Node* current = item ? item->node() : nullptr;
-    for (int i = 1; i < m_nodes.size() && current; ++i) {
-        if (m_nodes.at(i).type != NodeType)
-            break;
-        bool descended = false;
-        Node* next = memberOf(current, m_nodes.at(i).id, &descended);
-        if (!descended || !next)
-            break;
-        nodes.append(next);
-        current = next;
     }
-    return nodes;
-}
 
-QString GraphAddress::toHumanReadable() const
-{
-    const QString invalid = QStringLiteral("Not a Valid Address");
-    bool ok = false;
-    if (m_nodes.isEmpty() || !resolve(&ok) || !ok)
-        return invalid;
-    LibraryItem* item = toLibraryItem();
-    if (!item)
-        return invalid;
-    QStringList parts{item->name()};
-    const QList<Node*> nodes = toNodes();
-    if (nodes.size() != m_nodes.size() - 1)
-        return invalid;
-    for (Node* n : nodes)
-        parts.append(n->name());
-    return parts.join(QLatin1Char('/'));
-}
+    QString toHumanReadable(const GraphAddress& address) const override
+    {
+        const QString invalid = QStringLiteral("Not a Valid Address");
+        bool ok = false;
+        if (address.nodes().isEmpty() || !resolve(address, &ok) || !ok)
+            return invalid;
+        LibraryItem* item = toLibraryItem(address);
+        if (!item)
+            return invalid;
+        QStringList parts{item->name()};
+        const QList<Node*> nodes = toNodes(address);
+        if (nodes.size() != address.nodes().size() - 1)
+            return invalid;
+        for (Node* n : nodes)
+            parts.append(n->name());
+        return parts.join(QLatin1Char('/'));
+    }
 
-GraphAddress GraphAddress::fromHumanReadable(const QString& text)
-{
-    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
-    Library* library = openLibrary();
-    LibraryItem* item = library ? library->findItemByName(parts.first()) : nullptr;
-    auto* nodeItem = item && item->type() == NodeLibraryItem::TypeId ? dynamic_cast<NodeLibraryItem*>(item)
-                                                                     : nullptr;
-    Node* current = nodeItem ? nodeItem->node() : nullptr;
-    if (!current)
-        return GraphAddress();
-    GraphAddress address(current->uniqueId(), NodeType);
-    for (int i = 1; i < parts.size(); ++i) {
-        auto* graph = current && (current->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(current)
-                                                                                : nullptr;
-        if (!graph)
-            continue;
-        Node* member = graph->findNodeByName(parts.at(i));
-        if (!member)
+    GraphAddress fromHumanReadable(const QString& text) const override
+    {
+        const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+        Library* library = openLibrary();
+        LibraryItem* item = library ? library->findItemByName(parts.first()) : nullptr;
+        auto* nodeItem = item && item->type() == NodeLibraryItem::TypeId ? dynamic_cast<NodeLibraryItem*>(item)
+                                                                         : nullptr;
+        Node* current = nodeItem ? nodeItem->node() : nullptr;
+        if (!current)
             return GraphAddress();
-        address.append(AddressNode{member->uniqueId(), NodeType});
-        current = member;
+        GraphAddress address(current->uniqueId(), GraphAddress::NodeType);
+        for (int i = 1; i < parts.size(); ++i) {
+            auto* graph = current && (current->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(current)
+                                                                                    : nullptr;
+            if (!graph)
+                continue;
+            Node* member = graph->findNodeByName(parts.at(i));
+            if (!member)
+                return GraphAddress();
+            address.append(GraphAddress::AddressNode{member->uniqueId(), GraphAddress::NodeType});
+            current = member;
+        }
+        return address;
     }
-    return address;
-}
+};
+
+// Made once and kept for the process: addresses are still read while
+// statics are torn down (a parameter leaving its item's listeners).
+const bool addressResolverInstalled = [] {
+    GraphAddressResolver::install(new ProjectAddressResolver);
+    return true;
+}();
+
+} // namespace
 
 } // namespace krel

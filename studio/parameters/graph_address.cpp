@@ -1,8 +1,27 @@
 #include "studio/parameters/graph_address.h"
 
 #include "kernel/geometry/stream_utils.h"
+#include "studio/parameters/graph_address_resolver.h"
 
 namespace krel {
+
+namespace {
+
+// Set once when the library loads; constant-initialised, so an install
+// made while the libraries' statics are being built finds it.
+const GraphAddressResolver* s_resolver = nullptr;
+
+} // namespace
+
+const GraphAddressResolver* GraphAddressResolver::installed()
+{
+    return s_resolver;
+}
+
+void GraphAddressResolver::install(const GraphAddressResolver* resolver)
+{
+    s_resolver = resolver;
+}
 
 GraphAddress::GraphAddress(const QUuid& id, AddressType type)
 {
@@ -33,6 +52,50 @@ QByteArray GraphAddress::toByteArray() const
         bytes += n.id.toByteArray();
     }
     return bytes;
+}
+
+void* GraphAddress::resolve(bool* ok) const
+{
+    if (s_resolver)
+        return s_resolver->resolve(*this, ok);
+    if (ok)
+        *ok = false;
+    return nullptr;
+}
+
+Node* GraphAddress::toNode() const
+{
+    return s_resolver ? s_resolver->toNode(*this) : nullptr;
+}
+
+Parameter* GraphAddress::toParameter() const
+{
+    return s_resolver ? s_resolver->toParameter(*this) : nullptr;
+}
+
+Node* GraphAddress::bolt() const
+{
+    return s_resolver ? s_resolver->bolt(*this) : nullptr;
+}
+
+LibraryItem* GraphAddress::toLibraryItem() const
+{
+    return s_resolver ? s_resolver->toLibraryItem(*this) : nullptr;
+}
+
+QList<Node*> GraphAddress::toNodes() const
+{
+    return s_resolver ? s_resolver->toNodes(*this) : QList<Node*>();
+}
+
+QString GraphAddress::toHumanReadable() const
+{
+    return s_resolver ? s_resolver->toHumanReadable(*this) : QStringLiteral("Not a Valid Address");
+}
+
+GraphAddress GraphAddress::fromHumanReadable(const QString& text)
+{
+    return s_resolver ? s_resolver->fromHumanReadable(text) : GraphAddress();
 }
 
 QDataStream& operator<<(QDataStream& stream, const GraphAddress& address)

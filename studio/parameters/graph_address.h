@@ -61,8 +61,9 @@ public:
     qint64 memoryUsage() const { return m_nodes.isEmpty() ? 24 : 24 + 36 * qint64(m_nodes.size()); }
 
     // Reading back goes through the library of the open project; with no
-    // project open nothing resolves. These need the node items above this
-    // floor and are defined in studio/nodes/graph_address_resolution.cpp.
+    // project open nothing resolves. The walk needs the node items above
+    // this floor: these ask the installed `GraphAddressResolver`
+    // (graph_address_resolver.h).
     //
     // The object the address names, untyped (a node, a parameter or a bolt);
     // `ok` receives whether the walk reached its end.
