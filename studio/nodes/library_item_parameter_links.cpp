@@ -1,6 +1,7 @@
 // The library-item parameter's links to the items it refers to, and the
 // reference cycle check over node items: both need the library and the node
-// items, which sit on this floor.
+// items, which sit on this floor. They are installed for the parameter when
+// the library loads.
 #include "studio/document/library_item.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
@@ -11,49 +12,6 @@
 #include <QSet>
 
 namespace krel {
-
-namespace {
-const QByteArray kLibraryItemParameterKey = QByteArrayLiteral("LibraryItemParameter");
-} // namespace
-
-LibraryItemParameter::~LibraryItemParameter()
-{
-    listenTo(addressFromVariant(value()), false, QByteArray());
-    delete m_pickWindow.window.data();
-}
-
-void LibraryItemParameter::listenTo(const GraphAddress& address, bool on, const QByteArray& key)
-{
-    LibraryItem* item = address.toLibraryItem();
-    if (!item)
-        return;
-    if (on)
-        item->addEventListener(this, key);
-    else
-        item->removeEventListener(this);
-}
-
-bool LibraryItemParameter::setValue(const QVariant& value)
-{
-    const GraphAddress old = addressFromVariant(this->value());
-    LibraryItem* oldItem = old.toLibraryItem();
-    if (!Parameter::setValue(value))
-        return false;
-    if (oldItem)
-        oldItem->removeEventListener(this);
-    listenTo(addressFromVariant(this->value()), true, kLibraryItemParameterKey);
-    return true;
-}
-
-void LibraryItemParameter::activate()
-{
-    LibraryItem* item = addressFromVariant(value()).toLibraryItem();
-    if (!item)
-        return;
-    item->addEventListener(this, QByteArray());
-    if (auto* node = dynamic_cast<Node*>(model()))
-        node->markDirty();
-}
 
 namespace {
 
@@ -88,14 +46,37 @@ bool checkFiniteFrom(LibraryItem* item, LibraryItem* candidate, QSet<QUuid>& vis
     return true;
 }
 
-} // namespace
-
-bool LibraryItemParameter::checkFinite(LibraryItem* item, LibraryItem* candidate)
+class NodeItemLinks : public LibraryItemParameter::Links
 {
-    if (!item || !candidate)
-        return true;
-    QSet<QUuid> visited;
-    return checkFiniteFrom(item, candidate, visited);
-}
+public:
+    void listen(LibraryItem* item, IEventListener* listener, bool on, const QByteArray& key) const override
+    {
+        if (on)
+            item->addEventListener(listener, key);
+        else
+            item->removeEventListener(listener);
+    }
+
+    void markDirty(AbstractParameterModel* model) const override
+    {
+        if (auto* node = dynamic_cast<Node*>(model))
+            node->markDirty();
+    }
+
+    bool checkFinite(LibraryItem* item, LibraryItem* candidate) const override
+    {
+        QSet<QUuid> visited;
+        return checkFiniteFrom(item, candidate, visited);
+    }
+};
+
+// Made once and kept for the process: parameters still leave their items'
+// listeners while statics are torn down.
+const bool linksInstalled = [] {
+    LibraryItemParameter::installLinks(new NodeItemLinks);
+    return true;
+}();
+
+} // namespace
 
 } // namespace krel

@@ -16,6 +16,65 @@ namespace krel {
 
 const QByteArray LibraryItemParameter::TypeName = QByteArrayLiteral("krel.core.parameter.library_item");
 
+namespace {
+
+const QByteArray kLibraryItemParameterKey = QByteArrayLiteral("LibraryItemParameter");
+
+// Set once when the library loads; constant-initialised, so an install
+// made while the libraries' statics are being built finds it.
+const LibraryItemParameter::Links* s_links = nullptr;
+
+} // namespace
+
+void LibraryItemParameter::installLinks(const Links* links)
+{
+    s_links = links;
+}
+
+LibraryItemParameter::~LibraryItemParameter()
+{
+    listenTo(addressFromVariant(value()), false, QByteArray());
+    delete m_pickWindow.window.data();
+}
+
+void LibraryItemParameter::listenTo(const GraphAddress& address, bool on, const QByteArray& key)
+{
+    if (!s_links)
+        return;
+    LibraryItem* item = address.toLibraryItem();
+    if (!item)
+        return;
+    s_links->listen(item, this, on, key);
+}
+
+bool LibraryItemParameter::setValue(const QVariant& value)
+{
+    const GraphAddress old = addressFromVariant(this->value());
+    LibraryItem* oldItem = old.toLibraryItem();
+    if (!Parameter::setValue(value))
+        return false;
+    if (oldItem && s_links)
+        s_links->listen(oldItem, this, false, QByteArray());
+    listenTo(addressFromVariant(this->value()), true, kLibraryItemParameterKey);
+    return true;
+}
+
+void LibraryItemParameter::activate()
+{
+    LibraryItem* item = addressFromVariant(value()).toLibraryItem();
+    if (!item || !s_links)
+        return;
+    s_links->listen(item, this, true, QByteArray());
+    s_links->markDirty(model());
+}
+
+bool LibraryItemParameter::checkFinite(LibraryItem* item, LibraryItem* candidate)
+{
+    if (!item || !candidate || !s_links)
+        return true;
+    return s_links->checkFinite(item, candidate);
+}
+
 LibraryItemParameter::LibraryItemParameter() = default;
 
 LibraryItemParameter::LibraryItemParameter(unsigned int id, const QVector<QByteArray>& allowedTypes,

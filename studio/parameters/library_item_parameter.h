@@ -3,9 +3,10 @@
 // address. The parameter listens to the item it refers to: when the item
 // goes, the value becomes the empty address through the model.
 //
-// The members that reach the library, its node items and the picker sit on
-// higher floors: studio/nodes/library_item_parameter_links.cpp and
-// studio/parameter_views/pick_handler.cpp.
+// What reaches the library, its node items and the picker sits on higher
+// floors, which install it: the links (`LibraryItemParameter::Links`,
+// studio/nodes/library_item_parameter_links.cpp) and the picker
+// (studio/parameter_views/pick_handler.cpp).
 
 #include "studio/core/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
@@ -19,6 +20,7 @@
 
 namespace krel {
 
+class AbstractParameterModel;
 class LibraryItem;
 
 class LibraryItemParameter : public Parameter, public IEventListener
@@ -64,6 +66,23 @@ public:
     // Whether `candidate` may be referred to from `item` without a loop of
     // references. A loop among other items ends the walk too.
     static bool checkFinite(LibraryItem* item, LibraryItem* candidate);
+
+    // What the parameter needs of the library items and the nodes, which
+    // sit above this floor; the node kinds' floor installs it when the
+    // library loads. While none is installed the parameter registers with
+    // no item and every reference counts as finite.
+    class Links
+    {
+    public:
+        virtual ~Links() = default;
+        // Registers `listener` with `item` under `key` (`on`), or takes it off.
+        virtual void listen(LibraryItem* item, IEventListener* listener, bool on, const QByteArray& key) const = 0;
+        // Marks `model` dirty when it is a node.
+        virtual void markDirty(AbstractParameterModel* model) const = 0;
+        // What `checkFinite` answers for two items.
+        virtual bool checkFinite(LibraryItem* item, LibraryItem* candidate) const = 0;
+    };
+    static void installLinks(const Links* links);
 
 private:
     // Registration with the referenced item.
