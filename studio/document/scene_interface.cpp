@@ -3,22 +3,23 @@
 
 #include "studio/core/core.h"
 #include "studio/document/scene.h"
-#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/data_type.h"
 #include "studio/parameters/parameter_sheet_builder.h"
 
 namespace krel {
 
 void Scene::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (layout) {
+    ParameterSheetBuilder* sheets = ParameterSheetBuilder::installed();
+    if (layout && sheets) {
         SheetGroup group(cache, translateString(TypeName));
         group.add({SizeParameter, ResizeParameter, DpiParameter, UnitParameter, FirstFrameParameter,
                    LastFrameParameter, FrameRateParameter, DefaultKeyTypeParameter, TransparentParameter});
         // The colour only matters for an opaque background, the channel
         // editor only for raster scenes.
-        if (cache && !cache->boolValue(TransparentParameter))
+        if (cache && !sheets->cacheValue(cache, TransparentParameter).toBool())
             group.add(BackgroundColorParameter);
-        if (cache && cache->defaultOutputDataType(0) == DataRaster)
+        if (cache && sheets->cacheOutputType(cache, 0) == DataRaster)
             group.add(ChannelEditorParameter);
         group.addTo(layout);
     }

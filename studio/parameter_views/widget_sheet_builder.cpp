@@ -60,6 +60,10 @@ public:
             toolbar->addParameter(model, id);
     }
     QVariant cacheValue(NodeCache* cache, unsigned int id) override { return cache ? cache->value(id) : QVariant(); }
+    int cacheOutputType(NodeCache* cache, unsigned int port) override
+    {
+        return cache ? cache->defaultOutputDataType(port) : DataUnknown;
+    }
 };
 
 WidgetSheetBuilder s_widgetSheetBuilder;

@@ -59,6 +59,9 @@ public:
     // The value the cache holds for the parameter: layouts that show a row
     // only for some values read it here. Invalid for a null cache.
     virtual QVariant cacheValue(NodeCache* cache, unsigned int id) = 0;
+    // The data type of the cache's output `port`, for layouts that differ
+    // by what the model makes (`DataType`); `DataUnknown` for a null cache.
+    virtual int cacheOutputType(NodeCache* cache, unsigned int port) = 0;
 };
 
 // One group being filled, through the installed builder: made when

@@ -63,6 +63,7 @@ public:
         steps.append(QStringLiteral("bar ") + QString::number(id));
     }
     QVariant cacheValue(NodeCache*, unsigned int) override { return {}; }
+    int cacheOutputType(NodeCache*, unsigned int) override { return DataUnknown; }
 
 private:
     ParameterViewGroup* token() { return reinterpret_cast<ParameterViewGroup*>(std::uintptr_t(++m_made)); }
