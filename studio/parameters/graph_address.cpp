@@ -54,9 +54,12 @@ QByteArray GraphAddress::toByteArray() const
     return bytes;
 }
 
+// What a glance at the elements settles is answered here, without asking
+// the resolver: the layers ask for the library material of an empty
+// address on every sync.
 void* GraphAddress::resolve(bool* ok) const
 {
-    if (s_resolver)
+    if (s_resolver && !m_nodes.isEmpty())
         return s_resolver->resolve(*this, ok);
     if (ok)
         *ok = false;
@@ -65,32 +68,40 @@ void* GraphAddress::resolve(bool* ok) const
 
 Node* GraphAddress::toNode() const
 {
-    return s_resolver ? s_resolver->toNode(*this) : nullptr;
+    if (!s_resolver || m_nodes.isEmpty() || m_nodes.last().type != NodeType)
+        return nullptr;
+    return s_resolver->toNode(*this);
 }
 
 Parameter* GraphAddress::toParameter() const
 {
-    return s_resolver ? s_resolver->toParameter(*this) : nullptr;
+    if (!s_resolver || m_nodes.isEmpty() || m_nodes.last().type != ParameterType)
+        return nullptr;
+    return s_resolver->toParameter(*this);
 }
 
 Node* GraphAddress::bolt() const
 {
-    return s_resolver ? s_resolver->bolt(*this) : nullptr;
+    if (!s_resolver || m_nodes.isEmpty() || m_nodes.last().type != BoltType)
+        return nullptr;
+    return s_resolver->bolt(*this);
 }
 
 LibraryItem* GraphAddress::toLibraryItem() const
 {
-    return s_resolver ? s_resolver->toLibraryItem(*this) : nullptr;
+    return s_resolver && !m_nodes.isEmpty() ? s_resolver->toLibraryItem(*this) : nullptr;
 }
 
 QList<Node*> GraphAddress::toNodes() const
 {
-    return s_resolver ? s_resolver->toNodes(*this) : QList<Node*>();
+    return s_resolver && !m_nodes.isEmpty() ? s_resolver->toNodes(*this) : QList<Node*>();
 }
 
 QString GraphAddress::toHumanReadable() const
 {
-    return s_resolver ? s_resolver->toHumanReadable(*this) : QStringLiteral("Not a Valid Address");
+    if (s_resolver && !m_nodes.isEmpty())
+        return s_resolver->toHumanReadable(*this);
+    return QStringLiteral("Not a Valid Address");
 }
 
 GraphAddress GraphAddress::fromHumanReadable(const QString& text)

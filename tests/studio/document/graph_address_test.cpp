@@ -11,6 +11,7 @@
 #include "studio/graph/node.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/graph_address.h"
+#include "studio/parameters/graph_address_resolver.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/parameter.h"
 #include "support/log_capture.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QDataStream>
+
+#include <cstdint>
 
 namespace krel::test {
 namespace graph_address_test {
@@ -226,6 +229,106 @@ TEST(GraphAddressValue, StreamKeepsTypesAndSurvivesDamage)
     GraphAddress none;
     neg >> none;
     EXPECT_TRUE(none.isEmpty());
+}
+
+// Answers every question with a marker of its own, so a member that asked
+// another one than its namesake shows.
+class MarkingResolver : public GraphAddressResolver
+{
+public:
+    static void* mark(int n) { return reinterpret_cast<void*>(std::uintptr_t(0x1000 + 0x10 * n)); }
+
+    void* resolve(const GraphAddress&, bool* ok) const override
+    {
+        if (ok)
+            *ok = true;
+        return mark(1);
+    }
+    Node* toNode(const GraphAddress&) const override { return static_cast<Node*>(mark(2)); }
+    Parameter* toParameter(const GraphAddress&) const override { return static_cast<Parameter*>(mark(3)); }
+    Node* bolt(const GraphAddress&) const override { return static_cast<Node*>(mark(4)); }
+    LibraryItem* toLibraryItem(const GraphAddress&) const override { return static_cast<LibraryItem*>(mark(5)); }
+    QList<Node*> toNodes(const GraphAddress&) const override { return {static_cast<Node*>(mark(6))}; }
+    QString toHumanReadable(const GraphAddress& address) const override
+    {
+        return QStringLiteral("marked ") + QString::number(address.size());
+    }
+    GraphAddress fromHumanReadable(const QString&) const override
+    {
+        return GraphAddress(QUuid(7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), GraphAddress::BoltType);
+    }
+};
+
+// Puts the resolver the library installed back whatever the test did.
+class KeepInstalledResolver
+{
+public:
+    ~KeepInstalledResolver() { GraphAddressResolver::install(m_installed); }
+
+private:
+    const GraphAddressResolver* m_installed = GraphAddressResolver::installed();
+};
+
+TEST(GraphAddressResolver, TheLibraryInstallsOne)
+{
+    EXPECT_NE(GraphAddressResolver::installed(), nullptr);
+}
+
+TEST(GraphAddressResolver, ReadingMembersAskTheInstalledResolver)
+{
+    KeepInstalledResolver keep;
+    const MarkingResolver marking;
+    GraphAddressResolver::install(&marking);
+    const GraphAddress address(QUuid::createUuid(), GraphAddress::NodeType);
+    GraphAddress parameterAddress = address;
+    parameterAddress.append(GraphAddress::parameterNode(3));
+    GraphAddress boltAddress = address;
+    boltAddress.append(GraphAddress::AddressNode{QUuid::createUuid(), GraphAddress::BoltType});
+    bool ok = false;
+    EXPECT_EQ(address.resolve(&ok), MarkingResolver::mark(1));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(address.resolve(), MarkingResolver::mark(1));
+    EXPECT_EQ(static_cast<void*>(address.toNode()), MarkingResolver::mark(2));
+    EXPECT_EQ(static_cast<void*>(parameterAddress.toParameter()), MarkingResolver::mark(3));
+    EXPECT_EQ(static_cast<void*>(boltAddress.bolt()), MarkingResolver::mark(4));
+    EXPECT_EQ(static_cast<void*>(address.toLibraryItem()), MarkingResolver::mark(5));
+    ASSERT_EQ(address.toNodes().size(), 1);
+    EXPECT_EQ(static_cast<void*>(address.toNodes().first()), MarkingResolver::mark(6));
+    EXPECT_EQ(address.toHumanReadable(), QStringLiteral("marked 1"));
+    EXPECT_EQ(GraphAddress::fromHumanReadable(QStringLiteral("a/b")),
+              GraphAddress(QUuid(7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), GraphAddress::BoltType));
+
+    // What the elements settle is answered without asking: an empty
+    // address, or a last element of another type.
+    const GraphAddress empty;
+    ok = true;
+    EXPECT_EQ(empty.resolve(&ok), nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(empty.toNode(), nullptr);
+    EXPECT_EQ(empty.toLibraryItem(), nullptr);
+    EXPECT_TRUE(empty.toNodes().isEmpty());
+    EXPECT_EQ(empty.toHumanReadable(), QStringLiteral("Not a Valid Address"));
+    EXPECT_EQ(parameterAddress.toNode(), nullptr);
+    EXPECT_EQ(address.toParameter(), nullptr);
+    EXPECT_EQ(parameterAddress.bolt(), nullptr);
+    EXPECT_EQ(boltAddress.toNode(), nullptr);
+}
+
+TEST(GraphAddressResolver, ReadingMembersAnswerNothingWithoutOne)
+{
+    KeepInstalledResolver keep;
+    GraphAddressResolver::install(nullptr);
+    const GraphAddress address(QUuid::createUuid(), GraphAddress::NodeType);
+    bool ok = true;
+    EXPECT_EQ(address.resolve(&ok), nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(address.toNode(), nullptr);
+    EXPECT_EQ(address.toParameter(), nullptr);
+    EXPECT_EQ(address.bolt(), nullptr);
+    EXPECT_EQ(address.toLibraryItem(), nullptr);
+    EXPECT_TRUE(address.toNodes().isEmpty());
+    EXPECT_EQ(address.toHumanReadable(), QStringLiteral("Not a Valid Address"));
+    EXPECT_TRUE(GraphAddress::fromHumanReadable(QStringLiteral("a")).isEmpty());
 }
 
 } // namespace graph_address_test
