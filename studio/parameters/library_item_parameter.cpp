@@ -31,6 +31,11 @@ void LibraryItemParameter::installLinks(const Links* links)
     s_links = links;
 }
 
+const LibraryItemParameter::Links* LibraryItemParameter::installedLinks()
+{
+    return s_links;
+}
+
 LibraryItemParameter::~LibraryItemParameter()
 {
     listenTo(addressFromVariant(value()), false, QByteArray());

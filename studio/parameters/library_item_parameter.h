@@ -83,6 +83,8 @@ public:
         virtual bool checkFinite(LibraryItem* item, LibraryItem* candidate) const = 0;
     };
     static void installLinks(const Links* links);
+    // The links installed; null before.
+    static const Links* installedLinks();
 
 private:
     // Registration with the referenced item.

@@ -273,5 +273,29 @@ TEST(GraphAddressParameterEvents, MaterialChangeResendsTheValue)
     EXPECT_EQ(model.refreshed.front(), std::make_pair(3u, int(Parameter::RefreshRole)));
 }
 
+TEST_F(ReferenceTest, WithoutLinksNothingRegistersAndEveryReferenceIsFinite)
+{
+    const LibraryItemParameter::Links* installed = LibraryItemParameter::installedLinks();
+    ASSERT_NE(installed, nullptr);
+    auto* red = new ColorItem(Color(), QStringLiteral("Red"));
+    project->library()->addItem(red, root);
+    NodeLibraryItem* a = addReferringItem(QStringLiteral("A"), nullptr);
+
+    LibraryItemParameter::installLinks(nullptr);
+    EXPECT_TRUE(LibraryItemParameter::checkFinite(a, a));
+    {
+        // Set and left without links, the parameter hears nothing of the
+        // item and has nothing to take back when it goes.
+        const GraphAddress redAddress = red->address();
+        LibraryItemParameter p(kRefParameter, {}, GraphAddress(), 0);
+        EXPECT_TRUE(p.setValue(QVariant::fromValue(redAddress)));
+        p.activate();
+        red->deleteItem();
+        EXPECT_EQ(addressFromVariant(p.value()), redAddress);
+    }
+    LibraryItemParameter::installLinks(installed);
+    EXPECT_FALSE(LibraryItemParameter::checkFinite(a, a));
+}
+
 } // namespace reference_parameters_test
 } // namespace krel::test
