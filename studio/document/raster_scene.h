@@ -33,8 +33,8 @@ public:
     // The scene's groups and a "Render" group with the gamma. Defined with
     // the parameter panels.
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    // A new, initialised RasterSceneCache showing channel 1. Defined with
-    // the raster scene cache.
+    // A new, initialised RasterSceneCache showing channel 1, from the maker
+    // the evaluation installs (studio/graph/cache_maker.h).
     NodeCache* createCache(NodeCache* parent) override;
 
     // Composites the layers into the scene raster over the dirty region.

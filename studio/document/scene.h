@@ -105,8 +105,8 @@ public:
     // unless a graph-outputs node stands in for them. Defined with the
     // scene cache.
     void evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const override;
-    // A new, initialised SceneCache showing channel 1. Defined with the
-    // scene cache.
+    // A new, initialised SceneCache showing channel 1, from the maker the
+    // evaluation installs (studio/graph/cache_maker.h).
     NodeCache* createCache(NodeCache* parent) override;
     unsigned int memoryUsage() const override;
     void copyFrom(const Node& other) override;

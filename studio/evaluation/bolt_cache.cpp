@@ -7,11 +7,6 @@
 
 namespace krel {
 
-NodeCache* Bolt::createCache(NodeCache* parent)
-{
-    return new BoltCache(this, parent);
-}
-
 BoltCache::BoltCache(Bolt* bolt, NodeCache* parent) : NodeCache(bolt, parent) {}
 
 BoltCache::~BoltCache()

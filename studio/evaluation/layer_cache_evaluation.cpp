@@ -76,11 +76,6 @@ int truncatedInt(double v)
 
 } // namespace
 
-NodeCache* Layer::createCache(NodeCache* parent)
-{
-    return new LayerCache(this, parent);
-}
-
 void Layer::prepareCache(NodeCache* cache, int flags) const
 {
     Node::prepareCache(cache, flags);

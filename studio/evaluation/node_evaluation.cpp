@@ -83,18 +83,4 @@ void Node::disabledEvaluate(NodeCache* cache, const EvaluationContext& context) 
         cache->setData(output->id(), cache->data(input->id(), 0, 0), false, 0);
 }
 
-NodeCache* Node::createCache(NodeCache* parent)
-{
-    auto* cache = new NodeCache(this, parent);
-    cache->init();
-    return cache;
-}
-
-NodeCache* Graph::createCache(NodeCache* parent)
-{
-    auto* cache = new GraphCache(this, parent);
-    cache->init();
-    return cache;
-}
-
 } // namespace krel

@@ -160,13 +160,6 @@ void renderLayerAndChildren(const RasterScene& scene, LayerCache* root, SceneCac
 
 // ---- Members of the raster scene that need the cache ----
 
-NodeCache* RasterScene::createCache(NodeCache* parent)
-{
-    auto* cache = new RasterSceneCache(this, parent, 1);
-    cache->init();
-    return cache;
-}
-
 void RasterScene::processLayers(SceneCache* cache, const EvaluationContext& context) const
 {
     if (!cache)

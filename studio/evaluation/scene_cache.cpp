@@ -191,13 +191,6 @@ struct SceneCache::Impl
 
 // ---- Members of the scene kinds that need the cache ----
 
-NodeCache* Scene::createCache(NodeCache* parent)
-{
-    auto* cache = new SceneCache(this, parent, 1);
-    cache->init();
-    return cache;
-}
-
 void Scene::evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const
 {
     auto* sceneCache = dynamic_cast<SceneCache*>(cache);

@@ -38,11 +38,6 @@ void readBounds(QDataStream& stream, bounds_d& b)
 
 // ---- Members of the node kinds that need the cache ----
 
-NodeCache* SceneNode::createCache(NodeCache* parent)
-{
-    return new SceneNodeCache(this, parent);
-}
-
 SceneNode* SceneNode::sceneNodeFromModel(AbstractParameterModel* model)
 {
     if (!model)

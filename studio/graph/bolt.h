@@ -39,8 +39,8 @@ public:
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     // The layer's address with one bolt step, or the bolt alone.
     GraphAddress address() const override;
-    // A new BoltCache under the layer cache, not initialised. Defined with
-    // the bolt cache.
+    // A new BoltCache under the layer cache, not initialised, from the
+    // maker the evaluation installs (cache_maker.h).
     NodeCache* createCache(NodeCache* parent) override;
     unsigned int memoryUsage() const override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;

@@ -95,7 +95,8 @@ public:
     void nestedRecords(QVector<Node*>& nested) const override;
 
     // ---- Evaluation (defined with the layer cache) ----
-    // A new LayerCache under the scene cache, not initialised.
+    // A new LayerCache under the scene cache, not initialised, from the
+    // maker the evaluation installs (cache_maker.h).
     NodeCache* createCache(NodeCache* parent) override;
     // The node's preparation, then every bolt's with its bolt cache.
     void prepareCache(NodeCache* cache, int flags) const override;

@@ -207,7 +207,9 @@ public:
     // Used while the node is disabled: passes the input through.
     virtual void disabledEvaluate(NodeCache* cache, const EvaluationContext& context) const;
     // A new cache for this node under the parent cache, initialised. The
-    // caller (the cache manager or the parent graph cache) owns it.
+    // caller (the cache manager or the parent graph cache) owns it. The
+    // framework's classes make theirs through the makers the evaluation
+    // installs (cache_maker.h); null while none is installed.
     virtual NodeCache* createCache(NodeCache* parent);
     virtual void cleanUp(NodeCache* cache) const;
     virtual Track* parameterTrack(const unsigned int& id) const;

@@ -8,8 +8,8 @@
 //
 // The class lives with the node model because a layer is a scene node; the
 // members that need the document or the evaluation are defined on those
-// floors (`scene` with the scene, `createCache` and `sceneNodeFromModel`
-// with the scene-node cache).
+// floors (`scene` with the scene, `sceneNodeFromModel` with the scene-node
+// cache); `createCache` asks the maker the evaluation installs.
 //
 // Threading: GUI thread only, like every node.
 
