@@ -4,6 +4,7 @@
 
 #include "studio/evaluation/bolt_cache.h"
 #include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/layer_rendering.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
@@ -152,12 +153,12 @@ void Layer::evaluateAfterRenderNode(NodeCache* cache, const EvaluationContext& c
                 auto* g = static_cast<Graphic*>(layerCache->defaultOutputData(c));
                 trans_affine t = m;
                 t.multiply(trans_affine::translation(-sb.x1, -sb.y1));
-                renderShapeToCache(g, layerCache, t, sb, t, c, context);
+                LayerRendering::renderShapeToCache(g, layerCache, t, sb, t, c, context);
             } else if (auto* r = static_cast<Raster*>(layerCache->defaultOutputData(c))) {
                 const bounds_d dirty = layerCache->dirtyRect(c);
                 const bounds_d clip(std::max(scene.bounds.x1, dirty.x1), std::max(scene.bounds.y1, dirty.y1),
                                     std::min(scene.bounds.x2, dirty.x2), std::min(scene.bounds.y2, dirty.y2));
-                renderRasterToCache(r, layerCache, m, clip, c, context);
+                LayerRendering::renderRasterToCache(r, layerCache, m, clip, c, context);
             }
         } else if (scene.outputType == DataGraphic && rc) {
             void* d = rc->defaultOutputData(0);
@@ -186,8 +187,9 @@ void Layer::evaluateBolts(NodeCache* cache, const EvaluationContext& context)
     }
 }
 
-void Layer::renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m, const bounds_d& clip,
-                                unsigned int channels, const EvaluationContext& context) const
+void LayerRendering::renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m,
+                                         const bounds_d& clip, unsigned int channels,
+                                         const EvaluationContext& context)
 {
     if (!raster || !cache)
         return;
@@ -203,7 +205,7 @@ void Layer::renderRasterToCache(Raster* raster, LayerCache* cache, const trans_a
         return;
     }
     const int filter = context.quality == DraftQuality ? int(RasterUtilities::Fast)
-                                                        : cache->integerValue(FilterModeParameter);
+                                                        : cache->integerValue(Layer::FilterModeParameter);
     bounds_i integerClip;
     if (clip.isValid())
         integerClip = bounds_i(truncatedInt(clip.x1), truncatedInt(clip.y1), truncatedInt(clip.x2),
@@ -213,9 +215,9 @@ void Layer::renderRasterToCache(Raster* raster, LayerCache* cache, const trans_a
     cache->setDataCache(DataRaster, resampled, true, channels);
 }
 
-void Layer::renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m, const bounds_d& bounds,
-                               const trans_affine& unused, unsigned int channels,
-                               const EvaluationContext& context) const
+void LayerRendering::renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m,
+                                        const bounds_d& bounds, const trans_affine& unused, unsigned int channels,
+                                        const EvaluationContext& context)
 {
     Q_UNUSED(unused)
     Q_UNUSED(context)
@@ -251,14 +253,14 @@ void Layer::renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_
     const int h = std::max(0, truncatedInt(whole.y2 - whole.y1));
     auto* raster = new Raster(unsigned(w), unsigned(h), format, transparentZero());
     raster->setIsPremultiplied(true);
-    renderer.setScaleStrokes(cache->boolValue(ScaleStrokesParameter));
-    renderer.setFillTransform(layerTransformValue(cache->value(FillTransformParameter)).matrix());
-    renderer.setStrokeTransform(layerTransformValue(cache->value(StrokeTransformParameter)).matrix());
+    renderer.setScaleStrokes(cache->boolValue(Layer::ScaleStrokesParameter));
+    renderer.setFillTransform(layerTransformValue(cache->value(Layer::FillTransformParameter)).matrix());
+    renderer.setStrokeTransform(layerTransformValue(cache->value(Layer::StrokeTransformParameter)).matrix());
     const QVariant sceneGamma = sceneCache ? sceneCache->value(15) : QVariant();
     if (sceneGamma.isValid())
         renderer.setGamma(sceneGamma.toDouble());
-    if (cache->boolValue(UseCustomGammaParameter))
-        renderer.setGamma(cache->doubleValue(GammaParameter));
+    if (cache->boolValue(Layer::UseCustomGammaParameter))
+        renderer.setGamma(cache->doubleValue(Layer::GammaParameter));
     trans_affine drawing = m;
     drawing.tx += grow + (e.x1 - whole.x1);
     drawing.ty += grow + (e.y1 - whole.y1);

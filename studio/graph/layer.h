@@ -108,17 +108,8 @@ public:
     virtual void evaluateAfterRenderNode(NodeCache* cache, const EvaluationContext& context) const;
     // Runs the washing, enabled bolts; the scenes call it while compositing.
     void evaluateBolts(NodeCache* cache, const EvaluationContext& context);
-    // Stores a raster result for the channels: borrowed when the transform
-    // is the identity, a moved copy for a translation, else resampled
-    // within `clip`.
-    void renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m, const bounds_d& clip,
-                             unsigned int channels, const EvaluationContext& context) const;
-    // Rasterises a graphic over `bounds` grown by twice its widest stroke;
-    // m maps the graphic to scene coordinates relative to (bounds.x1,
-    // bounds.y1).
-    void renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m, const bounds_d& bounds,
-                            const trans_affine& unused, unsigned int channels,
-                            const EvaluationContext& context) const;
+    // (The rendered data is stored by `LayerRendering`,
+    // studio/evaluation/layer_rendering.h.)
 
     // The layer's parameter groups on the cache: the layer's own, "Material"
     // and "Advanced". Defined with the parameter panels.

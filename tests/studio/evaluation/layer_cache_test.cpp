@@ -1,5 +1,6 @@
 #include "layer_scene_fixture.h"
 
+#include "studio/evaluation/layer_rendering.h"
 #include "studio/evaluation/layout_offset.h"
 #include "studio/parameters/event_code.h"
 #include "support/test_support.h"
@@ -396,8 +397,8 @@ TEST(LayerRendering, InteractiveQualityResamplesWithTheFastFilter)
     const trans_affine m = trans_affine::rotation(kPi / 2) * trans_affine::translation(20.3, 0.4);
     const bounds_d clip(0, 0, 40, 40);
     for (EvaluationQuality quality : {DraftQuality, FullQuality}) {
-        layer->renderRasterToCache(&source, lc, m, clip, 1,
-                                   EvaluationContext(bounds_d(), quality, DefaultTarget));
+        LayerRendering::renderRasterToCache(&source, lc, m, clip, 1,
+                                            EvaluationContext(bounds_d(), quality, DefaultTarget));
         // No channel record: nothing is stored.
         EXPECT_EQ(lc->dataCache(1), nullptr);
     }
@@ -407,8 +408,8 @@ TEST(LayerRendering, InteractiveQualityResamplesWithTheFastFilter)
     const RasterUtilities::RasterFilter expected[] = {RasterUtilities::Fast, RasterUtilities::Bilinear};
     int i = 0;
     for (EvaluationQuality quality : {DraftQuality, FullQuality}) {
-        layer->renderRasterToCache(&source, lc, m, clip, 1,
-                                   EvaluationContext(bounds_d(), quality, DefaultTarget));
+        LayerRendering::renderRasterToCache(&source, lc, m, clip, 1,
+                                            EvaluationContext(bounds_d(), quality, DefaultTarget));
         auto* stored = static_cast<Raster*>(lc->dataCache(1));
         std::unique_ptr<Raster> reference(RasterUtilities::transformRaster(&source, m, bounds_i(0, 0, 40, 40),
                                                                            expected[i++]));
@@ -443,7 +444,7 @@ TEST_P(ShapeRendering, VectorContentCoversItsBoundsGrownByTwiceTheStroke)
     Graphic graphic;
     graphic.material.setStrokeFill(NoFill);
     const bounds_d bounds(0.5, 0.5, 10.2, 10.7);
-    layer->renderShapeToCache(&graphic, lc, trans_affine(), bounds, trans_affine(), 1, EvaluationContext());
+    LayerRendering::renderShapeToCache(&graphic, lc, trans_affine(), bounds, trans_affine(), 1, EvaluationContext());
     auto* raster = static_cast<Raster*>(lc->dataCache(1));
     ASSERT_NE(raster, nullptr);
     const bounds_d expected = GetParam().raster;
@@ -464,16 +465,16 @@ TEST(LayerRendering, MissingGraphicsAndBoundsGiveEmptyOrNullRasters)
     s.addPaint(layer, DataGraphic);
     s.makeCache();
     LayerCache* lc = s.layerCache(layer);
-    layer->renderShapeToCache(nullptr, lc, trans_affine(), bounds_d(0, 0, 6.7, 3.2), trans_affine(), 1,
-                              EvaluationContext());
+    LayerRendering::renderShapeToCache(nullptr, lc, trans_affine(), bounds_d(0, 0, 6.7, 3.2), trans_affine(), 1,
+                                       EvaluationContext());
     auto* empty = static_cast<Raster*>(lc->dataCache(1));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->width(), 6u);
     EXPECT_EQ(empty->height(), 3u);
-    layer->renderShapeToCache(nullptr, lc, trans_affine(), bounds_d(), trans_affine(), 1, EvaluationContext());
+    LayerRendering::renderShapeToCache(nullptr, lc, trans_affine(), bounds_d(), trans_affine(), 1, EvaluationContext());
     EXPECT_TRUE(static_cast<Raster*>(lc->dataCache(1))->isNull());
     Graphic graphic;
-    layer->renderShapeToCache(&graphic, lc, trans_affine(), bounds_d(), trans_affine(), 1, EvaluationContext());
+    LayerRendering::renderShapeToCache(&graphic, lc, trans_affine(), bounds_d(), trans_affine(), 1, EvaluationContext());
     EXPECT_TRUE(static_cast<Raster*>(lc->dataCache(1))->isNull());
 }
 
