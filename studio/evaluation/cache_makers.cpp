@@ -50,6 +50,9 @@ const bool cacheMakersInstalled = [] {
         cache->init();
         return cache;
     });
+    installCacheDataReader([](const NodeCache* cache, unsigned int port, unsigned int index) {
+        return cache->dataOutsidePass(port, index);
+    });
     return true;
 }();
 

@@ -1,6 +1,6 @@
-// The evaluation part of Node and Graph: how a node fills, prepares and
-// makes its cache. It lives with the evaluation, which the node model
-// below knows only by name.
+// The evaluation part of Node: how a node fills and prepares its cache on
+// every pass. It lives with the evaluation, which the node model below
+// knows only by name.
 
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
@@ -11,24 +11,6 @@
 #include "studio/core/logging.h"
 
 namespace krel {
-
-void Node::initAfterUserAdded()
-{
-    Port* input = defaultInputPort();
-    if (!input || !input->isConnected())
-        return;
-    Port* far = input->firstConnection();
-    NodeCache* cache = nullptr;
-    if (services().cacheForNode)
-        cache = services().cacheForNode(far->node());
-    if (!cache) {
-        qCDebug(lcGraph) << "No cache";
-        return;
-    }
-    // The node is added on the GUI thread, possibly while a pass evaluates
-    // the upstream node.
-    initDefaultConnection(cache->dataOutsidePass(far->id(), 0), cache);
-}
 
 void Node::prepareCache(NodeCache* cache, int flags) const
 {

@@ -26,4 +26,20 @@ NodeCache* makeInstalledCache(Kind* node, NodeCache* parent)
     return maker ? maker(node, parent) : nullptr;
 }
 
+// What the node model reads of a cache on the GUI thread, where a pass may
+// be running (`NodeCache::dataOutsidePass`): a node a person adds takes its
+// default link's data from it. Installed with the makers; null before.
+using CacheDataReader = void* (*)(const NodeCache* cache, unsigned int port, unsigned int index);
+
+inline void installCacheDataReader(CacheDataReader reader)
+{
+    installedHook<NodeCache, CacheDataReader>() = reader;
+}
+
+inline void* cacheDataOutsidePass(const NodeCache* cache, unsigned int port, unsigned int index)
+{
+    const CacheDataReader reader = installedHook<NodeCache, CacheDataReader>();
+    return reader && cache ? reader(cache, port, index) : nullptr;
+}
+
 } // namespace krel

@@ -1,14 +1,35 @@
 // The caches of the node model's own classes, made by the makers the
-// evaluation installs.
+// evaluation installs, and what a node reads of a cache when a person adds
+// it.
 
+#include "studio/core/logging.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/cache_maker.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
 
 namespace krel {
+
+void Node::initAfterUserAdded()
+{
+    Port* input = defaultInputPort();
+    if (!input || !input->isConnected())
+        return;
+    Port* far = input->firstConnection();
+    NodeCache* cache = nullptr;
+    if (services().cacheForNode)
+        cache = services().cacheForNode(far->node());
+    if (!cache) {
+        qCDebug(lcGraph) << "No cache";
+        return;
+    }
+    // The node is added on the GUI thread, possibly while a pass evaluates
+    // the upstream node.
+    initDefaultConnection(cacheDataOutsidePass(cache, far->id(), 0), cache);
+}
 
 NodeCache* Node::createCache(NodeCache* parent)
 {
