@@ -50,9 +50,19 @@ const bool cacheMakersInstalled = [] {
         cache->init();
         return cache;
     });
-    installCacheDataReader([](const NodeCache* cache, unsigned int port, unsigned int index) {
+    CacheReaders readers;
+    readers.dataOutsidePass = [](const NodeCache* cache, unsigned int port, unsigned int index) {
         return cache->dataOutsidePass(port, index);
-    });
+    };
+    readers.sceneTransform = [](NodeCache* cache) {
+        auto* sceneCache = dynamic_cast<SceneNodeCache*>(cache);
+        return sceneCache ? sceneCache->globalSceneTransform() : trans_affine();
+    };
+    readers.nodeOfCache = [](AbstractParameterModel* model) {
+        auto* cache = dynamic_cast<NodeCache*>(model);
+        return cache ? cache->node() : nullptr;
+    };
+    installCacheReaders(readers);
     return true;
 }();
 

@@ -36,25 +36,6 @@ void readBounds(QDataStream& stream, bounds_d& b)
 
 } // namespace
 
-// ---- Members of the node kinds that need the cache ----
-
-SceneNode* SceneNode::sceneNodeFromModel(AbstractParameterModel* model)
-{
-    if (!model)
-        return nullptr;
-    if (auto* node = dynamic_cast<SceneNode*>(model))
-        return node;
-    if (auto* cache = dynamic_cast<NodeCache*>(model))
-        return dynamic_cast<SceneNode*>(cache->node());
-    return nullptr;
-}
-
-trans_affine Layer::cacheSceneTransform(NodeCache* cache)
-{
-    auto* sceneCache = dynamic_cast<SceneNodeCache*>(cache);
-    return sceneCache ? sceneCache->globalSceneTransform() : trans_affine();
-}
-
 // ---- SceneNodeCache ----
 
 SceneNodeCache::SceneNodeCache(SceneNode* node, NodeCache* parent)

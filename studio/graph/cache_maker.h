@@ -6,8 +6,12 @@
 
 #include "studio/core/installed_hook.h"
 
+#include "kernel/geometry/trans_affine.h"
+
 namespace krel {
 
+class AbstractParameterModel;
+class Node;
 class NodeCache;
 
 template <class Kind>
@@ -26,20 +30,35 @@ NodeCache* makeInstalledCache(Kind* node, NodeCache* parent)
     return maker ? maker(node, parent) : nullptr;
 }
 
-// What the node model reads of a cache on the GUI thread, where a pass may
-// be running (`NodeCache::dataOutsidePass`): a node a person adds takes its
-// default link's data from it. Installed with the makers; null before.
-using CacheDataReader = void* (*)(const NodeCache* cache, unsigned int port, unsigned int index);
-
-inline void installCacheDataReader(CacheDataReader reader)
+// The few things the node model reads of a cache, on the GUI thread and
+// outside the passes' steps. Installed with the makers; each answers
+// nothing (null, the identity) before.
+struct CacheReaders
 {
-    installedHook<NodeCache, CacheDataReader>() = reader;
+    // `NodeCache::dataOutsidePass`: a node a person adds takes its default
+    // link's data from it while a pass may be running.
+    void* (*dataOutsidePass)(const NodeCache* cache, unsigned int port, unsigned int index) = nullptr;
+    // The cache's transform into scene space; the identity for a cache of
+    // no scene node.
+    trans_affine (*sceneTransform)(NodeCache* cache) = nullptr;
+    // The node of a model that is a cache; null for any other model.
+    Node* (*nodeOfCache)(AbstractParameterModel* model) = nullptr;
+};
+
+inline CacheReaders& installedCacheReaders()
+{
+    return installedHook<NodeCache, CacheReaders>();
+}
+
+inline void installCacheReaders(const CacheReaders& readers)
+{
+    installedCacheReaders() = readers;
 }
 
 inline void* cacheDataOutsidePass(const NodeCache* cache, unsigned int port, unsigned int index)
 {
-    const CacheDataReader reader = installedHook<NodeCache, CacheDataReader>();
-    return reader && cache ? reader(cache, port, index) : nullptr;
+    const CacheReaders& readers = installedCacheReaders();
+    return readers.dataOutsidePass && cache ? readers.dataOutsidePass(cache, port, index) : nullptr;
 }
 
 } // namespace krel

@@ -247,7 +247,7 @@ private:
     // scene.
     unsigned int defaultChannel() const;
     // The cache's transform into scene space; the identity without a
-    // cache. Defined with the scene-node cache.
+    // cache. Read through the cache readers the evaluation installs.
     static trans_affine cacheSceneTransform(NodeCache* cache);
     void recomputeTransformPorts();
 

@@ -1,6 +1,6 @@
 // The caches of the node model's own classes, made by the makers the
-// evaluation installs, and what a node reads of a cache when a person adds
-// it.
+// evaluation installs, and what the nodes read of a cache through the
+// readers installed with them.
 
 #include "studio/core/logging.h"
 #include "studio/graph/bolt.h"
@@ -54,6 +54,22 @@ NodeCache* Layer::createCache(NodeCache* parent)
 NodeCache* Bolt::createCache(NodeCache* parent)
 {
     return makeInstalledCache(this, parent);
+}
+
+SceneNode* SceneNode::sceneNodeFromModel(AbstractParameterModel* model)
+{
+    if (!model)
+        return nullptr;
+    if (auto* node = dynamic_cast<SceneNode*>(model))
+        return node;
+    const CacheReaders& readers = installedCacheReaders();
+    return readers.nodeOfCache ? dynamic_cast<SceneNode*>(readers.nodeOfCache(model)) : nullptr;
+}
+
+trans_affine Layer::cacheSceneTransform(NodeCache* cache)
+{
+    const CacheReaders& readers = installedCacheReaders();
+    return readers.sceneTransform ? readers.sceneTransform(cache) : trans_affine();
 }
 
 } // namespace krel

@@ -7,9 +7,9 @@
 // list of render nodes and the nodes' channel bits always agree.
 //
 // The class lives with the node model because a layer is a scene node; the
-// members that need the document or the evaluation are defined on those
-// floors (`scene` with the scene, `sceneNodeFromModel` with the scene-node
-// cache); `createCache` asks the maker the evaluation installs.
+// member that needs the document is defined there (`scene` with the
+// scene); `createCache` and `sceneNodeFromModel` ask the maker and the
+// cache readers the evaluation installs (cache_maker.h).
 //
 // Threading: GUI thread only, like every node.
 
