@@ -2,6 +2,7 @@
 // layers' bounds. Everything is answered from the global family bounds the
 // last evaluation left, so the answers match what the viewport shows.
 
+#include "studio/core/installed_hook.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
@@ -168,6 +169,22 @@ QVector<LayerCache*> SceneCache::layersWithinRect(const rect_i& rect, int flags,
 }
 
 // ---- Snapping ----
+
+void SceneCache::installViewReader(ViewReader reader)
+{
+    installedHook<SceneCache, ViewReader>() = reader;
+}
+
+void SceneCache::snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller)
+{
+    const ViewReader reader = installedHook<SceneCache, ViewReader>();
+    if (!controller || !reader)
+        return;
+    double scale = 0;
+    bounds_d visible;
+    reader(controller, &scale, &visible);
+    snapToLayers(point, results, scale, visible);
+}
 
 void SceneCache::snapToLayers(const point_d& point, QVector<SnapResult>& results, double scale,
                               const bounds_d& visibleSceneBounds) const

@@ -73,9 +73,14 @@ public:
     void nodeWasRemoved(NodeCache* cache) override;
     virtual bounds_d localBounds() const;
     // Offers the left, centre and right (top, centre, bottom) lines of each
-    // snappable layer's bounds near the point; defined with the viewport,
-    // whose scale and visible area it reads.
+    // snappable layer's bounds near the point, for the scale and visible
+    // area of the viewport, read through the installed view reader.
     void snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller) override;
+    // Gives the viewport's scale (screen units per scene unit) and the
+    // scene area it shows; the viewport installs it when the library loads.
+    // Without one nothing snaps.
+    using ViewReader = void (*)(ViewportController* controller, double* scale, bounds_d* visibleSceneBounds);
+    static void installViewReader(ViewReader reader);
     // The work of `snap` for a viewport scale (screen units per scene unit)
     // and the scene area the viewport shows. A scale that is not positive
     // gives nothing.

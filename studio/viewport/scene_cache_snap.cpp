@@ -1,16 +1,25 @@
-// The scene cache's snap entry point reads the viewport it is asked for,
-// which sits above the evaluation floor; the work itself is done there.
+// What the scene cache's snapping reads of the viewport it is asked for:
+// the viewport sits above the evaluation floor, so it installs the reader
+// when the library loads.
 
 #include "studio/evaluation/scene_cache.h"
 #include "studio/viewport/viewport_controller.h"
 
 namespace krel {
 
-void SceneCache::snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller)
+namespace {
+
+void readView(ViewportController* controller, double* scale, bounds_d* visibleSceneBounds)
 {
-    if (!controller)
-        return;
-    snapToLayers(point, results, controller->scale(), controller->visibleSceneBounds());
+    *scale = controller->scale();
+    *visibleSceneBounds = controller->visibleSceneBounds();
 }
+
+const bool sceneCacheViewReaderInstalled = [] {
+    SceneCache::installViewReader(&readView);
+    return true;
+}();
+
+} // namespace
 
 } // namespace krel
