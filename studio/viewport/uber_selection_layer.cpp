@@ -167,7 +167,12 @@ struct UberSelectionLayer::Impl
     bounds_d spanBounds;
     bounds_d segmentBounds;
     bounds_d pathBounds;
-    bounds_d layerBounds;
+    // The union of the selected layers' bounds, made again when next asked
+    // once the selection or its nodes changed: a scene pass that brings
+    // back thousands of selected caches announces them one at a time, and
+    // a union made at each would cost the square of their number.
+    mutable bounds_d layerBounds;
+    mutable bool layerBoundsStale = false;
     unsigned int channel = 1;
     QHash<LayerCache*, SceneNodeCache*> selectedLayers;
     std::vector<Candidate> candidates;
@@ -235,7 +240,8 @@ struct UberSelectionLayer::Impl
     void emptyComponentSelection(Qt::KeyboardModifiers modifiers);
 
     // ---- Bounds ----
-    void rebuildLayerBounds();
+    void rebuildLayerBounds() { layerBoundsStale = true; }
+    const bounds_d& currentLayerBounds() const;
     void rebuildPointBounds() { rebuildComponentBounds(pointBounds, HitPoints, PointComponent); }
     void rebuildSpanBounds() { rebuildComponentBounds(spanBounds, HitSpans, SpanComponent); }
     void rebuildSegmentBounds() { rebuildComponentBounds(segmentBounds, HitSegments, SegmentComponent); }
@@ -263,7 +269,7 @@ struct UberSelectionLayer::Impl
             return segmentBounds;
         if (features & HitPaths)
             return pathBounds;
-        return layerBounds;
+        return currentLayerBounds();
     }
 
     // ---- Selection algorithms ----
@@ -762,8 +768,11 @@ void UberSelectionLayer::Impl::selectLayer(ViewportMouseEvent* event)
 // ---------------------------------------------------------------------------
 // Selected layers and bounds
 
-void UberSelectionLayer::Impl::rebuildLayerBounds()
+const bounds_d& UberSelectionLayer::Impl::currentLayerBounds() const
 {
+    if (!layerBoundsStale)
+        return layerBounds;
+    layerBoundsStale = false;
     layerBounds = bounds_d();
     for (SceneNodeCache* value : qAsConst(selectedLayers)) {
         bounds_d b;
@@ -774,6 +783,7 @@ void UberSelectionLayer::Impl::rebuildLayerBounds()
             b = value->globalBounds(1);
         layerBounds.include(b);
     }
+    return layerBounds;
 }
 
 void UberSelectionLayer::Impl::rebuildComponentBounds(bounds_d& box, std::uint32_t bit, Component kind)
@@ -1690,6 +1700,7 @@ void UberSelectionLayer::Impl::paintLayerSelection(QPainter* painter, row_access
             drawBounds(painter, b, transform, hover.layerCache->outlineColor());
     }
     // Selection rectangle.
+    const bounds_d& layerBounds = currentLayerBounds();
     if ((features & 0x2000) && (layerBounds.x2 > layerBounds.x1 || layerBounds.y2 > layerBounds.y1))
         drawBounds(painter, layerBounds, transform, hover.layerCache ? hover.layerCache->outlineColor() : boundsColor);
     // Layer outlines.
@@ -2044,7 +2055,7 @@ void UberSelectionLayer::nodesModified()
 }
 
 bounds_d UberSelectionLayer::selectionBounds() const { return m_impl->selectionBounds(); }
-bounds_d UberSelectionLayer::selectionLayerBounds() const { return m_impl->layerBounds; }
+bounds_d UberSelectionLayer::selectionLayerBounds() const { return m_impl->currentLayerBounds(); }
 
 QList<LayerCache*> UberSelectionLayer::selectedLayerCaches() const
 {
