@@ -366,7 +366,43 @@ void LayerTreeView::setLayerModel(LayerModel* model)
     if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, &LayerTreeView::modelReset);
         connect(model, &LayerModel::layersDropped, this, &LayerTreeView::modelReset);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { m_rowsGoing = false; });
     }
+}
+
+void LayerTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    m_rowsGoing = true;
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void LayerTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // A row taken out hands the current row on to its neighbour, and the
+    // view scrolls to it; while rows go the view has no layout, so each
+    // scroll would lay out every row again, and taking out thousands of
+    // rows one by one would cost the square of their number. The scroll
+    // waits until control is back in the event loop and goes to the row
+    // that is current then.
+    if (!m_rowsGoing || !hasAutoScroll()) {
+        QTreeView::currentChanged(current, previous);
+        return;
+    }
+    setAutoScroll(false);
+    QTreeView::currentChanged(current, previous);
+    setAutoScroll(true);
+    if (m_scrollOwed)
+        return;
+    m_scrollOwed = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scrollOwed = false;
+            const QModelIndex at = currentIndex();
+            if (at.isValid() && isVisible() && hasAutoScroll())
+                scrollTo(at);
+        },
+        Qt::QueuedConnection);
 }
 
 void LayerTreeView::applySectionSizes()

@@ -118,6 +118,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void applySectionSizes();
@@ -138,6 +140,10 @@ private:
     QPersistentModelIndex m_narrowOnRelease;
     int m_narrowModifiers = 0;
     LayerDelegate* m_layerDelegate = nullptr;
+    // While the model takes rows out, and whether the view still owes a
+    // scroll to the current row.
+    bool m_rowsGoing = false;
+    bool m_scrollOwed = false;
 };
 
 } // namespace krel::standard

@@ -19,6 +19,7 @@
 #include "support/event_loop.h"
 
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -555,6 +556,58 @@ TEST_F(LayerPanelUse, TheDeleteKeyTakesBoltsFirstThenTheLayersOfTheSelection)
     settle();
     EXPECT_EQ(record(), withBolt);
     EXPECT_EQ(model()->rowCount(), 3);
+}
+
+// Rows taken out hand the current row on as item views do, to the row
+// above them, and the panel keeps it in view: for one row, and for many
+// rows taken out in one step.
+TEST_F(LayerPanelUse, DeletedRowsHandTheCurrentRowOnAndKeepItInView)
+{
+    openScene();
+    QList<Layer*> made;
+    for (int i = 0; i < 60; ++i)
+        made.append(layer(QStringLiteral("L%1").arg(i)));
+    showPanel();
+    core().gui()->activatePanel(m_panel);
+    settle();
+    ASSERT_GT(tree()->verticalScrollBar()->maximum(), 0) << "the rows must not all fit";
+    const auto currentInView = [this] {
+        const QModelIndex at = tree()->currentIndex();
+        return at.isValid() && tree()->viewport()->rect().intersects(tree()->visualRect(at));
+    };
+
+    tree()->scrollTo(model()->indexForLayer(made[40]));
+    settle();
+    clickCell(made[40], 0);
+    ASSERT_EQ(tree()->currentIndex(), model()->indexForLayer(made[40]));
+    tree()->verticalScrollBar()->setValue(0);
+    settle();
+    tree()->deleteAction()->trigger();
+    ASSERT_TRUE(spinUntil([&] { return model()->rowCount() == 59; }));
+    settle();
+    EXPECT_EQ(tree()->currentIndex(), model()->indexForLayer(made[39]));
+    EXPECT_TRUE(currentInView());
+
+    // Thirty rows at once, the current one among them.
+    tree()->scrollTo(model()->indexForLayer(made[20]));
+    settle();
+    clickCell(made[20], 0);
+    QList<Node*> many;
+    for (int i = 10; i < 40; ++i)
+        many.append(made[i]);
+    core::selection()->setSelection(many, SelectionReplace);
+    settle();
+    ASSERT_EQ(selected().size(), 30);
+    tree()->verticalScrollBar()->setValue(tree()->verticalScrollBar()->maximum());
+    settle();
+    tree()->deleteAction()->trigger();
+    ASSERT_TRUE(spinUntil([&] { return model()->rowCount() == 29; }));
+    settle();
+    EXPECT_EQ(tree()->currentIndex(), model()->indexForLayer(made[9]));
+    EXPECT_TRUE(currentInView());
+    undo()->undo();
+    settle();
+    EXPECT_EQ(model()->rowCount(), 59);
 }
 
 TEST_F(LayerPanelUse, ClosingTheProjectLeavesTheOpenPanelEmpty)
