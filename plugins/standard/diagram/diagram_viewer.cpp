@@ -391,8 +391,14 @@ void DiagramViewer::drawBackground(QPainter* painter, const QRectF& rect)
     if (m_scene && !m_scene->lanes().isEmpty()) {
         painter->setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         const int exposedBottom = int(std::floor(rect.bottom())) - 1;
+        // Only the lines that can touch the exposed area: with thousands of
+        // lanes shown, drawing every one made each scroll step cost them all.
+        // The pen reaches a unit either side of its line.
+        const double from = rect.left() - 3.0;
+        const double to = rect.right() + 3.0;
         for (LayerLane* lane : m_scene->lanes())
-            painter->drawLine(QLine(lane->left(), top, lane->left(), exposedBottom));
+            if (lane->left() >= from && lane->left() <= to)
+                painter->drawLine(QLine(lane->left(), top, lane->left(), exposedBottom));
         LayerLane* last = m_scene->lanes().last();
         const int right = last->left() + last->width();
         painter->drawLine(QLine(right, top, right, bottom - 1));
@@ -408,22 +414,36 @@ void DiagramViewer::drawForeground(QPainter* painter, const QRectF& rect)
     painter->save();
     painter->resetTransform();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Only the headers that can reach the viewport are drawn: with
+    // thousands of lanes shown, laying out every name made each scroll step
+    // cost them all. A name centred on its cell reaches at most half its
+    // width either side of the cell's centre; the bound takes twice the
+    // font's widest glyph for each character, for glyphs a fallback font
+    // draws.
+    const QRect shown = viewport()->rect();
+    const int widest = painter->fontMetrics().maxWidth();
     QVector<QRect> cells;
     for (LayerLane* lane : m_scene->lanes()) {
         QRect cell = mapFromScene(QRectF(lane->left(), 0, lane->width(), HeaderHeight)).boundingRect();
         cell.setTop(0);
         cell.setBottom(HeaderHeight - 1);
-        painter->fillRect(cell, Qt::black);
+        if (cell.intersects(shown))
+            painter->fillRect(cell, Qt::black);
         cells.append(cell);
     }
     painter->setPen(QPen(QBrush(Qt::white), 2));
     int i = 0;
     for (LayerLane* lane : m_scene->lanes()) {
         const QRect cell = cells.at(i++);
-        if (lane->layer())
-            painter->drawText(cell, Qt::AlignCenter, lane->layer()->name());
+        if (lane->layer()) {
+            const QString name = lane->layer()->name();
+            const qint64 reach = qint64(widest) * name.size() + cell.width() / 2 + 4;
+            const qint64 centre = cell.center().x();
+            if (centre + reach >= shown.left() && centre - reach <= shown.right())
+                painter->drawText(cell, Qt::AlignCenter, name);
+        }
         const QPixmap& icon = lane->isPinned() ? m_pinnedIcon : m_unpinnedIcon;
-        if (!icon.isNull())
+        if (!icon.isNull() && QRect(cell.left() + 2, cell.top() + 2, icon.width(), icon.height()).intersects(shown))
             painter->drawPixmap(cell.left() + 2, cell.top() + 2, icon);
     }
     if (m_activeLane && m_pinHover) {
