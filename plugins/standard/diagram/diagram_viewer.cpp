@@ -414,14 +414,10 @@ void DiagramViewer::drawForeground(QPainter* painter, const QRectF& rect)
     painter->save();
     painter->resetTransform();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    // Only the headers that can reach the viewport are drawn: with
-    // thousands of lanes shown, laying out every name made each scroll step
-    // cost them all. A name centred on its cell reaches at most half its
-    // width either side of the cell's centre; the bound takes twice the
-    // font's widest glyph for each character, for glyphs a fallback font
-    // draws.
+    // Only the headers in the viewport are drawn: with thousands of lanes
+    // shown, laying out every name made each scroll step cost them all. A
+    // name is clipped to its cell.
     const QRect shown = viewport()->rect();
-    const int widest = painter->fontMetrics().maxWidth();
     QVector<QRect> cells;
     for (LayerLane* lane : m_scene->lanes()) {
         QRect cell = mapFromScene(QRectF(lane->left(), 0, lane->width(), HeaderHeight)).boundingRect();
@@ -435,13 +431,8 @@ void DiagramViewer::drawForeground(QPainter* painter, const QRectF& rect)
     int i = 0;
     for (LayerLane* lane : m_scene->lanes()) {
         const QRect cell = cells.at(i++);
-        if (lane->layer()) {
-            const QString name = lane->layer()->name();
-            const qint64 reach = qint64(widest) * name.size() + cell.width() / 2 + 4;
-            const qint64 centre = cell.center().x();
-            if (centre + reach >= shown.left() && centre - reach <= shown.right())
-                painter->drawText(cell, Qt::AlignCenter, name);
-        }
+        if (lane->layer() && cell.intersects(shown))
+            painter->drawText(cell, Qt::AlignCenter, lane->layer()->name());
         const QPixmap& icon = lane->isPinned() ? m_pinnedIcon : m_unpinnedIcon;
         if (!icon.isNull() && QRect(cell.left() + 2, cell.top() + 2, icon.width(), icon.height()).intersects(shown))
             painter->drawPixmap(cell.left() + 2, cell.top() + 2, icon);

@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 
 namespace krel::test {
@@ -221,6 +222,43 @@ TEST_F(ViewerLanes, HoveringAPinButtonShowsItsTipAndARedOutline)
     EXPECT_TRUE(m_viewer->toolTip().isEmpty());
     image = viewport()->grab().toImage();
     EXPECT_LT(image.pixelColor(left, 15).red(), 100);
+}
+
+// Lanes whose headers the view cuts at either edge still draw their part
+// of the header: the black cell, the name in it and the pin button.
+TEST_F(ViewerLanes, HeadersCutByTheViewsEdgesAreStillDrawn)
+{
+    first->setName(QStringLiteral("WWWWWWWWWWWWWWWW"));
+    second->setName(QStringLiteral("WWWWWWWWWWWWWWWW"));
+    settle();
+    QScrollBar* bar = m_viewer->horizontalScrollBar();
+    const auto leftOf = [this](Layer* l) { return viewPointOf(QPointF(lane(l)->left(), 0)).x(); };
+    const auto rightOf = [this](Layer* l) { return viewPointOf(QPointF(lane(l)->left() + lane(l)->width(), 0)).x(); };
+    const auto lightIn = [](const QImage& image, int from, int to) {
+        int light = 0;
+        for (int x = std::max(0, from); x < std::min(image.width(), to); ++x)
+            for (int y = 0; y < 20; ++y)
+                light += image.pixelColor(x, y).lightness() > 128 ? 1 : 0;
+        return light;
+    };
+    // The first lane's header cut by the left edge, a third of it in view.
+    bar->setValue(bar->value() + leftOf(first) + (rightOf(first) - leftOf(first)) * 2 / 3);
+    settle();
+    ASSERT_LT(leftOf(first), 0);
+    ASSERT_GT(rightOf(first), 20);
+    QImage image = viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(2, 3), QColor(Qt::black));
+    EXPECT_GT(lightIn(image, 0, rightOf(first)), 10) << "the name's letters show";
+
+    // The second lane's header cut by the right edge, its pin in view.
+    const int width = viewport()->width();
+    bar->setValue(bar->value() + leftOf(second) - (width - 30));
+    settle();
+    ASSERT_LT(leftOf(second), width);
+    ASSERT_GT(rightOf(second), width);
+    image = viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(width - 3, 3), QColor(Qt::black));
+    EXPECT_GT(lightIn(image, leftOf(second), width), 10) << "the pin button shows";
 }
 
 TEST_F(ViewerLanes, HoldingTheButtonNearAnEdgeScrollsEveryFiftyMillisecondsUntilRelease)
