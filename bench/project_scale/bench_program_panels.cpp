@@ -9,8 +9,8 @@
 //   layers, the graph editor holds their blocks and both have repainted
 //   (`read` alone is the file's reading);
 // - `click_layer`: a press on a layer's name in the Layers panel until the
-//   layer is the selection, the parameter editor shows its fields and the
-//   panels have repainted;
+//   layer is the selection, the parameter editor shows its fields, the
+//   graph editor shows its blocks in view and the panels have repainted;
 // - `click_graph`: the same with a press on another block of the graph
 //   editor;
 // - `scroll_layers`, `scroll_graph`: one wheel step on each, until the view
@@ -97,7 +97,8 @@ const QByteArray Kinds[] = {QByteArrayLiteral("krel.plugin.node.rectangle"),
                             QByteArrayLiteral("krel.plugin.node.ellipse"),
                             QByteArrayLiteral("krel.plugin.node.star")};
 
-const int Sizes[] = {1000, 3000, 10000};
+// The smallest size is the smoke run's.
+const int Sizes[] = {100, 1000, 3000, 10000};
 
 KrelCore* g_core = nullptr;
 QTemporaryDir* g_home = nullptr;
@@ -509,7 +510,8 @@ void panelsRow(benchmark::State& state)
                           return layer != nullptr;
                       },
                       [&] {
-                          return onlySelected(layer) && editorShows(w, layer) && !w.graph->scene()->items().isEmpty()
+                          QPoint where;
+                          return onlySelected(layer) && editorShows(w, layer) && blockInView(w, &where)
                                  && repaint.done();
                       });
         }
