@@ -58,6 +58,7 @@
 #include "studio/parameter_views/parameter_view.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/value_types.h"
+#include "studio/tools/tool_manager.h"
 
 #include "kernel/geometry/primitives.h"
 
@@ -700,6 +701,12 @@ int main(int argc, char** argv)
     using namespace bench_program_panels;
     QTemporaryDir home;
     g_home = &home;
+    // KREL_BENCH_KEEP_FILES leaves the folder (and the saved projects) in
+    // place, for a look at them in the program.
+    if (qEnvironmentVariableIsSet("KREL_BENCH_KEEP_FILES")) {
+        home.setAutoRemove(false);
+        std::fprintf(stderr, "files are kept in %s\n", qPrintable(home.path()));
+    }
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
@@ -734,6 +741,9 @@ int main(int argc, char** argv)
             return 2;
         }
         core.launchGui();
+        // As the program starts: layers are what a click selects.
+        core::selection()->setSelectionMode(LayerComponent);
+        core::tools()->activateTool("krel.plugin.tool.layer");
         PaintCounter paints;
         g_paints = &paints;
         QMainWindow* window = core.gui()->mainWindow();
