@@ -331,6 +331,36 @@ TEST(SelectionBounds, ALayerTakesItsChildLayersAlong)
     EXPECT_LT(t.layer->selectionLayerBounds().x2, 100.0);
 }
 
+// The selected layers' box is made when asked: it follows a selection
+// that grows one layer at a time and shrinks again.
+TEST(SelectionBounds, TheLayersBoxFollowsEachChangeOfTheSelection)
+{
+    SelectionScene t;
+    const bounds_d boxes[] = {bounds_d(0, 0, 10, 10), bounds_d(200, 20, 260, 90), bounds_d(-50, 300, -10, 340)};
+    QList<Layer*> layers;
+    for (const bounds_d& b : boxes)
+        layers.append(t.vectorLayer(test::rectGraphic(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1)));
+    t.show();
+    EXPECT_FALSE(t.layer->selectionLayerBounds().isValid());
+    const auto familyUnion = [&t](const QList<Layer*>& chosen) {
+        bounds_d all;
+        for (Layer* l : chosen)
+            all.include(t.layerCache(l)->globalFamilyBounds(1));
+        return all;
+    };
+    QList<Layer*> chosen;
+    for (Layer* l : layers) {
+        t.selection.setSelection(l, chosen.isEmpty() ? SelectionReplace : SelectionAdd);
+        chosen.append(l);
+        EXPECT_EQ(t.layer->selectionLayerBounds(), familyUnion(chosen)) << chosen.size();
+    }
+    const bounds_d three = t.layer->selectionLayerBounds();
+    t.selection.setSelection(layers.last(), SelectionRemove);
+    chosen.removeLast();
+    EXPECT_EQ(t.layer->selectionLayerBounds(), familyUnion(chosen));
+    EXPECT_GT(t.layer->selectionLayerBounds().x1, three.x1);
+}
+
 TEST(SelectionEvents, FeatureChangesAndNodeModificationsAnnounce149)
 {
     SelectionScene t;
