@@ -62,6 +62,8 @@
 
 #include "kernel/geometry/primitives.h"
 
+#include "bench/project_scale/scale_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
@@ -390,7 +392,7 @@ QGraphicsItem* blockInView(const Window& w, QPoint* where)
 
 // ---- the rows -----------------------------------------------------------------
 
-std::map<std::string, std::map<int, double>> g_steps;
+bench_scale_support::StepTimes g_steps;
 
 class Steps
 {
@@ -674,25 +676,7 @@ void registerRows()
             ->Unit(benchmark::kMillisecond);
 }
 
-void printTable()
-{
-    if (g_steps.empty())
-        return;
-    std::fprintf(stdout, "\n%-20s size: ms ..., exponent between the two largest\n", "step");
-    for (const auto& [step, times] : g_steps) {
-        std::fprintf(stdout, "%-20s", step.c_str());
-        for (const auto& [n, seconds] : times)
-            std::fprintf(stdout, " %6d:%9.2f", n, seconds * 1000.0);
-        if (times.size() >= 2) {
-            auto last = std::prev(times.end());
-            auto previous = std::prev(last);
-            if (previous->second > 0.0 && last->second > 0.0)
-                std::fprintf(stdout, " %9.2f", std::log(last->second / previous->second)
-                                                    / std::log(double(last->first) / double(previous->first)));
-        }
-        std::fprintf(stdout, "\n");
-    }
-}
+void printTable() { bench_scale_support::printStepTable("step", 20, 2, g_steps); }
 
 } // namespace bench_program_panels
 
@@ -701,18 +685,7 @@ int main(int argc, char** argv)
     using namespace bench_program_panels;
     QTemporaryDir home;
     g_home = &home;
-    // KREL_BENCH_KEEP_FILES leaves the folder (and the saved projects) in
-    // place, for a look at them in the program.
-    if (qEnvironmentVariableIsSet("KREL_BENCH_KEEP_FILES")) {
-        home.setAutoRemove(false);
-        std::fprintf(stderr, "files are kept in %s\n", qPrintable(home.path()));
-    }
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench_scale_support::useTemporaryHome(home);
 #ifdef KREL_BENCH_FONTCONFIG_FILE
     if (QFileInfo::exists(QStringLiteral(KREL_BENCH_FONTCONFIG_FILE)))
         qputenv("FONTCONFIG_FILE", KREL_BENCH_FONTCONFIG_FILE);

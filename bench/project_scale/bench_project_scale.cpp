@@ -29,6 +29,8 @@
 
 #include "tests/support/graph_pass.h"
 
+#include "bench/project_scale/scale_bench_support.h"
+
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils.h"
 #include "studio/commands/undo_manager.h"
@@ -678,18 +680,7 @@ int main(int argc, char** argv)
     using namespace bench_project_scale;
     QTemporaryDir home;
     g_home = &home;
-    // KREL_BENCH_KEEP_FILES leaves the folder (and the saved project) in
-    // place for a look at what was written.
-    if (qEnvironmentVariableIsSet("KREL_BENCH_KEEP_FILES")) {
-        home.setAutoRemove(false);
-        std::fprintf(stderr, "files are kept in %s\n", qPrintable(home.path()));
-    }
-    // Settings, scratch files and the application's data go to a folder of
-    // their own.
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench_scale_support::useTemporaryHome(home);
     // Debug messages of every undo and save would be timed with the rows.
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("krel.*.debug=false"));

@@ -36,6 +36,8 @@
 
 #include "tests/support/graph_pass.h"
 
+#include "bench/project_scale/scale_bench_support.h"
+
 #include "plugins/standard/commands/graph/copy_nodes.h"
 #include "plugins/standard/commands/graph/duplicate_nodes.h"
 #include "plugins/standard/commands/graph/paste_nodes.h"
@@ -107,7 +109,7 @@ using bench_project_scale::projectPath;
 using Clock = std::chrono::steady_clock;
 
 // Seconds of each shape's step by size.
-std::map<std::string, std::map<int, double>> g_steps;
+bench_scale_support::StepTimes g_steps;
 
 // Runs and times one step of a row; a step that fails stops the row.
 class Steps
@@ -657,26 +659,6 @@ void registerShapeRows()
     shapes::registerRow("Paste", shapes::pasteRow, {100, 1000, 3000, 10000});
 }
 
-// Each step at every size, with the exponent between the two largest.
-void printShapeTable()
-{
-    const auto& g_steps = bench_project_shapes::g_steps;
-    if (g_steps.empty())
-        return;
-    std::fprintf(stdout, "\n%-32s size: ms ..., exponent between the two largest\n", "shape step");
-    for (const auto& [step, times] : g_steps) {
-        std::fprintf(stdout, "%-32s", step.c_str());
-        for (const auto& [n, seconds] : times)
-            std::fprintf(stdout, " %6d:%9.1f", n, seconds * 1000.0);
-        if (times.size() >= 2) {
-            auto last = std::prev(times.end());
-            auto previous = std::prev(last);
-            if (previous->second > 0.0 && last->second > 0.0)
-                std::fprintf(stdout, " %9.2f", std::log(last->second / previous->second)
-                                                    / std::log(double(last->first) / double(previous->first)));
-        }
-        std::fprintf(stdout, "\n");
-    }
-}
+void printShapeTable() { bench_scale_support::printStepTable("shape step", 32, 1, bench_project_shapes::g_steps); }
 
 } // namespace bench_project_scale
