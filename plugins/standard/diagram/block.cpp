@@ -10,6 +10,8 @@
 #include "studio/graph/port.h"
 #include "studio/parameters/event_code.h"
 
+#include <QPixmapCache>
+
 namespace krel::standard {
 
 const QByteArray Block::NodeIsDocked = QByteArrayLiteral("krel.diagram.node.isDocked");
@@ -19,6 +21,23 @@ const QByteArray Block::NodeShowParams = QByteArrayLiteral("krel.diagram.node.sh
 const QByteArray Block::NodeIsCustomLayout = QByteArrayLiteral("krel.diagram.node.isCustomLayout");
 
 namespace {
+
+// A block's icon, read and scaled once per node type and then shared:
+// opening or undoing the removal of thousands of layers builds a block for
+// each node, and reading the image file and scaling it smoothly every time
+// was a large part of that. The pixmap cache may drop an entry; it is then
+// read again.
+QPixmap blockIcon(const QByteArray& nodeType)
+{
+    const QString key = QStringLiteral("krel.diagram.block.icon:") + QString::fromLatin1(nodeType);
+    QPixmap icon;
+    if (!QPixmapCache::find(key, &icon)) {
+        icon = createPixmapIcon(nodeType, QSize(24, 24));
+        if (!icon.isNull())
+            QPixmapCache::insert(key, icon);
+    }
+    return icon;
+}
 
 // A variable read as a point: anything that does not convert stands at
 // the origin.
@@ -57,7 +76,7 @@ Block::Block(Node* node) : m_node(node)
 
     if (IconFactory* icons = core::icons())
         if (icons->containsIcon(m_node->nodeType()))
-            m_icon = createPixmapIcon(m_node->nodeType(), QSize(24, 24));
+            m_icon = blockIcon(m_node->nodeType());
 
     if (parametersAreVisible()) {
         m_showParameters = true;

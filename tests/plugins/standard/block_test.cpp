@@ -4,7 +4,13 @@
 #include "tests/plugins/standard/block_fixture.h"
 
 #include "plugins/standard/diagram/wire_item.h"
+#include "studio/core/core.h"
+#include "studio/core/icon_factory.h"
 #include "studio/parameters/event_code.h"
+
+#include <QFile>
+#include <QPixmapCache>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -493,6 +499,54 @@ TEST_F(BlockPortRecords, ASceneWiresTheBlocksOfConnectedNodes)
     EXPECT_EQ(scene()->wires().size(), 1);
     nb->setCustomPosition(QPoint(200, 120));
     EXPECT_EQ(wire->end(), QPointF(275, 130));
+}
+
+// Blocks of a type with an icon show it at 24 by 24 as the icon table gives
+// it, read once for all the blocks of that type; a type without one shows
+// none, and an icon dropped from the pixmap cache is read again.
+TEST_F(BlockVariables, BlocksShowTheIconOfTheirTypeReadOnceForAllOfThem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage art(48, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x)
+            art.setPixel(x, y, qRgba(x * 5, y * 7, (x + y) * 3, 255));
+    ASSERT_TRUE(art.save(folder.filePath(QStringLiteral("art.png"))));
+    QFile table(folder.filePath(QStringLiteral("icons.json")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(R"({"krel.test.block_icon.a": "art.png"})");
+    table.close();
+    IconFactory icons;
+    ASSERT_TRUE(icons.loadFromResource(Resource(table.fileName(), Resource::IconsJson)));
+    // The services are read through their slots from then on, so the slots
+    // outlive the test.
+    static Settings* settings = nullptr;
+    static Localization* localization = nullptr;
+    static IconFactory* appIcons = nullptr;
+    static IconFactory* testIcons = nullptr;
+    settings = core::settings();
+    localization = core::localization();
+    appIcons = core::icons();
+    testIcons = &icons;
+    core::installServices(&settings, &localization, &testIcons);
+    QPixmapCache::clear();
+    const QImage expected = icons.createPixmap("krel.test.block_icon.a", QSize(24, 24)).toImage();
+    ASSERT_EQ(expected.size(), QSize(24, 16));
+
+    Block* first = block(add(QStringLiteral("A"), 1, 1, 0, "krel.test.block_icon.a"));
+    Block* second = block(add(QStringLiteral("B"), 1, 1, 0, "krel.test.block_icon.a"));
+    Block* plain = block(add(QStringLiteral("C"), 1, 1, 0, "krel.test.block_icon.none"));
+    QPixmapCache::clear();
+    Block* third = block(add(QStringLiteral("D"), 1, 1, 0, "krel.test.block_icon.a"));
+    core::installServices(&settings, &localization, &appIcons);
+
+    for (Block* b : {first, second, third}) {
+        ASSERT_FALSE(b->icon().isNull());
+        EXPECT_EQ(b->icon().toImage(), expected);
+    }
+    EXPECT_EQ(first->icon().cacheKey(), second->icon().cacheKey());
+    EXPECT_TRUE(plain->icon().isNull());
 }
 
 } // namespace block_test
