@@ -48,7 +48,7 @@ struct GraphBrowserPendingCache : public IEventListener {
         node = QUuid();
     }
 
-    void receiveEvent(int code, void* sender, void*, void*) override
+    void receiveEvent(int code, void* sender, void* a, void*) override
     {
         if (!root || sender != static_cast<AbstractParameterModel*>(root))
             return;
@@ -57,7 +57,7 @@ struct GraphBrowserPendingCache : public IEventListener {
             return;
         }
         if (code == CacheNodeAdded && !node.isNull())
-            panel->pendingCacheAdded(node);
+            panel->pendingCacheAdded(node, static_cast<NodeCache*>(a));
     }
 
     GraphBrowserPanel* panel;
@@ -483,7 +483,7 @@ void GraphBrowserPanel::nodeSelectionChanged(SelectionManager::SelectionData)
         showCache(cache);
 }
 
-void GraphBrowserPanel::pendingCacheAdded(const QUuid& id)
+void GraphBrowserPanel::pendingCacheAdded(const QUuid& id, NodeCache* added)
 {
     KrelCore* core = KrelCore::instance();
     Node* first = core && core::selection() ? core::selection()->firstNode() : nullptr;
@@ -492,8 +492,10 @@ void GraphBrowserPanel::pendingCacheAdded(const QUuid& id)
             d->pending.forget();
         return;
     }
-    NodeCache* root = core->cache();
-    NodeCache* cache = root ? root->cacheForNode(first, true) : nullptr;
+    // Only the cache just made is searched: a pass that makes thousands of
+    // caches announces each, and searching the whole tree every time cost
+    // the square of their number.
+    NodeCache* cache = added ? added->cacheForNode(first, true) : nullptr;
     if (!cache)
         return;
     d->pending.forget();

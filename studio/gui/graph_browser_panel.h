@@ -88,8 +88,10 @@ public slots:
 
 private:
     friend struct GraphBrowserPendingCache;
-    // The cache of the selected node `id`, made after it was selected.
-    void pendingCacheAdded(const QUuid& id);
+    // The cache of the selected node `id`, made after it was selected:
+    // `added` is the cache the root has just made, which is, or holds, the
+    // node's cache when it is the one awaited.
+    void pendingCacheAdded(const QUuid& id, NodeCache* added);
     void showCache(NodeCache* cache);
     void showItem(LibraryItem* item);
     void updateButtons();

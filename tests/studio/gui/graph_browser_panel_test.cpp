@@ -205,6 +205,35 @@ TEST_F(GraphBrowserPanelTest, ANodeSelectedBeforeItsCacheIsMadeIsShownWhenTheCac
     EXPECT_EQ(panel->shown.size(), 2);
 }
 
+// Many nodes inserted in one pass: the selected one, whichever place it
+// has among them, is shown once, with its own cache, when the pass ends.
+TEST_F(GraphBrowserPanelTest, OfManyNodesMadeInOnePassTheSelectedOneIsShownOnce)
+{
+    NodeCache* root = core().cache();
+    ASSERT_NE(root, nullptr);
+    auto* graph = dynamic_cast<Graph*>(root->node());
+    ASSERT_NE(graph, nullptr);
+    for (int place : {0, 7, 19}) {
+        SCOPED_TRACE(place);
+        const int shownBefore = panel->shown.size();
+        root->setIsEvaluating(true);
+        QList<Node*> made;
+        for (int i = 0; i < 20; ++i) {
+            made.append(new BrowsedNode(QStringLiteral("N%1").arg(i)));
+            graph->insertNode(made.last());
+        }
+        select(made[place]);
+        ASSERT_EQ(panel->shown.size(), shownBefore);
+        root->setIsEvaluating(false);
+        NodeCache* cache = root->cacheForNode(made[place], true);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_EQ(panel->shown.size(), shownBefore + 1);
+        EXPECT_EQ(panel->shown.last(), cache);
+        EXPECT_EQ(panel->cache(), cache);
+        EXPECT_EQ(panel->node(), made[place]);
+    }
+}
+
 // Going back to a graph gives it its saved selection again; the selection
 // manager may announce it before the panel hears that the graph changed,
 // and the panel still shows the selected node rather than nothing.
