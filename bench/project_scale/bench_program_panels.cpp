@@ -96,9 +96,7 @@ namespace bench_program_panels {
 using namespace krel;
 using Clock = std::chrono::steady_clock;
 
-const QByteArray Kinds[] = {QByteArrayLiteral("krel.plugin.node.rectangle"),
-                            QByteArrayLiteral("krel.plugin.node.ellipse"),
-                            QByteArrayLiteral("krel.plugin.node.star")};
+using bench_scale_support::Kinds;
 
 // The smallest size is the smoke run's.
 const int Sizes[] = {100, 1000, 3000, 10000};
@@ -184,18 +182,7 @@ private:
 
 // ---- the document -----------------------------------------------------------
 
-QVariant at(double x, double y) { return QVariant::fromValue(point_d(x, y)); }
-
-GraphBuilder::Values valuesFor(int i)
-{
-    const double x = 20.0 + 40.0 * (i % 100);
-    const double y = 20.0 + 40.0 * (i / 100);
-    switch (i % 3) {
-    case 0: return {{6, at(x, y)}, {7, 30.0}, {8, 20.0}};
-    case 1: return {{5, at(x, y)}, {7, 15.0}, {8, 10.0}};
-    default: return {{5, at(x, y)}, {6, 8.0}, {7, 16.0}, {8, 5}};
-    }
-}
+using bench_scale_support::valuesFor;
 
 bool addLayer(GraphicScene* scene, int i)
 {

@@ -79,9 +79,7 @@ namespace bench_project_scale {
 
 using namespace krel;
 
-const QByteArray Kinds[] = {QByteArrayLiteral("krel.plugin.node.rectangle"),
-                            QByteArrayLiteral("krel.plugin.node.ellipse"),
-                            QByteArrayLiteral("krel.plugin.node.star")};
+using bench_scale_support::Kinds;
 
 const int Sizes[] = {1000, 3000, 10000};
 
@@ -160,20 +158,7 @@ void closeProject()
     g_session = Session();
 }
 
-QVariant at(double x, double y) { return QVariant::fromValue(point_d(x, y)); }
-
-// The values a person would give the i-th shape: placed on a grid of 100
-// columns, each kind at its own size.
-GraphBuilder::Values valuesFor(int i)
-{
-    const double x = 20.0 + 40.0 * (i % 100);
-    const double y = 20.0 + 40.0 * (i / 100);
-    switch (i % 3) {
-    case 0: return {{6, at(x, y)}, {7, 30.0}, {8, 20.0}};
-    case 1: return {{5, at(x, y)}, {7, 15.0}, {8, 10.0}};
-    default: return {{5, at(x, y)}, {6, 8.0}, {7, 16.0}, {8, 5}};
-    }
-}
+using bench_scale_support::valuesFor;
 
 // One layer added as the create commands add it: one undo step, the new
 // node selected and drawing its own layer.

@@ -3,9 +3,14 @@
 // settings, scratch files and the application's data, and the table that
 // gives each timed step at every size with its growth.
 
+#include "studio/commands/graph_builder.h"
+
+#include "kernel/geometry/primitives.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +19,25 @@
 #include <string>
 
 namespace bench_scale_support {
+
+// The kinds of the big documents' layers, one after another.
+inline const QByteArray Kinds[] = {QByteArrayLiteral("krel.plugin.node.rectangle"),
+                                   QByteArrayLiteral("krel.plugin.node.ellipse"),
+                                   QByteArrayLiteral("krel.plugin.node.star")};
+
+// The values a person would give the i-th shape (of kind `Kinds[i % 3]`):
+// placed on a grid of 100 columns, each kind at its own size.
+inline krel::GraphBuilder::Values valuesFor(int i)
+{
+    const auto at = [](double x, double y) { return QVariant::fromValue(krel::point_d(x, y)); };
+    const double x = 20.0 + 40.0 * (i % 100);
+    const double y = 20.0 + 40.0 * (i / 100);
+    switch (i % 3) {
+    case 0: return {{6, at(x, y)}, {7, 30.0}, {8, 20.0}};
+    case 1: return {{5, at(x, y)}, {7, 15.0}, {8, 10.0}};
+    default: return {{5, at(x, y)}, {6, 8.0}, {7, 16.0}, {8, 5}};
+    }
+}
 
 // Points HOME and the XDG folders into `home` and draws offscreen.
 // KREL_BENCH_KEEP_FILES leaves the folder (and the saved projects) in
