@@ -12,6 +12,20 @@ constexpr int LongestShared = 128;
 constexpr int TableSize = 1024;
 constexpr int ListTableSize = 256;
 
+// The equal value kept in `table`, or `read` itself, kept for the next one
+// (the table starts afresh when it holds `size` values).
+template <typename Value>
+Value sharedFrom(QHash<Value, Value>& table, const Value& read, int size)
+{
+    const auto found = table.constFind(read);
+    if (found != table.constEnd())
+        return found.value();
+    if (table.size() >= size)
+        table.clear();
+    table.insert(read, read);
+    return read;
+}
+
 } // namespace
 
 QString sharedReadString(const QString& read)
@@ -19,13 +33,7 @@ QString sharedReadString(const QString& read)
     if (read.isEmpty() || read.size() > LongestShared)
         return read;
     thread_local QHash<QString, QString> table;
-    const auto found = table.constFind(read);
-    if (found != table.constEnd())
-        return found.value();
-    if (table.size() >= TableSize)
-        table.clear();
-    table.insert(read, read);
-    return read;
+    return sharedFrom(table, read, TableSize);
 }
 
 QStringList sharedReadStringList(const QStringList& read)
@@ -51,13 +59,7 @@ QVector<QByteArray> sharedReadNameList(const QVector<QByteArray>& read)
     if (read.isEmpty())
         return read;
     thread_local QHash<QVector<QByteArray>, QVector<QByteArray>> table;
-    const auto found = table.constFind(read);
-    if (found != table.constEnd())
-        return found.value();
-    if (table.size() >= ListTableSize)
-        table.clear();
-    table.insert(read, read);
-    return read;
+    return sharedFrom(table, read, ListTableSize);
 }
 
 } // namespace krel
