@@ -229,29 +229,9 @@ bool writeProjects(const QString& filter)
     return true;
 }
 
-Scene* openScene()
-{
-    Project* project = Project::current();
-    if (!project)
-        return nullptr;
-    for (LibraryItem* item : project->library()->items())
-        if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item))
-            if (auto* scene = dynamic_cast<Scene*>(nodeItem->node()))
-                return scene;
-    return nullptr;
-}
+Scene* openScene() { return bench_scale_support::firstScene<Scene>(); }
 
-NodeLibraryItem* sceneItem()
-{
-    Project* project = Project::current();
-    if (!project)
-        return nullptr;
-    for (LibraryItem* item : project->library()->items())
-        if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item))
-            if (dynamic_cast<Scene*>(nodeItem->node()))
-                return nodeItem;
-    return nullptr;
-}
+NodeLibraryItem* sceneItem() { return bench_scale_support::firstSceneItem<Scene>(); }
 
 // ---- the window ---------------------------------------------------------------
 

@@ -190,17 +190,7 @@ GraphicScene* openEmptyScene()
     return scene;
 }
 
-GraphicScene* openScene()
-{
-    Project* project = Project::current();
-    if (!project)
-        return nullptr;
-    for (LibraryItem* item : project->library()->items())
-        if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item))
-            if (auto* scene = dynamic_cast<GraphicScene*>(nodeItem->node()))
-                return scene;
-    return nullptr;
-}
+GraphicScene* openScene() { return bench_scale_support::firstScene<GraphicScene>(); }
 
 // Evaluates a scene's graph to the end; true when nothing is left dirty.
 bool evaluate(Scene* scene)

@@ -4,6 +4,9 @@
 // gives each timed step at every size with its growth.
 
 #include "studio/commands/graph_builder.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
+#include "studio/nodes/node_library_item.h"
 
 #include "kernel/geometry/primitives.h"
 
@@ -54,6 +57,28 @@ inline void useTemporaryHome(QTemporaryDir& home)
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The open project's first library item holding a scene of kind `S`.
+template <class S>
+krel::NodeLibraryItem* firstSceneItem()
+{
+    krel::Project* project = krel::Project::current();
+    if (!project)
+        return nullptr;
+    for (krel::LibraryItem* item : project->library()->items())
+        if (auto* nodeItem = dynamic_cast<krel::NodeLibraryItem*>(item))
+            if (dynamic_cast<S*>(nodeItem->node()))
+                return nodeItem;
+    return nullptr;
+}
+
+// That item's scene.
+template <class S>
+S* firstScene()
+{
+    krel::NodeLibraryItem* item = firstSceneItem<S>();
+    return item ? static_cast<S*>(item->node()) : nullptr;
 }
 
 // Seconds of each step, by step name and then by size.
