@@ -240,7 +240,7 @@ struct UberSelectionLayer::Impl
     void emptyComponentSelection(Qt::KeyboardModifiers modifiers);
 
     // ---- Bounds ----
-    void rebuildLayerBounds() { layerBoundsStale = true; }
+    void layerBoundsChanged() { layerBoundsStale = true; }
     const bounds_d& currentLayerBounds() const;
     void rebuildPointBounds() { rebuildComponentBounds(pointBounds, HitPoints, PointComponent); }
     void rebuildSpanBounds() { rebuildComponentBounds(spanBounds, HitSpans, SpanComponent); }
@@ -256,7 +256,7 @@ struct UberSelectionLayer::Impl
     }
     void rebuildAll()
     {
-        rebuildLayerBounds();
+        layerBoundsChanged();
         rebuildComponentCaches();
     }
     bounds_d selectionBounds() const
@@ -2033,7 +2033,7 @@ void UberSelectionLayer::nodeSelectionRemoved(SceneNodeCache* cache)
 void UberSelectionLayer::selectionDidChange()
 {
     ViewportSelectionLayer::selectionDidChange();
-    m_impl->rebuildLayerBounds();
+    m_impl->layerBoundsChanged();
 }
 
 void UberSelectionLayer::componentSelectionModified(SceneNodeCache* cache, const GraphicMask& mask)
