@@ -211,6 +211,11 @@ struct ScratchManager::Impl
     QTimer timer;
     QHash<QUuid, ScratchFile*> nodes;
     QHash<QUuid, ScratchFile*> caches;
+    // Every id each file was entered under, so that a removal finds its
+    // entries without walking the table: a project of thousands of items
+    // removes thousands of files when it closes. A file renamed and entered
+    // again keeps its old entries too, as before.
+    QHash<ScratchFile*, QVector<QUuid>> keys;
     // Read with the index and not claimed by a holder yet: the manager's.
     QSet<ScratchFile*> unclaimed;
     Project* project = nullptr;
@@ -416,7 +421,11 @@ void ScratchManager::addScratchFile(ScratchFile* file)
         file->scratchManager()->removeScratchFile(file);
     file->setScratchManager(this);
     auto& table = file->type() == ScratchFile::CacheFile ? d->caches : d->nodes;
-    table.insert(file->uniqueId(), file);
+    const QUuid id = file->uniqueId();
+    table.insert(id, file);
+    QVector<QUuid>& entered = d->keys[file];
+    if (!entered.contains(id))
+        entered.append(id);
 }
 
 void ScratchManager::removeScratchFile(ScratchFile* file)
@@ -425,12 +434,16 @@ void ScratchManager::removeScratchFile(ScratchFile* file)
         return;
     auto& table = file->type() == ScratchFile::CacheFile ? d->caches : d->nodes;
     d->unclaimed.remove(file);
-    // The table may hold the file under an id it had before a rename.
-    for (auto it = table.begin(); it != table.end();) {
-        if (it.value() == file)
-            it = table.erase(it);
-        else
-            ++it;
+    // The table may hold the file under an id it had before a rename; an
+    // id another file was entered under since is that file's now.
+    const auto entered = d->keys.find(file);
+    if (entered != d->keys.end()) {
+        for (const QUuid& id : qAsConst(entered.value())) {
+            const auto it = table.find(id);
+            if (it != table.end() && it.value() == file)
+                table.erase(it);
+        }
+        d->keys.erase(entered);
     }
     if (file->scratchManager() == this)
         file->setScratchManager(nullptr);

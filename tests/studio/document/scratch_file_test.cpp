@@ -301,5 +301,45 @@ TEST_F(ScratchFileTest, AnItemsFileMovesToTheManagerOfTheLibraryItJoins)
     next.reset();
 }
 
+// A file entered under an id, renamed and entered again under its new one
+// leaves both entries when it is removed; an entry another file took over
+// stays that file's, and the other files are untouched.
+TEST_F(ScratchFileTest, ARemovedFileLeavesEveryEntryItHadAndOnlyThose)
+{
+    ScratchManager* manager = project->scratchManager();
+    NodeScratchFile renamed;
+    NodeScratchFile taker;
+    NodeScratchFile bystander;
+    const QUuid first = renamed.uniqueId();
+    const QUuid second = QUuid::createUuid();
+    renamed.setUniqueId(second);
+    manager->addScratchFile(&renamed);
+    EXPECT_EQ(manager->findScratchFile(first, ScratchFile::NodeFile), &renamed);
+    EXPECT_EQ(manager->findScratchFile(second, ScratchFile::NodeFile), &renamed);
+
+    // The taker is entered under the renamed file's new id too.
+    const QUuid takerOwn = taker.uniqueId();
+    taker.setUniqueId(second);
+    manager->addScratchFile(&taker);
+    ASSERT_EQ(manager->findScratchFile(second, ScratchFile::NodeFile), &taker);
+
+    manager->removeScratchFile(&renamed);
+    EXPECT_EQ(manager->findScratchFile(first, ScratchFile::NodeFile), nullptr);
+    EXPECT_EQ(manager->findScratchFile(second, ScratchFile::NodeFile), &taker);
+    EXPECT_EQ(manager->findScratchFile(takerOwn, ScratchFile::NodeFile), &taker);
+    EXPECT_EQ(manager->findScratchFile(bystander.uniqueId(), ScratchFile::NodeFile), &bystander);
+    EXPECT_EQ(renamed.scratchManager(), nullptr);
+
+    // Removed twice, or entered again, it behaves as a fresh file.
+    manager->removeScratchFile(&renamed);
+    manager->addScratchFile(&renamed);
+    EXPECT_EQ(manager->findScratchFile(second, ScratchFile::NodeFile), &renamed);
+    manager->removeScratchFile(&renamed);
+    EXPECT_EQ(manager->findScratchFile(second, ScratchFile::NodeFile), nullptr);
+    manager->removeScratchFile(&taker);
+    EXPECT_EQ(manager->findScratchFile(takerOwn, ScratchFile::NodeFile), nullptr);
+    EXPECT_EQ(manager->findScratchFile(bystander.uniqueId(), ScratchFile::NodeFile), &bystander);
+}
+
 } // namespace scratch_file_test
 } // namespace krel::test
