@@ -14,6 +14,17 @@ const QByteArray FolderItem::TypeId = QByteArrayLiteral("krel.core.library.folde
 
 struct FolderItem::Impl {
     QList<LibraryItem*> children;
+    // The children's names as compared (case folded), counted, and the key
+    // each child was counted under: a name check is one look-up instead of
+    // a comparison with every child, which made adding many items to one
+    // folder quadratic. A child's key is taken out by the child, so a
+    // rename (taken out under its old name, added under its new) stays
+    // exact; a list changed behind the folder's back is counted again.
+    QHash<QString, int> nameCounts;
+    QHash<const LibraryItem*, QString> nameKeys;
+    // Whether every child's row index is its position, so that a change
+    // renumbers only the rows from where it changed.
+    bool numbered = true;
     qint32 sortType = SortByName;
     qint32 sortOrder = 1;
     bool folded = true;
@@ -34,6 +45,8 @@ FolderItem::~FolderItem()
 {
     const QList<LibraryItem*> children = f->children;
     f->children.clear();
+    f->nameCounts.clear();
+    f->nameKeys.clear();
     for (LibraryItem* child : children)
         delete child;
     delete f;
@@ -77,12 +90,15 @@ void FolderItem::readFromStream(QDataStream& stream, const QVersionNumber& versi
     }
     for (LibraryItem* child : read) {
         f->children.append(child);
+        countName(child);
         child->setParent(this);
         child->addEventListener(this, QByteArrayLiteral("FolderItem"));
     }
     f->sortType = sortType;
     f->sortOrder = sortOrder;
     f->folded = folded;
+    // The rows stay those of the records until the children change.
+    f->numbered = false;
 }
 
 void FolderItem::writeToStream(QDataStream& stream, int flags)
@@ -186,10 +202,14 @@ int FolderItem::insertionRow(const LibraryItem* item) const
     return low;
 }
 
-void FolderItem::reindex()
+void FolderItem::reindex(int from)
 {
-    for (int i = 0; i < f->children.size(); ++i)
+    // Rows read from a record are renumbered whole the first time.
+    if (!f->numbered)
+        from = 0;
+    for (int i = std::max(0, from); i < f->children.size(); ++i)
         f->children.at(i)->setIndex(i);
+    f->numbered = true;
 }
 
 bool FolderItem::isOrIsBelow(const LibraryItem* item) const
@@ -221,7 +241,9 @@ bool FolderItem::addChild(LibraryItem* item)
         holder->removeChild(item);
     const int row = qBound(0, item->index(), f->children.size());
     f->children.insert(row, item);
-    reindex();
+    countName(item);
+    // The children before the new row keep their rows.
+    reindex(row);
     item->setParent(this);
     item->addEventListener(this, QByteArrayLiteral("Folder Item"));
     updateDescription();
@@ -242,8 +264,10 @@ void FolderItem::removeChild(LibraryItem* item)
         return;
     item->removeEventListener(this);
     dispatchEvent(ChildWillBeRemoved, this, item);
-    f->children.removeOne(item);
-    reindex();
+    const int row = f->children.indexOf(item);
+    f->children.removeAt(row);
+    uncountName(item);
+    reindex(row);
     item->setParent(nullptr);
     item->setIndex(0);
     updateDescription();
@@ -295,11 +319,43 @@ void FolderItem::updateChild(LibraryItem* item)
 
 bool FolderItem::nameExists(const QString& name) const
 {
-    for (const LibraryItem* child : f->children) {
-        if (QString::compare(child->name(), name, Qt::CaseInsensitive) == 0)
-            return true;
+    if (f->nameKeys.size() != f->children.size()) {
+        f->nameCounts.clear();
+        f->nameKeys.clear();
+        for (const LibraryItem* child : qAsConst(f->children))
+            countName(child);
     }
-    return false;
+    return f->nameCounts.contains(name.toCaseFolded());
+}
+
+void FolderItem::countName(const LibraryItem* child) const
+{
+    const QString key = child->name().toCaseFolded();
+    const auto held = f->nameKeys.find(child);
+    if (held != f->nameKeys.end()) {
+        if (held.value() == key)
+            return;
+        uncountName(child);
+    }
+    f->nameKeys.insert(child, key);
+    ++f->nameCounts[key];
+}
+
+void FolderItem::uncountName(const LibraryItem* child) const
+{
+    const auto held = f->nameKeys.find(child);
+    if (held == f->nameKeys.end())
+        return;
+    const auto count = f->nameCounts.find(held.value());
+    if (count != f->nameCounts.end() && --count.value() <= 0)
+        f->nameCounts.erase(count);
+    f->nameKeys.erase(held);
+}
+
+void FolderItem::childNameRead(const LibraryItem* child)
+{
+    if (f->nameKeys.contains(child))
+        countName(child);
 }
 
 void FolderItem::updateDescription()

@@ -83,8 +83,16 @@ public:
     void toggleFold();
 
 private:
+    friend class LibraryItem;
+    // Keep the name counts of `nameExists` (const: the counts are a cache).
+    void countName(const LibraryItem* child) const;
+    void uncountName(const LibraryItem* child) const;
+    // A child's name was read into it in place.
+    void childNameRead(const LibraryItem* child);
+
     int insertionRow(const LibraryItem* item) const;
-    void reindex();
+    // Each child's row index set to its position, from `from` on.
+    void reindex(int from = 0);
 
     struct Impl;
     Impl* f;

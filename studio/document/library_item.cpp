@@ -167,6 +167,8 @@ void LibraryItem::readFromStream(QDataStream& stream, const QVersionNumber&)
     }
     d->uniqueId = uniqueId;
     d->name = name;
+    if (d->parent)
+        d->parent->childNameRead(this);
     d->index = index;
     d->type = type;
     d->description = description;

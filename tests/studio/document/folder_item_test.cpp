@@ -12,6 +12,8 @@
 
 #include <QDataStream>
 
+#include <random>
+
 namespace krel::test {
 namespace folder_item_test {
 
@@ -373,6 +375,84 @@ TEST(FolderItem, MemoryUsageAddsChildren)
     const qint64 withChild = folder.memoryUsage();
     // The child, and the description that now reads "1 items".
     EXPECT_EQ(withChild - empty, c->memoryUsage() + 2 * 7);
+}
+
+// Whether any child has the name, compared with every child as the rule
+// says (ignoring case): what the folder's own answer must agree with.
+bool scannedNameExists(const FolderItem& folder, const QString& name)
+{
+    for (const LibraryItem* child : folder.children())
+        if (QString::compare(child->name(), name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Random adds (same names in other cases, accented letters, names that
+// collide and take a number), renames, removals, moves to another folder
+// and a folder read back from its record: after every step the folder's
+// answer for every name ever used agrees with a scan of its children,
+// names stay unique and every row is the child's position.
+TEST(FolderItem, NameChecksAndRowsFollowEveryChangeOfTheChildren)
+{
+    const QStringList pool{"a", "A", "b", "Scene", "scene", "SCENE(1)", "\u00c4rger", "\u00e4rger", "\u03a3", "\u03c3",
+                           "x(2)", "X"};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        auto folder = std::make_unique<FolderItem>(QStringLiteral("F"), FolderItem::TypeId);
+        FolderItem other(QStringLiteral("O"), FolderItem::TypeId);
+        folder->setSorting(pick(2) ? FolderItem::SortByName : FolderItem::SortNone, Qt::SortOrder(pick(2)));
+        QStringList asked = pool;
+        for (int step = 0; step < 60; ++step) {
+            const int kids = folder->size();
+            switch (pick(6)) {
+            case 0:
+            case 1: folder->addChild(swatch(pool.at(pick(pool.size())))); break;
+            case 2:
+                if (kids)
+                    folder->childAtIndex(pick(kids))->setName(pool.at(pick(pool.size())));
+                break;
+            case 3:
+                if (kids)
+                    folder->deleteChild(folder->childAtIndex(pick(kids)));
+                break;
+            case 4:
+                if (kids)
+                    other.addChild(folder->childAtIndex(pick(kids)));
+                else if (other.size())
+                    folder->addChild(other.childAtIndex(0));
+                break;
+            case 5: {
+                // The folder read back from its record (rows with a gap where
+                // an unsaved child was), then changed again.
+                if (kids > 1)
+                    folder->childAtIndex(pick(kids - 1))->setIsSaveable(false);
+                const QByteArray bytes = write(folder.get());
+                QDataStream in(bytes);
+                LibraryItem* read = nullptr;
+                in >> read;
+                ASSERT_TRUE(read);
+                folder.reset(static_cast<FolderItem*>(read));
+                folder->addChild(swatch(pool.at(pick(pool.size()))));
+                break;
+            }
+            }
+            for (const LibraryItem* child : folder->children())
+                if (!asked.contains(child->name()))
+                    asked << child->name();
+            for (const QString& name : qAsConst(asked))
+                ASSERT_EQ(folder->nameExists(name), scannedNameExists(*folder, name))
+                    << "seed " << seed << " step " << step << " name " << name.toStdString();
+            for (int i = 0; i < folder->size(); ++i) {
+                for (int j = i + 1; j < folder->size(); ++j)
+                    ASSERT_NE(QString::compare(folder->childAtIndex(i)->name(), folder->childAtIndex(j)->name(),
+                                               Qt::CaseInsensitive),
+                              0)
+                        << "seed " << seed << " step " << step;
+                ASSERT_EQ(folder->childAtIndex(i)->index(), i) << "seed " << seed << " step " << step;
+            }
+        }
+    }
 }
 
 } // namespace folder_item_test
