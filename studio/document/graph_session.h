@@ -32,7 +32,7 @@ public:
     explicit GraphSession(const GraphAddress& address);
     ~GraphSession() override;
 
-    GraphAddress address() const { return m_address; }
+    const GraphAddress& address() const { return m_address; }
     // The node the address resolves to, and the same as a graph (null when
     // the node is not one).
     Node* graphNode() const { return m_graph; }

@@ -111,9 +111,11 @@ bool GraphSessionManager::editLibraryItem(LibraryItem* item)
 {
     if (!item || item->type() != kNodeItemType)
         return false;
+    // Read in place: this runs for every item opened, over every session.
+    const QUuid id = item->uniqueId();
     for (GraphSession* session : qAsConst(m_sessions)) {
-        const GraphAddress address = session->address();
-        if (!address.isEmpty() && address.nodes().first().id == item->uniqueId()) {
+        const GraphAddress& address = session->address();
+        if (!address.isEmpty() && address.nodes().first().id == id) {
             session->makeActive();
             return true;
         }
