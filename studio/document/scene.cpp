@@ -237,44 +237,13 @@ Scene::Scene(const QByteArray& type, int attributes) : Graph(type, attributes | 
 
 Scene::~Scene() = default;
 
-// ---- Members of the node model that need the scene ----
+// ---- What the scene nodes ask of their graph ----
 
-Scene* SceneNode::scene() const
-{
-    return dynamic_cast<Scene*>(graph());
-}
+Scene* Scene::asScene() { return this; }
 
-unsigned int Layer::defaultChannel() const
-{
-    const Scene* owner = scene();
-    return owner ? owner->defaultChannel() : SceneChannel::BaseChannel;
-}
+Layer* Scene::sceneRootLayerAt(int index) const { return rootLayerAtIndex(index); }
 
-Layer* Layer::nextSibling() const
-{
-    const int at = index();
-    Layer* up = parentLayer();
-    if (!up) {
-        const Scene* owner = scene();
-        return owner ? owner->rootLayerAtIndex(at + 1) : nullptr;
-    }
-    if (at + 1 >= up->childCount() || at < -1)
-        return nullptr;
-    return up->childAtIndex(at + 1);
-}
-
-Layer* Layer::previousSibling() const
-{
-    const int at = index();
-    Layer* up = parentLayer();
-    if (!up) {
-        const Scene* owner = scene();
-        return owner ? owner->rootLayerAtIndex(at - 1) : nullptr;
-    }
-    if (at <= 0 || up->childCount() < at)
-        return nullptr;
-    return up->childAtIndex(at - 1);
-}
+unsigned int Scene::sceneDefaultChannel() const { return defaultChannel(); }
 
 // ---- Parameters ----
 

@@ -126,6 +126,10 @@ public:
     // scene does not process its layers.
     void nodeAdded(Node* node) override;
     void nodeRemoved(Node* node) override;
+    // What the scene nodes it holds ask of their graph.
+    Scene* asScene() override;
+    Layer* sceneRootLayerAt(int index) const override;
+    unsigned int sceneDefaultChannel() const override;
 
     // ---- Root layers and the tree ----
     int rootLayerCount() const;

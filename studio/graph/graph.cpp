@@ -11,6 +11,7 @@
 #include "studio/graph/undo_stack.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/port.h"
+#include "studio/graph/scene_channel.h"
 
 #include <QDebug>
 #include <QHash>
@@ -585,6 +586,10 @@ void Graph::graphPortsDisconnected(Port* output, Port* input)
     Q_UNUSED(output)
     Q_UNUSED(input)
 }
+
+Scene* Graph::asScene() { return nullptr; }
+Layer* Graph::sceneRootLayerAt(int) const { return nullptr; }
+unsigned int Graph::sceneDefaultChannel() const { return SceneChannel::BaseChannel; }
 
 QList<Node*> Graph::nodes() const { return g->nodes; }
 int Graph::nodeCount() const { return g->nodes.size(); }

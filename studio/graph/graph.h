@@ -18,6 +18,8 @@
 
 namespace krel {
 
+class Layer;
+class Scene;
 class UndoStack;
 
 struct MembersReordered;
@@ -42,6 +44,14 @@ public:
     virtual void nodeRemoved(Node* node);
     virtual void graphPortsConnected(Port* output, Port* input);
     virtual void graphPortsDisconnected(Port* output, Port* input);
+
+    // What a scene node asks of the graph that holds it: the graph as a
+    // scene, the root layer at an index (null past either end) and the
+    // default channel. A scene answers for itself; any other graph answers
+    // null, null and the base channel.
+    virtual Scene* asScene();
+    virtual Layer* sceneRootLayerAt(int index) const;
+    virtual unsigned int sceneDefaultChannel() const;
 
     QList<Node*> nodes() const;
     int nodeCount() const;

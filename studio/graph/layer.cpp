@@ -366,6 +366,40 @@ Layer* Layer::parentLayer() const
     return dynamic_cast<Layer*>(parent());
 }
 
+// A root layer's neighbours are in the scene's root list, which the graph
+// answers for; a graph that is no scene has none.
+Layer* Layer::nextSibling() const
+{
+    const int at = index();
+    Layer* up = parentLayer();
+    if (!up) {
+        const Graph* owner = graph();
+        return owner ? owner->sceneRootLayerAt(at + 1) : nullptr;
+    }
+    if (at + 1 >= up->childCount() || at < -1)
+        return nullptr;
+    return up->childAtIndex(at + 1);
+}
+
+Layer* Layer::previousSibling() const
+{
+    const int at = index();
+    Layer* up = parentLayer();
+    if (!up) {
+        const Graph* owner = graph();
+        return owner ? owner->sceneRootLayerAt(at - 1) : nullptr;
+    }
+    if (at <= 0 || up->childCount() < at)
+        return nullptr;
+    return up->childAtIndex(at - 1);
+}
+
+unsigned int Layer::defaultChannel() const
+{
+    const Graph* owner = graph();
+    return owner ? owner->sceneDefaultChannel() : SceneChannel::BaseChannel;
+}
+
 bool Layer::hasParentLayer(Layer* layer) const
 {
     if (!layer)

@@ -7,8 +7,8 @@
 // for a root layer. The scene keeps the tree consistent (attaching,
 // detaching and moving layers); the layer keeps its own lists.
 //
-// The members that need the scene (its default channel, its root list) are
-// defined with the scene; the parameter layout with the parameter panels.
+// What the layer needs of its scene (its default channel, its root list) it
+// asks of the graph that holds it, which a scene answers (Graph::asScene).
 //
 // Threading: GUI thread only. Evaluation reads the layer's values through
 // its cache.
@@ -243,8 +243,7 @@ public:
                       const QVector<QUuid>& renderNodes);
 
 private:
-    // The scene's default channel, 1 outside a scene. Defined with the
-    // scene.
+    // The scene's default channel, 1 outside a scene.
     unsigned int defaultChannel() const;
     // The cache's transform into scene space; the identity without a
     // cache. Read through the cache readers the evaluation installs.

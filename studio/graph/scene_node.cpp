@@ -1,5 +1,6 @@
 #include "studio/graph/scene_node.h"
 
+#include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_channel.h"
 #include "studio/parameters/event_code.h"
@@ -120,6 +121,12 @@ void SceneNode::clearRenderNode(unsigned int channel)
     Layer* own = layer();
     if (own && isRenderNode(channel) && isRenderable())
         own->setRenderNode(nullptr, channel);
+}
+
+Scene* SceneNode::scene() const
+{
+    Graph* owner = graph();
+    return owner ? owner->asScene() : nullptr;
 }
 
 QList<Node*> SceneNode::sceneNodesToNodes(const QList<SceneNode*>& nodes)

@@ -6,9 +6,9 @@
 // changed only through the layer (`Layer::setRenderNode`), so the layer's
 // list of render nodes and the nodes' channel bits always agree.
 //
-// The class lives with the node model because a layer is a scene node; the
-// member that needs the document is defined there (`scene` with the
-// scene); `createCache` and `sceneNodeFromModel` ask the maker and the
+// The class lives with the node model because a layer is a scene node;
+// `scene` asks the graph that holds the node (Graph::asScene), which a scene
+// answers; `createCache` and `sceneNodeFromModel` ask the maker and the
 // cache readers the evaluation installs (cache_maker.h).
 //
 // Threading: GUI thread only, like every node.

@@ -265,6 +265,32 @@ TEST_F(SceneTest, CreatedLayersGoToTheFront)
     EXPECT_EQ(first->previousSibling(), second);
 }
 
+TEST_F(SceneTest, TheSceneAnswersWhatItsNodesAskOfTheirGraph)
+{
+    Graph& asGraph = scene;
+    EXPECT_EQ(asGraph.asScene(), &scene);
+    Layer* back = layerWithNodes(1);
+    Layer* front = layerWithNodes(0);
+    auto* drawn = static_cast<SceneNode*>(back->nodes().first());
+    EXPECT_EQ(back->scene(), &scene);
+    EXPECT_EQ(drawn->scene(), &scene);
+    EXPECT_EQ(asGraph.sceneRootLayerAt(0), front);
+    EXPECT_EQ(asGraph.sceneRootLayerAt(1), back);
+    EXPECT_EQ(asGraph.sceneRootLayerAt(2), nullptr);
+    EXPECT_EQ(asGraph.sceneRootLayerAt(-1), nullptr);
+    EXPECT_EQ(front->nextSibling(), back);
+    EXPECT_EQ(back->previousSibling(), front);
+
+    // Channel 0 is the scene's default channel, read when it is asked.
+    scene.setDefaultChannel(2);
+    EXPECT_EQ(asGraph.sceneDefaultChannel(), 2u);
+    back->setRenderNode(drawn, 0);
+    EXPECT_EQ(drawn->renderChannels(), 2u);
+    EXPECT_EQ(back->renderNode(0), drawn);
+    scene.setDefaultChannel(1);
+    EXPECT_EQ(back->renderNode(0), nullptr);
+}
+
 TEST_F(SceneTest, MovingBeyondTheEndMovesToTheEnd)
 {
     Layer* c = scene.createLayer(nullptr);
