@@ -272,13 +272,14 @@ GraphAddress Node::address() const
     return a;
 }
 
-GraphAddress::GraphAddress(const Node* node)
-{
-    if (node)
-        m_nodes.append(AddressNode{node->uniqueId(), NodeType});
-}
-
 namespace {
+
+// An address made from a node names it by its id; the address's floor,
+// below this one, cannot read it off the node itself.
+const bool nodeIdReaderInstalled = [] {
+    GraphAddress::installNodeIdReader([](const Node* node) { return node->uniqueId(); });
+    return true;
+}();
 
 Node::KindMaker& kindMaker()
 {

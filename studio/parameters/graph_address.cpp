@@ -1,6 +1,7 @@
 #include "studio/parameters/graph_address.h"
 
 #include "kernel/geometry/stream_utils.h"
+#include "studio/core/logging.h"
 #include "studio/parameters/graph_address_resolver.h"
 
 namespace krel {
@@ -10,6 +11,7 @@ namespace {
 // Set once when the library loads; constant-initialised, so an install
 // made while the libraries' statics are being built finds it.
 const GraphAddressResolver* s_resolver = nullptr;
+GraphAddress::NodeIdReader s_nodeIdReader = nullptr;
 
 } // namespace
 
@@ -21,6 +23,27 @@ const GraphAddressResolver* GraphAddressResolver::installed()
 void GraphAddressResolver::install(const GraphAddressResolver* resolver)
 {
     s_resolver = resolver;
+}
+
+void GraphAddress::installNodeIdReader(NodeIdReader reader)
+{
+    s_nodeIdReader = reader;
+}
+
+GraphAddress::NodeIdReader GraphAddress::installedNodeIdReader()
+{
+    return s_nodeIdReader;
+}
+
+GraphAddress::GraphAddress(const Node* node)
+{
+    if (!node)
+        return;
+    if (!s_nodeIdReader) {
+        qCWarning(lcParameters) << "no reader of node ids installed: the node has no address";
+        return;
+    }
+    m_nodes.append(AddressNode{s_nodeIdReader(node), NodeType});
 }
 
 GraphAddress::GraphAddress(const QUuid& id, AddressType type)

@@ -40,9 +40,14 @@ public:
     };
 
     GraphAddress() = default;
-    // One element naming the node.
-    // Defined with the node (studio/graph/node.cpp), which sits above.
+    // One element naming the node by its unique id; empty for a null node.
+    // This floor sees the node only by name: the node model installs the
+    // reader of a node's id when the library loads, and without it every
+    // node gives the empty address.
     explicit GraphAddress(const Node* node);
+    using NodeIdReader = QUuid (*)(const Node* node);
+    static void installNodeIdReader(NodeIdReader reader);
+    static NodeIdReader installedNodeIdReader();
     GraphAddress(const QUuid& id, AddressType type);
 
     // The element that names parameter `id`: the id in the first field of
