@@ -1,6 +1,7 @@
 #include "studio/core/scratch_manager.h"
 
 #include "studio/core/core.h"
+#include "studio/core/installed_hook.h"
 #include "studio/core/logging.h"
 #include "studio/core/project_events.h"
 #include "studio/core/scratch_file.h"
@@ -287,6 +288,26 @@ QString ScratchManager::scratchPath()
 void ScratchManager::setProjectOpener(std::function<void(Project*)> opener)
 {
     scratch_folders::projectOpener() = std::move(opener);
+}
+
+void ScratchManager::installProjectRestorer(ProjectRestorer restorer)
+{
+    installedHook<ScratchManager, ProjectRestorer>() = restorer;
+}
+
+ScratchManager::ProjectRestorer ScratchManager::installedProjectRestorer()
+{
+    return installedHook<ScratchManager, ProjectRestorer>();
+}
+
+bool ScratchManager::restoreProject(const std::function<void(int)>& progress)
+{
+    const ProjectRestorer restorer = installedProjectRestorer();
+    if (!restorer) {
+        qCWarning(lcCore) << "no project restorer installed: nothing to restore with";
+        return false;
+    }
+    return restorer(progress);
 }
 
 bool ScratchManager::isScratchFileName(const QString& name)

@@ -79,10 +79,15 @@ public:
     // Rebuilds the project of the most recent ended run from its folder and
     // opens it as "<name> (Recovered)" with an empty path. False when there
     // was nothing to restore. The ended run's folder is emptied only once
-    // the project is open; until then its files stay. Defined with the
-    // project, in studio/document/scratch_recovery.cpp. `progress` hears
+    // the project is open; until then its files stay. `progress` hears
     // the share done, 0 to 100, as the files are read and the project opens.
+    // The rebuilding reads project records, a floor above: it is the
+    // restorer that floor installs (studio/document/scratch_recovery.h),
+    // and without one nothing is restored (false).
     static bool restoreProject(const std::function<void(int)>& progress = {});
+    using ProjectRestorer = bool (*)(const std::function<void(int)>& progress);
+    static void installProjectRestorer(ProjectRestorer restorer);
+    static ProjectRestorer installedProjectRestorer();
     // How a restored project is opened; the application object's
     // `openProject` when none is set.
     static void setProjectOpener(std::function<void(Project*)> opener);

@@ -1,5 +1,5 @@
-// Rebuilding a project from the scratch folder of a run that ended without
-// closing it. It reads project records, which live on this floor.
+#include "studio/document/scratch_recovery.h"
+
 #include "studio/core/logging.h"
 #include "studio/core/scratch_file.h"
 #include "studio/document/project_scratch_file.h"
@@ -57,14 +57,21 @@ void openRestored(Project* project, const std::function<void(Project*)>& opener)
     }
 }
 
+// The scratch manager's `restoreProject` is this floor's: installed when
+// the library loads, before anyone can ask.
+const bool restorerInstalled = [] {
+    ScratchManager::installProjectRestorer(&scratch_recovery::restoreProject);
+    return true;
+}();
+
 } // namespace
 
-bool ScratchManager::restoreProject(const std::function<void(int)>& progress)
+bool scratch_recovery::restoreProject(const std::function<void(int)>& progress)
 {
-    const QString root = scratchRoot();
+    const QString root = ScratchManager::scratchRoot();
     if (!QDir(root).exists())
         return false;
-    scratchPath();
+    ScratchManager::scratchPath();
     const QStringList runs = scratch_folders::claimEndedRuns(root);
     if (runs.isEmpty())
         return false;

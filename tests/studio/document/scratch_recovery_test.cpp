@@ -7,6 +7,7 @@
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
+#include "studio/document/scratch_recovery.h"
 #include "studio/graph/node.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/double_parameter.h"
@@ -302,6 +303,43 @@ TEST_F(ScratchRecoveryTest, TheRestoreReportsItsProgressFromStartToEnd)
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
     EXPECT_GE(shareAtOpen, 90) << "the files are read before the project opens";
     closeOpened();
+}
+
+TEST_F(ScratchRecoveryTest, TheScratchManagerRestoresThroughTheDocumentsRestorer)
+{
+    EXPECT_EQ(ScratchManager::installedProjectRestorer(), &scratch_recovery::restoreProject)
+        << "the documents install their restorer when the library loads";
+    // Called directly, the restorer does what the scratch manager's route does.
+    const QString ended = leaveEndedRun(7.5);
+    ASSERT_TRUE(scratch_recovery::restoreProject());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->name(), QStringLiteral("Work (Recovered)"));
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_FALSE(scratch_recovery::restoreProject()) << "the run was restored already";
+}
+
+TEST_F(ScratchRecoveryTest, WithoutARestorerNothingIsRestoredOrTouched)
+{
+    const QString ended = leaveEndedRun(8.0);
+    ASSERT_TRUE(ScratchManager::recoveryFilesExist());
+    const ScratchManager::ProjectRestorer kept = ScratchManager::installedProjectRestorer();
+    ScratchManager::installProjectRestorer(nullptr);
+    bool heard = false;
+    bool restored = true;
+    {
+        LogCapture log;
+        restored = ScratchManager::restoreProject([&](int) { heard = true; });
+        EXPECT_TRUE(log.containsPart(QStringLiteral("no project restorer installed")));
+    }
+    ScratchManager::installProjectRestorer(kept);
+    EXPECT_FALSE(restored);
+    EXPECT_FALSE(heard);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(scratchNames(ended).size(), 2);
+    // Installed again, the same run is restored.
+    ASSERT_TRUE(ScratchManager::restoreProject());
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(QFileInfo::exists(ended));
 }
 
 TEST_F(ScratchRecoveryTest, ARunningInstancesFolderIsNeitherOfferedNorCleared)
