@@ -1,6 +1,7 @@
 #include "studio/document/library.h"
 
 #include "studio/core/core.h"
+#include "studio/core/installed_hook.h"
 #include "studio/core/logging.h"
 #include "studio/core/notifier.h"
 #include "studio/core/program_version.h"
@@ -9,6 +10,7 @@
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"
+#include "studio/graph/node.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/io_result.h"
 #include "studio/plugins/plugin_factory.h"
@@ -385,6 +387,39 @@ LibraryItem* Library::addItem(LibraryItem* item, FolderItem* folder)
         folder = d->root;
     if (folder && item)
         folder->addChild(item);
+    return item;
+}
+
+void Library::installNodeItemMaker(NodeItemMaker maker)
+{
+    installedHook<Library, NodeItemMaker>() = maker;
+}
+
+Library::NodeItemMaker Library::installedNodeItemMaker()
+{
+    return installedHook<Library, NodeItemMaker>();
+}
+
+LibraryItem* Library::addNode(Node* node, FolderItem* folder)
+{
+    if (!node)
+        return nullptr;
+    const NodeItemMaker maker = installedNodeItemMaker();
+    if (!maker) {
+        // The node was handed over: it must not leak.
+        qCWarning(lcDocument) << "no node items installed: the node cannot join the library";
+        node->destroy();
+        delete node;
+        return nullptr;
+    }
+    FolderItem* target = folder ? folder : rootFolder();
+    LibraryItem* item = maker(node);
+    if (!item)
+        return nullptr;
+    if (!target || !target->addChild(item)) {
+        delete item;
+        return nullptr;
+    }
     return item;
 }
 

@@ -83,8 +83,14 @@ public:
     LibraryItem* addItem(LibraryItem* item, FolderItem* folder);
     // A new node item holding the node, named after it, adopted as by
     // `addItem`; null (and the node destroyed with the item) when there is
-    // no folder to take it. (Defined with the node items, above.)
+    // no folder to take it. Node items are a kind of a floor above this
+    // one, which installs their maker when the library loads; without a
+    // maker the node is destroyed and the answer is null.
     LibraryItem* addNode(Node* node, FolderItem* folder);
+    // Owns the node it is given and answers the item that holds it.
+    using NodeItemMaker = LibraryItem* (*)(Node* node);
+    static void installNodeItemMaker(NodeItemMaker maker);
+    static NodeItemMaker installedNodeItemMaker();
     // In the table only: no folder, no listener, no event.
     LibraryItem* addHiddenItem(LibraryItem* item);
     int removeHiddenItem(LibraryItem* item);

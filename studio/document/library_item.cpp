@@ -1,6 +1,8 @@
 #include "studio/document/library_item.h"
 
 #include "studio/core/core.h"
+#include "studio/core/installed_hook.h"
+#include "studio/core/logging.h"
 #include "studio/core/program_version.h"
 #include "studio/core/version_header.h"
 #include "studio/document/folder_item.h"
@@ -346,6 +348,30 @@ void LibraryItem::addToList(QList<LibraryItem*>* list, LibraryItem* item)
         }
     }
     list->append(item);
+}
+
+// ---- rendering ----------------------------------------------------------------
+
+void LibraryItem::installRasterRenderer(RasterRenderer renderer)
+{
+    installedHook<LibraryItem, RasterRenderer>() = renderer;
+}
+
+LibraryItem::RasterRenderer LibraryItem::installedRasterRenderer()
+{
+    return installedHook<LibraryItem, RasterRenderer>();
+}
+
+void LibraryItem::itemToRaster(LibraryItem* item, const std::function<void(Raster*)>& callback)
+{
+    if (!item || !callback)
+        return;
+    const RasterRenderer renderer = installedRasterRenderer();
+    if (!renderer) {
+        qCWarning(lcDocument) << "no renderer of library items installed: nothing is rendered";
+        return;
+    }
+    renderer(item, callback);
 }
 
 // ---- records ------------------------------------------------------------------

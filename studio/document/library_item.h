@@ -124,8 +124,13 @@ public:
     // Hands a node item's rendered output, at its natural size, to the
     // callback: at once when the node has a cache, else once it was
     // evaluated in the background. Nothing for other items. The raster
-    // lives only for the call. (Defined with the node items, above.)
+    // lives only for the call. Node items and the renderer are floors
+    // above this one, which install the renderer when the library loads;
+    // without it the callback is never called.
     static void itemToRaster(LibraryItem* item, const std::function<void(Raster*)>& callback);
+    using RasterRenderer = void (*)(LibraryItem* item, const std::function<void(Raster*)>& callback);
+    static void installRasterRenderer(RasterRenderer renderer);
+    static RasterRenderer installedRasterRenderer();
 
 private:
     struct Impl;

@@ -1,8 +1,9 @@
-// The library's operations on node items: adding a node as an item and
-// rendering an item's node. Node items and the renderer sit above the
-// library, so these members are defined here.
+// The library's routes to its node items: making the item that holds a node
+// added to the library, and rendering an item's node. Node items and the
+// renderer sit above the library, so this floor installs them when the
+// library loads (`Library::installNodeItemMaker`,
+// `LibraryItem::installRasterRenderer`).
 
-#include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/evaluation/graph_render_utils.h"
@@ -13,20 +14,14 @@
 
 namespace krel {
 
-LibraryItem* Library::addNode(Node* node, FolderItem* folder)
+namespace {
+
+LibraryItem* holdNodeInItem(Node* node)
 {
-    if (!node)
-        return nullptr;
-    FolderItem* target = folder ? folder : rootFolder();
-    auto* item = new NodeLibraryItem(node, NodeLibraryItem::TypeId, QString());
-    if (!target || !target->addChild(item)) {
-        delete item;
-        return nullptr;
-    }
-    return item;
+    return new NodeLibraryItem(node, NodeLibraryItem::TypeId, QString());
 }
 
-void LibraryItem::itemToRaster(LibraryItem* item, const std::function<void(Raster*)>& callback)
+void renderNodeItem(LibraryItem* item, const std::function<void(Raster*)>& callback)
 {
     if (!item || !callback || item->type() != NodeLibraryItem::TypeId)
         return;
@@ -39,5 +34,13 @@ void LibraryItem::itemToRaster(LibraryItem* item, const std::function<void(Raste
     const double low = std::numeric_limits<double>::lowest();
     GraphRenderUtils().rasterFromNode(node, bounds_base<double>(high, high, low, low), callback);
 }
+
+const bool nodeItemRoutesInstalled = [] {
+    Library::installNodeItemMaker(&holdNodeInItem);
+    LibraryItem::installRasterRenderer(&renderNodeItem);
+    return true;
+}();
+
+} // namespace
 
 } // namespace krel

@@ -8,6 +8,8 @@
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/value_items.h"
+#include "studio/graph/node.h"
+#include "studio/nodes/node_library_item.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -560,6 +562,95 @@ TEST_F(LibraryTest, ClearLibraryDestroysTreeAndHiddenItems)
     library.clearLibrary();
     EXPECT_EQ(library.rootFolder(), nullptr);
     EXPECT_EQ(library.size(), 0);
+}
+
+// A node that says when it is deleted.
+class WitnessedNode : public Node
+{
+public:
+    explicit WitnessedNode(bool* gone) : Node("krel.test.witnessed", 0), m_gone(gone) {}
+    ~WitnessedNode() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+
+TEST_F(LibraryTest, AddNodeHoldsTheNodeInANodeItemOfTheFolderNamedAfterIt)
+{
+    ASSERT_NE(Library::installedNodeItemMaker(), nullptr) << "the node kinds install their maker when the library loads";
+    Library library(nullptr);
+    auto* node = new Node("krel.test.node", 0);
+    node->setName(QStringLiteral("Kept"));
+    LibraryItem* item = library.addNode(node, nullptr);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->parent(), library.rootFolder());
+    EXPECT_EQ(item->type(), NodeLibraryItem::TypeId);
+    EXPECT_EQ(item->name(), QStringLiteral("Kept"));
+    EXPECT_EQ(item->uniqueId(), node->uniqueId());
+    auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item);
+    ASSERT_NE(nodeItem, nullptr);
+    EXPECT_EQ(nodeItem->node(), node);
+    EXPECT_EQ(library.findItemById(node->uniqueId()), item);
+
+    auto* folder = new FolderItem(QStringLiteral("F"), FolderItem::TypeId);
+    library.addItem(folder, nullptr);
+    LibraryItem* inFolder = library.addNode(new Node("krel.test.node", 0), folder);
+    ASSERT_NE(inFolder, nullptr);
+    EXPECT_EQ(inFolder->parent(), folder);
+    EXPECT_EQ(library.addNode(nullptr, nullptr), nullptr);
+
+    // With no folder to take it the node goes with its item.
+    bool gone = false;
+    library.clearLibrary();
+    EXPECT_EQ(library.addNode(new WitnessedNode(&gone), nullptr), nullptr);
+    EXPECT_TRUE(gone);
+}
+
+TEST_F(LibraryTest, WithoutANodeItemMakerAddNodeDestroysTheNodeAndAnswersNull)
+{
+    const Library::NodeItemMaker kept = Library::installedNodeItemMaker();
+    Library::installNodeItemMaker(nullptr);
+    Library library(nullptr);
+    bool gone = false;
+    LibraryItem* item = nullptr;
+    {
+        LogCapture log;
+        item = library.addNode(new WitnessedNode(&gone), nullptr);
+        EXPECT_TRUE(log.containsPart(QStringLiteral("no node items installed")));
+    }
+    Library::installNodeItemMaker(kept);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_TRUE(gone) << "the node handed over must not leak";
+    EXPECT_EQ(library.rootFolder()->size(), 0);
+    EXPECT_EQ(library.size(), 1);
+}
+
+TEST_F(LibraryTest, ItemToRasterRendersNothingButNodeItemsAndNothingWithoutARenderer)
+{
+    ASSERT_NE(LibraryItem::installedRasterRenderer(), nullptr)
+        << "the node kinds install their renderer when the library loads";
+    bool called = false;
+    const auto callback = [&](Raster*) { called = true; };
+    ColorItem color(Color(), QStringLiteral("c"));
+    LibraryItem::itemToRaster(&color, callback);
+    LibraryItem::itemToRaster(nullptr, callback);
+    LibraryItem::itemToRaster(&color, {});
+    // A node item without a node has nothing to render.
+    NodeLibraryItem empty(NodeLibraryItem::TypeId);
+    LibraryItem::itemToRaster(&empty, callback);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+
+    const LibraryItem::RasterRenderer kept = LibraryItem::installedRasterRenderer();
+    LibraryItem::installRasterRenderer(nullptr);
+    {
+        LogCapture log;
+        LibraryItem::itemToRaster(&empty, callback);
+        EXPECT_TRUE(log.containsPart(QStringLiteral("no renderer of library items installed")));
+    }
+    LibraryItem::installRasterRenderer(kept);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
 
 } // namespace library_test
