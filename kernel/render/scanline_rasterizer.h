@@ -79,12 +79,17 @@ inline void qsort_cells<krel::RasterCell>(krel::RasterCell** start, unsigned num
 // the processor cannot forward from those writes, which stalls on every
 // cell. Each field is copied on its own (the empty asm keeps the compiler
 // from merging the copies back into one wide load).
+//
+// The block limit counts the blocks this fill has taken, not the blocks
+// ever allocated: AGG compares the allocated count, which a reset keeps,
+// so once one fill had reached the limit every later fill of the same
+// storage got no cells at all, and a renderer drew nothing more.
 template <>
 inline void rasterizer_cells_aa<krel::RasterCell>::add_curr_cell()
 {
     if (m_curr_cell.area | m_curr_cell.cover) {
         if ((m_num_cells & cell_block_mask) == 0) {
-            if (m_num_blocks >= m_cell_block_limit)
+            if (m_curr_block >= m_cell_block_limit)
                 return;
             allocate_block();
         }

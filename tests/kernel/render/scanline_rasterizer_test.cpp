@@ -193,6 +193,48 @@ TEST(ScanlineRasterizer, UnclippedPromiseNeedsABoxOfCells)
     }
 }
 
+// A fill that runs into the cell storage's block limit is cut short, but
+// the storage is reused by the next fill after a reset: that fill starts
+// with none of the limit spent and gives the cells a fresh rasteriser
+// gives. A limit of one block (4096 cells) keeps the first fill small.
+TEST(ScanlineRasterizer, AFillPastTheCellLimitLeavesTheNextFillWhole)
+{
+    using Limited = ScanlineRasterizer<agg::rasterizer_sl_clip_dbl>;
+    // Twenty squares of 100 pixels, over four hundred cells each.
+    VertexPath many;
+    for (int i = 0; i < 20; ++i) {
+        const double x = 5.0 + 9.0 * i;
+        const double y = 3.0 + 7.0 * i;
+        many.move_to(x, y);
+        many.line_to(x + 100.0, y + 0.5);
+        many.line_to(x + 99.5, y + 100.0);
+        many.line_to(x - 0.5, y + 99.5);
+        many.close_polygon();
+    }
+    VertexPath small;
+    small.move_to(20.25, 30.5);
+    small.line_to(31.75, 30.5);
+    small.line_to(31.75, 41.25);
+    small.line_to(20.25, 41.25);
+    small.close_polygon();
+
+    Limited fresh(1);
+    fresh.clip_box(0, 0, 300, 250);
+    fresh.add_path(small, 0);
+    const std::vector<ScanlineRun> expected = sweepRuns(fresh);
+    ASSERT_FALSE(expected.empty());
+
+    Limited reused(1);
+    reused.clip_box(0, 0, 300, 250);
+    reused.add_path(many, 0);
+    sweepRuns(reused);
+    for (int round = 0; round < 2; ++round) {
+        reused.reset();
+        reused.add_path(small, 0);
+        EXPECT_TRUE(sweepRuns(reused) == expected) << "round " << round;
+    }
+}
+
 // The rasteriser's own row sort against AGG's: star polygons of many
 // points make rows of many cells (beyond the short-row sort too), and
 // both filling rules read every sum.
