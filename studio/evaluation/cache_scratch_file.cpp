@@ -180,6 +180,10 @@ void CacheScratchFile::loadIntoMemory()
         return;
     }
     setIsLoadedInMemory(false);
+    // Bytes their node's cache refused are all there is of the record: a
+    // file on disk, when there is one, holds them again.
+    if (m_bytesRefused)
+        return;
     ScratchFile::loadIntoMemory();
     if (!m_cache)
         setIsLoadedInMemory(false);
@@ -196,6 +200,7 @@ void CacheScratchFile::unloadFromMemory()
     NodeCache* cache = m_cache;
     releaseCache();
     m_bytes.clear();
+    m_bytesRefused = false;
     delete cache;
 }
 
@@ -233,13 +238,13 @@ void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber&
     setIsLoadedInMemory(true);
     m_bytes = bytes;
     m_bytesVersion = version;
+    // A record that failed in place fails from its bytes too.
+    m_bytesRefused = !cache && tried;
     if (cache) {
         holdCache(cache);
         return;
     }
-    // A record that failed in place fails from its bytes too.
-    if (!tried)
-        cacheFromBytes();
+    cacheFromBytes();
     if (!m_bytes.isEmpty())
         setIsLoadedInMemory(false);
 }
@@ -309,7 +314,7 @@ NodeCache* CacheScratchFile::cacheInPlace(QDataStream& stream, const QUuid& id, 
 void CacheScratchFile::cacheFromBytes()
 {
     ScratchManager* manager = scratchManager();
-    if (!manager || m_bytes.isEmpty() || m_cache)
+    if (!manager || m_bytes.isEmpty() || m_cache || m_bytesRefused)
         return;
     auto* nodeFile = dynamic_cast<NodeScratchFile*>(manager->findScratchFile(uniqueId(), NodeFile));
     if (nodeFile)
@@ -328,7 +333,9 @@ void CacheScratchFile::cacheFromBytes()
         m_bytes.clear();
         holdCache(cache);
     } else {
-        // A damaged record gives no cache; the bytes stay as read.
+        // A damaged record gives no cache; the bytes stay as read, and are
+        // not read again.
+        m_bytesRefused = true;
         qCWarning(lcEvaluation) << "could not read the cache of" << uniqueId().toString();
         cache->destroy();
         delete cache;

@@ -73,6 +73,9 @@ private:
     QByteArray m_bytes;
     // The version of the program that wrote the bytes held.
     QVersionNumber m_bytesVersion;
+    // Whether a cache of the bytes' node read them and failed: reading them
+    // again gives the same answer, and any copy on disk is these bytes.
+    bool m_bytesRefused = false;
     QDateTime m_lastSaved;
     std::unique_ptr<Listener> m_listener;
     // The write in the background and the detached cache it writes.

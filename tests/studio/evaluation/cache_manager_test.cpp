@@ -558,6 +558,44 @@ TEST_P(CacheRecordInPlace, TheIndexReadsTheRecordAndGoesOnAfterIt)
     EXPECT_EQ(written, expected);
 }
 
+// A record the node's cache could not read is refused once: the cache the
+// manager then makes for the node is a fresh one, made without reading the
+// bytes again and without looking for a disk copy, which was never written.
+TEST_P(CacheRecordInPlace, ARefusedRecordIsReadOnceAndNotLookedForOnDisk)
+{
+    const InPlaceCase& c = GetParam();
+    QByteArray body;
+    {
+        std::unique_ptr<NodeCache> made(graph->createCache(nullptr));
+        ASSERT_NE(made, nullptr);
+        QDataStream out(&body, QIODevice::WriteOnly);
+        NodeCache::WriteInfo info;
+        info.withData = false;
+        made->writeToStream(out, info);
+        made->destroy();
+    }
+    QByteArray index;
+    {
+        QDataStream out(&index, QIODevice::WriteOnly);
+        out << quint32(0) << quint32(1) << graph->uniqueId() << programVersion() << qint32(ScratchFile::CacheFile)
+            << graph->uniqueId() << qint32(ScratchFile::CacheFile) << c.record(body);
+    }
+    LogCapture log;
+    QBuffer device(&index);
+    device.open(QIODevice::ReadOnly);
+    QDataStream in(&device);
+    ASSERT_TRUE(ScratchManager::current()->readFromStream(in));
+    NodeCache* cache = manager->createCache(graph);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->node(), graph);
+    const auto count = [&log](const QString& part) {
+        return std::count_if(log.messages().begin(), log.messages().end(),
+                             [&part](const QString& m) { return m.contains(part); });
+    };
+    EXPECT_EQ(count(QStringLiteral("could not read the cache of")), c.cacheMade ? 0 : 1);
+    EXPECT_EQ(count(QStringLiteral("could not load file from path")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Records, CacheRecordInPlace,
     ::testing::Values(InPlaceCase{"Whole", [](const QByteArray& b) { return b; }, true},
