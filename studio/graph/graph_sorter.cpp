@@ -238,28 +238,34 @@ int GraphSorter::placeAfterNewLinks(QList<Node*>& order, int lowestSource, int l
     }
 
     // The members left behind keep their order, then the walks' members in
-    // the reverse of the order they were finished.
+    // the reverse of the order they were finished. The list is rewritten in
+    // place from the first member a walk took: those before it keep their
+    // places, and each place is read before it is written, so that a long
+    // stretch between a link's ends costs one pass over its pointers.
     std::sort(takenFrom.begin(), takenFrom.end());
-    QVector<Node*> placed;
-    placed.reserve(lastSource - first + 1);
+    if (walked)
+        *walked = finishOrder;
+    int changed = lastSource;
+    const int start = takenFrom.empty() ? lowestSource : takenFrom.front();
+    const auto put = [&order, &changed](QList<Node*>::iterator slot, int at, Node* node) {
+        if (*slot != node) {
+            changed = std::min(changed, at);
+            *slot = node;
+        }
+    };
+    const QList<Node*>::iterator list = order.begin();
+    int write = start;
     auto taken = takenFrom.cbegin();
-    for (int i = first; i < lowestSource; ++i) {
+    for (int i = start; i < lowestSource; ++i) {
         if (taken != takenFrom.cend() && *taken == i) {
             ++taken;
             continue;
         }
-        placed.append(order.at(i));
+        put(list + write, write, list[i]);
+        ++write;
     }
-    for (int i = finishOrder.size(); i-- > 0;)
-        placed.append(finishOrder.at(i));
-    if (walked)
-        *walked = finishOrder;
-    int changed = lastSource;
-    for (int i = 0; i < placed.size(); ++i)
-        if (order.at(first + i) != placed.at(i)) {
-            changed = std::min(changed, first + i);
-            order[first + i] = placed.at(i);
-        }
+    for (int i = finishOrder.size(); i-- > 0; ++write)
+        put(list + write, write, finishOrder.at(i));
     return changed;
 }
 
