@@ -440,14 +440,27 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
         for (int i = appendedFrom; i < m_children.size(); ++i)
             named.append(i);
     }
-    const QVector<NodeCache*> was = m_children;
+    // What the placing changed, to be undone where it gives up: the members
+    // put in, the stretch as it stood and the members taken out (a copy of
+    // the whole list at each link would cost more than the placing). Each
+    // change is renumbered at once, on its shorter side: changes on both
+    // sides of the list left to add up would renumber it all.
+    QVector<NodeCache*> taken;
+    taken.reserve(named.size());
+    QVector<int> putAt;
+    putAt.reserve(named.size());
+    std::vector<NodeCache*> stretchWas;
+    int stretchFrom = 0;
     const auto giveUp = [&]() {
-        m_children = was;
+        for (int k = putAt.size() - 1; k >= 0; --k)
+            m_children.remove(putAt.at(k));
+        for (std::size_t i = 0; i < stretchWas.size(); ++i)
+            m_children[stretchFrom + int(i)] = stretchWas[i];
+        for (int k = 0; k < named.size(); ++k)
+            m_children.insert(named.at(k), taken.at(k));
         numberMembers();
         return false;
     };
-    QVector<NodeCache*> taken;
-    taken.reserve(named.size());
     for (int k = named.size() - 1; k >= 0; --k) {
         taken.prepend(m_children.at(named.at(k)));
         m_children.remove(named.at(k));
@@ -471,8 +484,12 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
     const int to = firstWhere([&](int k) { return k > told.high; });
     std::vector<std::pair<int, NodeCache*>> stretch;
     stretch.reserve(std::size_t(std::max(0, to - from)));
-    for (int i = from; i < to; ++i)
+    stretchWas.reserve(std::size_t(std::max(0, to - from)));
+    stretchFrom = from;
+    for (int i = from; i < to; ++i) {
         stretch.emplace_back(key(m_children.at(i)), m_children.at(i));
+        stretchWas.push_back(m_children.at(i));
+    }
     std::stable_sort(stretch.begin(), stretch.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const int base = m_numbering.base();
@@ -490,6 +507,7 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
         if (low > 0 && key(m_children.at(low - 1)) == index)
             return giveUp();
         m_children.insert(low, child);
+        putAt.append(low);
         m_numbering.shift(low, 1, m_children.size());
         m_numbering.settle();
         child->m_memberSlot = low - m_numbering.base();
