@@ -256,11 +256,25 @@ void NodeCache::setLayer(NodeCache* layerCache)
         m_layerCache = layerCache;
 }
 
+namespace {
+// From this many dependents on, a cache keeps them in a set as well.
+constexpr int kDependentsSearched = 32;
+} // namespace
+
 void NodeCache::addDependent(NodeCache* cache, DependentData::DependentType type)
 {
-    for (const DependentData& d : qAsConst(m_dependents))
-        if (d.cache == cache)
+    if (m_dependents.size() < kDependentsSearched) {
+        for (const DependentData& d : qAsConst(m_dependents))
+            if (d.cache == cache)
+                return;
+    } else {
+        if (m_dependentSet.isEmpty())
+            for (const DependentData& d : qAsConst(m_dependents))
+                m_dependentSet.insert(d.cache);
+        if (m_dependentSet.contains(cache))
             return;
+        m_dependentSet.insert(cache);
+    }
     m_dependents.append(DependentData{cache, type});
     if (GraphCache* graph = cache ? cache->m_graphCache : nullptr)
         graph->noteHolder(this, cache);
@@ -268,12 +282,22 @@ void NodeCache::addDependent(NodeCache* cache, DependentData::DependentType type
 
 void NodeCache::removeDependent(NodeCache* cache)
 {
-    for (int i = 0; i < m_dependents.size(); ++i) {
-        if (m_dependents[i].cache == cache) {
-            m_dependents.remove(i);
-            return;
+    if (!m_dependentSet.isEmpty() && !m_dependentSet.remove(cache))
+        return;
+    // Each cache is listed once: the search goes in from both ends, where
+    // links taken back in their order or in its reverse stand.
+    for (int front = 0, back = m_dependents.size() - 1; front <= back; ++front, --back) {
+        if (m_dependents.at(front).cache == cache) {
+            m_dependents.remove(front);
+            break;
+        }
+        if (m_dependents.at(back).cache == cache) {
+            m_dependents.remove(back);
+            break;
         }
     }
+    if (m_dependents.size() < kDependentsSearched)
+        m_dependentSet.clear();
 }
 
 // ---- Data ----

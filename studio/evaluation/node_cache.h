@@ -33,6 +33,7 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -208,7 +209,11 @@ public:
 
     void addDependent(NodeCache* cache, DependentData::DependentType type);
     void removeDependent(NodeCache* cache);
-    void clearDependents() { m_dependents.clear(); }
+    void clearDependents()
+    {
+        m_dependents.clear();
+        m_dependentSet.clear();
+    }
 
     // Values.
     QVariant value(const unsigned int& id) const;
@@ -274,6 +279,9 @@ private:
     QVector<StoredCacheData*> m_outputs;
     QVector<PortCache*> m_ports;
     QVector<DependentData> m_dependents;
+    // The caches listed, kept while the list is long (a layer with thousands
+    // of children), so that adding and taking out one does not search it.
+    QSet<const NodeCache*> m_dependentSet;
     double m_frame = 0;
     Node* m_node = nullptr;
     GraphCache* m_graphCache = nullptr;

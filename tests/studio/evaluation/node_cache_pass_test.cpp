@@ -16,7 +16,10 @@
 #include <QDataStream>
 #include <QDateTime>
 
+#include <memory>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace krel {
 namespace node_cache_pass_test {
@@ -106,6 +109,45 @@ TEST(NodeCacheDirt, ADependantCycleEnds)
     EXPECT_EQ(b.dirtyType(), 0x80080u);
     EXPECT_EQ(la.count(CacheDirty), 2);
     EXPECT_EQ(lb.count(CacheDirty), 1);
+}
+
+// Dependents added and taken out at random, across the length from which
+// a cache keeps them in a set too: the list is what appending each new one
+// and taking out the one named gives, in order, with each listed once.
+TEST(NodeCacheDependents, AddsAndRemovalsKeepTheListAsAPlainList)
+{
+    std::mt19937 random(29);
+    Node owner("krel.test.owner", 0);
+    NodeCache cache(&owner, nullptr);
+    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<NodeCache>> caches;
+    for (int i = 0; i < 80; ++i) {
+        nodes.push_back(std::make_unique<Node>("krel.test.d", 0));
+        caches.push_back(std::make_unique<NodeCache>(nodes.back().get(), nullptr));
+    }
+    QVector<NodeCache*> expected;
+    for (int step = 0; step < 4000; ++step) {
+        NodeCache* c = caches[random() % caches.size()].get();
+        // Mostly adds while short, mostly removals while long, so that the
+        // list crosses the set's length both ways many times.
+        const bool add = int(random() % 80) >= expected.size();
+        if (add) {
+            cache.addDependent(c, NodeCache::DependentData::Data);
+            if (!expected.contains(c))
+                expected.append(c);
+        } else {
+            cache.removeDependent(c);
+            expected.removeOne(c);
+        }
+        if (step % 997 == 0) {
+            cache.clearDependents();
+            expected.clear();
+        }
+        QVector<NodeCache*> listed;
+        for (const NodeCache::DependentData& d : cache.dependents())
+            listed.append(d.cache);
+        ASSERT_EQ(listed, expected) << "step " << step;
+    }
 }
 
 TEST(NodeCacheDirt, ForcedBitsAddToThosePending)
