@@ -5,9 +5,6 @@
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
-#include "studio/parameter_views/rows_group.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -74,23 +71,6 @@ void moveLayerBySceneOffset(LayerCache* layer, const point_d& offset)
     if (!std::isfinite(det) || std::fabs(det) < 1e-12)
         return;
     moveLayer(layer, linear.inverted().mapVector(offset));
-}
-
-void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const QByteArray& typeId,
-                  std::initializer_list<unsigned int> ids)
-{
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(model, translateString(typeId));
-    for (unsigned int id : ids)
-        group->addParameter(id);
-    layout->addWidget(group);
-}
-
-void GroupedRowsBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    addRowsGroup(cache, layout, nodeType(), rowsBegin(), rowsEnd());
-    Node::layoutParameters(cache, layout);
 }
 
 } // namespace layout

@@ -5,6 +5,7 @@
 
 #include "studio/graph/bolt.h"
 #include "studio/parameters/parameter.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/parameter_rows.h"
 
 #include "kernel/geometry/primitives.h"
@@ -13,16 +14,12 @@
 #include <QString>
 #include <QVariant>
 
-#include <initializer_list>
 #include <utility>
 
 namespace krel {
 
-class AbstractParameterModel;
 class BoltCache;
 class LayerCache;
-class NodeCache;
-class ParameterLayout;
 
 namespace layout {
 
@@ -57,20 +54,9 @@ void moveLayer(LayerCache* layer, const point_d& offset);
 // it is.
 void moveLayerBySceneOffset(LayerCache* layer, const point_d& offset);
 
-// The one panel group of a bolt: the translated type id, the ids in order.
-void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const QByteArray& typeId,
-                  std::initializer_list<unsigned int> ids);
-
 // A bolt whose panel group shows the parameters of its row table in the
 // table's order, ahead of the node's own rows.
-class GroupedRowsBolt : public WithParameterRows<Bolt>
-{
-public:
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-
-protected:
-    using WithParameterRows::WithParameterRows;
-};
+using GroupedRowsBolt = WithRowsGroup<Bolt>;
 
 } // namespace layout
 } // namespace krel

@@ -78,10 +78,10 @@ void LinearLayoutBolt::layoutParameters(NodeCache* cache, ParameterLayout* layou
     const int direction = parameterValue(DirectionParameter).toInt();
     const unsigned int alignment = direction != 0 ? 7 : 6;
     if (autospacing)
-        addBoltGroup(cache, layout, IdType,
+        addIdsGroup(cache, layout, IdType,
                      {DirectionParameter, AutospacingParameter, PixelPerfectParameter, PaddingParameter, alignment});
     else
-        addBoltGroup(cache, layout, IdType,
+        addIdsGroup(cache, layout, IdType,
                      {DirectionParameter, AutospacingParameter, PixelPerfectParameter, SpacingParameter,
                       PaddingParameter, alignment});
     Node::layoutParameters(cache, layout);

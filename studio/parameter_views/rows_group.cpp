@@ -23,4 +23,15 @@ void addRowsGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& k
         layout->addWidget(rowsGroup(cache, kindId, begin, end));
 }
 
+void addIdsGroup(AbstractParameterModel* model, ParameterLayout* layout, const QByteArray& kindId,
+                 std::initializer_list<unsigned int> ids)
+{
+    if (!layout)
+        return;
+    auto* group = new ParameterViewGroup(model, translateString(kindId));
+    for (unsigned int id : ids)
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
 } // namespace krel

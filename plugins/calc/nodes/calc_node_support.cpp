@@ -3,8 +3,6 @@
 #include "studio/core/core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameter_views/rows_group.h"
 
 namespace krel {
@@ -31,19 +29,8 @@ Color opaqueRed()
 void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layout,
                        std::initializer_list<unsigned int> ids)
 {
-    if (!node || !cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(node->nodeType()), nullptr);
-    for (unsigned int id : ids)
-        group->addParameter(id);
-    layout->addWidget(group);
-}
-
-void RowsGroupParameterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache)
-        addRowsGroup(cache, layout, nodeType(), rowsBegin(), rowsEnd());
-    ParameterNode::layoutParameters(cache, layout);
+    if (node && cache)
+        addIdsGroup(cache, layout, node->nodeType(), ids);
 }
 
 } // namespace calc

@@ -5,6 +5,7 @@
 
 #include "studio/graph/parameter_node.h"
 #include "studio/parameters/parameter.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
@@ -63,14 +64,7 @@ void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layo
 
 // A kind whose one group shows the parameters of its row table in the
 // table's order, ahead of the parameter node's own rows.
-class RowsGroupParameterNode : public WithParameterRows<ParameterNode>
-{
-public:
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-
-protected:
-    using WithParameterRows::WithParameterRows;
-};
+using RowsGroupParameterNode = WithRowsGroup<ParameterNode>;
 
 } // namespace calc
 } // namespace krel

@@ -39,7 +39,7 @@ void LensRasterDeformNode::init()
 
 void LensRasterDeformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    addNodeGroup(cache, layout, IdType, {AmountParameter, RadiusParameter, CenterParameter});
+    addIdsGroup(cache, layout, IdType, {AmountParameter, RadiusParameter, CenterParameter});
     RasterModifierNode::layoutParameters(cache, layout);
 }
 

@@ -100,7 +100,7 @@ bool PathRasterDeformNode::setParameterValue(const unsigned int& id, const QVari
 
 void PathRasterDeformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    addNodeGroup(cache, layout, IdType,
+    addIdsGroup(cache, layout, IdType,
                  {MaskParameterId, StartParameter, SideOffsetParameter, ScaleParameter, AxisParameter, FlipXParameter,
                   FlipYParameter});
     RasterModifierNode::layoutParameters(cache, layout);

@@ -42,7 +42,7 @@ void PolarRasterDeformNode::init()
 
 void PolarRasterDeformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    addNodeGroup(cache, layout, IdType, {AmountParameter, RadiusParameter, TwistParameter, CenterParameter});
+    addIdsGroup(cache, layout, IdType, {AmountParameter, RadiusParameter, TwistParameter, CenterParameter});
     RasterModifierNode::layoutParameters(cache, layout);
 }
 

@@ -224,7 +224,7 @@ ParameterView* HistogramNode::createParameterView(const unsigned int& id, Parame
 void HistogramNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     RasterModifierNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType,
+    addIdsGroup(cache, layout, IdType,
                  {HistogramParameterId, MinParameter, MidParameter, MaxParameter, ValueMinParameter, ValueMaxParameter});
 }
 

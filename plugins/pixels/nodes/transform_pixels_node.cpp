@@ -384,7 +384,7 @@ QVariant TransformPixelsNode::parameterData(const unsigned int& id, Parameter::P
 void TransformPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    addNodeGroup(cache, layout, IdType, {PositionParameter, PivotParameter, RotationParameter, ScaleParameter});
+    addIdsGroup(cache, layout, IdType, {PositionParameter, PivotParameter, RotationParameter, ScaleParameter});
 }
 
 void TransformPixelsNode::evaluate(NodeCache* cache, const EvaluationContext&) const

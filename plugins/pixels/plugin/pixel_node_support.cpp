@@ -3,8 +3,6 @@
 #include "studio/core/core.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/node_cache.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
 
 #include "kernel/raster/raster.h"
 
@@ -23,17 +21,6 @@ NodeInformation rasterNodeInfo(const QByteArray& id, std::function<Node*()> fact
     info.inputType = inputType;
     info.outputType = outputType;
     return info;
-}
-
-void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& id,
-                  std::initializer_list<unsigned int> parameters)
-{
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(id));
-    for (unsigned int parameter : parameters)
-        group->addParameter(parameter);
-    layout->addWidget(group);
 }
 
 Raster* blankSelectionRaster(const Scene* scene, double width, double height)

@@ -26,24 +26,13 @@ namespace krel::pixels {
 NodeInformation rasterNodeInfo(const QByteArray& id, std::function<Node*()> factory, const QByteArray& category,
                                qint32 inputType = 1, qint32 outputType = 1);
 
-// One group titled with the translation of the kind's id, holding the
-// parameters in the given order, appended after what the base laid out.
-void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& id,
-                  std::initializer_list<unsigned int> parameters);
 // A kind whose group, after what its base lays out, shows the parameters
 // of its row table in the table's order.
 template <class Base>
-class GroupedRowsNode : public WithParameterRows<Base>
+class GroupedRowsNode : public WithRowsGroup<Base, RowsGroupPlace::AfterBase>
 {
-public:
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override
-    {
-        Base::layoutParameters(cache, layout);
-        addRowsGroup(cache, layout, this->nodeType(), this->rowsBegin(), this->rowsEnd());
-    }
-
 protected:
-    using WithParameterRows<Base>::WithParameterRows;
+    using WithRowsGroup<Base, RowsGroupPlace::AfterBase>::WithRowsGroup;
 };
 
 // A black grey raster to draw a pixel selection or mask into, 16-bit when

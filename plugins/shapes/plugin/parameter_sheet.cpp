@@ -23,15 +23,4 @@ void Sheet::layOut(NodeCache* cache, ParameterLayout* layout, const QByteArray& 
         addRowsGroup(cache, layout, kind, begin(), end());
 }
 
-void layOutGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind,
-                 std::initializer_list<unsigned int> ids)
-{
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(kind));
-    for (unsigned int id : ids)
-        group->addParameter(id);
-    layout->addWidget(group);
-}
-
 } // namespace krel::shapes

@@ -62,9 +62,4 @@ private:
     std::size_t m_size;
 };
 
-// One group titled by the kind's name holding `ids` in order; nothing
-// without a cache or a layout.
-void layOutGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind,
-                 std::initializer_list<unsigned int> ids);
-
 } // namespace krel::shapes
