@@ -138,54 +138,40 @@ NodeGizmoLayer* EllipseNode::createGizmoLayer(SceneNodeCache* cache)
 
 EllipseLayer::EllipseLayer(SceneNodeCache* cache) : EllipseLayer(cache, true) {}
 
-EllipseLayer::EllipseLayer(SceneNodeCache* cache, bool tooltips) : NodeGizmoLayer(cache)
+EllipseLayer::EllipseLayer(SceneNodeCache* cache, bool tooltips)
+    : CentreHandlesLayer(cache, EllipseNode::CentreParameter)
 {
-    centre = new CrosshairGizmo();
-    horizontal = new PointGizmo(point_i(0, 0));
+    horizontal = addHandle();
     horizontal->setCursor(QCursor(Qt::SizeHorCursor));
-    vertical = new PointGizmo(point_i(0, 0));
+    vertical = addHandle();
     vertical->setCursor(QCursor(Qt::SizeVerCursor));
     if (tooltips) {
         centre->setTooltip(translate(CommonPosition));
         horizontal->setTooltip(translate(CommonRadius));
         vertical->setTooltip(translate(CommonRadius));
     }
-    addGizmo(centre, OnTop);
-    addGizmo(horizontal, OnTop);
-    addGizmo(vertical, OnTop);
-    horizontal->setParentGizmo(centre);
-    vertical->setParentGizmo(centre);
 }
 
-void EllipseLayer::layoutGizmos()
+void EllipseLayer::layoutHandles(SceneNodeCache& values)
 {
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    const bool ellipse = values->parameterValue(EllipseNode::ModeParameter).toInt() == EllipseNode::EllipseMode;
-    centre->setPosition(values->pointValue(EllipseNode::CentreParameter));
+    const bool ellipse = values.parameterValue(EllipseNode::ModeParameter).toInt() == EllipseNode::EllipseMode;
     horizontal->setPosition(
-        point_d(values->doubleValue(ellipse ? EllipseNode::WidthRadiusParameter : EllipseNode::RadiusParameter), 0.0));
+        point_d(values.doubleValue(ellipse ? EllipseNode::WidthRadiusParameter : EllipseNode::RadiusParameter), 0.0));
     vertical->setVisible(ellipse);
-    vertical->setPosition(point_d(0.0, values->doubleValue(EllipseNode::HeightRadiusParameter)));
+    vertical->setPosition(point_d(0.0, values.doubleValue(EllipseNode::HeightRadiusParameter)));
 }
 
-void EllipseLayer::gizmoModified(GizmoMouseEvent* event)
+void EllipseLayer::centreDragged(const point_d& position) { showCentreFeedback(position); }
+
+void EllipseLayer::handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event)
 {
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    ToolGizmo* gizmo = event->gizmo();
-    const point_d drag = event->parentPosition();
-    if (gizmo == centre) {
-        values->setNodeValue(EllipseNode::CentreParameter, QVariant::fromValue(drag));
-        showCentreFeedback(drag);
-    } else if (gizmo == horizontal) {
-        values->setNodeValue(EllipseNode::RadiusParameter, drag.x);
-        values->setNodeValue(EllipseNode::WidthRadiusParameter, drag.x);
+    const point_d drag = event.parentPosition();
+    if (handle == horizontal) {
+        values.setNodeValue(EllipseNode::RadiusParameter, drag.x);
+        values.setNodeValue(EllipseNode::WidthRadiusParameter, drag.x);
         showRadiusFeedback(drag.x);
-    } else if (gizmo == vertical) {
-        values->setNodeValue(EllipseNode::HeightRadiusParameter, drag.y);
+    } else if (handle == vertical) {
+        values.setNodeValue(EllipseNode::HeightRadiusParameter, drag.y);
         showRadiusFeedback(drag.y);
     }
 }

@@ -3,16 +3,11 @@
 // quarter curves made rounder or flatter and subdivided, and its centre
 // and radius handles on the canvas.
 
+#include "plugins/shapes/generators/centre_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/viewport/node_gizmo_layer.h"
-
-namespace krel {
-class CrosshairGizmo;
-class PointGizmo;
-} // namespace krel
 
 namespace krel::shapes {
 
@@ -49,22 +44,22 @@ private:
 // A centre crosshair with a horizontal radius handle and, for ellipses, a
 // vertical one, both relative to the centre. The torus numbers the same
 // parameters alike and reuses the layer.
-class EllipseLayer : public NodeGizmoLayer
+class EllipseLayer : public CentreHandlesLayer
 {
     Q_OBJECT
 public:
     explicit EllipseLayer(SceneNodeCache* cache);
 
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
-
-    CrosshairGizmo* centre = nullptr;
     PointGizmo* horizontal = nullptr;
     PointGizmo* vertical = nullptr;
 
 protected:
     // `tooltips`: the handles name themselves.
     EllipseLayer(SceneNodeCache* cache, bool tooltips);
+
+    void layoutHandles(SceneNodeCache& values) override;
+    void centreDragged(const point_d& position) override;
+    void handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event) override;
 
     // What a drag of the centre to `drag`, or of a radius to `length`,
     // shows.

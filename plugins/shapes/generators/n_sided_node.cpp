@@ -85,58 +85,42 @@ NodeGizmoLayer* NSidedNode::createGizmoLayer(SceneNodeCache* cache)
     return new NSidedLayer(cache);
 }
 
-NSidedLayer::NSidedLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+NSidedLayer::NSidedLayer(SceneNodeCache* cache) : CentreHandlesLayer(cache, NSidedNode::CentreParameter)
 {
-    centre = new CrosshairGizmo();
-    radius = new PointGizmo(point_i(0, 0));
+    radius = addHandle();
     radius->setCursor(QCursor(Qt::SizeHorCursor));
-    rotation = new PointGizmo(point_i(0, 0));
+    rotation = addHandle();
     const QPixmap icon = createPixmapIcon(QByteArrayLiteral("krel.core.cursor.rotate"), QSize());
     if (!icon.isNull())
         rotation->setCursor(QCursor(icon.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation), 16, 16));
-    addGizmo(centre, OnTop);
-    addGizmo(radius, OnTop);
-    addGizmo(rotation, OnTop);
-    radius->setParentGizmo(centre);
-    rotation->setParentGizmo(centre);
 }
 
-void NSidedLayer::layoutGizmos()
+void NSidedLayer::layoutHandles(SceneNodeCache& values)
 {
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    centre->setPosition(values->pointValue(NSidedNode::CentreParameter));
-    centre->setRotation(values->doubleValue(NSidedNode::RotationParameter) * M_PI / 180.0);
-    radius->setPosition(point_d(values->doubleValue(NSidedNode::RadiusParameter), 0.0));
+    centre->setRotation(values.doubleValue(NSidedNode::RotationParameter) * M_PI / 180.0);
+    radius->setPosition(point_d(values.doubleValue(NSidedNode::RadiusParameter), 0.0));
     rotation->setPosition(point_d(0.0, 50.0));
 }
 
 void NSidedLayer::interactionBegan(ToolGizmo* gizmo)
 {
-    NodeGizmoLayer::interactionBegan(gizmo);
+    CentreHandlesLayer::interactionBegan(gizmo);
     if (gizmo == rotation && cache())
         m_rotationAtPress = cache()->doubleValue(NSidedNode::RotationParameter);
 }
 
-void NSidedLayer::gizmoModified(GizmoMouseEvent* event)
+void NSidedLayer::handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event)
 {
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    ToolGizmo* gizmo = event->gizmo();
-    if (gizmo == centre) {
-        values->setNodeValue(NSidedNode::CentreParameter, QVariant::fromValue(event->parentPosition()));
-    } else if (gizmo == radius) {
-        const double x = event->parentPosition().x;
-        values->setNodeValue(NSidedNode::RadiusParameter, x);
+    if (handle == radius) {
+        const double x = event.parentPosition().x;
+        values.setNodeValue(NSidedNode::RadiusParameter, x);
         CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(x, 'g', 6));
-    } else if (gizmo == rotation) {
+    } else if (handle == rotation) {
         // Both offsets are whole units from the centre: a press that has
         // not moved a whole unit turns nothing.
         const point_d c = centre->position();
-        const point_d press = gizmoLayerTransform().inverted().map(event->layerPositionStart());
-        const point_d now = event->scenePosition();
+        const point_d press = gizmoLayerTransform().inverted().map(event.layerPositionStart());
+        const point_d now = event.scenePosition();
         const double px = std::trunc(press.x - c.x), py = std::trunc(press.y - c.y);
         const double nx = std::trunc(now.x - c.x), ny = std::trunc(now.y - c.y);
         if (px == nx && py == ny)
@@ -144,7 +128,7 @@ void NSidedLayer::gizmoModified(GizmoMouseEvent* event)
         // Folded into (-180, 180]: the turn the pointer made, not its
         // angle's jump across the negative x axis.
         const double swept = std::remainder(std::atan2(ny, nx) - std::atan2(py, px), 2.0 * M_PI) * 180.0 / M_PI;
-        values->setNodeValue(NSidedNode::RotationParameter, m_rotationAtPress + swept);
+        values.setNodeValue(NSidedNode::RotationParameter, m_rotationAtPress + swept);
     }
 }
 

@@ -2,16 +2,11 @@
 // The regular polygon generator: n equal sides around a centre, turned by a
 // rotation, with its centre, radius and rotation handles on the canvas.
 
+#include "plugins/shapes/generators/centre_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/viewport/node_gizmo_layer.h"
-
-namespace krel {
-class CrosshairGizmo;
-class PointGizmo;
-} // namespace krel
 
 namespace krel::shapes {
 
@@ -37,19 +32,20 @@ public:
 
 // A crosshair turned with the polygon; the radius handle sits on the first
 // vertex and the rotation handle at right angles to it.
-class NSidedLayer : public NodeGizmoLayer
+class NSidedLayer : public CentreHandlesLayer
 {
     Q_OBJECT
 public:
     explicit NSidedLayer(SceneNodeCache* cache);
 
-    void layoutGizmos() override;
     void interactionBegan(ToolGizmo* gizmo) override;
-    void gizmoModified(GizmoMouseEvent* event) override;
 
-    CrosshairGizmo* centre = nullptr;
     PointGizmo* radius = nullptr;
     PointGizmo* rotation = nullptr;
+
+protected:
+    void layoutHandles(SceneNodeCache& values) override;
+    void handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event) override;
 
 private:
     // The rotation, in degrees, when the rotation handle was pressed.

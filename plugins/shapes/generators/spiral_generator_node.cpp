@@ -88,41 +88,25 @@ NodeGizmoLayer* SpiralGeneratorNode::createGizmoLayer(SceneNodeCache* cache)
     return new SpiralLayer(cache);
 }
 
-SpiralLayer::SpiralLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+SpiralLayer::SpiralLayer(SceneNodeCache* cache) : CentreHandlesLayer(cache, SpiralGeneratorNode::CentreParameter)
 {
-    centre = new CrosshairGizmo();
-    radius1 = new PointGizmo(point_i(0, 0));
-    radius2 = new PointGizmo(point_i(0, 0));
-    addGizmo(centre, OnTop);
-    addGizmo(radius1, OnTop);
-    addGizmo(radius2, OnTop);
-    radius1->setParentGizmo(centre);
-    radius2->setParentGizmo(centre);
+    radius1 = addHandle();
+    radius2 = addHandle();
 }
 
-void SpiralLayer::layoutGizmos()
+void SpiralLayer::layoutHandles(SceneNodeCache& values)
 {
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    centre->setPosition(values->pointValue(SpiralGeneratorNode::CentreParameter));
-    radius1->setPosition(point_d(0.0, values->doubleValue(SpiralGeneratorNode::Radius1Parameter)));
-    radius2->setPosition(point_d(values->doubleValue(SpiralGeneratorNode::Radius2Parameter), 0.0));
+    radius1->setPosition(point_d(0.0, values.doubleValue(SpiralGeneratorNode::Radius1Parameter)));
+    radius2->setPosition(point_d(values.doubleValue(SpiralGeneratorNode::Radius2Parameter), 0.0));
 }
 
-void SpiralLayer::gizmoModified(GizmoMouseEvent* event)
+void SpiralLayer::handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event)
 {
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    ToolGizmo* gizmo = event->gizmo();
-    const point_d drag = event->parentPosition();
-    if (gizmo == centre)
-        values->setNodeValue(SpiralGeneratorNode::CentreParameter, QVariant::fromValue(drag));
-    else if (gizmo == radius1)
-        values->setNodeValue(SpiralGeneratorNode::Radius1Parameter, drag.y);
-    else if (gizmo == radius2)
-        values->setNodeValue(SpiralGeneratorNode::Radius2Parameter, drag.x);
+    const point_d drag = event.parentPosition();
+    if (handle == radius1)
+        values.setNodeValue(SpiralGeneratorNode::Radius1Parameter, drag.y);
+    else if (handle == radius2)
+        values.setNodeValue(SpiralGeneratorNode::Radius2Parameter, drag.x);
 }
 
 } // namespace krel::shapes

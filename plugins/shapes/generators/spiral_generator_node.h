@@ -5,14 +5,10 @@
 
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
+#include "plugins/shapes/generators/centre_handles_layer.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/viewport/node_gizmo_layer.h"
-
-namespace krel {
-class CrosshairGizmo;
-class PointGizmo;
-} // namespace krel
 
 namespace krel::shapes {
 
@@ -41,18 +37,18 @@ public:
 
 // A centre crosshair with the first radius upwards and the second to the
 // right of it.
-class SpiralLayer : public NodeGizmoLayer
+class SpiralLayer : public CentreHandlesLayer
 {
     Q_OBJECT
 public:
     explicit SpiralLayer(SceneNodeCache* cache);
 
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
-
-    CrosshairGizmo* centre = nullptr;
     PointGizmo* radius1 = nullptr;
     PointGizmo* radius2 = nullptr;
+
+protected:
+    void layoutHandles(SceneNodeCache& values) override;
+    void handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event) override;
 };
 
 } // namespace krel::shapes

@@ -89,52 +89,40 @@ NodeGizmoLayer* StarNode::createGizmoLayer(SceneNodeCache* cache)
     return new StarLayer(cache);
 }
 
-StarLayer::StarLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+StarLayer::StarLayer(SceneNodeCache* cache) : CentreHandlesLayer(cache, StarNode::CentreParameter)
 {
-    centre = new CrosshairGizmo();
     centre->setTooltip(QStringLiteral("Center"));
-    radius1 = new PointGizmo(point_i(0, 0));
+    radius1 = addHandle();
     radius1->setTooltip(QStringLiteral("Radius 1"));
     radius1->setCursor(QCursor(Qt::SizeHorCursor));
-    radius2 = new PointGizmo(point_i(0, 0));
+    radius2 = addHandle();
     radius2->setTooltip(QStringLiteral("Radius 2"));
     radius2->setCursor(QCursor(Qt::SizeVerCursor));
-    addGizmo(centre, OnTop);
-    addGizmo(radius1, OnTop);
-    addGizmo(radius2, OnTop);
-    radius1->setParentGizmo(centre);
-    radius2->setParentGizmo(centre);
 }
 
-void StarLayer::layoutGizmos()
+void StarLayer::layoutHandles(SceneNodeCache& values)
 {
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    centre->setPosition(values->pointValue(StarNode::CentreParameter));
     // Whole units, halves rounded up, as the variant's conversion rounds.
-    const int r1 = QVariant(values->doubleValue(StarNode::Radius1Parameter)).toInt();
-    const int r2 = QVariant(values->doubleValue(StarNode::Radius2Parameter)).toInt();
+    const int r1 = QVariant(values.doubleValue(StarNode::Radius1Parameter)).toInt();
+    const int r2 = QVariant(values.doubleValue(StarNode::Radius2Parameter)).toInt();
     radius1->setPosition(point_d(r1, 0.0));
     radius2->setPosition(point_d(0.0, r2));
 }
 
-void StarLayer::gizmoModified(GizmoMouseEvent* event)
+void StarLayer::centreDragged(const point_d& position)
 {
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    ToolGizmo* gizmo = event->gizmo();
-    const point_d drag = event->parentPosition();
-    if (gizmo == centre) {
-        values->setNodeValue(StarNode::CentreParameter, QVariant::fromValue(drag));
-        CreateToolFeedback({QStringLiteral("X:"), QStringLiteral("Y:")},
-                           {QString::number(drag.x, 'g', 6), QString::number(drag.y, 'g', 6)});
-    } else if (gizmo == radius1) {
-        values->setNodeValue(StarNode::Radius1Parameter, drag.x);
+    CreateToolFeedback({QStringLiteral("X:"), QStringLiteral("Y:")},
+                       {QString::number(position.x, 'g', 6), QString::number(position.y, 'g', 6)});
+}
+
+void StarLayer::handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event)
+{
+    const point_d drag = event.parentPosition();
+    if (handle == radius1) {
+        values.setNodeValue(StarNode::Radius1Parameter, drag.x);
         CreateToolFeedback({QStringLiteral("Radius 1:")}, {QString::number(drag.x, 'g', 6)});
-    } else if (gizmo == radius2) {
-        values->setNodeValue(StarNode::Radius2Parameter, drag.y);
+    } else if (handle == radius2) {
+        values.setNodeValue(StarNode::Radius2Parameter, drag.y);
         CreateToolFeedback({QStringLiteral("Radius 2:")}, {QString::number(drag.y, 'g', 6)});
     }
 }

@@ -5,14 +5,10 @@
 
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
+#include "plugins/shapes/generators/centre_handles_layer.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/viewport/node_gizmo_layer.h"
-
-namespace krel {
-class CrosshairGizmo;
-class PointGizmo;
-} // namespace krel
 
 namespace krel::shapes {
 
@@ -40,18 +36,19 @@ public:
 // A centre crosshair (never rotated) with radius 1 to the right and radius 2
 // below it, each laid out at its value rounded to a whole number. The centre
 // and both radii are parameters 5, 6 and 7.
-class StarLayer : public NodeGizmoLayer
+class StarLayer : public CentreHandlesLayer
 {
     Q_OBJECT
 public:
     explicit StarLayer(SceneNodeCache* cache);
 
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
-
-    CrosshairGizmo* centre = nullptr;
     PointGizmo* radius1 = nullptr;
     PointGizmo* radius2 = nullptr;
+
+protected:
+    void layoutHandles(SceneNodeCache& values) override;
+    void centreDragged(const point_d& position) override;
+    void handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event) override;
 };
 
 } // namespace krel::shapes
