@@ -149,7 +149,7 @@ const ParameterRow BrightnessContrastNodeRows[] = {
 };
 
 BrightnessContrastNode::BrightnessContrastNode()
-    : GroupedRowsNode(BrightnessContrastNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : EightBitViewsNode(BrightnessContrastNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -165,19 +165,8 @@ void BrightnessContrastNode::init()
     addParameter(DoubleParameter::createBounded(ContrastParameter, 100.0, 0.0, 400.0, 0x82));
 }
 
-void BrightnessContrastNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
-                                           boost::gil::bgra8_view_t& destination, const bounds_i&,
-                                           const EvaluationContext&) const
-{
-    if (!cache)
-        return;
-    evalBrightnessContrast(destination, cache->doubleValue(BrightnessParameter) / 100.0,
-                           cache->doubleValue(ContrastParameter) / 100.0);
-}
-
-void BrightnessContrastNode::evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t&, const bounds_i&,
-                                           boost::gil::gray8_view_t& destination, const bounds_i&,
-                                           const EvaluationContext&) const
+template <class View>
+void BrightnessContrastNode::evaluateView(NodeCache* cache, View&, View& destination) const
 {
     if (!cache)
         return;

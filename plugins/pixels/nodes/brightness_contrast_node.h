@@ -23,7 +23,7 @@ double brightness(const gray8_view& strip, double brightness);
 void evalBrightnessContrast(const bgra8_view& view, double brightness, double contrast);
 void evalBrightnessContrast(const gray8_view& view, double brightness, double contrast);
 
-class BrightnessContrastNode : public GroupedRowsNode<RasterModifierNode>
+class BrightnessContrastNode : public EightBitViewsNode<BrightnessContrastNode, GroupedRowsNode<RasterModifierNode>>
 {
 public:
     static const QByteArray IdType;
@@ -33,12 +33,9 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
-    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
+    // The eight-bit colour and grey passes.
+    template <class View>
+    void evaluateView(NodeCache* cache, View& source, View& destination) const;
 };
 
 } // namespace krel::pixels

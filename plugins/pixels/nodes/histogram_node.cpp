@@ -164,7 +164,7 @@ std::array<qint64, 256> evalHistogram(const gray8_view& view, const HistogramDat
     return histogramStrips(view, data);
 }
 
-HistogramNode::HistogramNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+HistogramNode::HistogramNode() : EightBitViewsNode(IdType, 0, StraightAlpha, MaskBlend) {}
 
 NodeInformation HistogramNode::info()
 {
@@ -228,19 +228,8 @@ void HistogramNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
                  {HistogramParameterId, MinParameter, MidParameter, MaxParameter, ValueMinParameter, ValueMaxParameter});
 }
 
-void HistogramNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
-                                  boost::gil::bgra8_view_t& destination, const bounds_i&,
-                                  const EvaluationContext&) const
-{
-    if (!cache)
-        return;
-    const HistogramData data = histogramLevelsOf(cache);
-    storeHistogram(cache, data, evalHistogram(destination, data));
-}
-
-void HistogramNode::evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t&, const bounds_i&,
-                                  boost::gil::gray8_view_t& destination, const bounds_i&,
-                                  const EvaluationContext&) const
+template <class View>
+void HistogramNode::evaluateView(NodeCache* cache, View&, View& destination) const
 {
     if (!cache)
         return;

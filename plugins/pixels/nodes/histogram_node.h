@@ -4,6 +4,7 @@
 // stores the luminance histogram it counted with the five numbers.
 
 #include "plugins/pixels/nodes/histogram_data.h"
+#include "plugins/pixels/plugin/pixel_node_support.h"
 #include "studio/nodes/raster_modifier_node.h"
 #include "studio/plugins/node_information.h"
 
@@ -32,7 +33,7 @@ struct HistogramLevels {
 std::array<qint64, 256> evalHistogram(const bgra8_view& view, const HistogramData& data);
 std::array<qint64, 256> evalHistogram(const gray8_view& view, const HistogramData& data);
 
-class HistogramNode : public RasterModifierNode
+class HistogramNode : public EightBitViewsNode<HistogramNode, RasterModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -54,12 +55,9 @@ public:
     ParameterView* createParameterView(const unsigned int& id, ParameterViewTarget target,
                                        AbstractParameterModel* model, int flags) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
-    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
+    // The eight-bit colour and grey passes.
+    template <class View>
+    void evaluateView(NodeCache* cache, View& source, View& destination) const;
 };
 
 } // namespace krel::pixels

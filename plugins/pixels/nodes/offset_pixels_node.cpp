@@ -97,7 +97,7 @@ const ParameterRow OffsetPixelsNodeRows[] = {
     {OffsetPixelsNode::OffsetParameter, plain("Offset")},
 };
 
-OffsetPixelsNode::OffsetPixelsNode() : GroupedRowsNode(OffsetPixelsNodeRows, IdType, 0, UnchangedAlpha, MaskBlend) {}
+OffsetPixelsNode::OffsetPixelsNode() : EightBitViewsNode(OffsetPixelsNodeRows, IdType, 0, UnchangedAlpha, MaskBlend) {}
 
 NodeInformation OffsetPixelsNode::info()
 {
@@ -110,16 +110,8 @@ void OffsetPixelsNode::init()
     addParameter(new PointDParameter(OffsetParameter, point_d(20.0, 20.0), 0x82));
 }
 
-void OffsetPixelsNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_i&,
-                                     boost::gil::bgra8_view_t& destination, const bounds_i&,
-                                     const EvaluationContext&) const
-{
-    offsetHook(cache, source, destination);
-}
-
-void OffsetPixelsNode::evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_i&,
-                                     boost::gil::gray8_view_t& destination, const bounds_i&,
-                                     const EvaluationContext&) const
+template <class View>
+void OffsetPixelsNode::evaluateView(NodeCache* cache, View& source, View& destination) const
 {
     offsetHook(cache, source, destination);
 }

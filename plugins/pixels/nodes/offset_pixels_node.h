@@ -20,7 +20,7 @@ void offsetRaster(const gray8_view& input, const gray8_view& output, int ox, int
 // an empty size.
 int wrappedOffset(double offset, std::ptrdiff_t size);
 
-class OffsetPixelsNode : public GroupedRowsNode<RasterModifierNode>
+class OffsetPixelsNode : public EightBitViewsNode<OffsetPixelsNode, GroupedRowsNode<RasterModifierNode>>
 {
 public:
     static const QByteArray IdType;
@@ -30,12 +30,9 @@ public:
     static NodeInformation info();
 
     void init() override;
-    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
-    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
+    // The eight-bit colour and grey passes.
+    template <class View>
+    void evaluateView(NodeCache* cache, View& source, View& destination) const;
 };
 
 } // namespace krel::pixels

@@ -90,7 +90,7 @@ const ParameterRow PixelateNodeRows[] = {
     {PixelateNode::HeightParameter, plain("Pixel Height")},
 };
 
-PixelateNode::PixelateNode() : WithParameterRows(PixelateNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
+PixelateNode::PixelateNode() : EightBitViewsNode(PixelateNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
 
 NodeInformation PixelateNode::info()
 {
@@ -134,21 +134,8 @@ void pixelateBlock(const NodeCache* cache, int* bw, int* bh)
 }
 } // namespace
 
-void PixelateNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
-                                 boost::gil::bgra8_view_t& destination, const bounds_i&,
-                                 const EvaluationContext&) const
-{
-    if (!cache)
-        return;
-    int bw = 1;
-    int bh = 1;
-    pixelateBlock(cache, &bw, &bh);
-    pixelateView(destination, bw, bh);
-}
-
-void PixelateNode::evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t&, const bounds_i&,
-                                 boost::gil::gray8_view_t& destination, const bounds_i&,
-                                 const EvaluationContext&) const
+template <class View>
+void PixelateNode::evaluateView(NodeCache* cache, View&, View& destination) const
 {
     if (!cache)
         return;

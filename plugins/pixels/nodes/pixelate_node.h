@@ -2,6 +2,7 @@
 // A block mosaic: the raster is sampled down to one pixel per block and
 // back up, nearest neighbour both ways.
 
+#include "plugins/pixels/plugin/pixel_node_support.h"
 #include "studio/nodes/raster_modifier_node.h"
 #include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
@@ -15,7 +16,7 @@ namespace krel::pixels {
 void pixelateView(const bgra8_view& view, int bw, int bh);
 void pixelateView(const gray8_view& view, int bw, int bh);
 
-class PixelateNode : public WithParameterRows<RasterModifierNode>
+class PixelateNode : public EightBitViewsNode<PixelateNode, WithParameterRows<RasterModifierNode>>
 {
 public:
     static const QByteArray IdType;
@@ -26,12 +27,9 @@ public:
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
-    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
+    // The eight-bit colour and grey passes.
+    template <class View>
+    void evaluateView(NodeCache* cache, View& source, View& destination) const;
 };
 
 } // namespace krel::pixels

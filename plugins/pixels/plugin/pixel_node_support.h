@@ -2,6 +2,7 @@
 // What every node kind of the raster plug-in shares: its registration
 // record and its parameter group.
 
+#include "studio/nodes/raster_modifier_node.h"
 #include "studio/parameter_views/rows_group.h"
 #include "studio/plugins/node_information.h"
 
@@ -33,6 +34,31 @@ class GroupedRowsNode : public WithRowsGroup<Base, RowsGroupPlace::AfterBase>
 {
 protected:
     using WithRowsGroup<Base, RowsGroupPlace::AfterBase>::WithRowsGroup;
+};
+
+// A kind whose eight-bit colour and grey passes are one and the same:
+// `Kind` has `template <class View> void evaluateView(NodeCache* cache,
+// View& source, View& destination) const`, which both call with the whole
+// views (the regions and the context say nothing such a pass needs).
+template <class Kind, class Base>
+class EightBitViewsNode : public Base
+{
+public:
+    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>&,
+                       boost::gil::bgra8_view_t& destination, const bounds_base<int>&,
+                       const EvaluationContext&) const override
+    {
+        static_cast<const Kind*>(this)->evaluateView(cache, source, destination);
+    }
+    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>&,
+                       boost::gil::gray8_view_t& destination, const bounds_base<int>&,
+                       const EvaluationContext&) const override
+    {
+        static_cast<const Kind*>(this)->evaluateView(cache, source, destination);
+    }
+
+protected:
+    using Base::Base;
 };
 
 // A black grey raster to draw a pixel selection or mask into, 16-bit when
