@@ -29,6 +29,9 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 
+#include <functional>
+#include <vector>
+
 namespace krel::test {
 using namespace krel::standard;
 namespace material_editor_test {
@@ -373,6 +376,113 @@ TEST_F(MaterialMode, ASecondItemReusesTheModeAndTheFirstIsLeftAlone)
     EXPECT_TRUE(shows(nodes[0]));
     settle();
     EXPECT_TRUE(shown.isNull());
+}
+
+// What one editor of a material editor reports, and what the material is
+// to become: each edit is made on a copy of the item's material.
+struct EditorEdit
+{
+    const char* name;
+    std::function<void(MaterialFillWidget* fill, MaterialFillWidget* strokeFill, StrokeEditor* stroke)> report;
+    std::function<void(Material& material)> expected;
+};
+
+std::vector<EditorEdit> editorEdits(bool autoClose)
+{
+    Stroke thick;
+    thick.setThickness(7.5);
+    std::vector<EditorEdit> edits = {
+        {"fill colour", [](auto* f, auto*, auto*) { f->colorChanged(colorOf(1, 2, 3)); },
+         [](Material& m) { m.setFillColor(colorOf(1, 2, 3)); }},
+        {"fill gradient", [](auto* f, auto*, auto*) { f->gradientChanged(Gradient(colorOf(9, 0, 0), colorOf(0, 9, 0))); },
+         [](Material& m) { m.setFillGradient(Gradient(colorOf(9, 0, 0), colorOf(0, 9, 0))); }},
+        {"fill type", [](auto* f, auto*, auto*) { f->fillTypeChanged(NoFill); },
+         [](Material& m) { m.setFill(NoFill); }},
+        {"fill pattern", [](auto* f, auto*, auto*) { Pattern p; p.setUseTint(true); f->patternChanged(p); },
+         [](Material& m) { Pattern p; p.setUseTint(true); m.setFillPattern(p); }},
+        {"stroke colour", [](auto*, auto* s, auto*) { s->colorChanged(colorOf(4, 5, 6)); },
+         [](Material& m) { m.setStrokeColor(colorOf(4, 5, 6)); }},
+        {"stroke gradient", [](auto*, auto* s, auto*) { s->gradientChanged(Gradient(colorOf(0, 0, 9), colorOf(9, 9, 0))); },
+         [](Material& m) { m.setStrokeGradient(Gradient(colorOf(0, 0, 9), colorOf(9, 9, 0))); }},
+        {"stroke type", [](auto*, auto* s, auto*) { s->fillTypeChanged(GradientFill); },
+         [](Material& m) { m.setStrokeFill(GradientFill); }},
+        {"stroke pattern", [](auto*, auto* s, auto*) { Pattern p; p.setUseBackgroundColor(true); s->patternChanged(p); },
+         [](Material& m) { Pattern p; p.setUseBackgroundColor(true); m.setStrokePattern(p); }},
+        {"stroke", [thick](auto*, auto*, auto* e) { e->strokeChanged(thick); },
+         [thick](Material& m) { m.setStroke(thick); }},
+    };
+    if (autoClose)
+        edits.push_back({"auto close", [](auto* f, auto*, auto*) { f->autoCloseChanged(true); },
+                         [](Material& m) { m.setAutoClose(true); }});
+    return edits;
+}
+
+// The editors' places in their content, top to bottom.
+QStringList editorOrder(MaterialFillWidget* fill, MaterialFillWidget* strokeFill, StrokeEditor* stroke)
+{
+    QLayout* box = fill && fill->parentWidget() ? fill->parentWidget()->layout() : nullptr;
+    if (!box)
+        return {QStringLiteral("no layout")};
+    QStringList order;
+    for (int i = 0; i < box->count(); ++i) {
+        QWidget* widget = box->itemAt(i)->widget();
+        order << (widget == fill         ? QStringLiteral("fill")
+                  : widget == strokeFill ? QStringLiteral("stroke fill")
+                  : widget == stroke     ? QStringLiteral("stroke")
+                                         : QStringLiteral("other"));
+    }
+    return order;
+}
+
+// Every edit an editor reports is written into the item once, as the
+// material's own setter makes it, and nothing else changes.
+template <class Shown>
+void expectEveryEditWrittenOnce(MaterialItem* item, UpdateCounter& updates, const Shown& shown, bool autoClose)
+{
+    for (const EditorEdit& edit : editorEdits(autoClose)) {
+        SCOPED_TRACE(edit.name);
+        Material expected = item->material();
+        edit.expected(expected);
+        const int before = updates.updates;
+        edit.report(shown()->fillWidget(), shown()->strokeFillWidget(), shown()->strokeEditor());
+        EXPECT_EQ(updates.updates, before + 1);
+        const Material got = item->material();
+        EXPECT_EQ(got.fill(), expected.fill());
+        EXPECT_EQ(got.fillColor(), expected.fillColor());
+        EXPECT_TRUE(got.fillGradient() == expected.fillGradient());
+        EXPECT_TRUE(got.fillPattern() == expected.fillPattern());
+        EXPECT_EQ(got.strokeFill(), expected.strokeFill());
+        EXPECT_EQ(got.strokeColor(), expected.strokeColor());
+        EXPECT_TRUE(got.strokeGradient() == expected.strokeGradient());
+        EXPECT_TRUE(got.strokePattern() == expected.strokePattern());
+        EXPECT_TRUE(got.stroke() == expected.stroke());
+        EXPECT_EQ(got.autoClose(), expected.autoClose());
+    }
+}
+
+TEST_F(MaterialPanel, EveryEditorsEditIsWrittenOnceWithTheStrokeEditorBetweenTheFills)
+{
+    auto* item = new MaterialItem(materialWith(colorOf(5, 6, 7)), QStringLiteral("Item"));
+    Library* library = Project::current()->library();
+    library->addItem(item, library->rootFolder());
+    UpdateCounter updates;
+    item->addEventListener(&updates, "test");
+    ASSERT_TRUE(panel->editLibraryItem(item));
+    EXPECT_EQ(editorOrder(panel->fillWidget(), panel->strokeFillWidget(), panel->strokeEditor()),
+              (QStringList {QStringLiteral("fill"), QStringLiteral("stroke"), QStringLiteral("stroke fill")}));
+    EXPECT_FALSE(panel->fillWidget()->showAutoClose());
+    expectEveryEditWrittenOnce(item, updates, [this] { return panel; }, false);
+    item->removeEventListener(&updates);
+}
+
+TEST_F(MaterialMode, EveryEditorsEditIsWrittenOnceWithTheStrokeEditorLast)
+{
+    ASSERT_TRUE(editor->editLibraryItem(first));
+    ASSERT_NE(mode(), nullptr);
+    EXPECT_EQ(editorOrder(mode()->fillWidget(), mode()->strokeFillWidget(), mode()->strokeEditor()),
+              (QStringList {QStringLiteral("fill"), QStringLiteral("stroke fill"), QStringLiteral("stroke")}));
+    EXPECT_TRUE(mode()->fillWidget()->showAutoClose());
+    expectEveryEditWrittenOnce(first, firstUpdates, [this] { return mode(); }, true);
 }
 
 } // namespace material_editor_test
