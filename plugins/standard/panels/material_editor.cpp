@@ -65,7 +65,7 @@ unsigned int materialParameterOf(Node* node)
 
 } // namespace
 
-MaterialEditor::MaterialEditor() : GraphBrowserPanel(IdType)
+MaterialEditor::MaterialEditor() : GraphBrowserPanel(IdType), m_working([this] { writeMaterialToNode(); })
 {
     m_toolbar = new QToolBar(this);
     m_toolbar->setMinimumHeight(26);
@@ -127,9 +127,7 @@ void MaterialEditor::itemSelected(LibraryItem* item)
 
 void MaterialEditor::noneSelected()
 {
-    m_fill = nullptr;
-    m_strokeFill = nullptr;
-    m_stroke = nullptr;
+    m_working.forgetEditors();
     m_scrollArea->setWidget(new QWidget);
 }
 
@@ -148,20 +146,20 @@ void MaterialEditor::receiveEvent(int code, void* sender, void* a, void* b)
         if (target && target != shown) {
             if (!namesMaterial(target, m_parameterId))
                 return;
-            m_material = target->parameterValue(m_parameterId).value<Material>();
+            m_working.material = target->parameterValue(m_parameterId).value<Material>();
             updateMaterial();
             return;
         }
         const auto* graphic = static_cast<const Graphic*>(current->defaultOutputData(0));
         if (!graphic)
             return;
-        m_material = graphic->material;
+        m_working.material = graphic->material;
         updateMaterial();
     } else if (code == ItemUpdated) {
         LibraryItem* shown = item();
         if (!shown || sender != shown || shown->type() != MaterialItem::TypeId)
             return;
-        m_material = static_cast<MaterialItem*>(shown)->material();
+        m_working.material = static_cast<MaterialItem*>(shown)->material();
         updateMaterial();
     }
 }
@@ -173,41 +171,16 @@ void MaterialEditor::buildMenu(QMenuBar* menubar)
 
 void MaterialEditor::loadMaterial(const Material& material)
 {
-    m_material = material;
-    QVBoxLayout* box = nullptr;
-    QWidget* content = material_editing::createContent(box);
-
-    m_fill = material_editing::createFillWidget(m_material, false, content);
-    connect(m_fill, &MaterialFillWidget::colorChanged, this, &MaterialEditor::fillColorUpdated);
-    connect(m_fill, &MaterialFillWidget::gradientChanged, this, &MaterialEditor::fillGradientUpdated);
-    connect(m_fill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditor::fillTypeUpdated);
-    connect(m_fill, &MaterialFillWidget::patternChanged, this, &MaterialEditor::fillPatternUpdated);
-    box->addWidget(m_fill);
-
-    m_stroke = new StrokeEditor(m_material.stroke(), content);
-    connect(m_stroke, &StrokeEditor::strokeChanged, this, &MaterialEditor::strokeUpdated);
-    box->addWidget(m_stroke);
-
-    m_strokeFill = material_editing::createFillWidget(m_material, true, content);
-    connect(m_strokeFill, &MaterialFillWidget::colorChanged, this, &MaterialEditor::strokeColorUpdated);
-    connect(m_strokeFill, &MaterialFillWidget::gradientChanged, this, &MaterialEditor::strokeGradientUpdated);
-    connect(m_strokeFill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditor::strokeTypeUpdated);
-    connect(m_strokeFill, &MaterialFillWidget::patternChanged, this, &MaterialEditor::strokePatternUpdated);
-    box->addWidget(m_strokeFill);
-
-    m_scrollArea->setWidget(content);
+    m_working.material = material;
+    m_scrollArea->setWidget(
+        m_working.createEditors(this, material_editing::WorkingMaterial::StrokePlace::AfterFill, false));
 }
 
 void MaterialEditor::updateMaterial()
 {
-    if (!m_fill || !m_strokeFill || !m_stroke)
+    if (!m_working.fill || !m_working.strokeFill || !m_working.stroke)
         return;
-    material_editing::showFill(m_fill, m_material, false);
-    material_editing::showFill(m_strokeFill, m_material, true);
-    {
-        const QSignalBlocker block(m_stroke);
-        m_stroke->setStroke(m_material.stroke());
-    }
+    m_working.showInEditors(true);
 }
 
 NodeCache* MaterialEditor::materialCache() const
@@ -229,7 +202,7 @@ void MaterialEditor::writeMaterialToNode()
 {
     if (LibraryItem* shown = item()) {
         if (shown->type() == MaterialItem::TypeId)
-            static_cast<MaterialItem*>(shown)->setMaterial(m_material);
+            static_cast<MaterialItem*>(shown)->setMaterial(m_working.material);
         return;
     }
     NodeCache* target = materialCache();
@@ -238,22 +211,16 @@ void MaterialEditor::writeMaterialToNode()
     // The id was found on this very node; check it still names a material.
     if (!namesMaterial(target->node(), m_parameterId))
         return;
-    target->setParameterValue(m_parameterId, QVariant::fromValue(m_material));
+    target->setParameterValue(m_parameterId, QVariant::fromValue(m_working.material));
 }
 
-void MaterialEditor::editFillType(FillType type, bool stroke)
-{
-    if (material_editing::setFillType(m_material, type, stroke))
-        writeMaterialToNode();
-}
-
-Material MaterialEditor::workingMaterial() const { return m_material; }
+Material MaterialEditor::workingMaterial() const { return m_working.material; }
 unsigned int MaterialEditor::materialParameterId() const { return m_parameterId; }
 Node* MaterialEditor::materialNode() const { return materialTarget(node()); }
 QToolBar* MaterialEditor::materialToolbar() const { return m_toolbar; }
 QScrollArea* MaterialEditor::scrollArea() const { return m_scrollArea; }
-MaterialFillWidget* MaterialEditor::fillWidget() const { return m_fill; }
-MaterialFillWidget* MaterialEditor::strokeFillWidget() const { return m_strokeFill; }
-StrokeEditor* MaterialEditor::strokeEditor() const { return m_stroke; }
+MaterialFillWidget* MaterialEditor::fillWidget() const { return m_working.fill; }
+MaterialFillWidget* MaterialEditor::strokeFillWidget() const { return m_working.strokeFill; }
+StrokeEditor* MaterialEditor::strokeEditor() const { return m_working.stroke; }
 
 } // namespace krel::standard

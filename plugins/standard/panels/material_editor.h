@@ -9,6 +9,7 @@
 //
 // Threading: GUI thread only.
 
+#include "plugins/standard/panels/material_editor_support.h"
 #include "studio/gui/graph_browser_panel.h"
 
 #include "kernel/paint/material.h"
@@ -59,38 +60,14 @@ public:
     MaterialFillWidget* strokeFillWidget() const;
     StrokeEditor* strokeEditor() const;
 
-public slots:
-    void fillColorUpdated(krel::Color color) { edit(&Material::setFillColor, color); }
-    void fillGradientUpdated(krel::Gradient gradient) { edit(&Material::setFillGradient, gradient); }
-    void fillTypeUpdated(krel::FillType type) { editFillType(type, false); }
-    void fillPatternUpdated(krel::Pattern pattern) { edit(&Material::setFillPattern, pattern); }
-    void strokeColorUpdated(krel::Color color) { edit(&Material::setStrokeColor, color); }
-    void strokeGradientUpdated(krel::Gradient gradient) { edit(&Material::setStrokeGradient, gradient); }
-    void strokeTypeUpdated(krel::FillType type) { editFillType(type, true); }
-    void strokePatternUpdated(krel::Pattern pattern) { edit(&Material::setStrokePattern, pattern); }
-    void strokeUpdated(krel::Stroke stroke) { edit(&Material::setStroke, stroke); }
-
 private:
-    // Each slot is one edit of the working material: a value set with its
-    // setter, or a fill type that the material may already have; a change
-    // is written on at once.
-    template <typename Setter, typename Value>
-    void edit(Setter set, const Value& value)
-    {
-        (m_material.*set)(value);
-        writeMaterialToNode();
-    }
-    void editFillType(FillType type, bool stroke);
-
     NodeCache* materialCache() const;
 
     QToolBar* m_toolbar = nullptr;
-    Material m_material;
+    // Every edit is written on at once.
+    material_editing::WorkingMaterial m_working;
     unsigned int m_parameterId = 0;
     QScrollArea* m_scrollArea = nullptr;
-    MaterialFillWidget* m_fill = nullptr;
-    MaterialFillWidget* m_strokeFill = nullptr;
-    StrokeEditor* m_stroke = nullptr;
 };
 
 } // namespace krel::standard

@@ -19,7 +19,8 @@ const QByteArray kMaterialEditorModeListenerKey = QByteArrayLiteral("MaterialEdi
 
 } // namespace
 
-MaterialEditorMode::MaterialEditorMode(ParameterEditor* editor, QWidget* parent) : AbstractEditorMode(editor, parent)
+MaterialEditorMode::MaterialEditorMode(ParameterEditor* editor, QWidget* parent)
+    : AbstractEditorMode(editor, parent), m_working([this] { writeToItem(); })
 {
     m_scrollArea = new QScrollArea(this);
     layOutBody(nullptr, m_scrollArea);
@@ -60,7 +61,7 @@ void MaterialEditorMode::setMaterialItem(MaterialItem* item)
 {
     if (!item)
         return;
-    m_material = item->material();
+    m_working.material = item->material();
     if (m_item != item) {
         if (m_item)
             m_item->removeEventListener(this);
@@ -68,60 +69,31 @@ void MaterialEditorMode::setMaterialItem(MaterialItem* item)
         m_item->addEventListener(this, kMaterialEditorModeListenerKey);
     }
 
-    QVBoxLayout* box = nullptr;
-    QWidget* content = material_editing::createContent(box);
-
-    m_fill = material_editing::createFillWidget(m_material, false, content);
-    m_fill->setShowAutoClose(true);
-    m_fill->setAutoClose(m_material.autoClose());
-    connect(m_fill, &MaterialFillWidget::colorChanged, this, &MaterialEditorMode::fillColorUpdated);
-    connect(m_fill, &MaterialFillWidget::gradientChanged, this, &MaterialEditorMode::fillGradientUpdated);
-    connect(m_fill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditorMode::fillTypeUpdated);
-    connect(m_fill, &MaterialFillWidget::patternChanged, this, &MaterialEditorMode::fillPatternUpdated);
-    connect(m_fill, &MaterialFillWidget::autoCloseChanged, this, &MaterialEditorMode::fillAutoCloseUpdated);
-    box->addWidget(m_fill);
-
-    m_strokeFill = material_editing::createFillWidget(m_material, true, content);
-    connect(m_strokeFill, &MaterialFillWidget::colorChanged, this, &MaterialEditorMode::strokeColorUpdated);
-    connect(m_strokeFill, &MaterialFillWidget::gradientChanged, this, &MaterialEditorMode::strokeGradientUpdated);
-    connect(m_strokeFill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditorMode::strokeTypeUpdated);
-    connect(m_strokeFill, &MaterialFillWidget::patternChanged, this, &MaterialEditorMode::strokePatternUpdated);
-    box->addWidget(m_strokeFill);
-
-    m_stroke = new StrokeEditor(m_material.stroke(), content);
-    connect(m_stroke, &StrokeEditor::strokeChanged, this, &MaterialEditorMode::strokeUpdated);
-    box->addWidget(m_stroke);
-
     // The scroll area deletes the previous content with its editors.
-    m_scrollArea->setWidget(content);
+    m_scrollArea->setWidget(
+        m_working.createEditors(this, material_editing::WorkingMaterial::StrokePlace::Last, true));
 }
 
 void MaterialEditorMode::writeToItem()
 {
     if (m_item)
-        m_item->setMaterial(m_material);
+        m_item->setMaterial(m_working.material);
 }
 
 void MaterialEditorMode::refreshFromItem()
 {
-    if (!m_item || !m_fill || !m_strokeFill)
+    if (!m_item || !m_working.fill || !m_working.strokeFill)
         return;
-    m_material = m_item->material();
-    material_editing::showFill(m_fill, m_material, false);
-    material_editing::showFill(m_strokeFill, m_material, true);
+    m_working.material = m_item->material();
+    // The stroke editor keeps what it shows.
+    m_working.showInEditors(false);
 }
 
 MaterialItem* MaterialEditorMode::materialItem() const { return m_item; }
-void MaterialEditorMode::editFillType(FillType type, bool stroke)
-{
-    if (material_editing::setFillType(m_material, type, stroke))
-        writeToItem();
-}
-
-Material MaterialEditorMode::workingMaterial() const { return m_material; }
+Material MaterialEditorMode::workingMaterial() const { return m_working.material; }
 QScrollArea* MaterialEditorMode::scrollArea() const { return m_scrollArea; }
-MaterialFillWidget* MaterialEditorMode::fillWidget() const { return m_fill; }
-MaterialFillWidget* MaterialEditorMode::strokeFillWidget() const { return m_strokeFill; }
-StrokeEditor* MaterialEditorMode::strokeEditor() const { return m_stroke; }
+MaterialFillWidget* MaterialEditorMode::fillWidget() const { return m_working.fill; }
+MaterialFillWidget* MaterialEditorMode::strokeFillWidget() const { return m_working.strokeFill; }
+StrokeEditor* MaterialEditorMode::strokeEditor() const { return m_working.stroke; }
 
 } // namespace krel::standard
