@@ -1,6 +1,7 @@
 #include "plugins/standard/commands/selection/component_selection_command.h"
 
 #include "plugins/standard/commands/command_context.h"
+#include "plugins/standard/commands/selection/component_selection_step.h"
 
 #include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
@@ -106,28 +107,10 @@ void changeLayerSelection(Graph* graph, SelectionManager* selection, SelectionSe
     }
 }
 
-// The graphic a render node's cache holds; null before its first
-// evaluation (the cache hands out a blank placeholder until then).
-Graphic* cachedGraphic(KrelCore*, Node* render)
+void changeComponentSelection(Graph* graph, SelectionManager* selection, Component mode, SelectionSet& set,
+                              ComponentSelectionCommand::Action action)
 {
-    CacheManager* caches = core::cacheManager();
-    NodeCache* cache = caches ? caches->cacheForNode(render, true, true) : nullptr;
-    if (!cache || cache->isEmpty() || cache->defaultOutputDataType(0) != DataGraphic)
-        return nullptr;
-    return static_cast<Graphic*>(cache->defaultOutputData(0));
-}
-
-void changeComponentSelection(KrelCore* core, Graph* graph, SelectionManager* selection, Component mode,
-                              SelectionSet& set, ComponentSelectionCommand::Action action)
-{
-    const QList<Node*> nodes = graph ? graph->nodes() : QList<Node*>();
-    for (Node* node : nodes) {
-        if (!node->isSelected())
-            continue;
-        Node* render = Layer::getRenderNode(node, 0);
-        if (!render || render->defaultOutputDataType() != DataGraphic)
-            continue;
-        GraphicMask mask(selection->retrieveComponentSelection(render, mode));
+    changeSelectedMasks(graph, selection, mode, set, [action](GraphicMask& mask, Node* render) {
         switch (action) {
         case ComponentSelectionCommand::SelectAll:
             mask.fill(true);
@@ -135,7 +118,7 @@ void changeComponentSelection(KrelCore* core, Graph* graph, SelectionManager* se
         case ComponentSelectionCommand::SelectInverse:
             if (!mask.hasSelection()) {
                 mask.fill(true);
-            } else if (Graphic* graphic = cachedGraphic(core, render)) {
+            } else if (Graphic* graphic = cachedRenderGraphic(render)) {
                 // Against the graphic's own component count, so components
                 // past any fixed bound are inverted too.
                 mask.invert(graphic);
@@ -145,8 +128,7 @@ void changeComponentSelection(KrelCore* core, Graph* graph, SelectionManager* se
             mask.clear();
             break;
         }
-        set.insertMask(node, mask);
-    }
+    });
 }
 
 } // namespace
@@ -172,7 +154,7 @@ int ComponentSelectionCommand::execute(const CommandContext& context) const
     } else if (mode == LayerComponent) {
         changeLayerSelection(graph, selection, set, m_action);
     } else {
-        changeComponentSelection(core, graph, selection, mode, set, m_action);
+        changeComponentSelection(graph, selection, mode, set, m_action);
     }
     selection->setComponentSelection(set, SelectionReplace);
     return Acted;

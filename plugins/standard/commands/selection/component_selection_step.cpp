@@ -17,6 +17,31 @@
 
 namespace krel::standard {
 
+Graphic* cachedRenderGraphic(Node* render)
+{
+    CacheManager* caches = core::cacheManager();
+    NodeCache* cache = caches ? caches->cacheForNode(render, true, true) : nullptr;
+    if (!cache || cache->isEmpty() || cache->defaultOutputDataType(0) != DataGraphic)
+        return nullptr;
+    return static_cast<Graphic*>(cache->defaultOutputData(0));
+}
+
+void changeSelectedMasks(Graph* graph, SelectionManager* selection, Component mode, SelectionSet& set,
+                         const std::function<void(GraphicMask& mask, Node* render)>& change)
+{
+    const QList<Node*> nodes = graph ? graph->nodes() : QList<Node*>();
+    for (Node* node : nodes) {
+        if (!node->isSelected())
+            continue;
+        Node* render = Layer::getRenderNode(node, 0);
+        if (!render || render->defaultOutputDataType() != DataGraphic)
+            continue;
+        GraphicMask mask(selection->retrieveComponentSelection(render, mode));
+        change(mask, render);
+        set.insertMask(node, mask);
+    }
+}
+
 int stepComponentSelection(const CommandContext& context, bool grow)
 {
     KrelCore* core = KrelCore::instance();
@@ -27,29 +52,16 @@ int stepComponentSelection(const CommandContext& context, bool grow)
     const Component mode = selection->selectionMode();
     if (mode != PointComponent && mode != SpanComponent)
         return 2;
-    CacheManager* caches = core::cacheManager();
     SelectionSet set(mode);
-    const QList<Node*> nodes = graph ? graph->nodes() : QList<Node*>();
-    for (Node* node : nodes) {
-        if (!node->isSelected())
-            continue;
-        Node* render = Layer::getRenderNode(node, 0);
-        if (!render || render->defaultOutputDataType() != DataGraphic)
-            continue;
-        GraphicMask mask(selection->retrieveComponentSelection(render, mode));
-        NodeCache* cache = caches ? caches->cacheForNode(render, true, true) : nullptr;
+    changeSelectedMasks(graph, selection, mode, set, [grow](GraphicMask& mask, Node* render) {
         // The mask only reads the graphic's connectivity.
-        auto* graphic = cache && !cache->isEmpty() && cache->defaultOutputDataType(0) == DataGraphic
-                            ? static_cast<Graphic*>(cache->defaultOutputData(0))
-                            : nullptr;
-        if (graphic) {
+        if (Graphic* graphic = cachedRenderGraphic(render)) {
             if (grow)
                 mask.grow(graphic);
             else
                 mask.shrink(graphic);
         }
-        set.insertMask(node, mask);
-    }
+    });
     selection->setComponentSelection(set, SelectionReplace);
     return 2;
 }
