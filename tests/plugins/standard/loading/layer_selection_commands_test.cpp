@@ -365,6 +365,39 @@ TEST_F(LayerCommands, PointLevelInverseCoversEveryPointOfALargeGraphic)
     EXPECT_EQ(pointsOf(layer, 5000), all);
 }
 
+// Growing and shrinking the point selection of a selected vector layer
+// step its stored mask as the mask's own grow and shrink do over the
+// graphic its cache holds.
+TEST_F(LayerCommands, GrowAndShrinkStepTheSelectedLayersPointSelectionOverItsGraphic)
+{
+    const QByteArray grow = QByteArrayLiteral("krel.plugin.command.scene.component_select_grow");
+    const QByteArray shrink = QByteArrayLiteral("krel.plugin.command.scene.component_select_shrink");
+    openScene(true, 300, 200);
+    Layer* layer = graphicLayer(manyPoints(12), QStringLiteral("Path"));
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    SelectionManager* selection = core::selection();
+    selection->setSelection(QList<Node*>({layer}), SelectionReplace);
+    selection->setSelectionMode(PointComponent);
+    NodeCache* cache = core::cacheManager()->cacheForNode(layer->renderNode(0), true, false);
+    ASSERT_NE(cache, nullptr);
+    auto* g = static_cast<Graphic*>(cache->defaultOutputData(0));
+    ASSERT_EQ(g->points.size(), 12u);
+
+    GraphicMask mask(PointComponent);
+    mask.maskForGraphic(*g).fromVector({5, 6});
+    selection->setComponentSelection(SelectionSet(layer, mask), SelectionReplace);
+    settle();
+    GraphicMask expected(mask);
+    expected.grow(g);
+    EXPECT_EQ(run(grow), 2);
+    EXPECT_EQ(pointsOf(layer, 12), expected.maskForGraphic(*g).toVector(12));
+    EXPECT_GT(pointsOf(layer, 12).size(), 2u);
+    expected.shrink(g);
+    EXPECT_EQ(run(shrink), 2);
+    EXPECT_EQ(pointsOf(layer, 12), expected.maskForGraphic(*g).toVector(12));
+}
+
 TEST_F(LayerCommands, SelectedNodesWithoutVectorContentAreLeftOut)
 {
     openScene(false, 300, 200);
