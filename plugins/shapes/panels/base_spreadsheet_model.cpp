@@ -2,10 +2,12 @@
 
 #include "kernel/graphic/graphic.h"
 
+#include <utility>
+
 namespace krel::shapes {
 
-BaseSpreadsheetModel::BaseSpreadsheetModel(Component component, QObject* parent)
-    : QAbstractTableModel(parent), m_component(component)
+BaseSpreadsheetModel::BaseSpreadsheetModel(Component component, Table table, QObject* parent)
+    : QAbstractTableModel(parent), m_component(component), m_table(std::move(table))
 {
 }
 
@@ -43,7 +45,7 @@ void BaseSpreadsheetModel::setGraphic(const Graphic* graphic)
         emit dataChanged(index(0, 0), index(m_rowCount - 1, columns - 1));
 }
 
-int BaseSpreadsheetModel::rowsFromGraphic(const Graphic&) const { return 0; }
+int BaseSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const { return m_table.rows(graphic); }
 
 int BaseSpreadsheetModel::rowCount(const QModelIndex& parent) const
 {
@@ -54,7 +56,7 @@ int BaseSpreadsheetModel::rowCount(const QModelIndex& parent) const
 
 int BaseSpreadsheetModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(headers().size());
+    return parent.isValid() ? 0 : int(m_table.headers.size());
 }
 
 Qt::ItemFlags BaseSpreadsheetModel::flags(const QModelIndex& index) const
@@ -74,7 +76,7 @@ QVariant BaseSpreadsheetModel::data(const QModelIndex& index, int role) const
 {
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || !inTable(index))
         return QVariant();
-    return cell(*m_graphic, index.row(), index.column());
+    return m_table.cell(*m_graphic, index.row(), index.column());
 }
 
 bool BaseSpreadsheetModel::setData(const QModelIndex& index, const QVariant&, int role)
@@ -92,12 +94,9 @@ QVariant BaseSpreadsheetModel::headerData(int section, Qt::Orientation orientati
         return QAbstractItemModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)
         return QString::number(section);
-    const QStringList texts = headers();
+    const QStringList& texts = m_table.headers;
     return section >= 0 && section < texts.size() ? texts.at(section) : QString();
 }
 
-QVariant BaseSpreadsheetModel::cell(const Graphic&, int, int) const { return QString(); }
-
-QStringList BaseSpreadsheetModel::headers() const { return {}; }
 
 } // namespace krel::shapes

@@ -10,6 +10,7 @@
 #include "kernel/geometry/component.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 namespace krel {
 class Graphic;
@@ -21,7 +22,16 @@ class BaseSpreadsheetModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit BaseSpreadsheetModel(Component component, QObject* parent = nullptr);
+    // What a table lists: its horizontal header's texts, the rows a graphic
+    // gives and the cell of a row below the row count.
+    struct Table
+    {
+        QStringList headers;
+        int (*rows)(const Graphic& graphic);
+        QVariant (*cell)(const Graphic& graphic, int row, int column);
+    };
+
+    BaseSpreadsheetModel(Component component, Table table, QObject* parent = nullptr);
     ~BaseSpreadsheetModel() override;
 
     Component component() const { return m_component; }
@@ -30,7 +40,7 @@ public:
     const Graphic* graphic() const { return m_graphic; }
 
     // The rows a graphic gives in this table.
-    virtual int rowsFromGraphic(const Graphic& graphic) const;
+    int rowsFromGraphic(const Graphic& graphic) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,15 +50,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:
-    // The cell of a row below the row count, read from the copy.
-    virtual QVariant cell(const Graphic& graphic, int row, int column) const;
-    // The horizontal header's texts.
-    virtual QStringList headers() const;
     // Whether the copy lists the cell at all (a row and column in range).
     bool inTable(const QModelIndex& index) const;
 
 private:
     Component m_component;
+    Table m_table;
     Graphic* m_graphic = nullptr;
     int m_rowCount = 0;
 };

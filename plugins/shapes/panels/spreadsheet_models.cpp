@@ -9,11 +9,11 @@ namespace krel::shapes {
 
 // ---- Points ------------------------------------------------------------
 
-PointSpreadsheetModel::PointSpreadsheetModel(QObject* parent) : BaseSpreadsheetModel(PointComponent, parent) {}
+namespace {
 
-int PointSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const { return int(graphic.points.size()); }
+int pointRows(const Graphic& graphic) { return int(graphic.points.size()); }
 
-QVariant PointSpreadsheetModel::cell(const Graphic& graphic, int row, int column) const
+QVariant pointCell(const Graphic& graphic, int row, int column)
 {
     const point_d& p = graphic.points[std::size_t(row)];
     switch (column) {
@@ -26,18 +26,23 @@ QVariant PointSpreadsheetModel::cell(const Graphic& graphic, int row, int column
     }
 }
 
-QStringList PointSpreadsheetModel::headers() const { return {QStringLiteral("X"), QStringLiteral("Y")}; }
+} // namespace
+
+PointSpreadsheetModel::PointSpreadsheetModel(QObject* parent)
+    : BaseSpreadsheetModel(PointComponent, {{QStringLiteral("X"), QStringLiteral("Y")}, pointRows, pointCell}, parent)
+{
+}
 
 // ---- Spans -------------------------------------------------------------
 
-SpanSpreadsheetModel::SpanSpreadsheetModel(QObject* parent) : BaseSpreadsheetModel(SpanComponent, parent) {}
+namespace {
 
-int SpanSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const
+int spanRows(const Graphic& graphic)
 {
     return int(std::min<std::uint64_t>(graphic.spanCount, std::uint64_t(std::numeric_limits<int>::max())));
 }
 
-QVariant SpanSpreadsheetModel::cell(const Graphic& graphic, int row, int column) const
+QVariant spanCell(const Graphic& graphic, int row, int column)
 {
     // A number the segments do not hold gives the graphic's empty span.
     const Span& span = graphic.spanAtIndex(unsigned(row));
@@ -61,21 +66,25 @@ QVariant SpanSpreadsheetModel::cell(const Graphic& graphic, int row, int column)
     }
 }
 
-QStringList SpanSpreadsheetModel::headers() const
+} // namespace
+
+SpanSpreadsheetModel::SpanSpreadsheetModel(QObject* parent)
+    : BaseSpreadsheetModel(SpanComponent,
+                           {{QStringLiteral("Pt A"), QStringLiteral("Out.X"), QStringLiteral("Out.Y"),
+                             QStringLiteral("In.X"), QStringLiteral("In.Y"), QStringLiteral("Pt B"),
+                             QStringLiteral("Type")},
+                            spanRows, spanCell},
+                           parent)
 {
-    return {QStringLiteral("Pt A"), QStringLiteral("Out.X"), QStringLiteral("Out.Y"), QStringLiteral("In.X"),
-            QStringLiteral("In.Y"), QStringLiteral("Pt B"), QStringLiteral("Type")};
 }
 
 // ---- Segments ----------------------------------------------------------
 
-SegmentSpreadsheetModel::SegmentSpreadsheetModel(QObject* parent) : BaseSpreadsheetModel(SegmentComponent, parent)
-{
-}
+namespace {
 
-int SegmentSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const { return int(graphic.segments.size()); }
+int segmentRows(const Graphic& graphic) { return int(graphic.segments.size()); }
 
-QVariant SegmentSpreadsheetModel::cell(const Graphic& graphic, int row, int column) const
+QVariant segmentCell(const Graphic& graphic, int row, int column)
 {
     const Segment& segment = graphic.segments[std::size_t(row)];
     switch (column) {
@@ -95,19 +104,24 @@ QVariant SegmentSpreadsheetModel::cell(const Graphic& graphic, int row, int colu
     }
 }
 
-QStringList SegmentSpreadsheetModel::headers() const
+} // namespace
+
+SegmentSpreadsheetModel::SegmentSpreadsheetModel(QObject* parent)
+    : BaseSpreadsheetModel(SegmentComponent,
+                           {{QStringLiteral("Start Pt"), QStringLiteral("End Pt"), QStringLiteral("Start Span"),
+                             QStringLiteral("End Span"), QStringLiteral("Span Count")},
+                            segmentRows, segmentCell},
+                           parent)
 {
-    return {QStringLiteral("Start Pt"), QStringLiteral("End Pt"), QStringLiteral("Start Span"),
-            QStringLiteral("End Span"), QStringLiteral("Span Count")};
 }
 
 // ---- Paths -------------------------------------------------------------
 
-PathSpreadsheetModel::PathSpreadsheetModel(QObject* parent) : BaseSpreadsheetModel(PathComponent, parent) {}
+namespace {
 
-int PathSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const { return int(graphic.paths.size()); }
+int pathRows(const Graphic& graphic) { return int(graphic.paths.size()); }
 
-QVariant PathSpreadsheetModel::cell(const Graphic& graphic, int row, int column) const
+QVariant pathCell(const Graphic& graphic, int row, int column)
 {
     const Path& path = graphic.paths[std::size_t(row)];
     switch (column) {
@@ -126,7 +140,13 @@ QVariant PathSpreadsheetModel::cell(const Graphic& graphic, int row, int column)
     }
 }
 
-QStringList PathSpreadsheetModel::headers() const { return {QStringLiteral("Segments"), QStringLiteral("Interior")}; }
+} // namespace
+
+PathSpreadsheetModel::PathSpreadsheetModel(QObject* parent)
+    : BaseSpreadsheetModel(PathComponent, {{QStringLiteral("Segments"), QStringLiteral("Interior")}, pathRows, pathCell},
+                           parent)
+{
+}
 
 QVariant PathSpreadsheetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {

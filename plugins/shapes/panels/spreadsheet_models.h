@@ -1,6 +1,7 @@
 #pragma once
 // The four tables of the spreadsheet panel: points, spans, segments and
-// paths of the listed graphic.
+// paths of the listed graphic, each a table of the base's (its headers,
+// its row count and its cells).
 //
 // GUI thread only.
 
@@ -13,11 +14,6 @@ class PointSpreadsheetModel : public BaseSpreadsheetModel
     Q_OBJECT
 public:
     explicit PointSpreadsheetModel(QObject* parent = nullptr);
-    int rowsFromGraphic(const Graphic& graphic) const override;
-
-protected:
-    QVariant cell(const Graphic& graphic, int row, int column) const override;
-    QStringList headers() const override;
 };
 
 class SpanSpreadsheetModel : public BaseSpreadsheetModel
@@ -25,11 +21,6 @@ class SpanSpreadsheetModel : public BaseSpreadsheetModel
     Q_OBJECT
 public:
     explicit SpanSpreadsheetModel(QObject* parent = nullptr);
-    int rowsFromGraphic(const Graphic& graphic) const override;
-
-protected:
-    QVariant cell(const Graphic& graphic, int row, int column) const override;
-    QStringList headers() const override;
 };
 
 class SegmentSpreadsheetModel : public BaseSpreadsheetModel
@@ -37,11 +28,6 @@ class SegmentSpreadsheetModel : public BaseSpreadsheetModel
     Q_OBJECT
 public:
     explicit SegmentSpreadsheetModel(QObject* parent = nullptr);
-    int rowsFromGraphic(const Graphic& graphic) const override;
-
-protected:
-    QVariant cell(const Graphic& graphic, int row, int column) const override;
-    QStringList headers() const override;
 };
 
 class PathSpreadsheetModel : public BaseSpreadsheetModel
@@ -49,13 +35,8 @@ class PathSpreadsheetModel : public BaseSpreadsheetModel
     Q_OBJECT
 public:
     explicit PathSpreadsheetModel(QObject* parent = nullptr);
-    int rowsFromGraphic(const Graphic& graphic) const override;
     // Beyond the two columns the header is the item model's own.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-protected:
-    QVariant cell(const Graphic& graphic, int row, int column) const override;
-    QStringList headers() const override;
 };
 
 } // namespace krel::shapes
