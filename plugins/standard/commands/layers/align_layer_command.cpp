@@ -25,8 +25,7 @@ AlignLayerCommand::AlignLayerCommand(const QByteArray& id, CommandContainer* con
 
 int AlignLayerCommand::execute(const CommandContext& context) const
 {
-    ViewportController* viewport = arrangementViewport();
-    UberSelectionLayer* selection = viewport ? viewport->selectionLayer() : nullptr;
+    UberSelectionLayer* selection = arrangementSelection();
     if (!selection || selection->nodes().isEmpty())
         return Stopped;
     const int mode = context.arguments.value(QStringLiteral("mode")).toInt();

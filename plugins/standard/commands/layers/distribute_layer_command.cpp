@@ -8,7 +8,6 @@
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/viewport/uber_selection_layer.h"
-#include "studio/viewport/viewport_controller.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,8 +27,7 @@ DistributeLayerCommand::DistributeLayerCommand(const QByteArray& id, CommandCont
 
 int DistributeLayerCommand::execute(const CommandContext& context) const
 {
-    ViewportController* viewport = arrangementViewport();
-    UberSelectionLayer* selection = viewport ? viewport->selectionLayer() : nullptr;
+    UberSelectionLayer* selection = arrangementSelection();
     if (!selection)
         return Stopped;
     const int mode = context.arguments.value(QStringLiteral("mode")).toInt();

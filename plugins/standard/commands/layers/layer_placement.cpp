@@ -4,6 +4,7 @@
 #include "studio/evaluation/layer_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/viewport/viewport_controller.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -26,6 +27,12 @@ ViewportController* arrangementViewport()
     KrelCore* core = KrelCore::instance();
     GuiManager* gui = core ? core->gui() : nullptr;
     return gui ? gui->activeViewport() : nullptr;
+}
+
+UberSelectionLayer* arrangementSelection()
+{
+    ViewportController* viewport = arrangementViewport();
+    return viewport ? viewport->selectionLayer() : nullptr;
 }
 
 void uniteLayerBounds(bounds_d& r, const bounds_d& b)

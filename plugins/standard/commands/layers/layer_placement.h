@@ -9,6 +9,7 @@
 
 namespace krel {
 class LayerCache;
+class UberSelectionLayer;
 class ViewportController;
 } // namespace krel
 
@@ -16,6 +17,9 @@ namespace krel::standard {
 
 // The program's active viewport; null when there is none.
 ViewportController* arrangementViewport();
+// That viewport's selection layer, whose selected layers are arranged;
+// null without a viewport.
+UberSelectionLayer* arrangementSelection();
 
 // Grows r over both corners of b, also when b's corners are swapped.
 void uniteLayerBounds(bounds_d& r, const bounds_d& b);
