@@ -306,7 +306,7 @@ void evalNoiseColor(Raster* destination, const Raster* source, const Raster* mas
                                                                 agg::rgba16(0, 0, 0, 0));
 }
 
-RasterNoiseDeformNode::RasterNoiseDeformNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskExtract) {}
+RasterNoiseDeformNode::RasterNoiseDeformNode() : RasterNoiseKind(IdType, 0, StraightAlpha, MaskExtract) {}
 
 NodeInformation RasterNoiseDeformNode::info()
 {
@@ -319,35 +319,10 @@ NodeInformation RasterNoiseDeformNode::info()
     return info;
 }
 
-void RasterNoiseDeformNode::init()
-{
-    RasterModifierNode::init();
-    NoiseNodeFeatures::init(NoiseBase, this);
-}
-
-QVariant RasterNoiseDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    bool handled = false;
-    const QVariant shared = NoiseNodeFeatures::parameterData(NoiseBase, id, role, &handled);
-    return handled ? shared : RasterModifierNode::parameterData(id, role);
-}
-
-void RasterNoiseDeformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    NoiseNodeFeatures::layoutParameters(NoiseBase, cache, layout);
-}
-
 void RasterNoiseDeformNode::initDefaultConnection(void* upstream, NodeCache* cache)
 {
     Q_UNUSED(upstream)
     Q_UNUSED(cache)
-}
-
-void RasterNoiseDeformNode::readFromStream(QDataStream& stream, const ReadInfo& info)
-{
-    RasterModifierNode::readFromStream(stream, info);
-    NoiseNodeFeatures::readData(NoiseBase, this, info);
 }
 
 int RasterNoiseDeformNode::margin(double amount, unsigned int width, unsigned int height)

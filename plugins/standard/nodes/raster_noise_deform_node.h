@@ -9,6 +9,7 @@
 // row strips on the global thread pool; every strip gives exactly the
 // pixels of the single pass.
 
+#include "plugins/standard/nodes/raster_noise_kind.h"
 #include "studio/nodes/raster_modifier_node.h"
 #include "studio/plugins/node_information.h"
 
@@ -18,20 +19,15 @@ class NoiseGenerator;
 
 namespace krel::standard {
 
-class RasterNoiseDeformNode : public RasterModifierNode
+class RasterNoiseDeformNode : public RasterNoiseKind
 {
 public:
     static const QByteArray IdType;
-    enum : unsigned int { NoiseBase = 2 };
 
     RasterNoiseDeformNode();
     static NodeInformation info();
 
-    void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
-    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     // The input grown by the margin on every side.
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -51,7 +51,7 @@ void fillNoise(NodeCache* cache, const View& view, const bounds_i& bounds, Write
 
 } // namespace
 
-RasterNoiseNode::RasterNoiseNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+RasterNoiseNode::RasterNoiseNode() : RasterNoiseKind(IdType, 0, StraightAlpha, MaskBlend) {}
 
 NodeInformation RasterNoiseNode::info()
 {
@@ -65,30 +65,10 @@ NodeInformation RasterNoiseNode::info()
 
 void RasterNoiseNode::init()
 {
-    RasterModifierNode::init();
+    RasterNoiseKind::init();
     if (Port* input = dataPort(InputPort))
         input->setIsOptional(true);
-    NoiseNodeFeatures::init(NoiseBase, this);
     setParameterValue(NoiseBase + NoiseNodeFeatures::Minimum, QVariant(0));
-}
-
-QVariant RasterNoiseNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    bool handled = false;
-    const QVariant shared = NoiseNodeFeatures::parameterData(NoiseBase, id, role, &handled);
-    return handled ? shared : RasterModifierNode::parameterData(id, role);
-}
-
-void RasterNoiseNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    RasterModifierNode::layoutParameters(cache, layout);
-    NoiseNodeFeatures::layoutParameters(NoiseBase, cache, layout);
-}
-
-void RasterNoiseNode::readFromStream(QDataStream& stream, const ReadInfo& info)
-{
-    RasterModifierNode::readFromStream(stream, info);
-    NoiseNodeFeatures::readData(NoiseBase, this, info);
 }
 
 Raster* RasterNoiseNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const

@@ -7,24 +7,21 @@
 // Threading: the hooks run on an evaluation worker and wait for their
 // strips; nothing outlives a hook call.
 
+#include "plugins/standard/nodes/raster_noise_kind.h"
 #include "studio/nodes/raster_modifier_node.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::standard {
 
-class RasterNoiseNode : public RasterModifierNode
+class RasterNoiseNode : public RasterNoiseKind
 {
 public:
     static const QByteArray IdType;
-    enum : unsigned int { NoiseBase = 2 };
 
     RasterNoiseNode();
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,
                         const bounds_base<int>& destinationRegion, const EvaluationContext& context) const override;
