@@ -21,7 +21,8 @@ const QByteArray kBoltEditorModeListenerKey = QByteArrayLiteral("BoltEditorMode"
 
 } // namespace
 
-BoltEditorMode::BoltEditorMode(ParameterEditor* editor, QWidget* parent) : AbstractEditorMode(editor, parent)
+BoltEditorMode::BoltEditorMode(ParameterEditor* editor, QWidget* parent)
+    : AbstractEditorMode(editor, parent), m_bolt(this, kBoltEditorModeListenerKey)
 {
     m_toolbar = new QToolBar(this);
     m_toolbar->setMinimumHeight(26);
@@ -29,11 +30,7 @@ BoltEditorMode::BoltEditorMode(ParameterEditor* editor, QWidget* parent) : Abstr
     layOutBody(m_toolbar, m_scrollArea);
 }
 
-BoltEditorMode::~BoltEditorMode()
-{
-    if (m_bolt)
-        m_bolt->removeEventListener(this);
-}
+BoltEditorMode::~BoltEditorMode() = default;
 
 QByteArray BoltEditorMode::modeType() const
 {
@@ -64,25 +61,19 @@ void BoltEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
 
 void BoltEditorMode::detachFromEditor()
 {
-    if (m_bolt)
-        m_bolt->removeEventListener(this);
-    m_bolt = nullptr;
+    m_bolt.set(nullptr);
 }
 
 void BoltEditorMode::setBolt(Bolt* bolt)
 {
     auto* content = new QWidget;
     content->setProperty("styleClass", QStringLiteral("parameter"));
-    if (m_bolt)
-        m_bolt->removeEventListener(this);
-    m_bolt = bolt;
+    m_bolt.set(bolt);
     m_layout = new ParameterLayout(QByteArray());
     auto* box = new QVBoxLayout;
     box->setSpacing(0);
     box->setContentsMargins(6, 6, 6, 6);
-    if (m_bolt)
-        m_bolt->addEventListener(this, kBoltEditorModeListenerKey);
-    else
+    if (!m_bolt)
         qCDebug(lcGui) << "Bolt is null";
     m_layout->endLayout();
     box->addWidget(m_layout);

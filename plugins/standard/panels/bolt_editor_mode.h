@@ -7,6 +7,7 @@
 // Threading: GUI thread only.
 
 #include "plugins/standard/panels/abstract_editor_mode.h"
+#include "plugins/standard/panels/listened_subject.h"
 
 class QScrollArea;
 class QToolBar;
@@ -45,7 +46,7 @@ private:
     QToolBar* m_toolbar = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     ParameterLayout* m_layout = nullptr;
-    Bolt* m_bolt = nullptr;
+    ListenedSubject<Bolt> m_bolt;
 };
 
 } // namespace krel::standard

@@ -20,17 +20,14 @@ const QByteArray kMaterialEditorModeListenerKey = QByteArrayLiteral("MaterialEdi
 } // namespace
 
 MaterialEditorMode::MaterialEditorMode(ParameterEditor* editor, QWidget* parent)
-    : AbstractEditorMode(editor, parent), m_working([this] { writeToItem(); })
+    : AbstractEditorMode(editor, parent), m_item(this, kMaterialEditorModeListenerKey),
+      m_working([this] { writeToItem(); })
 {
     m_scrollArea = new QScrollArea(this);
     layOutBody(nullptr, m_scrollArea);
 }
 
-MaterialEditorMode::~MaterialEditorMode()
-{
-    if (m_item)
-        m_item->removeEventListener(this);
-}
+MaterialEditorMode::~MaterialEditorMode() = default;
 
 QByteArray MaterialEditorMode::modeType() const
 {
@@ -45,16 +42,13 @@ void MaterialEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
     } else if (code == ItemWillBeDeleted && m_item) {
         // The editor drops the mode for this too; until the mode is gone it
         // must neither write to nor let go of a deleted item.
-        m_item->removeEventListener(this);
-        m_item = nullptr;
+        m_item.set(nullptr);
     }
 }
 
 void MaterialEditorMode::detachFromEditor()
 {
-    if (m_item)
-        m_item->removeEventListener(this);
-    m_item = nullptr;
+    m_item.set(nullptr);
 }
 
 void MaterialEditorMode::setMaterialItem(MaterialItem* item)
@@ -62,12 +56,8 @@ void MaterialEditorMode::setMaterialItem(MaterialItem* item)
     if (!item)
         return;
     m_working.material = item->material();
-    if (m_item != item) {
-        if (m_item)
-            m_item->removeEventListener(this);
-        m_item = item;
-        m_item->addEventListener(this, kMaterialEditorModeListenerKey);
-    }
+    if (m_item != item)
+        m_item.set(item);
 
     // The scroll area deletes the previous content with its editors.
     m_scrollArea->setWidget(

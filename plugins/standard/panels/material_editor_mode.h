@@ -7,6 +7,7 @@
 // Threading: GUI thread only.
 
 #include "plugins/standard/panels/abstract_editor_mode.h"
+#include "plugins/standard/panels/listened_subject.h"
 #include "plugins/standard/panels/material_editor_support.h"
 
 #include "kernel/paint/material.h"
@@ -48,7 +49,7 @@ private:
     void refreshFromItem();
 
     QScrollArea* m_scrollArea = nullptr;
-    MaterialItem* m_item = nullptr;
+    ListenedSubject<MaterialItem> m_item;
     // Every edit is written on to the item at once.
     material_editing::WorkingMaterial m_working;
 };

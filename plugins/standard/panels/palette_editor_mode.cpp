@@ -78,7 +78,8 @@ void PaletteEditorMode::installSavePathChooser(SavePathChooser chooser)
     savePathChooser() = std::move(chooser);
 }
 
-PaletteEditorMode::PaletteEditorMode(ParameterEditor* editor, QWidget* parent) : AbstractEditorMode(editor, parent)
+PaletteEditorMode::PaletteEditorMode(ParameterEditor* editor, QWidget* parent)
+    : AbstractEditorMode(editor, parent), m_palette(this, kPaletteEditorModeListenerKey)
 {
     m_toolbar = new QToolBar(this);
     m_toolbar->setMinimumHeight(26);
@@ -123,8 +124,6 @@ PaletteEditorMode::PaletteEditorMode(ParameterEditor* editor, QWidget* parent) :
 
 PaletteEditorMode::~PaletteEditorMode()
 {
-    if (m_palette)
-        m_palette->removeEventListener(this);
     // The table goes with the widget's children, after the model: it must
     // not reach a deleted model on the way.
     m_table->setModel(nullptr);
@@ -143,8 +142,7 @@ void PaletteEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
     } else if (code == ItemWillBeDeleted && m_palette) {
         // The editor drops the mode for this too; until the mode is gone it
         // must neither write to nor let go of a deleted palette.
-        m_palette->removeEventListener(this);
-        m_palette = nullptr;
+        m_palette.set(nullptr);
         m_currentRow = -1;
     }
 }
@@ -156,16 +154,9 @@ void PaletteEditorMode::detachFromEditor()
 
 void PaletteEditorMode::setPaletteItem(PaletteItem* palette)
 {
-    if (m_palette)
-        m_palette->removeEventListener(this);
     if (m_palette != palette)
         m_currentRow = -1;
-    m_palette = palette;
-    if (!m_palette) {
-        m_model->setPalette(nullptr);
-        return;
-    }
-    m_palette->addEventListener(this, kPaletteEditorModeListenerKey);
+    m_palette.set(palette);
     m_model->setPalette(m_palette);
 }
 

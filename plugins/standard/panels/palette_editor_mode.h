@@ -8,6 +8,7 @@
 // Threading: GUI thread only.
 
 #include "plugins/standard/panels/abstract_editor_mode.h"
+#include "plugins/standard/panels/listened_subject.h"
 
 #include "kernel/paint/gradient.h"
 #include "kernel/paint/pattern.h"
@@ -85,7 +86,7 @@ private:
 
     QToolBar* m_toolbar = nullptr;
     QScrollArea* m_scrollArea = nullptr;
-    PaletteItem* m_palette = nullptr;
+    ListenedSubject<PaletteItem> m_palette;
     std::unique_ptr<PaletteItemModel> m_model;
     QAction* m_delete = nullptr;
     QTableView* m_table = nullptr;
