@@ -143,8 +143,8 @@ QVariant pathCell(const Graphic& graphic, int row, int column)
 } // namespace
 
 PathSpreadsheetModel::PathSpreadsheetModel(QObject* parent)
-    : BaseSpreadsheetModel(PathComponent, {{QStringLiteral("Segments"), QStringLiteral("Interior")}, pathRows, pathCell},
-                           parent)
+    : BaseSpreadsheetModel(PathComponent,
+                           {{QStringLiteral("Segments"), QStringLiteral("Interior")}, pathRows, pathCell}, parent)
 {
 }
 

@@ -45,7 +45,9 @@ struct Case
 
 QString handleText(const QList<ToolGizmo*>& all, ToolGizmo* g)
 {
-    const char* kind = dynamic_cast<CrosshairGizmo*>(g) ? "crosshair" : dynamic_cast<PointGizmo*>(g) ? "point" : "other";
+    const char* kind = dynamic_cast<CrosshairGizmo*>(g) ? "crosshair"
+                       : dynamic_cast<PointGizmo*>(g)   ? "point"
+                                                        : "other";
     const QCursor cursor = g->cursor();
     return QStringLiteral("%1 parent %2 at %3,%4 turned %5 %6 tip \"%7\" cursor %8")
         .arg(QString::fromLatin1(kind))
@@ -127,7 +129,9 @@ std::vector<Case> cases()
     return {
         {"Star",
          StarNode::IdType,
-         {{StarNode::CentreParameter, at(10, 20)}, {StarNode::Radius1Parameter, 40.5}, {StarNode::Radius2Parameter, 12.4}},
+         {{StarNode::CentreParameter, at(10, 20)},
+          {StarNode::Radius1Parameter, 40.5},
+          {StarNode::Radius2Parameter, 12.4}},
          "krel::shapes::StarLayer",
          {handle("crosshair", -1, 10, 20, 0, true, "Center", Arrow),
           handle("point", 0, 41, 0, 0, true, "Radius 1", Horizontal),
@@ -151,7 +155,9 @@ std::vector<Case> cases()
           handle("point", 0, 60.25, 0, 0, true, "", Arrow)}},
         {"Polygon",
          NSidedNode::IdType,
-         {{NSidedNode::CentreParameter, at(1, 2)}, {NSidedNode::RadiusParameter, 33.0}, {NSidedNode::RotationParameter, 90.0}},
+         {{NSidedNode::CentreParameter, at(1, 2)},
+          {NSidedNode::RadiusParameter, 33.0},
+          {NSidedNode::RotationParameter, 90.0}},
          "krel::shapes::NSidedLayer",
          {handle("crosshair", -1, 1, 2, M_PI / 2.0, true, "", Arrow),
           handle("point", 0, 33, 0, 0, true, "", Horizontal),

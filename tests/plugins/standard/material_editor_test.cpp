@@ -394,7 +394,8 @@ std::vector<EditorEdit> editorEdits(bool autoClose)
     std::vector<EditorEdit> edits = {
         {"fill colour", [](auto* f, auto*, auto*) { f->colorChanged(colorOf(1, 2, 3)); },
          [](Material& m) { m.setFillColor(colorOf(1, 2, 3)); }},
-        {"fill gradient", [](auto* f, auto*, auto*) { f->gradientChanged(Gradient(colorOf(9, 0, 0), colorOf(0, 9, 0))); },
+        {"fill gradient",
+         [](auto* f, auto*, auto*) { f->gradientChanged(Gradient(colorOf(9, 0, 0), colorOf(0, 9, 0))); },
          [](Material& m) { m.setFillGradient(Gradient(colorOf(9, 0, 0), colorOf(0, 9, 0))); }},
         {"fill type", [](auto* f, auto*, auto*) { f->fillTypeChanged(NoFill); },
          [](Material& m) { m.setFill(NoFill); }},
@@ -402,11 +403,17 @@ std::vector<EditorEdit> editorEdits(bool autoClose)
          [](Material& m) { Pattern p; p.setUseTint(true); m.setFillPattern(p); }},
         {"stroke colour", [](auto*, auto* s, auto*) { s->colorChanged(colorOf(4, 5, 6)); },
          [](Material& m) { m.setStrokeColor(colorOf(4, 5, 6)); }},
-        {"stroke gradient", [](auto*, auto* s, auto*) { s->gradientChanged(Gradient(colorOf(0, 0, 9), colorOf(9, 9, 0))); },
+        {"stroke gradient",
+         [](auto*, auto* s, auto*) { s->gradientChanged(Gradient(colorOf(0, 0, 9), colorOf(9, 9, 0))); },
          [](Material& m) { m.setStrokeGradient(Gradient(colorOf(0, 0, 9), colorOf(9, 9, 0))); }},
         {"stroke type", [](auto*, auto* s, auto*) { s->fillTypeChanged(GradientFill); },
          [](Material& m) { m.setStrokeFill(GradientFill); }},
-        {"stroke pattern", [](auto*, auto* s, auto*) { Pattern p; p.setUseBackgroundColor(true); s->patternChanged(p); },
+        {"stroke pattern",
+         [](auto*, auto* s, auto*) {
+             Pattern p;
+             p.setUseBackgroundColor(true);
+             s->patternChanged(p);
+         },
          [](Material& m) { Pattern p; p.setUseBackgroundColor(true); m.setStrokePattern(p); }},
         {"stroke", [thick](auto*, auto*, auto* e) { e->strokeChanged(thick); },
          [thick](Material& m) { m.setStroke(thick); }},
