@@ -22,9 +22,7 @@ const QByteArray ChamferTool::ToolId = QByteArrayLiteral("krel.plugin.tool.chamf
 
 ChamferTool::ChamferTool() : ModeOptionTool(ToolId, ChamferNode::IdType, 1, ChamferNode::ModeParameter)
 {
-    if (KrelCore::instance())
-        if (SelectionManager* selection = core::selection())
-            selection->setSelectionMode(PointComponent);
+    shape_tool_support::useSelectionMode(PointComponent);
     setSelectionLayerFeatures(ChamferToolFeatures);
     setUseContinuousSnapping(false);
     setHint(shape_tool_support::makeHint(

@@ -25,9 +25,7 @@ const QByteArray DetachPathTool::ToolId = QByteArrayLiteral("krel.plugin.tool.de
 
 DetachPathTool::DetachPathTool() : VirudiNodeEditTool(ToolId, DetachPathNode::IdType, 1)
 {
-    if (KrelCore::instance())
-        if (SelectionManager* selection = core::selection())
-            selection->setSelectionMode(PathComponent);
+    shape_tool_support::useSelectionMode(PathComponent);
     setSelectionLayerFeatures(DetachPathToolFeatures);
     setUseContinuousSnapping(false);
     setCarryoverParameters(DetachPathNode::OffsetParameter);

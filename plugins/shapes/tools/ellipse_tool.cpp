@@ -30,9 +30,7 @@ EllipseTool::EllipseTool()
     addParameter(new OptionParameter(ModeParameter, translateStringList(TypeName + ".modes"), 0,
                                      ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
-    if (KrelCore::instance())
-        if (SelectionManager* selection = core::selection())
-            selection->setSelectionMode(LayerComponent);
+    shape_tool_support::useSelectionMode(LayerComponent);
 }
 
 ToolInformation EllipseTool::info() { return toolInformation<EllipseTool>(TypeName); }

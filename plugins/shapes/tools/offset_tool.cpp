@@ -26,12 +26,11 @@ const QByteArray OffsetTool::ToolId = QByteArrayLiteral("krel.plugin.tool.offset
 
 OffsetTool::OffsetTool() : VirudiNodeEditTool(ToolId, OffsetComponentNode::IdType, 1)
 {
-    if (KrelCore::instance())
-        if (SelectionManager* selection = core::selection()) {
-            const Component mode = selection->selectionMode();
-            if (mode != SpanComponent && mode != SegmentComponent && mode != PathComponent)
-                selection->setSelectionMode(SpanComponent);
-        }
+    if (SelectionManager* selection = shape_tool_support::programSelection()) {
+        const Component mode = selection->selectionMode();
+        if (mode != SpanComponent && mode != SegmentComponent && mode != PathComponent)
+            selection->setSelectionMode(SpanComponent);
+    }
     setSelectionLayerFeatures(OffsetToolFeatures);
     setUseContinuousSnapping(true);
     setCarryoverParameters(

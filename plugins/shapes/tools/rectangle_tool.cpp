@@ -33,9 +33,7 @@ RectangleTool::RectangleTool()
                                      ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
     addParameter(DoubleParameter::createBoundedMin(RadiusParameter, 0.0, 0.0, ValueDirtyFlags));
-    if (KrelCore::instance())
-        if (SelectionManager* selection = core::selection())
-            selection->setSelectionMode(LayerComponent);
+    shape_tool_support::useSelectionMode(LayerComponent);
 }
 
 ToolInformation RectangleTool::info() { return toolInformation<RectangleTool>(TypeName); }

@@ -1,12 +1,15 @@
 #pragma once
 // Small helpers the shape and node-edit tools share: snapping through the
 // viewport, feedback that is only shown where there is a window to show it
-// in, the numbers written as the feedback box writes them, and hints.
+// in, the numbers written as the feedback box writes them, hints, and the
+// selection mode a tool starts in.
 //
 // Threading: GUI thread only.
 
 #include "studio/gui/application.h"
+#include "studio/core/core.h"
 #include "studio/core/help_manager.h"
+#include "studio/document/selection_manager.h"
 #include "studio/gui/krel_core.h"
 #include "studio/plugins/tool_information.h"
 #include "studio/tools/tool_context.h"
@@ -38,6 +41,17 @@ inline point_d snapped(const ToolContext& context, const point_d& p)
 }
 
 inline double length(const point_d& v) { return std::hypot(v.x, v.y); }
+
+// The program's selection; null where there is no program (a tool made on
+// its own changes no selection).
+inline SelectionManager* programSelection() { return KrelCore::instance() ? core::selection() : nullptr; }
+
+// Puts the program's selection in `mode`, where there is a program.
+inline void useSelectionMode(Component mode)
+{
+    if (SelectionManager* selection = programSelection())
+        selection->setSelectionMode(mode);
+}
 
 inline QString number(double value) { return QString::number(value, 'g', 6); }
 

@@ -21,9 +21,7 @@ const QByteArray SpiralModifierTool::ToolId = QByteArrayLiteral("krel.plugin.too
 
 SpiralModifierTool::SpiralModifierTool() : ModeOptionTool(ToolId, SpiralModifierNode::IdType, 2, SpiralModifierNode::ModeParameter)
 {
-    if (KrelCore::instance())
-        if (SelectionManager* selection = core::selection())
-            selection->setSelectionMode(PointComponent);
+    shape_tool_support::useSelectionMode(PointComponent);
     setSelectionLayerFeatures(SpiralModifierToolFeatures);
     setUseContinuousSnapping(false);
     setCarryoverParameters(MaskedVirudiModifierNode::MaskParameterId);
