@@ -1,14 +1,16 @@
-// The canvas handles of the generators with a centre: each kind's gizmo
-// layer, laid out from a cache of the node's values, described handle by
-// handle (kind of gizmo, parent, position, rotation, shown, tooltip, cursor)
-// so that how the layers are built may change and what the canvas offers
-// may not.
+// The canvas handles of the generators laid out around a centre or on
+// their point parameters: each kind's gizmo layer, laid out from a cache of
+// the node's values, described handle by handle (kind of gizmo, parent,
+// position, rotation, shown, tooltip, cursor) so that how the layers are
+// built may change and what the canvas offers may not.
 
 #include "shapes_fixture.h"
 
+#include "plugins/shapes/generators/arc_generator_node.h"
 #include "plugins/shapes/generators/ellipse_node.h"
 #include "plugins/shapes/generators/gear_generator_node.h"
 #include "plugins/shapes/generators/n_sided_node.h"
+#include "plugins/shapes/generators/point_grid_node.h"
 #include "plugins/shapes/generators/spiral_generator_node.h"
 #include "plugins/shapes/generators/star_node.h"
 #include "plugins/shapes/generators/torus_node.h"
@@ -184,6 +186,16 @@ std::vector<Case> cases()
          {handle("crosshair", -1, 8, 9, 0, true, "Position", Arrow),
           handle("point", 0, 70, 0, 0, true, "Radius", Horizontal),
           handle("point", 0, 0, 45, 0, true, "Radius", Vertical)}},
+        {"Arc",
+         ArcGeneratorNode::IdType,
+         {{ArcGeneratorNode::PointAParameter, at(-15, 4)}, {ArcGeneratorNode::PointBParameter, at(30.5, -8)}},
+         "krel::shapes::ArcLayer",
+         {handle("point", -1, -15, 4, 0, true, "", Arrow), handle("point", -1, 30.5, -8, 0, true, "", Arrow)}},
+        {"PointGrid",
+         PointGridNode::IdType,
+         {{PointGridNode::TopLeftParameter, at(2, 3)}, {PointGridNode::BottomRightParameter, at(90, 60)}},
+         "krel::shapes::PointGridLayer",
+         {handle("point", -1, 2, 3, 0, true, "", Arrow), handle("point", -1, 90, 60, 0, true, "", Arrow)}},
         {"Torus",
          TorusNode::IdType,
          {{TorusNode::CentreParameter, at(-2, -3)},
