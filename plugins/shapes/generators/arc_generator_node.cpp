@@ -86,33 +86,11 @@ NodeGizmoLayer* ArcGeneratorNode::createGizmoLayer(SceneNodeCache* cache)
     return new ArcLayer(cache);
 }
 
-ArcLayer::ArcLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+ArcLayer::ArcLayer(SceneNodeCache* cache)
+    : PointHandlesLayer(cache, {ArcGeneratorNode::PointAParameter, ArcGeneratorNode::PointBParameter})
 {
-    a = new PointGizmo(point_i(0, 0));
-    b = new PointGizmo(point_i(0, 0));
-    addGizmo(a, OnTop);
-    addGizmo(b, OnTop);
-}
-
-void ArcLayer::layoutGizmos()
-{
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    a->setPosition(values->pointValue(ArcGeneratorNode::PointAParameter));
-    b->setPosition(values->pointValue(ArcGeneratorNode::PointBParameter));
-}
-
-void ArcLayer::gizmoModified(GizmoMouseEvent* event)
-{
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    const QVariant drag = QVariant::fromValue(event->parentPosition());
-    if (event->gizmo() == a)
-        values->setNodeValue(ArcGeneratorNode::PointAParameter, drag);
-    else if (event->gizmo() == b)
-        values->setNodeValue(ArcGeneratorNode::PointBParameter, drag);
+    a = handle(0);
+    b = handle(1);
 }
 
 } // namespace krel::shapes

@@ -3,11 +3,11 @@
 // signed distance from the middle of their chord, optionally closed along
 // the chord, with its two end handles on the canvas.
 
+#include "plugins/shapes/generators/point_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
 class PointGizmo;
@@ -38,14 +38,11 @@ public:
 };
 
 // The two end points.
-class ArcLayer : public NodeGizmoLayer
+class ArcLayer : public PointHandlesLayer
 {
     Q_OBJECT
 public:
     explicit ArcLayer(SceneNodeCache* cache);
-
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
 
     PointGizmo* a = nullptr;
     PointGizmo* b = nullptr;

@@ -136,33 +136,11 @@ NodeGizmoLayer* PointGridNode::createGizmoLayer(SceneNodeCache* cache)
     return new PointGridLayer(cache);
 }
 
-PointGridLayer::PointGridLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+PointGridLayer::PointGridLayer(SceneNodeCache* cache)
+    : PointHandlesLayer(cache, {PointGridNode::TopLeftParameter, PointGridNode::BottomRightParameter})
 {
-    topLeft = new PointGizmo(point_i(0, 0));
-    bottomRight = new PointGizmo(point_i(0, 0));
-    addGizmo(topLeft, OnTop);
-    addGizmo(bottomRight, OnTop);
-}
-
-void PointGridLayer::layoutGizmos()
-{
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    topLeft->setPosition(values->pointValue(PointGridNode::TopLeftParameter));
-    bottomRight->setPosition(values->pointValue(PointGridNode::BottomRightParameter));
-}
-
-void PointGridLayer::gizmoModified(GizmoMouseEvent* event)
-{
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    const QVariant drag = QVariant::fromValue(event->parentPosition());
-    if (event->gizmo() == topLeft)
-        values->setNodeValue(PointGridNode::TopLeftParameter, drag);
-    else if (event->gizmo() == bottomRight)
-        values->setNodeValue(PointGridNode::BottomRightParameter, drag);
+    topLeft = handle(0);
+    bottomRight = handle(1);
 }
 
 } // namespace krel::shapes

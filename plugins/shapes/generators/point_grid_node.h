@@ -2,11 +2,11 @@
 // The point grid generator: a rectangular or hexagonal lattice of points
 // between two corners, with its two corner handles on the canvas.
 
+#include "plugins/shapes/generators/point_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
 class PointGizmo;
@@ -38,14 +38,11 @@ public:
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };
 
-class PointGridLayer : public NodeGizmoLayer
+class PointGridLayer : public PointHandlesLayer
 {
     Q_OBJECT
 public:
     explicit PointGridLayer(SceneNodeCache* cache);
-
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
 
     PointGizmo* topLeft = nullptr;
     PointGizmo* bottomRight = nullptr;
