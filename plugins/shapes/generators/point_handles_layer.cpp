@@ -11,8 +11,8 @@ PointHandlesLayer::PointHandlesLayer(SceneNodeCache* cache, std::initializer_lis
 {
     for (unsigned int parameter : pointParameters)
         m_handles.emplace_back(new PointGizmo(point_i(0, 0)), parameter);
-    for (const auto& [gizmo, parameter] : m_handles)
-        addGizmo(gizmo, OnTop);
+    for (const auto& entry : m_handles)
+        addGizmo(entry.first, OnTop);
 }
 
 void PointHandlesLayer::layoutGizmos()

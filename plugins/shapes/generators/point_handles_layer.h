@@ -8,6 +8,7 @@
 
 #include "studio/viewport/node_gizmo_layer.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <utility>
 #include <vector>
