@@ -12,6 +12,7 @@
 #include "kernel/render/pattern_span.h"
 #include "kernel/render/axis_rect_fill.h"
 #include "kernel/render/render_types.h"
+#include "kernel/render/row_copy.h"
 #include "kernel/render/span_interpolator.h"
 #include "kernel/render/stroke_strips.h"
 
@@ -72,8 +73,8 @@ void renderGradientAxisRect(RendererBase& base, SpanAllocator& alloc, const rend
                 const int x1 = std::max(px1 + int(runs[0]), base.xmin());
                 const int x2 = std::min(px1 + int(runs[1]) - 1, base.xmax());
                 if (inside && x1 <= x2)
-                    std::memcpy(base.ren().pix_ptr(x1, y), base.ren().pix_ptr(x1, source),
-                                std::size_t(x2 - x1 + 1) * pixelBytes);
+                    render_detail::copyPixelRow(base.ren().pix_ptr(x1, y), base.ren().pix_ptr(x1, source),
+                                                std::size_t(x2 - x1 + 1) * pixelBytes);
                 continue;
             }
             for (std::size_t k = 0; k < runs.size(); k += 2) {

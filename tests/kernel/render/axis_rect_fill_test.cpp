@@ -8,6 +8,7 @@
 #include "kernel/geometry/vertex_path.h"
 #include "kernel/render/axis_rect_fill.h"
 #include "kernel/render/render_types.h"
+#include "kernel/render/row_copy.h"
 #include "tests/kernel/render/render_fixtures.h"
 
 #include <agg_gamma_functions.h>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -318,6 +320,91 @@ TEST(AxisRectFill, GradientsGiveTheSamePixelsAsTheRasteriser)
         draw(b, slow);
         ASSERT_EQ(a.bytes, b.bytes) << "rect " << x1 << "," << y1 << " - " << x2 << "," << y2 << " type "
                                     << gradient.type;
+    }
+}
+
+// A row copied down on every route the processor has gives the bytes the
+// library's copy gives, for lengths about the vector widths and every
+// alignment of either end; the bytes around the copy stay as they were.
+TEST(AxisRectFill, RowCopyRoutesGiveTheLibrarysBytes)
+{
+    std::mt19937 rng(3301u);
+    std::vector<unsigned char> from(4200);
+    for (auto& b : from)
+        b = static_cast<unsigned char>(rng());
+    const std::size_t lengths[] = {0, 1, 31, 32, 33, 255, 256, 257, 287, 383, 384, 385, 1000, 4096};
+    for (const int route : {0, 3}) {
+        render_detail::forcePixelRowCopyRoute(route);
+        for (const std::size_t n : lengths) {
+            for (unsigned shift = 0; shift < 40; shift += 13) {
+                std::vector<unsigned char> got(4200 + 64);
+                for (auto& b : got)
+                    b = static_cast<unsigned char>(rng());
+                std::vector<unsigned char> want = got;
+                std::memcpy(want.data() + 7 + shift, from.data() + shift / 2, n);
+                render_detail::copyPixelRow(got.data() + 7 + shift, from.data() + shift / 2, n);
+                ASSERT_EQ(got, want) << "route " << route << " length " << n << " shift " << shift;
+            }
+        }
+    }
+    render_detail::forcePixelRowCopyRoute(-1);
+}
+
+// Gradient rows wide enough for the vector copy: the pixels the rasteriser
+// gives, and the same on the library's copy, for opaque linear gradients
+// over rectangles with whole-pixel or fractional sides, clipped or not,
+// in both pixel kinds.
+TEST(AxisRectFill, WideGradientRowsCopyTheRasterisersPixels)
+{
+    std::mt19937 rng(7705u);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        // Rows are copied only where every pixel of the run is wholly
+        // covered: whole-pixel sides most of the time.
+        const bool whole = rng() % 4 != 0;
+        const double x1 = whole ? double(int(rng() % 46) - 6) : randomCoordinate(rng, -6, 40);
+        const double y1 = randomCoordinate(rng, -6, 8);
+        const double x2 = x1 + (whole ? double(100 + rng() % 140) : randomCoordinate(rng, 100, 240));
+        const double y2 = y1 + randomCoordinate(rng, 3, 20);
+        Graphic fast = rectangle(x1, y1, x2, y2);
+        Graphic slow = polygon({point_d(x1, y1), point_d((x1 + x2) / 2, y1), point_d(x2, y1), point_d(x2, y2),
+                                point_d(x1, y2)});
+        const auto channel = [&]() { return double(rng() % 256) / 255; };
+        Gradient gradient(rgb(channel(), channel(), channel()), rgb(channel(), channel(), channel()));
+        if (rng() % 2)
+            gradient.addColor(rgb(channel(), channel(), channel()), 0.3 + 0.4 * channel(), 0.5);
+        gradient.type = Gradient::Linear;
+        gradient.overshoot = int(rng() % 3);
+        Material material;
+        material.setFillGradient(gradient);
+        material.setFill(GradientFill);
+        material.setStrokeFill(NoFill);
+        fast.material = material;
+        slow.material = material;
+        for (Graphic* g : {&fast, &slow})
+            g->inheritFillTransform = false;
+        const trans_affine m = rng() % 2 ? trans_affine() : trans_affine::translation(0.25, -0.5);
+        const unsigned depth = rng() % 2 ? 1 : 2;
+        Buffer a(220, 24, depth);
+        for (auto& b : a.bytes)
+            b = std::uint8_t(rng());
+        Buffer b(220, 24, depth);
+        b.bytes = a.bytes;
+        Buffer c(220, 24, depth);
+        c.bytes = a.bytes;
+        GraphicRenderer r;
+        r.setFormat(depth == 1 ? RGBA8 : RGBA16);
+        bounds_d clip;
+        if (rng() % 2)
+            clip = bounds_d(double(rng() % 10), double(rng() % 4), 150.0 + rng() % 70, 12.0 + rng() % 12);
+        const bool pre = rng() % 2;
+        renderInto(r, a, fast, m, clip, pre);
+        renderInto(r, b, slow, m, clip, pre);
+        render_detail::forcePixelRowCopyRoute(0);
+        renderInto(r, c, fast, m, clip, pre);
+        render_detail::forcePixelRowCopyRoute(-1);
+        ASSERT_EQ(a.bytes, b.bytes) << "rect " << x1 << "," << y1 << " - " << x2 << "," << y2;
+        ASSERT_EQ(a.bytes, c.bytes) << "rect " << x1 << "," << y1 << " - " << x2 << "," << y2;
     }
 }
 
