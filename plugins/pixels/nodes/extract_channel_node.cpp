@@ -12,6 +12,7 @@
 #include "kernel/raster/pixel_buffer.h"
 #include "kernel/raster/raster.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace krel::pixels {
@@ -101,6 +102,17 @@ Raster* extractChannel(const Raster& input, int channel)
     const std::size_t bytes = std::size_t(input.width()) * input.height() * (wide ? 2 : 1);
     auto* output = new Raster(newPixelBuffer(bytes), input.width(), input.height(), wide ? Gray16 : Gray8, false);
     output->position = input.position;
+    if (std::int64_t(input.width()) * input.height() < 10000) {
+        // subdivideViews never cuts so small a raster: its one strip is
+        // every row, copied here without the plan and the strip map, which
+        // cost more than the words do.
+        const RowRange all {0, input.height()};
+        if (wide)
+            copyChannelRows<std::uint16_t>(input, *output, channel, all);
+        else
+            copyChannelRows<std::uint8_t>(input, *output, channel, all);
+        return output;
+    }
     // The strip rule cuts the output; each strip copies its own rows.
     QList<RowRange> ranges;
     unsigned row = 0;
