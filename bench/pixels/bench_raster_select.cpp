@@ -4,7 +4,8 @@
 // and the canvas repaint), a rectangle marquee released over most of the
 // scene, and a layer-sized raster copied to the clipboard and read back as
 // a paste reads it, beside Qt's image writer and reader moving the same
-// image through a PNG. Median and 99th percentile against a 16 ms frame.
+// image through a PNG and beside two plain copies of its bytes. Median and
+// 99th percentile against a 16 ms frame.
 
 #include "bench/studio/bench_application.h"
 #include "bench/studio/bench_frames.h"
@@ -30,6 +31,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace bench_raster_select {
@@ -162,9 +164,28 @@ void BM_QImagePngWriteAndRead(benchmark::State& state)
     });
 }
 
+// The least a copy and paste can do: the layer's bytes copied out into a
+// new record and back into a new pixel buffer, two plain memcpy calls.
+void BM_MemcpyLayerOutAndBack(benchmark::State& state)
+{
+    krel::Raster layer(unsigned(side(3840)), unsigned(side(2160)), krel::RGBA8, krel::Color(0.2, 0.4, 0.6, 1.0, 1.0));
+    for (unsigned j = 0; j < layer.height(); j += 3)
+        layer.pixelData()[j * layer.scanWidth() + (j % layer.width()) * 4] = 200;
+    const std::size_t bytes = std::size_t(layer.scanWidth()) * layer.height();
+    krel::bench::timeFrames(state, [&] {
+        QByteArray record(int(bytes), Qt::Uninitialized);
+        std::memcpy(record.data(), layer.pixelData(), bytes);
+        std::unique_ptr<unsigned char[]> back(new unsigned char[bytes]);
+        std::memcpy(back.get(), record.constData(), bytes);
+        benchmark::DoNotOptimize(back.get());
+        benchmark::ClobberMemory();
+    });
+}
+
 BENCHMARK(BM_PaintSelectionMove)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_MarqueeRelease)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CopyLayerAndPasteBack)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QImagePngWriteAndRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemcpyLayerOutAndBack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace bench_raster_select
