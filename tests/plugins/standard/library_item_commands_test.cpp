@@ -34,6 +34,7 @@
 #include "studio/core/core.h"
 #include "studio/document/project.h"
 
+#include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QSettings>
@@ -504,6 +505,51 @@ TEST_F(LibraryItemCommands, CancelledLibraryFileDialogsChangeNothingAndRememberN
         EXPECT_FALSE(core().gui()->isObscured());
         EXPECT_FALSE(core().gui()->isLocked());
     }
+}
+
+// The export entry of the main menus is the library panel's: enabled
+// while the panel's tree has a selection, and writing the selected items
+// even when another panel (here none) is active as the menu is used.
+TEST_F(LibraryItemCommands, MainMenuExportFollowsTheLibraryPanelSelection)
+{
+    CommandContainer* menus = core::commands()->rootContainer();
+    ASSERT_NE(menus, nullptr);
+    Command* menu = menus->findCommand(ExportItems::IdType);
+    if (!menu)
+        menu = menus->createCommand(ExportItems::IdType);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->action(), nullptr);
+    openProject();
+    ColorItem* a = color(QStringLiteral("A"));
+    color(QStringLiteral("B"));
+    ASSERT_NE(showPanel(), nullptr);
+    EXPECT_FALSE(menu->action()->isEnabled());
+
+    clickRow(a);
+    ASSERT_EQ(selectedItems().size(), 1);
+    EXPECT_TRUE(menu->action()->isEnabled());
+
+    core().gui()->activatePanel(nullptr);
+    settle();
+    const QString file = m_files.filePath(QStringLiteral("menu.brvlib"));
+    FileDialogAnswer saved;
+    saved.arm({file});
+    menu->action()->trigger();
+    settle();
+    ASSERT_TRUE(saved.seen);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    // The export clears the selection, and the entry follows.
+    EXPECT_TRUE(selectedItems().isEmpty());
+    EXPECT_FALSE(menu->action()->isEnabled());
+
+    // What was written is the one item selected.
+    const int before = root()->size();
+    activate();
+    FileDialogAnswer opened;
+    opened.arm({file});
+    EXPECT_EQ(run(ImportItems::IdType), 2);
+    ASSERT_TRUE(opened.seen);
+    EXPECT_EQ(root()->size(), before + 1);
 }
 
 TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)

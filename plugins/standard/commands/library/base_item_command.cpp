@@ -5,6 +5,7 @@
 #include "plugins/standard/library/library_tree_view.h"
 
 #include "studio/commands/command_container.h"
+#include "studio/commands/command_manager.h"
 #include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/gui/krel_core.h"
@@ -71,20 +72,51 @@ BaseItemCommand::BaseItemCommand(CommandContainer* container, const QByteArray& 
 {
     setScope(PanelScope);
     m_owner = container ? qobject_cast<LibraryPanel*>(container->parent()) : nullptr;
-    if (m_owner && m_owner->tree() && m_owner->tree()->selectionModel())
-        connect(m_owner->tree()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &BaseItemCommand::selectionChanged);
+    if (m_owner) {
+        watch(m_owner);
+        // The main menus hold the same command outside any panel: it has no
+        // selection of its own and follows this panel's.
+        CommandManager* manager = core::commands();
+        CommandContainer* menus = manager ? manager->rootContainer() : nullptr;
+        if (menus && menus != container)
+            if (auto* twin = qobject_cast<BaseItemCommand*>(menus->findCommand(id)))
+                if (!twin->m_owner)
+                    twin->watch(m_owner);
+    } else if (KrelCore* core = KrelCore::instance()) {
+        if (GuiManager* gui = core->gui())
+            watch(qobject_cast<LibraryPanel*>(gui->findPanel(LibraryPanel::IdType)));
+    }
 }
 
 BaseItemCommand::~BaseItemCommand() = default;
 
 LibraryPanel* BaseItemCommand::ownerPanel() const { return m_owner; }
 
+LibraryPanel* BaseItemCommand::watchedPanel() const { return m_owner ? m_owner.data() : m_watched.data(); }
+
+void BaseItemCommand::watch(LibraryPanel* panel)
+{
+    if (!panel || panel == m_watched || !panel->tree() || !panel->tree()->selectionModel())
+        return;
+    if (m_watched) {
+        disconnect(m_watched, nullptr, this, nullptr);
+        if (m_watched->tree() && m_watched->tree()->selectionModel())
+            disconnect(m_watched->tree()->selectionModel(), nullptr, this, nullptr);
+    }
+    m_watched = panel;
+    connect(panel->tree()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &BaseItemCommand::selectionChanged);
+    // A panel going away takes its selection with it.
+    connect(panel, &QObject::destroyed, this, [this] { changeEnabledState(m_projectOpen); });
+    changeEnabledState(m_projectOpen);
+}
+
 bool BaseItemCommand::hasSelection() const
 {
-    if (!m_owner || !m_owner->tree())
+    LibraryPanel* panel = watchedPanel();
+    if (!panel || !panel->tree())
         return false;
-    QItemSelectionModel* selection = m_owner->tree()->selectionModel();
+    QItemSelectionModel* selection = panel->tree()->selectionModel();
     return selection && selection->hasSelection();
 }
 

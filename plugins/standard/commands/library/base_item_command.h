@@ -7,7 +7,10 @@
 // the items it was given and nothing else.
 //
 // Item commands live in the library panel's own command container, whose
-// parent object is the panel. GUI thread only.
+// parent object is the panel; the same command in the main menus' container
+// follows the selection of the newest library panel, so that its menu entry
+// is enabled with the panel's and acts on the panel's selection when another
+// panel is active. GUI thread only.
 
 #include "studio/commands/command.h"
 
@@ -47,11 +50,16 @@ public slots:
 protected:
     // The panel that owns the command's container, if it is a library panel.
     LibraryPanel* ownerPanel() const;
+    // The panel whose selection the command follows: the owner, else the
+    // library panel the main menus' command watches; null when there is none.
+    LibraryPanel* watchedPanel() const;
 
 private:
     bool hasSelection() const;
+    void watch(LibraryPanel* panel);
 
     QPointer<LibraryPanel> m_owner;
+    QPointer<LibraryPanel> m_watched;
     bool m_projectOpen = false;
 };
 

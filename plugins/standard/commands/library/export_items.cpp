@@ -28,7 +28,11 @@ int ExportItems::execute(const CommandContext& context) const
 {
     // The dialog runs an event loop: the panel and the project may go
     // while it is open.
+    // From the main menus the active panel may be another one: the items
+    // are the ones selected in the library panel the command follows.
     QPointer<LibraryPanel> panel = contextPanel(context);
+    if (!panel)
+        panel = watchedPanel();
     QPointer<Project> project = context.project ? context.project : Project::current();
     const QString folder = RememberedPaths::folder(RememberedPaths::ExportKey);
     // A name typed without a suffix gets the library suffix, so that the
