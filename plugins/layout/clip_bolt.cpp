@@ -20,6 +20,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace krel {
 namespace layout {
 
@@ -275,6 +279,36 @@ void rewritePremultipliedRun(unsigned char* p, std::int64_t count, const std::ui
                 p += 4;
                 m += step;
             } while (i < count && (i & 3) != 0 && std::memcmp(p, &lastIn, 4) == 0 && *m == lastCover);
+#if defined(__SSE2__)
+            // Under a mask of four-byte pixels, eight at a time: the same
+            // repeat asked of two groups of four with one comparison each.
+            // The loads reach three bytes into the pixel after the eighth,
+            // so one more must follow in the row.
+            if (step == 4) {
+                const __m128i inV = _mm_set1_epi32(int(lastIn));
+                const __m128i coverV = _mm_set1_epi32(int(lastCover));
+                const __m128i outV = _mm_set1_epi32(int(lastOut));
+                const __m128i low = _mm_set1_epi32(0xff);
+                while (i + 8 < count) {
+                    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+                    const __m128i m0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)), low);
+                    const __m128i m1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16)), low);
+                    const __m128i same = _mm_and_si128(
+                        _mm_and_si128(_mm_cmpeq_epi32(p0, inV), _mm_cmpeq_epi32(p1, inV)),
+                        _mm_and_si128(_mm_cmpeq_epi32(m0, coverV), _mm_cmpeq_epi32(m1, coverV)));
+                    if (_mm_movemask_epi8(same) != 0xffff)
+                        break;
+                    if (changes) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), outV);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), outV);
+                    }
+                    i += 8;
+                    p += 32;
+                    m += 32;
+                }
+            }
+#endif
             while (i + 4 <= count && fourRepeat(p, lastIn, m, step, lastCover)) {
                 if (changes) {
                     const std::uint32_t four[4] = {lastOut, lastOut, lastOut, lastOut};

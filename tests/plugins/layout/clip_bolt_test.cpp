@@ -331,9 +331,10 @@ void referenceClip(const Raster& mask, Raster& target)
 }
 
 // Random bytes with many empty, opaque and fully covered pixels, the cases
-// the rewrite treats on their own; with `runs`, most pixels repeat the one
-// before, as flat colours and masks do.
-void fillRandom(Raster& r, std::mt19937& random, bool runs)
+// the rewrite treats on their own; with `runs` above 1, a pixel differs
+// from the one before only one time in `runs`, as flat colours and masks
+// do (8: short runs; 64: runs long enough for the wide repeat steps).
+void fillRandom(Raster& r, std::mt19937& random, int runs)
 {
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> pick(0, 5);
@@ -351,9 +352,9 @@ void fillRandom(Raster& r, std::mt19937& random, bool runs)
             unsigned char* alpha = row + std::size_t(i + 1) * r.pitch() - words;
             std::memset(alpha, kind == 0 ? 0 : 255, words);
         }
-        if (!runs)
+        if (runs <= 1)
             continue;
-        std::uniform_int_distribution<int> repeat(0, 7);
+        std::uniform_int_distribution<int> repeat(0, runs - 1);
         for (unsigned int i = 1; i < r.width(); ++i)
             if (repeat(random) != 0)
                 std::memcpy(row + std::size_t(i) * r.pitch(), row + std::size_t(i - 1) * r.pitch(), r.pitch());
@@ -376,13 +377,16 @@ TEST_P(ClipRasterMatchesTheRule, OnRandomPixelsAndPlacements)
     std::mt19937 random(11);
     std::uniform_real_distribution<double> place(-9.0, 9.0);
     std::uniform_int_distribution<int> size(1, 41);
+    std::uniform_int_distribution<int> wide(60, 160);
     for (int k = 0; k < 300; ++k) {
-        // Every other case in runs of equal pixels.
-        const bool runs = k % 2 == 1;
-        Raster mask(unsigned(size(random)), unsigned(size(random)), c.mask, Color(false));
+        // Cases of scattered pixels, of short runs of equal pixels, and of
+        // long runs in wider rasters.
+        const int runs = k % 3 == 0 ? 0 : k % 3 == 1 ? 8 : 64;
+        const auto width = [&] { return unsigned(runs == 64 ? wide(random) : size(random)); };
+        Raster mask(width(), unsigned(size(random)), c.mask, Color(false));
         mask.position = {place(random), place(random)};
         fillRandom(mask, random, runs);
-        Raster target(unsigned(size(random)), unsigned(size(random)), c.target, Color(false));
+        Raster target(width(), unsigned(size(random)), c.target, Color(false));
         target.position = {place(random), place(random)};
         target.setIsPremultiplied(c.premultiplied);
         fillRandom(target, random, runs);
