@@ -4,8 +4,9 @@
 // scaled and turned by per-point variables and coloured by the points'
 // "color" variable.
 
-#include "studio/nodes/prepared_node_cache.h"
+#include "plugins/shapes/clones/masked_clone_node.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
+#include "studio/nodes/prepared_node_cache.h"
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
