@@ -24,7 +24,8 @@
 // - `select_all`, `delete_all`, `undo_delete_all`: a click on the first
 //   row and a Shift+click on the last, Delete and Ctrl+Z, likewise;
 //   `scroll_graph` comes between them, with the graph editor showing the
-//   lanes of every layer.
+//   lanes of every layer, once the evaluation and the lanes' layout have
+//   settled.
 //
 // Every step is timed until its result is on screen: a condition on the
 // model and the widgets, then a paint of the views it shows in. Each size
@@ -46,6 +47,7 @@
 #include "studio/document/project.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -293,6 +295,21 @@ bool editorShows(const Window& w, Node* node)
 }
 
 QList<Node*> selected() { return core::selection()->currentNodeSelection(); }
+
+// True when the program's evaluation has nothing running and nothing
+// waiting to run.
+bool evaluationSettled()
+{
+    CacheController* controller = core::controller();
+    return !controller || (!controller->isEvaluating() && !controller->evaluationTimer()->isActive());
+}
+
+// True while the graph editor's scene waits to lay its lanes out again
+// (read by name: the scene's class is the plug-in's).
+bool relayoutPending(const Window& w)
+{
+    return w.graph->scene() && w.graph->scene()->property("relayoutPending").toBool();
+}
 
 bool onlySelected(Node* node)
 {
@@ -603,8 +620,16 @@ void panelsRow(benchmark::State& state)
                       },
                       [&] { return selected().size() >= left && repaint.done(); });
         }
-        // The graph editor shows the lane of every selected layer.
+        // The graph editor shows the lane of every selected layer. The
+        // selection's evaluation and the lanes' relayout run on first: a
+        // scroll timed while they run times them too.
         w.graph->centerOn(w.graph->sceneRect().topLeft());
+        settle();
+        if (!spinUntil([&] { return evaluationSettled() && !relayoutPending(w); })) {
+            steps.fail("scroll_graph");
+            return;
+        }
+        // What the last pass asked to be repainted is painted now.
         settle();
         scroll(steps, "scroll_graph", w.graph, -120);
         {
