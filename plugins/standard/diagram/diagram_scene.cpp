@@ -120,9 +120,12 @@ void DiagramScene::updateLayers(const QList<Layer*>& show, const QList<Layer*>& 
     if (layerUpdatesLocked)
         return;
     QList<Layer*> added;
+    QSet<Layer*> adding;
     for (Layer* layer : show)
-        if (layer && !m_shownLayers.contains(layer) && !added.contains(layer))
+        if (layer && !m_shownLayerSet.contains(layer) && !adding.contains(layer)) {
             added.append(layer);
+            adding.insert(layer);
+        }
     for (Layer* layer : hide)
         removeLayer(layer);
     for (Layer* layer : qAsConst(added))
@@ -133,9 +136,10 @@ void DiagramScene::updateLayers(const QList<Layer*>& show, const QList<Layer*>& 
 
 void DiagramScene::addLayer(Layer* layer)
 {
-    if (!m_graph || !layer || m_shownLayers.contains(layer))
+    if (!m_graph || !layer || m_shownLayerSet.contains(layer))
         return;
     m_shownLayers.append(layer);
+    m_shownLayerSet.insert(layer);
     LayerLane* lane = laneForLayer(layer);
     layer->addEventListener(this, kListenerKey);
     addBlock(new Block(layer), lane);
@@ -147,8 +151,9 @@ void DiagramScene::addLayer(Layer* layer)
 
 void DiagramScene::removeLayer(Layer* layer)
 {
-    if (!layer || !m_shownLayers.removeOne(layer))
+    if (!layer || !m_shownLayerSet.remove(layer))
         return;
+    m_shownLayers.removeOne(layer);
     layer->removeEventListener(this);
     if (LayerLane* lane = m_laneByLayer.value(layer)) {
         const QList<Block*> blocks = lane->blocks();
@@ -168,7 +173,7 @@ void DiagramScene::removeLayer(Layer* layer)
         removeLane(lane);
         delete lane;
     }
-    if (m_blocks.isEmpty())
+    if (m_blockSet.isEmpty())
         clearSceneItems();
 }
 
@@ -186,7 +191,8 @@ void DiagramScene::removeLayers(const QList<Layer*>& layers)
 
 void DiagramScene::removeAllLayers()
 {
-    removeLayers(m_shownLayers);
+    const QList<Layer*> shown = m_shownLayers;
+    removeLayers(shown);
 }
 
 LayerLane* DiagramScene::laneForLayer(Layer* layer)
@@ -200,14 +206,17 @@ LayerLane* DiagramScene::laneForLayer(Layer* layer)
 
 void DiagramScene::appendLane(LayerLane* lane)
 {
-    if (!lane || m_lanes.contains(lane))
+    if (!lane || m_laneSet.contains(lane))
         return;
+    // A lane taken out may have left its address to this one.
+    dropGoneLanes();
     if (!m_lanes.isEmpty()) {
         LayerLane* last = m_lanes.last();
         last->setNextLane(lane);
         lane->setPreviousLane(last);
     }
     m_lanes.append(lane);
+    m_laneSet.insert(lane);
     m_laneByLayer.insert(lane->layer(), lane);
     addItem(lane);
     lane->setZValue(-1000);
@@ -226,7 +235,9 @@ void DiagramScene::removeLane(LayerLane* lane)
         next->setPreviousLane(previous);
     lane->setNextLane(nullptr);
     lane->setPreviousLane(nullptr);
-    m_lanes.removeOne(lane);
+    if (m_laneSet.remove(lane)) {
+        m_goneLanes.insert(lane);
+    }
     if (m_laneByLayer.value(lane->layer()) == lane)
         m_laneByLayer.remove(lane->layer());
     if (lane->scene() == this)
@@ -241,7 +252,7 @@ void DiagramScene::removeLane(LayerLane* lane)
 LayerLane* DiagramScene::laneAtPoint(const point_d& p)
 {
     const QPointF point(p.x, p.y);
-    for (LayerLane* lane : qAsConst(m_lanes))
+    for (LayerLane* lane : lanes())
         if (lane->sceneBoundingRect().contains(point))
             return lane;
     return nullptr;
@@ -261,8 +272,9 @@ void DiagramScene::clearDiagram()
     m_wireByPorts.clear();
     for (WireItem* wire : wires)
         wire->destroy();
-    const QList<Block*> blocks = m_blocks;
+    const QList<Block*> blocks = this->blocks();
     m_blocks.clear();
+    m_goneBlocks.clear();
     m_blockSet.clear();
     m_blockByNode.clear();
     m_blockCountByNode.clear();
@@ -273,8 +285,10 @@ void DiagramScene::clearDiagram()
     }
     // Lanes of layers that were never shown (a block placed by its parent
     // layer) go as well.
-    const QList<LayerLane*> lanes = m_lanes;
+    const QList<LayerLane*> lanes = this->lanes();
     m_lanes.clear();
+    m_goneLanes.clear();
+    m_laneSet.clear();
     m_laneByLayer.clear();
     // Items outside this scene are not the scene's to delete.
     for (WireItem* wire : wires)
@@ -298,23 +312,60 @@ void DiagramScene::clearSceneItems()
     // Lanes made for layers that are not shown (a block placed by its
     // parent layer) are items of this scene too: clearing deletes them, so
     // the lists forget them first.
-    const QList<LayerLane*> lanes = m_lanes;
+    const QList<LayerLane*> lanes = this->lanes();
+    QList<LayerLane*> kept;
     for (LayerLane* lane : lanes) {
-        if (lane->scene() != this)
+        if (lane->scene() != this) {
+            kept.append(lane);
             continue;
-        m_lanes.removeOne(lane);
+        }
+        m_laneSet.remove(lane);
         if (m_laneByLayer.value(lane->layer()) == lane)
             m_laneByLayer.remove(lane->layer());
     }
+    m_lanes = kept;
     emit allItemsGoing();
     clear();
 }
 
 void DiagramScene::loadDiagram()
 {
-    for (Block* block : qAsConst(m_blocks))
+    for (Block* block : blocks())
         block->updateScenePosition();
 }
+
+const QList<Block*>& DiagramScene::blocks() const
+{
+    dropGoneBlocks();
+    return m_blocks;
+}
+
+const QList<LayerLane*>& DiagramScene::lanes() const
+{
+    dropGoneLanes();
+    return m_lanes;
+}
+
+void DiagramScene::dropGoneBlocks() const
+{
+    if (m_goneBlocks.isEmpty())
+        return;
+    m_blocks.erase(std::remove_if(m_blocks.begin(), m_blocks.end(),
+                                  [this](Block* block) { return m_goneBlocks.contains(block); }),
+                   m_blocks.end());
+    m_goneBlocks.clear();
+}
+
+void DiagramScene::dropGoneLanes() const
+{
+    if (m_goneLanes.isEmpty())
+        return;
+    m_lanes.erase(std::remove_if(m_lanes.begin(), m_lanes.end(),
+                                 [this](LayerLane* lane) { return m_goneLanes.contains(lane); }),
+                  m_lanes.end());
+    m_goneLanes.clear();
+}
+
 
 // ---- Blocks ----
 
@@ -322,6 +373,9 @@ void DiagramScene::addBlock(Block* block, LayerLane* lane)
 {
     if (!block || m_blockSet.contains(block))
         return;
+    // A block taken out may have left its address to this one.
+    if (m_goneBlocks.contains(block))
+        dropGoneBlocks();
     Node* node = block->node();
     m_blocks.append(block);
     m_blockSet.insert(block);
@@ -391,7 +445,7 @@ void DiagramScene::removeBlock(Block* block)
         block->clearNextAndPrevious();
     Node* node = block->node();
     if (m_blockSet.remove(block)) {
-        m_blocks.removeOne(block);
+        m_goneBlocks.insert(block);
         if (node) {
             auto count = m_blockCountByNode.find(node);
             if (count != m_blockCountByNode.end() && --count.value() <= 0)
@@ -406,7 +460,7 @@ void DiagramScene::removeBlock(Block* block)
         // nodes have one block, so the search runs only when another is
         // known to be left.
         if (m_blockCountByNode.contains(node))
-            for (Block* other : qAsConst(m_blocks))
+            for (Block* other : blocks())
                 if (other->containsNode(node)) {
                     m_blockByNode.insert(node, other);
                     break;
@@ -453,7 +507,7 @@ bool DiagramScene::blocksOfConnection(Port* output, Port* input, Block*& up, Blo
 QVector<Block*> DiagramScene::selectedBlocks() const
 {
     QVector<Block*> selected;
-    for (Block* block : m_blocks)
+    for (Block* block : blocks())
         if (block->node() && block->node()->isSelected())
             selected.append(block);
     return selected;
@@ -537,7 +591,7 @@ void DiagramScene::rewireAllBlocks()
 {
     ++m_fullRewires;
     dropAllWires();
-    for (Block* block : qAsConst(m_blocks))
+    for (Block* block : blocks())
         rewireBlock(block, false);
 }
 
@@ -726,7 +780,8 @@ void DiagramScene::timerFired()
     // count, so the lanes are laid out first and placed once, as they are
     // after lanes were taken out.
     bool place = std::exchange(m_placeLanes, false);
-    for (LayerLane* lane : qAsConst(m_lanes)) {
+    const QList<LayerLane*>& all = lanes();
+    for (LayerLane* lane : all) {
         if (!lane->isDirty())
             continue;
         lane->layoutBlocks(false);
@@ -734,7 +789,7 @@ void DiagramScene::timerFired()
         place = true;
     }
     if (place)
-        for (LayerLane* lane : qAsConst(m_lanes))
+        for (LayerLane* lane : all)
             if (!lane->previousLane())
                 LayerLane::placeFollowingLanes(lane);
     emit layoutChanged();

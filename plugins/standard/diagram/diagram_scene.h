@@ -76,7 +76,7 @@ public:
     void appendLane(LayerLane* lane);
     void removeLane(LayerLane* lane);
     LayerLane* laneAtPoint(const point_d& p);
-    const QList<LayerLane*>& lanes() const { return m_lanes; }
+    const QList<LayerLane*>& lanes() const;
     void clearDiagram();
     void loadDiagram();
 
@@ -86,7 +86,7 @@ public:
     void swapBlock(Block* old, Block* replacement);
     Block* findBlockForNode(Node* node) const;
     QVector<Block*> selectedBlocks() const;
-    const QList<Block*>& blocks() const { return m_blocks; }
+    const QList<Block*>& blocks() const;
     Block* topBlock(const QPointF& p);
     WireItem* topWire(const QPointF& p);
     Block* hoveredBlock() const { return m_hoveredBlock; }
@@ -159,6 +159,13 @@ private:
     // deletes every item it holds.
     void clearSceneItems();
     bool isSceneGraph() const;
+    // Blocks and lanes taken out keep their places in the ordered lists
+    // until a list is next read, and then all leave it in one pass: taking
+    // each out on its own searches the list once per item, the square of
+    // their count when thousands of layers go at once. Only membership in
+    // the sets is asked of a waiting entry; it may be deleted.
+    void dropGoneBlocks() const;
+    void dropGoneLanes() const;
 
     Diagram* m_diagram = nullptr;
     Layer* m_menuLayer = nullptr;
@@ -167,9 +174,13 @@ private:
     Graph* m_graph = nullptr;
     WireItem* m_tempWire = nullptr;
     Block* m_hoveredBlock = nullptr;
-    QList<Block*> m_blocks;
+    mutable QList<Block*> m_blocks;
+    mutable QSet<Block*> m_goneBlocks;
     QList<WireItem*> m_wires;
-    QList<LayerLane*> m_lanes;
+    mutable QList<LayerLane*> m_lanes;
+    mutable QSet<LayerLane*> m_goneLanes;
+    QSet<LayerLane*> m_laneSet;
+    QSet<Layer*> m_shownLayerSet;
     QTimer m_relayoutTimer;
     int m_fullRewires = 0;
     // Set when a lane was taken out: the next relayout places the lanes

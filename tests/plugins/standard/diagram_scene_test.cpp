@@ -27,6 +27,9 @@
 #include <QSet>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <random>
+
 namespace krel::test {
 using namespace krel::standard;
 namespace diagram_scene_test {
@@ -426,6 +429,62 @@ TEST_F(SceneContents, LanesTakenOutLeaveTheOthersEdgeToEdge)
     expectEdgeToEdge("last taken out");
     hide({0, 2, 3, 5});
     expectEdgeToEdge("four at once");
+}
+
+// Layers hidden and shown again in a seeded random order, laid out or not
+// in between: the blocks and lanes the scene lists are the shown layers'
+// own, once each and in the order shown, whatever was taken out before
+// (a new item may be given the address of one just deleted).
+TEST_F(SceneContents, TheListedBlocksAndLanesFollowLayersHiddenAndShownAgain)
+{
+    makeSceneGraph(24, 2);
+    scene()->setGraph(m_sceneGraph.get());
+    QList<Layer*> shown;
+    std::mt19937 random(20261220);
+    auto expectListsMatch = [&](int round) {
+        const QList<LayerLane*> lanes = scene()->lanes();
+        ASSERT_EQ(lanes.size(), shown.size()) << "round " << round;
+        for (int i = 0; i < lanes.size(); ++i) {
+            EXPECT_EQ(lanes.at(i)->layer(), shown.at(i)) << "round " << round << ", lane " << i;
+            EXPECT_EQ(lanes.at(i)->scene(), scene()) << "round " << round;
+            EXPECT_EQ(lanes.at(i)->previousLane(), i > 0 ? lanes.at(i - 1) : nullptr) << "round " << round;
+            EXPECT_EQ(lanes.at(i)->nextLane(), i + 1 < lanes.size() ? lanes.at(i + 1) : nullptr) << "round " << round;
+        }
+        QList<Block*> expected;
+        for (Layer* layer : qAsConst(shown)) {
+            expected.append(scene()->findBlockForNode(layer));
+            for (Node* node : layer->nodes())
+                expected.append(scene()->findBlockForNode(node));
+        }
+        const QList<Block*> blocks = scene()->blocks();
+        EXPECT_FALSE(expected.contains(nullptr)) << "round " << round;
+        EXPECT_EQ(QSet<Block*>(blocks.begin(), blocks.end()).size(), blocks.size()) << "round " << round;
+        EXPECT_EQ(QSet<Block*>(blocks.begin(), blocks.end()), QSet<Block*>(expected.begin(), expected.end()))
+            << "round " << round;
+        for (Block* block : blocks)
+            EXPECT_EQ(block->scene(), scene()) << "round " << round;
+    };
+    for (int round = 0; round < 40; ++round) {
+        QList<Layer*> hide;
+        QList<Layer*> show;
+        for (Layer* layer : qAsConst(m_sceneLayers)) {
+            const bool isShown = shown.contains(layer);
+            if (isShown && random() % 3 == 0)
+                hide.append(layer);
+            else if (!isShown && random() % 2 == 0)
+                show.append(layer);
+        }
+        std::shuffle(show.begin(), show.end(), random);
+        scene()->updateLayers(show, hide);
+        for (Layer* layer : qAsConst(hide))
+            shown.removeOne(layer);
+        for (Layer* layer : qAsConst(show))
+            if (!shown.contains(layer))
+                shown.append(layer);
+        if (random() % 2 == 0)
+            scene()->timerFired();
+        expectListsMatch(round);
+    }
 }
 
 TEST_F(SceneContents, DirtyMarksWithinTheDelayGiveOneRelayout)
