@@ -30,6 +30,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace krel::standard {
@@ -217,6 +218,7 @@ void DiagramScene::appendLane(LayerLane* lane)
     }
     m_lanes.append(lane);
     m_laneSet.insert(lane);
+    m_laneSpansValid = false;
     m_laneByLayer.insert(lane->layer(), lane);
     addItem(lane);
     lane->setZValue(-1000);
@@ -237,6 +239,7 @@ void DiagramScene::removeLane(LayerLane* lane)
     lane->setPreviousLane(nullptr);
     if (m_laneSet.remove(lane)) {
         m_goneLanes.insert(lane);
+        m_laneSpansValid = false;
     }
     if (m_laneByLayer.value(lane->layer()) == lane)
         m_laneByLayer.remove(lane->layer());
@@ -289,6 +292,7 @@ void DiagramScene::clearDiagram()
     m_lanes.clear();
     m_goneLanes.clear();
     m_laneSet.clear();
+    m_laneSpansValid = false;
     m_laneByLayer.clear();
     // Items outside this scene are not the scene's to delete.
     for (WireItem* wire : wires)
@@ -324,6 +328,7 @@ void DiagramScene::clearSceneItems()
             m_laneByLayer.remove(lane->layer());
     }
     m_lanes = kept;
+    m_laneSpansValid = false;
     emit allItemsGoing();
     clear();
 }
@@ -366,6 +371,35 @@ void DiagramScene::dropGoneLanes() const
     m_goneLanes.clear();
 }
 
+QPair<int, int> DiagramScene::lanesAcross(double left, double right) const
+{
+    const QList<LayerLane*>& all = lanes();
+    const int count = all.size();
+    if (!m_laneSpansValid || m_laneSpanStamp != LayerLane::movements() || m_laneRightsSoFar.size() != count) {
+        m_laneRightsSoFar.resize(count);
+        m_laneLeftsFromHere.resize(count);
+        double rightmost = -std::numeric_limits<double>::infinity();
+        for (int i = 0; i < count; ++i) {
+            const LayerLane* lane = all.at(i);
+            rightmost = std::max(rightmost, double(lane->left()) + std::max(lane->width(), 0));
+            m_laneRightsSoFar[i] = rightmost;
+        }
+        double leftmost = std::numeric_limits<double>::infinity();
+        for (int i = count - 1; i >= 0; --i) {
+            leftmost = std::min(leftmost, double(all.at(i)->left()) + std::min(all.at(i)->width(), 0));
+            m_laneLeftsFromHere[i] = leftmost;
+        }
+        m_laneSpanStamp = LayerLane::movements();
+        m_laneSpansValid = true;
+    }
+    // Every lane before `first` ends left of `left`, every lane from `last`
+    // on starts right of `right`.
+    const int first = int(std::lower_bound(m_laneRightsSoFar.cbegin(), m_laneRightsSoFar.cend(), left)
+                          - m_laneRightsSoFar.cbegin());
+    const int last = int(std::upper_bound(m_laneLeftsFromHere.cbegin(), m_laneLeftsFromHere.cend(), right)
+                         - m_laneLeftsFromHere.cbegin());
+    return qMakePair(first, std::max(first, last));
+}
 
 // ---- Blocks ----
 

@@ -77,6 +77,11 @@ public:
     void removeLane(LayerLane* lane);
     LayerLane* laneAtPoint(const point_d& p);
     const QList<LayerLane*>& lanes() const;
+    // The range [first, last) of lanes() that holds every lane whose extent
+    // across the scene's x axis may meet [left, right], in order; lanes
+    // outside it miss it. Found by halving, from positions gathered once
+    // after the lanes last moved.
+    QPair<int, int> lanesAcross(double left, double right) const;
     void clearDiagram();
     void loadDiagram();
 
@@ -181,6 +186,14 @@ private:
     mutable QSet<LayerLane*> m_goneLanes;
     QSet<LayerLane*> m_laneSet;
     QSet<Layer*> m_shownLayerSet;
+    // Where the lanes stand, for lanesAcross: the rightmost right edge of
+    // each lane and those before it, the leftmost left edge of each and
+    // those after it (both ordered, however the lanes overlap), and the
+    // lane movement count they were gathered at.
+    mutable QVector<double> m_laneRightsSoFar;
+    mutable QVector<double> m_laneLeftsFromHere;
+    mutable quint64 m_laneSpanStamp = 0;
+    mutable bool m_laneSpansValid = false;
     QTimer m_relayoutTimer;
     int m_fullRewires = 0;
     // Set when a lane was taken out: the next relayout places the lanes

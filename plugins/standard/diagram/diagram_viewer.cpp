@@ -264,7 +264,10 @@ void DiagramViewer::mouseMoveEvent(QMouseEvent* event)
     const QPointF scenePoint = mapToScene(event->pos());
     if (m_pressState == 0) {
         LayerLane* found = nullptr;
-        for (LayerLane* lane : m_scene->lanes()) {
+        const QList<LayerLane*>& lanes = m_scene->lanes();
+        const QPair<int, int> near = m_scene->lanesAcross(scenePoint.x(), scenePoint.x());
+        for (int i = near.first; i < near.second; ++i) {
+            LayerLane* lane = lanes.at(i);
             const QRectF column(lane->left(), top, lane->width(), bottom - top);
             if (column.contains(scenePoint)) {
                 found = lane;
@@ -396,9 +399,13 @@ void DiagramViewer::drawBackground(QPainter* painter, const QRectF& rect)
         // The pen reaches a unit either side of its line.
         const double from = rect.left() - 3.0;
         const double to = rect.right() + 3.0;
-        for (LayerLane* lane : m_scene->lanes())
+        const QList<LayerLane*>& lanes = m_scene->lanes();
+        const QPair<int, int> near = m_scene->lanesAcross(from, to);
+        for (int i = near.first; i < near.second; ++i) {
+            LayerLane* lane = lanes.at(i);
             if (lane->left() >= from && lane->left() <= to)
                 painter->drawLine(QLine(lane->left(), top, lane->left(), exposedBottom));
+        }
         LayerLane* last = m_scene->lanes().last();
         const int right = last->left() + last->width();
         painter->drawLine(QLine(right, top, right, bottom - 1));
@@ -417,9 +424,17 @@ void DiagramViewer::drawForeground(QPainter* painter, const QRectF& rect)
     // Only the headers in the viewport are drawn: with thousands of lanes
     // shown, laying out every name made each scroll step cost them all. A
     // name is clipped to its cell.
+    // Only the lanes across the viewport are looked at, with room on the
+    // left for a pin icon wider than its cell and a pixel of rounding.
     const QRect shown = viewport()->rect();
+    const int iconRoom = std::max(m_pinnedIcon.width(), m_unpinnedIcon.width()) + 4;
+    const QRectF across = mapToScene(shown.adjusted(-iconRoom, 0, 4, 0)).boundingRect();
+    const QList<LayerLane*>& lanes = m_scene->lanes();
+    const QPair<int, int> near = m_scene->lanesAcross(across.left(), across.right());
     QVector<QRect> cells;
-    for (LayerLane* lane : m_scene->lanes()) {
+    cells.reserve(near.second - near.first);
+    for (int i = near.first; i < near.second; ++i) {
+        LayerLane* lane = lanes.at(i);
         QRect cell = mapFromScene(QRectF(lane->left(), 0, lane->width(), HeaderHeight)).boundingRect();
         cell.setTop(0);
         cell.setBottom(HeaderHeight - 1);
@@ -428,9 +443,9 @@ void DiagramViewer::drawForeground(QPainter* painter, const QRectF& rect)
         cells.append(cell);
     }
     painter->setPen(QPen(QBrush(Qt::white), 2));
-    int i = 0;
-    for (LayerLane* lane : m_scene->lanes()) {
-        const QRect cell = cells.at(i++);
+    for (int i = near.first; i < near.second; ++i) {
+        LayerLane* lane = lanes.at(i);
+        const QRect cell = cells.at(i - near.first);
         if (lane->layer() && cell.intersects(shown))
             painter->drawText(cell, Qt::AlignCenter, lane->layer()->name());
         const QPixmap& icon = lane->isPinned() ? m_pinnedIcon : m_unpinnedIcon;

@@ -14,6 +14,7 @@
 namespace krel::standard {
 
 const QByteArray LayerLane::PinnedVariable = QByteArrayLiteral("krel.plugin.layer.isPinned");
+quint64 LayerLane::s_movements = 0;
 
 LayerLane::LayerLane(Layer* layer) : m_layer(layer)
 {
@@ -195,6 +196,7 @@ void LayerLane::recomputeBounds(bool placeFollowing)
     m_xOffset = int(bounds.x());
     if (width != m_width) {
         m_width = width;
+        ++s_movements;
         if (placeFollowing)
             passLeftAlong(m_nextLane, m_width + m_left);
         setPos(m_left - m_xOffset, 0);
@@ -207,6 +209,7 @@ void LayerLane::recomputeBounds(bool placeFollowing)
 void LayerLane::placeAt(int left)
 {
     m_left = left;
+    ++s_movements;
     setPos(m_left - m_xOffset, 0);
     for (Block* block : qAsConst(m_blocks))
         block->updateScenePosition();
@@ -251,6 +254,7 @@ void LayerLane::setWidth(int width)
         return;
     prepareGeometryChange();
     m_width = width;
+    ++s_movements;
     passLeftAlong(m_nextLane, m_width + m_left);
     setPos(m_left - m_xOffset, 0);
     update();
@@ -268,6 +272,7 @@ void LayerLane::setPreviousLane(LayerLane* lane)
         return;
     m_previousLane = lane;
     m_left = lane ? lane->m_left + lane->m_width : 0;
+    ++s_movements;
     setPos(m_left - m_xOffset, 0);
 }
 

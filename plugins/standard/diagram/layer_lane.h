@@ -81,6 +81,10 @@ public:
     bool isPinned() const { return m_pinned; }
     void setIsPinned(bool pinned);
 
+    // Counts every change of any lane's left edge or width: what was
+    // gathered from the lanes' positions holds while it stands still.
+    static quint64 movements() { return s_movements; }
+
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -97,6 +101,8 @@ private:
     void placeAt(int left);
     // Hands a new left edge down the chain of following lanes.
     static void passLeftAlong(LayerLane* lane, int left);
+
+    static quint64 s_movements;
 
     QList<Block*> m_blocks;
     QList<LaneColumn> m_columns;

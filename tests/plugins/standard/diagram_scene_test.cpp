@@ -487,6 +487,78 @@ TEST_F(SceneContents, TheListedBlocksAndLanesFollowLayersHiddenAndShownAgain)
     }
 }
 
+// The lanes across an extent of the x axis are found by halving; the range
+// found must hold every lane that meets the extent, whether the lanes were
+// just placed edge to edge or still stand where they were before some were
+// taken out or grew.
+TEST_F(SceneContents, TheLanesAcrossAnExtentHoldEveryLaneThatMeetsIt)
+{
+    makeSceneGraph(30, 1);
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->updateLayers(m_sceneLayers, {});
+    std::mt19937 random(1220);
+    auto expectRangesHold = [&](const char* when) {
+        const QList<LayerLane*> lanes = scene()->lanes();
+        ASSERT_FALSE(lanes.isEmpty()) << when;
+        const double end = lanes.last()->left() + lanes.last()->width() + 400.0;
+        // Just inside each lane's right edge, where a lane that grew
+        // reaches over those after it, then anywhere.
+        QVector<QPair<double, double>> probes;
+        for (LayerLane* lane : lanes)
+            probes.append(qMakePair(lane->left() + lane->width() - 0.5, lane->left() + lane->width() - 0.5));
+        for (double at = -100.0; at < end; at += 45.0)
+            probes.append(qMakePair(at, at));
+        for (int probe = 0; probe < 60; ++probe) {
+            const double left = std::uniform_real_distribution<double>(-400.0, end)(random);
+            probes.append(qMakePair(
+                left, left + (probe % 4 == 0 ? 0.0 : std::uniform_real_distribution<double>(0.0, 900.0)(random))));
+        }
+        for (const QPair<double, double>& probe : qAsConst(probes)) {
+            const double left = probe.first;
+            const double right = probe.second;
+            const QPair<int, int> range = scene()->lanesAcross(left, right);
+            ASSERT_LE(0, range.first) << when;
+            ASSERT_LE(range.first, range.second) << when;
+            ASSERT_LE(range.second, lanes.size()) << when;
+            for (int i = 0; i < lanes.size(); ++i) {
+                const double laneLeft = lanes.at(i)->left();
+                const double laneRight = laneLeft + lanes.at(i)->width();
+                const bool meets = laneRight >= left && laneLeft <= right;
+                if (meets) {
+                    EXPECT_TRUE(i >= range.first && i < range.second)
+                        << when << ": lane " << i << " [" << laneLeft << ", " << laneRight << "] meets [" << left
+                        << ", " << right << "] outside the range " << range.first << ".." << range.second;
+                }
+            }
+        }
+        // Past both ends nothing is found.
+        const QPair<int, int> before = scene()->lanesAcross(-1e9, -1e9 + 1);
+        EXPECT_EQ(before.first, before.second) << when;
+        const QPair<int, int> after = scene()->lanesAcross(end + 1e6, end + 2e6);
+        EXPECT_EQ(after.first, after.second) << when;
+    };
+    expectRangesHold("before the first layout");
+    scene()->timerFired();
+    expectRangesHold("laid out");
+    // Lanes taken out leave the others where they stood until the relayout.
+    scene()->updateLayers({}, {m_sceneLayers.at(3), m_sceneLayers.at(4), m_sceneLayers.at(17)});
+    expectRangesHold("some taken out");
+    // A lane that grows overlaps the next until the relayout places them.
+    Layer* grown = m_sceneLayers.at(2);
+    for (int k = 0; k < 8; ++k) {
+        auto* node = new BlockTestNode(QByteArrayLiteral("krel.test.block_node"), 0);
+        addBlockTestPorts(node, 1, 1);
+        m_sceneGraph->insertNode(node);
+        grown->addNode(node);
+    }
+    scene()->laneForLayer(grown)->layoutBlocks(false);
+    expectRangesHold("one grown in place");
+    scene()->timerFired();
+    expectRangesHold("laid out again");
+    scene()->updateLayers({m_sceneLayers.at(4)}, {});
+    expectRangesHold("one shown again");
+}
+
 TEST_F(SceneContents, DirtyMarksWithinTheDelayGiveOneRelayout)
 {
     makeSceneGraph(2, 2);
