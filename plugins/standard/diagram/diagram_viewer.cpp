@@ -343,7 +343,11 @@ void DiagramViewer::wheelEvent(QWheelEvent* event)
         zoom(m_zoom + notches / 240.0, event->position());
         return;
     }
-    QGraphicsView::wheelEvent(event);
+    // No item of the diagram takes the wheel, so the scene is not offered
+    // it: the scene finds the items under the pointer before it hands the
+    // wheel on, and without an index that walks every block and lane, on
+    // each wheel step.
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 void DiagramViewer::checkEdgeScroll(QMouseEvent* event)

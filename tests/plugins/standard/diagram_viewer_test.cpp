@@ -83,6 +83,30 @@ TEST_F(ViewerZoomAndGrid, AltWheelZoomsByHalfANotchWithinTheLimits)
     EXPECT_NE(m_viewer->verticalScrollBar()->value(), scroll);
 }
 
+// A plain wheel over a block scrolls the canvas just as one over empty
+// canvas does, and leaves the block where it is in the scene.
+TEST_F(ViewerZoomAndGrid, APlainWheelOverABlockScrollsTheCanvas)
+{
+    openDiagram(false);
+    Node* node = addAt(QStringLiteral("A"), QPoint(150, 120));
+    viewer();
+    Block* block = m_scene->findBlockForNode(node);
+    ASSERT_NE(block, nullptr);
+    const QPointF before = block->scenePos();
+    QScrollBar* bar = m_viewer->verticalScrollBar();
+    const int start = bar->value();
+    const QPoint over = m_viewer->mapFromScene(block->sceneBoundingRect().center());
+    ASSERT_TRUE(m_viewer->viewport()->rect().contains(over));
+    ASSERT_EQ(m_scene->topBlock(m_viewer->mapToScene(over)), block);
+    QCursor::setPos(m_viewer->viewport()->mapToGlobal(over));
+    QWheelEvent event(QPointF(over), QPointF(m_viewer->viewport()->mapToGlobal(over)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_viewer->viewport(), &event);
+    EXPECT_GT(bar->value(), start);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 1.0);
+    EXPECT_EQ(block->scenePos(), before);
+}
+
 TEST_F(ViewerZoomAndGrid, WithoutAGraphTheMouseAndKeysDoNothingButTheWheelStillZooms)
 {
     openDiagram(false);
