@@ -238,7 +238,7 @@ void DiagramScene::removeLane(LayerLane* lane)
     lane->setNextLane(nullptr);
     lane->setPreviousLane(nullptr);
     if (m_laneSet.remove(lane)) {
-        m_goneLanes.insert(lane);
+        m_goneLanes.append(lane);
         m_laneSpansValid = false;
     }
     if (m_laneByLayer.value(lane->layer()) == lane)
@@ -355,8 +355,11 @@ void DiagramScene::dropGoneBlocks() const
 {
     if (m_goneBlocks.isEmpty())
         return;
+    std::sort(m_goneBlocks.begin(), m_goneBlocks.end());
     m_blocks.erase(std::remove_if(m_blocks.begin(), m_blocks.end(),
-                                  [this](Block* block) { return m_goneBlocks.contains(block); }),
+                                  [this](Block* block) {
+                                      return std::binary_search(m_goneBlocks.cbegin(), m_goneBlocks.cend(), block);
+                                  }),
                    m_blocks.end());
     m_goneBlocks.clear();
 }
@@ -365,8 +368,11 @@ void DiagramScene::dropGoneLanes() const
 {
     if (m_goneLanes.isEmpty())
         return;
+    std::sort(m_goneLanes.begin(), m_goneLanes.end());
     m_lanes.erase(std::remove_if(m_lanes.begin(), m_lanes.end(),
-                                 [this](LayerLane* lane) { return m_goneLanes.contains(lane); }),
+                                 [this](LayerLane* lane) {
+                                     return std::binary_search(m_goneLanes.cbegin(), m_goneLanes.cend(), lane);
+                                 }),
                   m_lanes.end());
     m_goneLanes.clear();
 }
@@ -408,8 +414,7 @@ void DiagramScene::addBlock(Block* block, LayerLane* lane)
     if (!block || m_blockSet.contains(block))
         return;
     // A block taken out may have left its address to this one.
-    if (m_goneBlocks.contains(block))
-        dropGoneBlocks();
+    dropGoneBlocks();
     Node* node = block->node();
     m_blocks.append(block);
     m_blockSet.insert(block);
@@ -479,7 +484,7 @@ void DiagramScene::removeBlock(Block* block)
         block->clearNextAndPrevious();
     Node* node = block->node();
     if (m_blockSet.remove(block)) {
-        m_goneBlocks.insert(block);
+        m_goneBlocks.append(block);
         if (node) {
             auto count = m_blockCountByNode.find(node);
             if (count != m_blockCountByNode.end() && --count.value() <= 0)

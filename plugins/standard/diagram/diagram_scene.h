@@ -167,8 +167,9 @@ private:
     // Blocks and lanes taken out keep their places in the ordered lists
     // until a list is next read, and then all leave it in one pass: taking
     // each out on its own searches the list once per item, the square of
-    // their count when thousands of layers go at once. Only membership in
-    // the sets is asked of a waiting entry; it may be deleted.
+    // their count when thousands of layers go at once. A waiting entry is
+    // only compared, never followed: it may be deleted, and its address
+    // given to a new item, so adding one drops the waiting entries first.
     void dropGoneBlocks() const;
     void dropGoneLanes() const;
 
@@ -180,10 +181,10 @@ private:
     WireItem* m_tempWire = nullptr;
     Block* m_hoveredBlock = nullptr;
     mutable QList<Block*> m_blocks;
-    mutable QSet<Block*> m_goneBlocks;
+    mutable QVector<Block*> m_goneBlocks;
     QList<WireItem*> m_wires;
     mutable QList<LayerLane*> m_lanes;
-    mutable QSet<LayerLane*> m_goneLanes;
+    mutable QVector<LayerLane*> m_goneLanes;
     QSet<LayerLane*> m_laneSet;
     QSet<Layer*> m_shownLayerSet;
     // Where the lanes stand, for lanesAcross: the rightmost right edge of
