@@ -78,6 +78,7 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
             orderAtJunction(points[p], list);
             std::stable_sort(list.begin(), list.end(),
                              [](const SegmentStrokeData& x, const SegmentStrokeData& y) { return x.angle < y.angle; });
+            orderTiedEnds(list);
             detachTouchingLoops(list);
         }
     }
@@ -144,6 +145,64 @@ void CompoundPathTracer::orderAtJunction(const point_d& at, std::vector<SegmentS
             continue;
         s.direction = d;
         s.angle = std::atan2(d.y, d.x);
+    }
+}
+
+void CompoundPathTracer::orderTiedEnds(std::vector<SegmentStrokeData>& list)
+{
+    // Ends leaving along one direction (an edge two outlines share, as an
+    // outline and its reflection welded along the mirror line) have equal
+    // angles, and their order would be the order of the segments. Two closed
+    // outlines meeting there must each keep their two ends neighbours, or
+    // they are walked as one path around both that nothing fills. So, among
+    // equal angles, an end of a closed segment whose other end lies a short
+    // turn further on comes last, next to the ends that follow, and one whose
+    // other end lies a turn short of a whole one comes first: outlines that
+    // do not cross nest in the order. Other ends go between them. Outlines
+    // tied at both ends (one drawn twice) nest by their segment order.
+    const std::size_t n = list.size();
+    constexpr double kTurn = 2.0 * M_PI;
+    std::vector<std::pair<double, SegmentStrokeData>> tied;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && list[j].angle == list[i].angle)
+            ++j;
+        if (j - i > 1) {
+            // Each tied end with how far on its other end lies, in
+            // (0, 2 pi): half a turn for an end whose other end lies
+            // elsewhere or ties with it.
+            tied.clear();
+            for (std::size_t k = i; k < j; ++k) {
+                double far = 0.5 * kTurn;
+                if (list[k].segment->closed()) {
+                    for (const SegmentStrokeData& other : list) {
+                        if (other.id != list[k].twin)
+                            continue;
+                        double t = other.angle - list[k].angle;
+                        if (t < 0.0)
+                            t += kTurn;
+                        if (t > 0.0 && t < kTurn)
+                            far = t;
+                        break;
+                    }
+                }
+                tied.emplace_back(far, list[k]);
+            }
+            // Ends whose other end lies elsewhere keep their order among
+            // themselves.
+            std::stable_sort(tied.begin(), tied.end(), [](const auto& x, const auto& y) {
+                if (x.first != y.first)
+                    return x.first > y.first;
+                if (x.first == 0.5 * kTurn)
+                    return false;
+                const std::uint32_t sx = x.second.segment->index;
+                const std::uint32_t sy = y.second.segment->index;
+                return x.first < 0.5 * kTurn ? sx < sy : sx > sy;
+            });
+            for (std::size_t k = i; k < j; ++k)
+                list[k] = tied[k - i].second;
+        }
+        i = j;
     }
 }
 

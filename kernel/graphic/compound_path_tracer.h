@@ -43,6 +43,9 @@ public:
     // Puts the ends at a point of several segments in turn order, measured
     // at one distance from the point.
     void orderAtJunction(const point_d& at, std::vector<SegmentStrokeData>& list);
+    // Orders ends of equal angle so that closed outlines meeting there keep
+    // their two ends neighbours.
+    void orderTiedEnds(std::vector<SegmentStrokeData>& list);
     // Marks the closed segments whose two ends are neighbours in the order.
     void detachTouchingLoops(std::vector<SegmentStrokeData>& list);
     SegmentStrokeData& nextStroke(SegmentStrokeData& record, bool* deadEnd);
