@@ -5,6 +5,8 @@
 
 #include "shapes_fixture.h"
 
+#include "plugins/shapes/generators/star_node.h"
+#include "plugins/shapes/modifiers/chamfer_node.h"
 #include "plugins/shapes/modifiers/extract_component_node.h"
 #include "plugins/shapes/modifiers/merge_virudi_node.h"
 #include "plugins/shapes/modifiers/virudi_mirror_node.h"
@@ -102,6 +104,62 @@ TEST(Mirror, AHalfOutlineEndingOnTheLineBecomesOneClosedOutlineOfTwiceTheArea)
     EXPECT_EQ(g.points.size(), 6u) << "both end pairs welded";
     EXPECT_NEAR(enclosedArea(g), 2.0 * 5000.0, 1e-6);
     EXPECT_FALSE(g.activeSelection().hasSelection()) << "nothing is selected afterwards";
+}
+
+// The area the fill covers: the traced paths that are filled, each with
+// the holes merged into it (straight spans only).
+double filledArea(const Graphic& g)
+{
+    double total = 0.0;
+    for (const Path& path : g.paths) {
+        if (!path.orientation)
+            continue;
+        double twice = 0.0;
+        for (const PathSegment& e : path.segments)
+            for (const Span& span : g.segments[e.segment].spans) {
+                const double cross = span.p0().x * span.p3().y - span.p3().x * span.p0().y;
+                twice += e.reversed ? -cross : cross;
+            }
+        total += std::abs(twice) * 0.5;
+    }
+    return total;
+}
+
+// A star whose corners are chamfered leaves a straight edge on the mirror
+// line; welded, it is shared by the outline and its reflection, which meet
+// at their common start point. Both outlines stay filled.
+TEST(Mirror, AChamferedStarAndItsReflectionSharingAnEdgeAreBothFilled)
+{
+    ShapesGraph graph;
+    Node* star = graph.add(StarNode::IdType);
+    ASSERT_NE(star, nullptr);
+    star->setParameterValue(StarNode::Radius2Parameter, 150.0);
+    Node* chamfer = graph.add(ChamferNode::IdType);
+    ASSERT_NE(chamfer, nullptr);
+    chamfer->setParameterValue(ChamferNode::RelativeAmountParameter, 60.0);
+    Node* mirror = graph.add(Mirror::IdType);
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_TRUE(graph.connect(star, chamfer));
+    ASSERT_TRUE(graph.connect(chamfer, mirror));
+
+    // Placed as a new mirror is: on the right edge of its input's bounds.
+    const Graphic& input = graph.resultOf(chamfer);
+    const double chamfered = enclosedArea(input);
+    ASSERT_GT(chamfered, 0.0);
+    bounds_d box;
+    for (const point_d& p : input.points)
+        box.include(p);
+    mirror->setParameterValue(Mirror::PointParameter, QVariant::fromValue(point_d(box.x2, 0.5 * (box.y1 + box.y2))));
+    const Graphic& g = graph.resultOf(mirror);
+    ASSERT_EQ(g.segments.size(), 2u);
+    EXPECT_TRUE(g.segments[0].closed());
+    EXPECT_TRUE(g.segments[1].closed());
+    EXPECT_EQ(g.points.size(), 60u);
+    std::size_t filled = 0;
+    for (const Path& p : g.paths)
+        filled += p.orientation ? 1 : 0;
+    EXPECT_EQ(filled, 2u);
+    EXPECT_NEAR(filledArea(g), 2.0 * chamfered, 1e-6 * chamfered);
 }
 
 struct JoinCase
