@@ -148,45 +148,89 @@ void CompoundPathTracer::orderAtJunction(const point_d& at, std::vector<SegmentS
     }
 }
 
+namespace {
+
+// Whether two ends at one point leave along one edge: their end spans run
+// through the same points away from it. Such ends tie whatever the rounding
+// of their angles (an edge walked from each of its ends measures its two
+// chords apart in the last digits).
+bool alongOneEdge(const SegmentStrokeData& x, const SegmentStrokeData& y)
+{
+    const Span& a = x.reversed ? x.segment->last() : x.segment->first();
+    const Span& b = y.reversed ? y.segment->last() : y.segment->first();
+    if (a.type != b.type)
+        return false;
+    const auto same = [](const point_d& u, const point_d& v) { return u.x == v.x && u.y == v.y; };
+    const point_d farA = x.reversed ? a.p0() : a.p3();
+    const point_d farB = y.reversed ? b.p0() : b.p3();
+    if (!same(farA, farB))
+        return false;
+    if (a.type != Span::Curve)
+        return true;
+    return same(x.reversed ? a.p2() : a.p1(), y.reversed ? b.p2() : b.p1())
+        && same(x.reversed ? a.p1() : a.p2(), y.reversed ? b.p1() : b.p2());
+}
+
+} // namespace
+
 void CompoundPathTracer::orderTiedEnds(std::vector<SegmentStrokeData>& list)
 {
     // Ends leaving along one direction (an edge two outlines share, as an
-    // outline and its reflection welded along the mirror line) have equal
-    // angles, and their order would be the order of the segments. Two closed
-    // outlines meeting there must each keep their two ends neighbours, or
-    // they are walked as one path around both that nothing fills. So, among
-    // equal angles, an end of a closed segment whose other end lies a short
-    // turn further on comes last, next to the ends that follow, and one whose
-    // other end lies a turn short of a whole one comes first: outlines that
-    // do not cross nest in the order. Other ends go between them. Outlines
-    // tied at both ends (one drawn twice) nest by their segment order.
+    // outline and its reflection welded along the mirror line) tie, and
+    // their order would be the order of the segments or of rounding. Two
+    // closed outlines meeting there must each keep their two ends
+    // neighbours, or they are walked as one path around both that nothing
+    // fills. So, among tied ends, an end of a closed segment whose other end
+    // lies a short turn further on comes last, next to the ends that follow,
+    // and one whose other end lies a turn short of a whole one comes first:
+    // outlines that do not cross nest in the order. Other ends go between
+    // them. Outlines tied at both ends (one drawn twice) nest by their
+    // segment order.
     const std::size_t n = list.size();
+    if (n < 2)
+        return;
     constexpr double kTurn = 2.0 * M_PI;
+    const auto tiedPair = [&](std::size_t i, std::size_t j) {
+        return list[i].angle == list[j].angle || alongOneEdge(list[i], list[j]);
+    };
+    // A run of tied ends may wrap round the half turn where the angles
+    // start again: the runs are read from the first end that ties with
+    // none before it.
+    std::size_t first = 0;
+    while (first < n && tiedPair((first + n - 1) % n, first))
+        ++first;
+    if (first == n)
+        first = 0;
     std::vector<std::pair<double, SegmentStrokeData>> tied;
-    for (std::size_t i = 0; i < n;) {
-        std::size_t j = i + 1;
-        while (j < n && list[j].angle == list[i].angle)
-            ++j;
-        if (j - i > 1) {
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t i = (first + done) % n;
+        std::size_t count = 1;
+        while (done + count < n && tiedPair((i + count - 1) % n, (i + count) % n))
+            ++count;
+        if (count > 1) {
             // Each tied end with how far on its other end lies, in
             // (0, 2 pi): half a turn for an end whose other end lies
             // elsewhere or ties with it.
             tied.clear();
-            for (std::size_t k = i; k < j; ++k) {
+            for (std::size_t c = 0; c < count; ++c) {
+                const SegmentStrokeData& s = list[(i + c) % n];
                 double far = 0.5 * kTurn;
-                if (list[k].segment->closed()) {
-                    for (const SegmentStrokeData& other : list) {
-                        if (other.id != list[k].twin)
+                if (s.segment->closed()) {
+                    for (std::size_t o = 0; o < n; ++o) {
+                        const SegmentStrokeData& other = list[o];
+                        if (other.id != s.twin)
                             continue;
-                        double t = other.angle - list[k].angle;
+                        // An other end tied with this one is as far as none.
+                        const std::size_t offset = (o + n - i) % n;
+                        double t = other.angle - s.angle;
                         if (t < 0.0)
                             t += kTurn;
-                        if (t > 0.0 && t < kTurn)
+                        if (offset >= count && t > 0.0 && t < kTurn)
                             far = t;
                         break;
                     }
                 }
-                tied.emplace_back(far, list[k]);
+                tied.emplace_back(far, s);
             }
             // Ends whose other end lies elsewhere keep their order among
             // themselves.
@@ -199,10 +243,10 @@ void CompoundPathTracer::orderTiedEnds(std::vector<SegmentStrokeData>& list)
                 const std::uint32_t sy = y.second.segment->index;
                 return x.first < 0.5 * kTurn ? sx < sy : sx > sy;
             });
-            for (std::size_t k = i; k < j; ++k)
-                list[k] = tied[k - i].second;
+            for (std::size_t c = 0; c < count; ++c)
+                list[(i + c) % n] = tied[c].second;
         }
-        i = j;
+        done += count;
     }
 }
 

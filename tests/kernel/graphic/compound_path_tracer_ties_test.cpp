@@ -62,6 +62,8 @@ struct TieCase {
     bool reverseFirst;  // the first triangle runs the other way round
     bool reverseSecond;
     bool secondFirst;   // the reflection's segment comes first
+    double turn = 0.0;  // the whole turned by this angle: the edge measured
+                        // from its two ends then differs in the last digits
 };
 
 class TiedEnds : public ::testing::TestWithParam<TieCase> {
@@ -71,10 +73,9 @@ TEST_P(TiedEnds, EachOutlineIsTracedOnItsOwnAndFilled)
 {
     const TieCase c = GetParam();
     Graphic g;
-    g.addPoint(point_d(0, 0));
-    g.addPoint(point_d(0, 10));
-    g.addPoint(point_d(10, 10));
-    g.addPoint(point_d(-10, 10));
+    const double ca = std::cos(c.turn), sa = std::sin(c.turn);
+    for (const point_d& p : {point_d(0, 0), point_d(0, 10), point_d(10, 10), point_d(-10, 10)})
+        g.addPoint(point_d(ca * p.x - sa * p.y, sa * p.x + ca * p.y));
     Loop a {0, 1, 2};
     Loop b {0, 1, 3};
     if (c.reverseFirst)
@@ -104,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TiedEnds,
                                            TieCase {"OneLeavesOneArrives", false, true, false},
                                            TieCase {"OneArrivesOneLeaves", true, false, false},
                                            TieCase {"ReflectionFirst", false, false, true},
-                                           TieCase {"ReflectionFirstOneArrives", false, true, true}),
+                                           TieCase {"ReflectionFirstOneArrives", false, true, true},
+                                           TieCase {"TurnedOneLeavesOneArrives", false, true, false, 0.7},
+                                           TieCase {"TurnedOneArrivesOneLeaves", true, false, true, 2.9}),
                          [](const ::testing::TestParamInfo<TieCase>& info) { return std::string(info.param.name); });
 
 // Two identical outlines (a loop drawn twice) tie at both of their ends:
@@ -148,12 +151,13 @@ std::vector<std::pair<point_d, point_d>> loopEdges(const Graphic& g, const Loop&
     return edges;
 }
 
-// The edges of each path the fill covers, holes merged into it included.
+// The edges of each path the fill covers, holes merged into it included
+// (a path merged into another as its hole is not filled).
 std::vector<std::vector<std::pair<point_d, point_d>>> filledPathEdges(const Graphic& g)
 {
     std::vector<std::vector<std::pair<point_d, point_d>>> out;
     for (const Path& p : g.paths) {
-        if (!p.orientation)
+        if (!p.orientation || p.merged)
             continue;
         out.emplace_back();
         for (const PathSegment& e : p.segments)
@@ -167,12 +171,12 @@ std::vector<std::vector<std::pair<point_d, point_d>>> filledPathEdges(const Grap
 // a centre to the right, its corners listed counter-clockwise (y up) from
 // the origin: with `onLine` its last edge runs down the line from (0, h),
 // otherwise it touches the line at the origin only.
-std::vector<point_d> sidePolygon(std::mt19937& rng, bool onLine)
+std::vector<point_d> sidePolygon(std::mt19937& rng, bool onLine, point_d& centre)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double h = 4.0 + 8.0 * unit(rng);
     const double cx = 3.0 + 6.0 * unit(rng);
-    const point_d centre(cx, onLine ? h * 0.5 : 0.0);
+    centre = point_d(cx, onLine ? h * 0.5 : 0.0);
     // The corners lie at increasing angles about the centre, strictly
     // between those of the points on the line, and short of the line.
     const double start = std::atan2(-centre.y, -centre.x);
@@ -196,15 +200,17 @@ struct Placed {
     std::vector<Loop> loops;
 };
 
-// One random polygon, or a polygon and its reflection across the line
-// x = 0 welded at the origin (and, with an edge on the line, at the top of
-// that edge), turned and moved as a whole; either outline may run either
-// way and come first.
+// One random polygon, a polygon and its reflection across the line x = 0
+// welded at the origin (and, with an edge on the line, at the top of that
+// edge), or a polygon and a smaller one inside it sharing its edge on the
+// line, turned and moved as a whole; either outline may run either way and
+// come first.
 Placed randomCase(std::mt19937& rng, int kind)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const bool onLine = kind != 1;
-    const std::vector<point_d> corners = sidePolygon(rng, onLine);
+    point_d centre;
+    const std::vector<point_d> corners = sidePolygon(rng, onLine, centre);
     const double angle = unit(rng) < 0.3 ? 0.5 * M_PI * int(unit(rng) * 4) : 2.0 * M_PI * unit(rng);
     const double ca = std::cos(angle), sa = std::sin(angle);
     const point_d shift(20.0 * unit(rng) - 10.0, 20.0 * unit(rng) - 10.0);
@@ -229,16 +235,24 @@ Placed randomCase(std::mt19937& rng, int kind)
         return c;
     }
     Loop b {a[0]};
+    // The inner polygon's corners are the outer's drawn towards the centre
+    // it is star-shaped about, so that it lies inside.
+    const double shrink = 0.2 + 0.6 * unit(rng);
     for (std::size_t i = 1; i < corners.size(); ++i) {
         if (onLine && i + 1 == corners.size()) {
             b.push_back(a[i]); // welded on the line
             continue;
         }
         b.push_back(std::uint32_t(g.points.size()));
-        g.addPoint(place(point_d(-corners[i].x, corners[i].y)));
+        if (kind == 3)
+            g.addPoint(place(point_d(centre.x + shrink * (corners[i].x - centre.x),
+                                     centre.y + shrink * (corners[i].y - centre.y))));
+        else
+            g.addPoint(place(point_d(-corners[i].x, corners[i].y)));
     }
-    // As listed the reflection runs clockwise and ends, like `a`, down the
-    // line edge; either may run the other way round.
+    // As listed the reflection runs clockwise (the inner polygon
+    // counter-clockwise) and ends, like `a`, down the line edge; either may
+    // run the other way round.
     if (unit(rng) < 0.5)
         a = reversedLoop(a);
     if (unit(rng) < 0.5)
@@ -255,21 +269,36 @@ TEST(TiedEnds, SeededOutlinesFillTheRegionOfTheirLoops)
 {
     std::mt19937 rng(20261220u);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    constexpr int kCases = 300;
+    constexpr int kCases = 400;
     constexpr int kGrid = 40;
     int mismatchedCases = 0;
     for (int k = 0; k < kCases; ++k) {
-        const int kind = k % 3; // 0: edge on the line, 1: point only, 2: lone polygon
+        // 0: reflection sharing the edge on the line, 1: reflection sharing
+        // the point only, 2: lone polygon, 3: polygon inside sharing the edge
+        const int kind = k % 4;
         Placed c = randomCase(rng, kind);
         Graphic& g = c.graphic;
         g.recalculate();
         std::vector<std::vector<std::pair<point_d, point_d>>> loops;
+        std::vector<bounds_d> loopBox;
         bounds_d box;
         for (const Loop& l : c.loops) {
             loops.push_back(loopEdges(g, l));
-            for (std::uint32_t i : l)
+            loopBox.emplace_back();
+            for (std::uint32_t i : l) {
                 box.include(g.points[i]);
+                loopBox.back().include(g.points[i]);
+            }
         }
+        // An outline within the bounds of another is its hole, as the
+        // graphic takes it (the reflection of a turned outline may lie
+        // within its bounds without lying inside it).
+        const auto boxWithin = [](const bounds_d& inner, const bounds_d& outer) {
+            return inner.x1 >= outer.x1 && inner.x2 <= outer.x2 && inner.y1 >= outer.y1 && inner.y2 <= outer.y2;
+        };
+        int hole = -1;
+        if (loops.size() == 2)
+            hole = boxWithin(loopBox[1], loopBox[0]) ? 1 : boxWithin(loopBox[0], loopBox[1]) ? 0 : -1;
         const auto filled = filledPathEdges(g);
         int wrong = 0;
         for (int iy = 0; iy < kGrid; ++iy)
@@ -277,9 +306,13 @@ TEST(TiedEnds, SeededOutlinesFillTheRegionOfTheirLoops)
                 // Off any edge: a sampling grid at irrational fractions.
                 const point_d p(box.x1 + (box.x2 - box.x1) * (ix + 0.5 + 0.1 * M_SQRT2) / kGrid,
                                 box.y1 + (box.y2 - box.y1) * (iy + 0.5 + 0.1 * M_PI / 4.0) / kGrid);
+                // The input outlines filled: their union, or the outer less
+                // its hole.
                 bool expected = false;
-                for (const auto& l : loops)
-                    expected = expected || insideEdges(l, p);
+                for (std::size_t l = 0; l < loops.size(); ++l)
+                    expected = expected || (int(l) != hole && insideEdges(loops[l], p));
+                if (hole >= 0 && insideEdges(loops[std::size_t(hole)], p))
+                    expected = false;
                 bool got = false;
                 for (const auto& f : filled)
                     got = got || insideEdges(f, p);
