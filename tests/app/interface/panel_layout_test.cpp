@@ -5,6 +5,7 @@
 // and rows a person sees, and in which order, may not.
 
 #include "studio/widgets/widget_fixture.h"
+#include "support/registered_kinds.h"
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
@@ -59,18 +60,7 @@ TEST_F(PanelLayout, EveryKindLaysOutItsPanelAsTheReferenceSays)
     PluginFactory* registry = PluginFactory::installed();
     ASSERT_NE(registry, nullptr);
 
-    std::vector<QByteArray> kinds;
-    for (const NodeInformation& info : registry->nodesWithAttributes(-1)) {
-        QByteArray kind = info.id;
-        if (kind.isEmpty() && info.factory) {
-            std::unique_ptr<Node> probe(info.factory());
-            kind = probe ? probe->nodeType() : QByteArray();
-        }
-        if (!kind.isEmpty())
-            kinds.push_back(kind);
-    }
-    std::sort(kinds.begin(), kinds.end());
-    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    const std::vector<QByteArray> kinds = registeredKinds(registry);
     ASSERT_GT(kinds.size(), 100u);
     const QString text = layoutText(registry, kinds);
 

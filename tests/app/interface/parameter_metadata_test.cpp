@@ -6,6 +6,7 @@
 
 #include "studio/widgets/widget_fixture.h"
 #include "support/parameter_metadata_text.h"
+#include "support/registered_kinds.h"
 
 #include "studio/core/core.h"
 #include "studio/graph/node.h"
@@ -38,18 +39,7 @@ TEST_F(ParameterMetadata, EveryKindAndToolDescribesItsParametersAsTheReferenceSa
     QString text;
     QTextStream s(&text);
 
-    std::vector<QByteArray> kinds;
-    for (const NodeInformation& info : registry->nodesWithAttributes(-1)) {
-        QByteArray kind = info.id;
-        if (kind.isEmpty() && info.factory) {
-            std::unique_ptr<Node> probe(info.factory());
-            kind = probe ? probe->nodeType() : QByteArray();
-        }
-        if (!kind.isEmpty())
-            kinds.push_back(kind);
-    }
-    std::sort(kinds.begin(), kinds.end());
-    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    const std::vector<QByteArray> kinds = registeredKinds(registry);
     ASSERT_GT(kinds.size(), 100u);
     for (const QByteArray& kind : kinds) {
         std::unique_ptr<Node> node(registry->createNode(kind, true));
