@@ -351,30 +351,32 @@ const QList<LayerLane*>& DiagramScene::lanes() const
     return m_lanes;
 }
 
+namespace {
+
+// Takes the items waiting in `gone` out of `items` in one pass, keeping the
+// order of the others.
+template <class Item>
+void dropGoneItems(QList<Item*>& items, QVector<Item*>& gone)
+{
+    if (gone.isEmpty())
+        return;
+    std::sort(gone.begin(), gone.end());
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&gone](Item* item) { return std::binary_search(gone.cbegin(), gone.cend(), item); }),
+                items.end());
+    gone.clear();
+}
+
+} // namespace
+
 void DiagramScene::dropGoneBlocks() const
 {
-    if (m_goneBlocks.isEmpty())
-        return;
-    std::sort(m_goneBlocks.begin(), m_goneBlocks.end());
-    m_blocks.erase(std::remove_if(m_blocks.begin(), m_blocks.end(),
-                                  [this](Block* block) {
-                                      return std::binary_search(m_goneBlocks.cbegin(), m_goneBlocks.cend(), block);
-                                  }),
-                   m_blocks.end());
-    m_goneBlocks.clear();
+    dropGoneItems(m_blocks, m_goneBlocks);
 }
 
 void DiagramScene::dropGoneLanes() const
 {
-    if (m_goneLanes.isEmpty())
-        return;
-    std::sort(m_goneLanes.begin(), m_goneLanes.end());
-    m_lanes.erase(std::remove_if(m_lanes.begin(), m_lanes.end(),
-                                 [this](LayerLane* lane) {
-                                     return std::binary_search(m_goneLanes.cbegin(), m_goneLanes.cend(), lane);
-                                 }),
-                  m_lanes.end());
-    m_goneLanes.clear();
+    dropGoneItems(m_lanes, m_goneLanes);
 }
 
 QPair<int, int> DiagramScene::lanesAcross(double left, double right) const
