@@ -86,6 +86,24 @@ protected:
         core::selection()->setSelection(nodes, SelectionReplace);
         settle();
     }
+    // A scene with one vector layer of `points` points, evaluated, the layer
+    // selected and the selection in point mode; the layer and the graphic
+    // its render node's cache holds.
+    void pointModeLayer(unsigned int points, const QString& name, Layer** layer, Graphic** graphic)
+    {
+        openScene(true, 300, 200);
+        *layer = graphicLayer(manyPoints(int(points)), name);
+        ASSERT_NE(viewport(), nullptr);
+        ASSERT_TRUE(evaluated());
+        SelectionManager* selection = core::selection();
+        selection->setSelection(QList<Node*>({*layer}), SelectionReplace);
+        selection->setSelectionMode(PointComponent);
+        NodeCache* cache = core::cacheManager()->cacheForNode((*layer)->renderNode(0), true, false);
+        ASSERT_NE(cache, nullptr);
+        *graphic = static_cast<Graphic*>(cache->defaultOutputData(0));
+        ASSERT_NE(*graphic, nullptr);
+        ASSERT_EQ((*graphic)->points.size(), std::size_t(points));
+    }
 
     // The rename prompt once it has opened and taken the focus.
     TextInputPopOver* prompt()
@@ -329,17 +347,10 @@ TEST_F(LayerCommands, LayerLevelSelectAllTakesRootLayersAndInverseNestedOnesWith
 
 TEST_F(LayerCommands, PointLevelInverseCoversEveryPointOfALargeGraphic)
 {
-    openScene(true, 300, 200);
-    Layer* layer = graphicLayer(manyPoints(5000), QStringLiteral("Many"));
-    ASSERT_NE(viewport(), nullptr);
-    ASSERT_TRUE(evaluated());
+    Layer* layer = nullptr;
+    Graphic* g = nullptr;
+    ASSERT_NO_FATAL_FAILURE(pointModeLayer(5000, QStringLiteral("Many"), &layer, &g));
     SelectionManager* selection = core::selection();
-    selection->setSelection(QList<Node*>({layer}), SelectionReplace);
-    selection->setSelectionMode(PointComponent);
-    NodeCache* cache = core::cacheManager()->cacheForNode(layer->renderNode(0), true, false);
-    ASSERT_NE(cache, nullptr);
-    const auto* g = static_cast<const Graphic*>(cache->defaultOutputData(0));
-    ASSERT_EQ(g->points.size(), 5000u);
 
     // Nothing selected: inverse selects everything, like select all.
     EXPECT_EQ(run(kInverse), 2);
@@ -372,17 +383,10 @@ TEST_F(LayerCommands, GrowAndShrinkStepTheSelectedLayersPointSelectionOverItsGra
 {
     const QByteArray grow = QByteArrayLiteral("krel.plugin.command.scene.component_select_grow");
     const QByteArray shrink = QByteArrayLiteral("krel.plugin.command.scene.component_select_shrink");
-    openScene(true, 300, 200);
-    Layer* layer = graphicLayer(manyPoints(12), QStringLiteral("Path"));
-    ASSERT_NE(viewport(), nullptr);
-    ASSERT_TRUE(evaluated());
+    Layer* layer = nullptr;
+    Graphic* g = nullptr;
+    ASSERT_NO_FATAL_FAILURE(pointModeLayer(12, QStringLiteral("Path"), &layer, &g));
     SelectionManager* selection = core::selection();
-    selection->setSelection(QList<Node*>({layer}), SelectionReplace);
-    selection->setSelectionMode(PointComponent);
-    NodeCache* cache = core::cacheManager()->cacheForNode(layer->renderNode(0), true, false);
-    ASSERT_NE(cache, nullptr);
-    auto* g = static_cast<Graphic*>(cache->defaultOutputData(0));
-    ASSERT_EQ(g->points.size(), 12u);
 
     GraphicMask mask(PointComponent);
     mask.maskForGraphic(*g).fromVector({5, 6});
