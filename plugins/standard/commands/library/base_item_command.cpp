@@ -106,8 +106,15 @@ void BaseItemCommand::watch(LibraryPanel* panel)
     m_watched = panel;
     connect(panel->tree()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &BaseItemCommand::selectionChanged);
-    // A panel going away takes its selection with it.
-    connect(panel, &QObject::destroyed, this, [this] { changeEnabledState(m_projectOpen); });
+    // A panel going away takes its selection with it. It is forgotten
+    // before anything is asked, and nothing is asked while the command's
+    // own panel is the one going: while it is destroyed it is a panel no
+    // longer, and its tree may be gone.
+    connect(panel, &QObject::destroyed, this, [this] {
+        m_watched.clear();
+        if (m_owner.isNull())
+            changeEnabledState(m_projectOpen);
+    });
     changeEnabledState(m_projectOpen);
 }
 
