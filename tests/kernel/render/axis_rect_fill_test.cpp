@@ -255,6 +255,17 @@ TEST(AxisRectFill, RendererGivesTheSamePixelsAsTheRasteriser)
 // the same pixels as the rectangle with an extra vertex, which takes the
 // rasteriser, for linear and radial shapes, spreads, turned and axis fill
 // transforms, opaque and translucent stops and dithering.
+// Both graphics filled with the gradient and not stroked.
+void fillWithGradient(const Gradient& gradient, Graphic& a, Graphic& b)
+{
+    Material material;
+    material.setFillGradient(gradient);
+    material.setFill(GradientFill);
+    material.setStrokeFill(NoFill);
+    a.material = material;
+    b.material = material;
+}
+
 TEST(AxisRectFill, GradientsGiveTheSamePixelsAsTheRasteriser)
 {
     std::mt19937 rng(1612u);
@@ -277,12 +288,7 @@ TEST(AxisRectFill, GradientsGiveTheSamePixelsAsTheRasteriser)
         gradient.overshoot = int(rng() % 3);
         gradient.steps = rng() % 2 ? 512 : int(3 + rng() % 64);
         gradient.dither = rng() % 5 == 0;
-        Material material;
-        material.setFillGradient(gradient);
-        material.setFill(GradientFill);
-        material.setStrokeFill(NoFill);
-        fast.material = material;
-        slow.material = material;
+        fillWithGradient(gradient, fast, slow);
         // The default placement over the bounds, or a turned or scaled one.
         trans_affine placement;
         switch (rng() % 3) {
@@ -375,12 +381,7 @@ TEST(AxisRectFill, WideGradientRowsCopyTheRasterisersPixels)
             gradient.addColor(rgb(channel(), channel(), channel()), 0.3 + 0.4 * channel(), 0.5);
         gradient.type = Gradient::Linear;
         gradient.overshoot = int(rng() % 3);
-        Material material;
-        material.setFillGradient(gradient);
-        material.setFill(GradientFill);
-        material.setStrokeFill(NoFill);
-        fast.material = material;
-        slow.material = material;
+        fillWithGradient(gradient, fast, slow);
         for (Graphic* g : {&fast, &slow})
             g->inheritFillTransform = false;
         const trans_affine m = rng() % 2 ? trans_affine() : trans_affine::translation(0.25, -0.5);
