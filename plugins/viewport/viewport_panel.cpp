@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QToolBar>
 
@@ -182,17 +183,32 @@ bool ViewportPanel::panelKeyRelease(QKeyEvent* event)
 
 void ViewportPanel::buildToolbar()
 {
+    // The panel's tool bar stays hidden, as every panel's does until asked
+    // for, so the same switches also fill the canvas's own viewport menu,
+    // which the canvas's context menu offers: that is where a person finds
+    // them.
     QToolBar* bar = toolbar();
+    QMenu* menu = d->canvas->viewportMenu();
     ViewportController* c = controller();
+    auto add = [&](const QString& text) {
+        auto* action = new QAction(text, this);
+        bar->addAction(action);
+        menu->addAction(action);
+        return action;
+    };
+    auto separate = [&] {
+        bar->addSeparator();
+        menu->addSeparator();
+    };
     auto toggle = [&](const QString& text, bool on, const std::function<void(bool)>& set) {
-        QAction* action = bar->addAction(text);
+        QAction* action = add(text);
         action->setCheckable(true);
         action->setChecked(on);
         connect(action, &QAction::toggled, this, set);
         return action;
     };
     auto trigger = [&](const QString& text, const std::function<void()>& run) {
-        QAction* action = bar->addAction(text);
+        QAction* action = add(text);
         connect(action, &QAction::triggered, this, run);
         return action;
     };
@@ -201,7 +217,7 @@ void ViewportPanel::buildToolbar()
     toggle(tr("Grid"), c->gridIsEnabled(), [this](bool on) { controller()->toggleGrid(on); });
     toggle(tr("Guides"), c->guideIsEnabled(), [this](bool on) { controller()->toggleGuide(on); });
     toggle(tr("Gizmos"), c->allowGizmoIsEnabled(), [this](bool on) { controller()->toggleAllowGizmo(on); });
-    bar->addSeparator();
+    separate();
     auto* marquee = new QActionGroup(bar);
     const QStringList marqueeModes = {tr("Rectangle"), tr("Lasso"), tr("Ellipse"), tr("Paint")};
     for (int mode = 0; mode < marqueeModes.size(); ++mode) {
@@ -221,7 +237,7 @@ void ViewportPanel::buildToolbar()
         layerModes->addAction(action);
     }
     toggle(tr("Tolerant"), c->isTolerent(), [this](bool on) { controller()->setIsTolerent(on); });
-    bar->addSeparator();
+    separate();
     trigger(tr("Zoom In"), [this] { controller()->zoomIn(); });
     trigger(tr("Zoom Out"), [this] { controller()->zoomOut(); });
     trigger(tr("Fit"), [this] { controller()->zoomToBounds(controller()->sceneBounds()); });

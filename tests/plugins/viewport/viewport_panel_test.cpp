@@ -1,6 +1,7 @@
 // The viewport panel: it holds the canvas with a controller of the
 // standard stack, takes keys through its key hooks only, offers the
-// viewport's switches on its tool bar and frees the controller on closing.
+// viewport's switches on its tool bar and in the viewport menu of the
+// canvas's context menu, and frees the controller on closing.
 
 #include "plugins/viewport/viewport_panel.h"
 #include "studio/viewport/viewport_test_support.h"
@@ -12,8 +13,11 @@
 #include "studio/plugins/plugin_factory.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
@@ -108,6 +112,56 @@ TEST_F(PanelTest, TheToolBarSwitchesReachTheController)
     action(QStringLiteral("Zoom In"))->trigger();
     EXPECT_GT(c->scale(), scale);
     snapping->trigger();
+}
+
+// The tool bar is hidden, so a person reaches the switches through the
+// canvas's context menu: its "Viewport" sub-menu holds every one of them.
+TEST_F(PanelTest, TheContextMenusViewportMenuHoldsTheSwitches)
+{
+    QWidget* canvas = panel->canvas();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), canvas->mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(canvas, &event);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* m = qobject_cast<QMenu*>(w);
+        if (m && m->isVisible() && m->testAttribute(Qt::WA_DeleteOnClose))
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr);
+    QMenu* viewportMenu = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == QStringLiteral("Viewport"))
+            viewportMenu = a->menu();
+    ASSERT_NE(viewportMenu, nullptr);
+    QStringList texts;
+    for (QAction* a : viewportMenu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    QStringList barTexts;
+    for (QAction* a : panel->toolbar()->actions())
+        if (!a->isSeparator())
+            barTexts << a->text();
+    EXPECT_EQ(texts, barTexts);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Grid")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Fit")));
+
+    // Picked with the keys as a person would: open the sub-menu, walk to
+    // "Grid" and choose it.
+    ViewportController* c = panel->controller();
+    const bool grid = c->gridIsEnabled();
+    QAction* gridAction = nullptr;
+    for (QAction* a : viewportMenu->actions())
+        if (a->text() == QStringLiteral("Grid"))
+            gridAction = a;
+    ASSERT_NE(gridAction, nullptr);
+    menu->setActiveAction(menu->actions().last());
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportMenu->isVisible(); }));
+    viewportMenu->setActiveAction(gridAction);
+    QTest::keyClick(viewportMenu, Qt::Key_Return);
+    EXPECT_NE(c->gridIsEnabled(), grid);
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(PanelTest, ClosingThePanelFreesTheController)
