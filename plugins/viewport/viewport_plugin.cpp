@@ -36,7 +36,9 @@ public:
         // The parameter menu opens these two in windows of their own.
         registry->registerPluginPanel(DopeSheetPanel::PanelId, [] { return new DopeSheetPanel(); });
         registry->registerPluginPanel(CurveEditorPanel::PanelId, [] { return new CurveEditorPanel(); });
-        // The Window menu opens them too, as it opens every other panel.
+        // The Window menu opens them too, as it opens every other panel; a
+        // viewport closed by mistake comes back from there.
+        registerPanelCommand(registry, "krel.plugin.command.create_viewport_panel", ViewportPanel::PanelId);
         registerPanelCommand(registry, "krel.plugin.command.create_dope_sheet_panel", DopeSheetPanel::PanelId);
         registerPanelCommand(registry, "krel.plugin.command.create_curve_editor_panel", CurveEditorPanel::PanelId);
         return true;

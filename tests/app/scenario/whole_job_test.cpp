@@ -25,6 +25,7 @@
 #include "studio/graph/node_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/project.h"
+#include "studio/document/scene.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
@@ -33,12 +34,14 @@
 #include "studio/gui/create_scene_dialog.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/panel.h"
+#include "studio/gui/panel_dock.h"
 #include "studio/gui/toolbar.h"
 #include "studio/parameter_views/integer_parameter_view.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameter_views/parameter_view.h"
 #include "studio/tools/tool.h"
 #include "studio/tools/tool_manager.h"
+#include "studio/viewport/viewport_controller.h"
 #include "studio/widgets/button_group.h"
 #include "studio/widgets/dialog_button.h"
 #include "studio/widgets/krel_line_edit.h"
@@ -252,6 +255,7 @@ const QByteArray kUndo = QByteArrayLiteral("krel.plugin.command.undo.do_undo");
 const QByteArray kRedo = QByteArrayLiteral("krel.plugin.command.undo.do_redo");
 const QByteArray kCreateScene = QByteArrayLiteral("krel.plugin.command.library.create_scene");
 const QByteArray kQuit = QByteArrayLiteral("krel.plugin.command.quit_application");
+const QByteArray kViewportPanelCommand = QByteArrayLiteral("krel.plugin.command.create_viewport_panel");
 
 // Every node's record and the scene's own, by node id: what a project file
 // keeps of the scene.
@@ -728,6 +732,26 @@ TEST_F(ScenarioSession, ThirdStartRecoversTheEdit)
     QWidget* view = canvas();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(matchesReference(view->grab().toImage(), QStringLiteral("whole_job_canvas")));
+
+    // The viewport closed by its title's button comes back from the Window
+    // menu, showing the open scene.
+    {
+        PanelDock* dock = nullptr;
+        for (QWidget* up = panel("krel.panel.viewport"); up && !dock; up = up->parentWidget())
+            dock = qobject_cast<PanelDock*>(up);
+        ASSERT_NE(dock, nullptr);
+        click(dock->title()->closeButton());
+        ASSERT_TRUE(spinUntil([this] { return panel("krel.panel.viewport") == nullptr; }, kPatience));
+        ASSERT_TRUE(chooseFromMenuBar(kViewportPanelCommand));
+        ASSERT_TRUE(spinUntil([this] { return canvas() && canvas()->isVisible(); }, kPatience))
+            << "the Window menu brought no viewport back";
+        ViewportController* shown = nullptr;
+        for (ViewportController* c : core().gui()->viewports())
+            if (c->widget() == canvas())
+                shown = c;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return static_cast<Graph*>(shown->scene()) == scene(); }, kPatience));
+    }
 
     // Quit without saving the recovered work.
     bool quitting = false;
