@@ -17,6 +17,7 @@ struct SharedUpdater {
     double interval = 0;
     int userChecks = 0;
     int backgroundChecks = 0;
+    SparkleAutoUpdater::UserCheckInterface userInterface;
     // Whether the preferences were read from the store in this process.
     bool loaded = false;
 };
@@ -77,12 +78,23 @@ void SparkleAutoUpdater::checkForUpdates()
     const bool checks = isAutomaticCheckForUpdates();
     const bool downloads = isAutomaticDownloadUpdates();
     setIsAutomaticCheckForUpdates(false);
+    UserCheckInterface show;
     {
         QMutexLocker lock(&shared().mutex);
         ++shared().userChecks;
+        show = shared().userInterface;
     }
+    // Shown without the lock: the window may run an event loop of its own.
+    if (show)
+        show();
     setIsAutomaticCheckForUpdates(checks);
     setIsAutomaticDownloadUpdates(downloads);
+}
+
+void SparkleAutoUpdater::installUserCheckInterface(const UserCheckInterface& show)
+{
+    QMutexLocker lock(&shared().mutex);
+    shared().userInterface = show;
 }
 
 void SparkleAutoUpdater::backgroundCheckForUpdates()

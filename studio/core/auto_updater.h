@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class AutoUpdater
 {
 public:
@@ -46,6 +48,13 @@ public:
 
     // The feed that the program's updater is given.
     static QString defaultFeedUrl();
+
+    // What the framework shows for a check the user asked for. The
+    // stand-in has no update service to ask, so the program installs a
+    // window that says so; without one (no interface, tests) such a check
+    // shows nothing. An empty function takes it out again.
+    using UserCheckInterface = std::function<void()>;
+    static void installUserCheckInterface(const UserCheckInterface& show);
 };
 
 // Loads the platform's application environment for the program's run;

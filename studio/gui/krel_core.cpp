@@ -19,6 +19,7 @@
 #include "studio/nodes/instance_cache.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/core/settings.h"
+#include "studio/core/auto_updater.h"
 #include "studio/core/update_checker.h"
 #include "studio/core/version_header.h"
 #include "studio/document/project.h"
@@ -262,6 +263,7 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     // The GUI manager leaves the slot before it goes: what its windows do
     // while they are torn down must not reach a half-destroyed manager.
     d->teardown.append([this] {
+        SparkleAutoUpdater::installUserCheckInterface({});
         GuiManager* gui = d->gui;
         d->gui = nullptr;
         delete gui;
@@ -516,6 +518,12 @@ bool KrelCore::launchGui()
     }
     setStyleSheet(d->settings->globalStylesheet());
     d->gui->launchInterface();
+    // A check the user asks for gets an answer in a window, as the update
+    // framework gives one; this build has no update service to ask.
+    SparkleAutoUpdater::installUserCheckInterface([this] {
+        alert(tr("This build of Brevancor has no update service, so it cannot check for updates."),
+              tr("Check for Updates"));
+    });
     showRefusedPlugins();
     emit guiCreated();
     return true;
@@ -546,6 +554,7 @@ void KrelCore::closeGui()
 {
     if (!d->gui)
         return;
+    SparkleAutoUpdater::installUserCheckInterface({});
     GuiManager* gui = d->gui;
     gui->destroyInterface();
     d->gui = nullptr;

@@ -59,6 +59,28 @@ TEST(UpdateStandIn, UserCheckKeepsAutomaticFlags)
     EXPECT_TRUE(framework->feedUrl().startsWith("https://"));
 }
 
+// A check the user asked for shows what the program installed, with the
+// automatic checks held off meanwhile; a background check shows nothing.
+TEST(UpdateStandIn, OnlyAUserCheckShowsTheInstalledInterface)
+{
+    MacUpdater updater;
+    SparkleAutoUpdater* framework = updater.autoUpdater();
+    framework->setIsAutomaticCheckForUpdates(true);
+    int shown = 0;
+    bool checksWhileShown = true;
+    SparkleAutoUpdater::installUserCheckInterface([&] {
+        ++shown;
+        checksWhileShown = framework->isAutomaticCheckForUpdates();
+    });
+    updater.update();
+    framework->backgroundCheckForUpdates();
+    SparkleAutoUpdater::installUserCheckInterface({});
+    updater.update();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(checksWhileShown);
+    EXPECT_TRUE(framework->isAutomaticCheckForUpdates());
+}
+
 // The framework keeps its preferences between runs: the background
 // download the settings page turned on, and the schedule the frequency
 // set, are still there when the program starts again.

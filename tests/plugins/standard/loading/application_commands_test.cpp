@@ -26,8 +26,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <memory>
 
@@ -185,11 +187,29 @@ TEST_F(ApplicationCommands, QuickStartShowsTheWalkthrough)
     EXPECT_TRUE(walkthrough.isNull());
 }
 
-TEST_F(ApplicationCommands, UpdateAsksTheUpdaterOnce)
+// The check asks the updater once and answers in a window, as the update
+// framework would: this build has no update service, and says so.
+TEST_F(ApplicationCommands, UpdateAsksTheUpdaterOnceAndAnswersInAWindow)
 {
     const int before = SparkleAutoUpdater::userCheckCount();
     const int backgroundBefore = SparkleAutoUpdater::backgroundCheckCount();
+    // The answer is modal: the watcher reads it and closes it once it shows.
+    QString answer;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                answer = box->text();
+                box->accept();
+                watcher.stop();
+            }
+    });
+    watcher.start();
     ASSERT_TRUE(choose("krel.plugin.command.update_application"));
+    EXPECT_TRUE(spinUntil([&] { return !answer.isEmpty(); }, 3000)) << "no answer was shown";
+    watcher.stop();
+    EXPECT_TRUE(answer.contains(QStringLiteral("cannot check for updates"))) << answer.toStdString();
     EXPECT_EQ(SparkleAutoUpdater::userCheckCount(), before + 1);
     EXPECT_EQ(SparkleAutoUpdater::backgroundCheckCount(), backgroundBefore);
 }
