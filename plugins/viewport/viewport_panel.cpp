@@ -1,4 +1,5 @@
 #include "plugins/viewport/viewport_panel.h"
+#include "plugins/viewport/viewport_ruler.h"
 #include "studio/core/core.h"
 
 #include "studio/gui/krel_core.h"
@@ -8,11 +9,13 @@
 #include "studio/evaluation/scene_cache.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/graph/node.h"
+#include "studio/viewport/guide_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -28,6 +31,8 @@ const QByteArray ViewportPanel::PanelId = QByteArrayLiteral("krel.panel.viewport
 struct ViewportPanel::Impl
 {
     ViewportCanvas* canvas = nullptr;
+    ViewportRuler* topRuler = nullptr;
+    ViewportRuler* leftRuler = nullptr;
     QPointer<GuiManager> registeredWith;
     SceneCache* scene = nullptr;
     GraphAddress sceneAddress;
@@ -49,7 +54,26 @@ ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMa
     // Keys arrive through the panel's key hooks only.
     d->canvas->setForwardsKeys(false);
     d->canvas->installEventFilter(this);
+    // The canvas stays the panel's widget, but sits in a grid with a
+    // ruler along its top and one along its left edge, and a blank corner
+    // where they meet.
     setPanelWidget(d->canvas);
+    layout()->removeWidget(d->canvas);
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    auto* corner = new QWidget(this);
+    corner->setFixedSize(ViewportRuler::Thickness, ViewportRuler::Thickness);
+    corner->setAutoFillBackground(true);
+    d->topRuler = new ViewportRuler(Qt::Horizontal, d->canvas, this);
+    d->leftRuler = new ViewportRuler(Qt::Vertical, d->canvas, this);
+    grid->addWidget(corner, 0, 0);
+    grid->addWidget(d->topRuler, 0, 1);
+    grid->addWidget(d->leftRuler, 1, 0);
+    grid->addWidget(d->canvas, 1, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
+    setPanelLayout(grid);
     setFocusProxy(d->canvas);
     if (KrelCore* core = KrelCore::instance()) {
         if (GuiManager* gui = core->gui()) {
@@ -71,6 +95,8 @@ ViewportPanel::~ViewportPanel()
 }
 
 ViewportCanvas* ViewportPanel::canvas() const { return d->canvas; }
+ViewportRuler* ViewportPanel::topRuler() const { return d->topRuler; }
+ViewportRuler* ViewportPanel::leftRuler() const { return d->leftRuler; }
 ViewportController* ViewportPanel::controller() const { return d->canvas ? d->canvas->controller() : nullptr; }
 SceneCache* ViewportPanel::shownScene() const { return d->scene; }
 
@@ -215,7 +241,14 @@ void ViewportPanel::buildToolbar()
     toggle(tr("Snapping"), c->isSnapEnabled(), [this](bool on) { controller()->setIsSnapEnabled(on); });
     toggle(tr("Pixel Snapping"), c->isPixelSnapEnabled(), [this](bool on) { controller()->setPixelSnapEnabled(on); });
     toggle(tr("Grid"), c->gridIsEnabled(), [this](bool on) { controller()->toggleGrid(on); });
-    toggle(tr("Guides"), c->guideIsEnabled(), [this](bool on) { controller()->toggleGuide(on); });
+    QAction* guides = toggle(tr("Guides"), c->guideIsEnabled(), [this](bool on) { controller()->toggleGuide(on); });
+    // The guide layer is also switched without the switch: a guide pulled
+    // in from a ruler turns it on, and a view left without a scene turns it
+    // off. Setting the same state back through the switch changes nothing.
+    connect(c, &ViewportController::layerEnableToggled, this, [guides](ViewportLayer* layer) {
+        if (layer && layer->layerId() == GuideLayer::TypeName)
+            guides->setChecked(layer->isEnabled());
+    });
     toggle(tr("Gizmos"), c->allowGizmoIsEnabled(), [this](bool on) { controller()->toggleAllowGizmo(on); });
     separate();
     auto* marquee = new QActionGroup(bar);

@@ -1,5 +1,6 @@
 #pragma once
-// The panel that places a viewport in the GUI: it holds the canvas, makes
+// The panel that places a viewport in the GUI: it holds the canvas, with
+// a ruler along its top and left edges from which guides are pulled, makes
 // the controller through it, registers the controller with the GUI manager
 // and makes it the active viewport whenever the panel is activated,
 // pressed or focused. It shows the scene of the active graph session (the
@@ -22,6 +23,8 @@ class ViewportController;
 
 namespace viewport {
 
+class ViewportRuler;
+
 class ViewportPanel : public Panel
 {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
     ~ViewportPanel() override;
 
     ViewportCanvas* canvas() const;
+    // The rulers along the canvas's top and left edges.
+    ViewportRuler* topRuler() const;
+    ViewportRuler* leftRuler() const;
     ViewportController* controller() const;
     SceneCache* shownScene() const;
 
