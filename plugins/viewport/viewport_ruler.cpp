@@ -72,7 +72,7 @@ QMimeData* makeGuideDragData(bool vertical)
 }
 
 ViewportRuler::ViewportRuler(Qt::Orientation orientation, ViewportCanvas* canvas, QWidget* parent)
-    : QWidget(parent), m_orientation(orientation), m_canvas(canvas)
+    : QWidget(parent), m_orientation(orientation), m_canvas(canvas), m_watched(canvas)
 {
     if (orientation == Qt::Horizontal) {
         setFixedHeight(Thickness);
@@ -281,7 +281,9 @@ void ViewportRuler::startGuideDrag()
 
 bool ViewportRuler::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_canvas && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // Compared by address only: the canvas reports its focus leaving while
+    // it is being destroyed, when it is no longer a canvas.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched == m_watched)
         update();
     return QWidget::eventFilter(watched, event);
 }

@@ -78,6 +78,8 @@ private:
 
     Qt::Orientation m_orientation;
     QPointer<ViewportCanvas> m_canvas;
+    // The canvas whose moves and resizes are watched, never dereferenced.
+    const QObject* m_watched = nullptr;
     QPoint m_pressAt;
     bool m_pressed = false;
 };
