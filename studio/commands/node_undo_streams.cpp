@@ -8,6 +8,7 @@
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
+#include "studio/graph/stamp_batch.h"
 
 #include <QHash>
 
@@ -140,6 +141,7 @@ QVector<SerializedNode> readSerializedNodes(QDataStream& stream)
             stream.setStatus(QDataStream::ReadCorruptData);
         return QVector<SerializedNode>();
     };
+    const StampBatch stamps;
     qint32 count = 0;
     stream >> count;
     if (stream.status() != QDataStream::Ok || count < 0)

@@ -10,6 +10,7 @@
 #include "studio/core/version_header.h"
 #include "studio/document/library.h"
 #include "studio/graph/node.h"
+#include "studio/graph/stamp_batch.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/project_plugin.h"
@@ -217,6 +218,7 @@ Project* Project::loadProject(const QString& path, const std::function<void(int)
     }
     if (progress)
         progress(0);
+    const StampBatch stamps;
     QDataStream stream(&file);
     QVersionNumber version;
     readVersionNumber(stream, version);

@@ -10,6 +10,7 @@
 #include "studio/core/written_file.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/link_counters.h"
+#include "studio/graph/stamp_batch.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/graph.h"
@@ -22,6 +23,9 @@
 #include "kernel/geometry/stream_utils.h"
 
 #include <QColor>
+#include <QHash>
+#include <QPair>
+#include <QTimeZone>
 #include <QSet>
 
 #include <algorithm>
@@ -668,6 +672,68 @@ void readPortList(QDataStream& stream, QVector<Port*>& list)
 
 } // namespace
 
+namespace {
+
+// The wall times of local stamps already converted in the running batch
+// of reads on this thread (see StampBatch), by day and time of day.
+struct StampMemo {
+    int depth = 0;
+    QHash<QPair<qint64, int>, QDateTime> local;
+};
+
+thread_local StampMemo stampMemo;
+
+// Reads a stamp as QDataStream reads a QDateTime. A local wall time is
+// made into an instant through the C library, which looks at the time-zone
+// file again on every call; within a batch each distinct wall time is
+// converted once, and the same value is handed out for it again.
+void readStamp(QDataStream& stream, QDateTime& stamp)
+{
+    if (stampMemo.depth == 0 || stream.version() < QDataStream::Qt_5_2) {
+        stream >> stamp;
+        return;
+    }
+    QDate date;
+    QTime time;
+    qint8 spec = 0;
+    stream >> date >> time >> spec;
+    switch (Qt::TimeSpec(spec)) {
+    case Qt::OffsetFromUTC: {
+        qint32 offset = 0;
+        stream >> offset;
+        stamp = QDateTime(date, time, Qt::OffsetFromUTC, offset);
+        return;
+    }
+    case Qt::TimeZone: {
+        QTimeZone zone;
+        stream >> zone;
+        stamp = QDateTime(date, time, zone);
+        return;
+    }
+    case Qt::LocalTime: {
+        const QPair<qint64, int> key(date.toJulianDay(), time.isValid() ? time.msecsSinceStartOfDay() : -1);
+        auto found = stampMemo.local.constFind(key);
+        if (found == stampMemo.local.constEnd())
+            found = stampMemo.local.insert(key, QDateTime(date, time, Qt::LocalTime));
+        stamp = *found;
+        return;
+    }
+    default:
+        stamp = QDateTime(date, time, Qt::TimeSpec(spec));
+        return;
+    }
+}
+
+} // namespace
+
+StampBatch::StampBatch() { ++stampMemo.depth; }
+
+StampBatch::~StampBatch()
+{
+    if (--stampMemo.depth == 0)
+        stampMemo.local.clear();
+}
+
 void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
 {
     // A record read into a node replaces its state without events.
@@ -690,7 +756,7 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
     if (info.applicationVersion >= QVersionNumber(1, 1, 7))
     {
         QDateTime stamp;
-        stream >> stamp;
+        readStamp(stream, stamp);
         d->setLastModified(stamp);
     }
     stream >> d->storedParentId;

@@ -3,11 +3,19 @@
 // write must be exactly what a fresh conversion of the instant gives.
 
 #include "studio/graph/node.h"
+#include "studio/graph/stamp_batch.h"
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QVersionNumber>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace krel {
 namespace node_stamp_test {
@@ -65,6 +73,183 @@ TEST(NodeStamp, ANewStampReplacesTheKeptOne)
     copy.copyFrom(n);
     EXPECT_GE(copy.lastModified(), n.lastModified());
     EXPECT_EQ(bytesOf(copy.lastModified()), bytesOf(fresh(copy)));
+}
+
+
+// ---- stamps read back from records ----
+
+// Sets the process's zone through TZ for as long as it lives.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char* zone)
+    {
+        if (const char* was = std::getenv("TZ"))
+            m_was = std::make_unique<std::string>(was);
+        set(zone);
+    }
+    ~ZoneScope() { set(m_was ? m_was->c_str() : nullptr); }
+    static void set(const char* zone)
+    {
+        if (zone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::unique_ptr<std::string> m_was;
+};
+
+// A node's header as it writes it, with its stamp replaced by the local
+// wall time `date` `time` (the same length: a day, a time and the kind).
+QByteArray headerWithStamp(const QDate& date, const QTime& time)
+{
+    Node source("krel.test.stamp", 0);
+    source.markModified();
+    QByteArray header;
+    {
+        QDataStream out(&header, QIODevice::WriteOnly);
+        source.writeBoilerplateToStream(out, Node::WriteInfo());
+    }
+    const QByteArray written = bytesOf(source.lastModified());
+    const QByteArray wanted = bytesOf(QDateTime(date, time, Qt::LocalTime));
+    const int at = header.indexOf(written);
+    EXPECT_GE(at, 0);
+    EXPECT_EQ(written.size(), wanted.size());
+    if (at >= 0 && written.size() == wanted.size())
+        header.replace(at, written.size(), wanted);
+    return header;
+}
+
+QDateTime readStampOf(const QByteArray& header)
+{
+    Node target("krel.test.stamp", 0);
+    QDataStream in(header);
+    Node::ReadInfo info;
+    info.applicationVersion = QVersionNumber(1, 1, 7);
+    target.readBoilerplateFromStream(in, info);
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    return target.lastModified();
+}
+
+void expectSameStamp(const QDateTime& got, const QDateTime& plain, const std::string& what)
+{
+    EXPECT_EQ(got.isValid(), plain.isValid()) << what;
+    EXPECT_EQ(got.timeSpec(), plain.timeSpec()) << what;
+    EXPECT_EQ(got.toMSecsSinceEpoch(), plain.toMSecsSinceEpoch()) << what;
+    EXPECT_EQ(got.offsetFromUtc(), plain.offsetFromUtc()) << what;
+    EXPECT_EQ(got.isDaylightTime(), plain.isDaylightTime()) << what;
+    EXPECT_EQ(got.toString(Qt::ISODateWithMs), plain.toString(Qt::ISODateWithMs)) << what;
+    EXPECT_EQ(bytesOf(got), bytesOf(plain)) << what;
+}
+
+// The other instant showing the same wall time as `stamp` in the zone of
+// the moment, when its wall time comes twice.
+std::optional<QDateTime> otherInstant(const QDateTime& stamp)
+{
+    for (qint64 shift : {-3600000LL, -1800000LL, 1800000LL, 3600000LL}) {
+        const QDateTime other = QDateTime::fromMSecsSinceEpoch(stamp.toMSecsSinceEpoch() + shift);
+        if (other.date() == stamp.date() && other.time() == stamp.time())
+            return other;
+    }
+    return std::nullopt;
+}
+
+// Zones as POSIX rules (no zone files needed), and wall times around their
+// changes: in a gap, twice over, just either side, and plain days.
+const char* const kZones[] = {
+    "UTC0",
+    "CET-1CEST,M3.5.0,M10.5.0/3",
+    "EST5EDT,M3.2.0,M11.1.0",
+    "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+    "<+0530>-5:30",
+};
+
+struct WallTime {
+    QDate date;
+    QTime time;
+};
+
+const WallTime kWallTimes[] = {
+    {QDate(2026, 3, 29), QTime(2, 30, 0)},       // the gap in spring
+    {QDate(2026, 3, 29), QTime(1, 59, 59, 999)}, // just before it
+    {QDate(2026, 3, 29), QTime(3, 0, 0)},        // just after it
+    {QDate(2026, 10, 25), QTime(2, 30, 15)},     // twice in autumn
+    {QDate(2026, 3, 8), QTime(2, 15, 0)},        // the gap in another zone
+    {QDate(2026, 11, 1), QTime(1, 30, 0)},       // twice there
+    {QDate(2026, 10, 4), QTime(2, 10, 0)},       // a half-hour change
+    {QDate(2026, 4, 5), QTime(1, 45, 0)},        // twice in it
+    {QDate(2026, 7, 1), QTime(12, 0, 0, 250)},
+    {QDate(2027, 1, 15), QTime(23, 59, 59)},
+    {QDate(1999, 12, 31), QTime(23, 59, 59)},
+};
+
+// Read in a batch, a local stamp is what a plain read gives in the zone of
+// the moment, the same wall time read again within the batch included,
+// and a batch begun after a change of zone converts in the new zone.
+TEST(NodeStamp, StampsReadInABatchAreThoseOfAPlainRead)
+{
+    std::vector<QByteArray> headers;
+    for (const WallTime& w : kWallTimes)
+        headers.push_back(headerWithStamp(w.date, w.time));
+    for (const char* zone : kZones) {
+        const ZoneScope scope(zone);
+        std::vector<QDateTime> plain;
+        for (const QByteArray& header : headers)
+            plain.push_back(readStampOf(header));
+        const StampBatch batch;
+        std::vector<QDateTime> first(headers.size());
+        for (int round = 0; round < 2; ++round)
+            for (size_t i = 0; i < headers.size(); ++i) {
+                const std::string what = std::string(zone) + " "
+                                         + kWallTimes[i].date.toString(Qt::ISODate).toStdString() + " "
+                                         + kWallTimes[i].time.toString(Qt::ISODateWithMs).toStdString()
+                                         + " round " + std::to_string(round);
+                const QDateTime got = readStampOf(headers[i]);
+                if (round == 0)
+                    first[i] = got;
+                else
+                    expectSameStamp(got, first[i], what + ": the same wall time again in the batch");
+                // A wall time the clocks pass twice does not say which of
+                // the two instants it was: the C library picks one by the
+                // conversion before it, so a plain read may give either.
+                const std::optional<QDateTime> other = otherInstant(plain[i]);
+                if (other && got.toMSecsSinceEpoch() == other->toMSecsSinceEpoch())
+                    expectSameStamp(got, *other, what);
+                else
+                    expectSameStamp(got, plain[i], what);
+            }
+    }
+}
+
+// Stamps of other kinds are read as QDataStream reads them, in a batch or
+// not.
+TEST(NodeStamp, StampsNotInLocalTimeReadAsPlainReadsGiveThem)
+{
+    const ZoneScope scope(kZones[1]);
+    const QDateTime kinds[] = {
+        QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0), Qt::UTC),
+        QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0), Qt::OffsetFromUTC, 3600 + 1800),
+        QDateTime(),
+    };
+    for (const QDateTime& stamp : kinds) {
+        Node source("krel.test.stamp", 0);
+        source.markModified();
+        QByteArray header;
+        {
+            QDataStream out(&header, QIODevice::WriteOnly);
+            source.writeBoilerplateToStream(out, Node::WriteInfo());
+        }
+        const QByteArray written = bytesOf(source.lastModified());
+        const int at = header.indexOf(written);
+        ASSERT_GE(at, 0);
+        header.replace(at, written.size(), bytesOf(stamp));
+        const QDateTime plain = readStampOf(header);
+        const StampBatch batch;
+        expectSameStamp(readStampOf(header), plain, stamp.toString(Qt::ISODate).toStdString());
+    }
 }
 
 } // namespace node_stamp_test
