@@ -84,6 +84,8 @@ void GraphCache::appendChild(NodeCache* child)
         m_byNode.insert(node, child);
     if (!id.isNull() && !m_byId.contains(id))
         m_byId.insert(id, child);
+    if (!m_indexedAs.contains(child) && child->findsInside())
+        ++m_findingInside;
     m_indexedAs.insert(child, qMakePair(node, id));
 }
 
@@ -113,7 +115,13 @@ void GraphCache::memberIdChanged(NodeCache* member)
 
 void GraphCache::forgetChild(NodeCache* child)
 {
-    const auto keys = m_indexedAs.take(child);
+    const auto found = m_indexedAs.find(child);
+    if (found == m_indexedAs.end())
+        return;
+    if (child->findsInside())
+        --m_findingInside;
+    const auto keys = found.value();
+    m_indexedAs.erase(found);
     if (m_byNode.value(keys.first) == child)
         m_byNode.remove(keys.first);
     if (m_byId.value(keys.second) == child)
@@ -129,6 +137,7 @@ GraphCache::~GraphCache()
     m_byNode.clear();
     m_byId.clear();
     m_indexedAs.clear();
+    m_findingInside = 0;
     qDeleteAll(children);
 }
 
@@ -232,8 +241,17 @@ NodeCache* GraphCache::cacheForNode(Node* node, bool recursive) const
     }
     // A direct member is found first, as the walk below would find it: a
     // node is a member of one graph only.
-    if (NodeCache* indexed = m_byNode.value(node); !m_sharedKeys && indexed && indexed->node() == node)
+    NodeCache* indexed = m_byNode.value(node);
+    if (!m_sharedKeys && indexed && indexed->node() == node)
         return indexed;
+    // With no member that looks inside, only a layer's cache could still
+    // answer: for a bolt of its own, or for a node with its id. A miss in
+    // both indices is then final, and a walk over a large scene's members
+    // for each new member of a layer not yet made would cost the scene's
+    // size each time.
+    if (!indexed && !m_sharedKeys && m_findingInside == 0 && !(node->attributes() & Node::BoltAttribute)
+        && !m_idsMoved.load(std::memory_order_acquire) && !m_byId.contains(node->uniqueId()))
+        return nullptr;
     for (NodeCache* child : m_children)
         if (NodeCache* found = child->cacheForNode(node, true))
             return found;

@@ -43,6 +43,7 @@ public:
                                          GraphEvaluationJob* second) override;
     void addEvaluationJob(GraphEvaluationJob* job) override;
     NodeCache* cacheForNode(Node* node, bool recursive) const override;
+    bool findsInside() const override { return true; }
     NodeCache* cacheForUniqueId(const QUuid& id, bool recursive) const override;
     void markDirty(int bits) override;
     void markWashing() override;
@@ -167,6 +168,8 @@ private:
     QHash<NodeCache*, QPair<Node*, QUuid>> m_indexedAs;
     bool m_sharedKeys = false;
     std::atomic<bool> m_idsMoved{false};
+    // How many members find caches inside them (NodeCache::findsInside).
+    int m_findingInside = 0;
     // The members that may keep each member of this graph (the keys) in
     // their dependants or port links: every holder that does is listed,
     // while a listed one may since have let go or gone, so a listed holder

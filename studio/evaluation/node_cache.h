@@ -138,6 +138,11 @@ public:
     // This cache for its own node; graph caches search their members, and
     // with `recursive` the members of nested graphs too.
     virtual NodeCache* cacheForNode(Node* node, bool recursive) const;
+    // True when cacheForNode may answer another cache than this one for a
+    // node other than a bolt: a graph's cache, or one that looks into
+    // another's. A layer's cache answers for its bolts only, and for a node
+    // with its own id.
+    virtual bool findsInside() const { return false; }
     virtual NodeCache* cacheForUniqueId(const QUuid& id, bool recursive) const;
     virtual void markDirty(int bits);
     virtual void markWashing();

@@ -81,6 +81,7 @@ public:
     void* dataOutsidePass(unsigned int port, unsigned int index) const override;
     void* selectionData(unsigned int unused = 0) const override;
     NodeCache* cacheForNode(Node* node, bool recursive) const override;
+    bool findsInside() const override { return true; }
     // Own bits | 0x80, the source cache's bits | 0x100.
     void markDirty(int bits) override;
     void markWashing() override;

@@ -204,6 +204,84 @@ TEST(GraphCacheLookups, SearchesNestedGraphsOnlyWhenAsked)
     cache->destroy();
 }
 
+// A search of nested graphs answers as the walk of every member in order
+// would, whether or not some members are graphs of their own (an index
+// miss is final only without them), as members and nested graphs come and
+// go, for members, nested members and nodes the graph does not hold.
+class GraphCacheNestedLookups : public ::testing::TestWithParam<unsigned>
+{};
+
+NodeCache* walkedCacheFor(const GraphCache* cache, Node* node)
+{
+    if (node == cache->node())
+        return const_cast<GraphCache*>(cache);
+    for (NodeCache* member : cache->nodes())
+        if (NodeCache* found = member->cacheForNode(node, true))
+            return found;
+    return nullptr;
+}
+
+TEST_P(GraphCacheNestedLookups, AnswerAsTheWalkOfEveryMember)
+{
+    std::mt19937 random(GetParam());
+    Graph graph("krel.test.graph", 0);
+    Graph elsewhere("krel.test.graph", 0);
+    auto* stranger = new test::ChainNode("Stranger");
+    elsewhere.insertNode(stranger);
+    test::ChainNode loose("Loose");
+    std::vector<Graph*> inners;
+    for (int i = 0; i < 6; ++i)
+        graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(i)));
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    auto nodesNow = [&] {
+        std::vector<Node*> all{&graph, stranger, &loose, &elsewhere};
+        for (int i = 0; i < graph.nodeCount(); ++i)
+            all.push_back(graph.nodeAtIndex(i));
+        for (Graph* inner : inners)
+            for (int i = 0; i < inner->nodeCount(); ++i)
+                all.push_back(inner->nodeAtIndex(i));
+        return all;
+    };
+    int made = 0;
+    bool sawNested = false;
+    bool sawFlat = false;
+    for (int step = 0; step < 120; ++step) {
+        const unsigned what = random() % 8;
+        if (what < 2) {
+            graph.insertNode(new test::ChainNode(QStringLiteral("M%1").arg(++made)));
+        } else if (what < 3) {
+            auto* inner = new Graph("krel.test.inner", 0);
+            inner->insertNode(new test::ChainNode(QStringLiteral("D%1").arg(++made)));
+            graph.insertNode(inner);
+            inners.push_back(inner);
+        } else if (what < 4 && !inners.empty()) {
+            Graph* inner = inners[random() % inners.size()];
+            inner->insertNode(new test::ChainNode(QStringLiteral("D%1").arg(++made)));
+        } else if (what < 6 && !inners.empty()) {
+            const size_t at = random() % inners.size();
+            Graph* inner = inners[at];
+            inners.erase(inners.begin() + std::ptrdiff_t(at));
+            graph.removeNode(inner);
+            delete inner;
+        } else if (graph.nodeCount() > 0) {
+            Node* gone = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+            if (!(gone->attributes() & Node::GraphAttribute)) {
+                graph.removeNode(gone);
+                delete gone;
+            }
+        }
+        (inners.empty() ? sawFlat : sawNested) = true;
+        for (Node* n : nodesNow())
+            ASSERT_EQ(cache->cacheForNode(n, true), walkedCacheFor(cache.get(), n))
+                << "step " << step << " node " << n->name().toStdString();
+    }
+    EXPECT_TRUE(sawNested);
+    EXPECT_TRUE(sawFlat);
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheNestedLookups, ::testing::Values(1u, 2u, 3u, 4u));
+
 QByteArray recordOf(GraphCache* cache)
 {
     QByteArray bytes;
