@@ -45,6 +45,10 @@ struct SelectionManager::Impl : public IEventListener {
     QHash<Node*, GraphicMask> storedGraphics;
     GraphicMask emptyMask;
     QList<Node*> nodes;
+    // `nodes` as a set, made on demand (listsNode) and kept up as nodes are
+    // appended; any other change to the list has it made again.
+    QSet<Node*> listed;
+    bool listedValid = false;
     SelectionManager* owner = nullptr;
     // Graphs this record listens to: the active one and every graph with a
     // saved set, so a graph's death drops what is keyed by it.
@@ -129,6 +133,7 @@ struct SelectionManager::Impl : public IEventListener {
                 if (!leaving.contains(node))
                     staying.append(node);
             nodes = staying;
+            listedValid = false;
         }
         for (auto it = current.maskHash().begin(); it != current.maskHash().end(); ++it) {
             if (previous.contains(it.key()))
@@ -146,11 +151,18 @@ struct SelectionManager::Impl : public IEventListener {
         QSet<Node*> waiting(data.added.constBegin(), data.added.constEnd());
         for (Node* node : order)
             if (waiting.remove(node))
-                nodes.append(node);
+                appendListed(node);
         for (Node* node : qAsConst(data.added))
             if (waiting.remove(node))
-                nodes.append(node);
+                appendListed(node);
         return data;
+    }
+
+    void appendListed(Node* node)
+    {
+        nodes.append(node);
+        if (listedValid)
+            listed.insert(node);
     }
 
     void commitComponentSelection()
@@ -183,6 +195,7 @@ struct SelectionManager::Impl : public IEventListener {
             if (present.contains(node))
                 ordered.append(node);
         nodes = ordered;
+        listedValid = false;
     }
     void restoreSaved()
     {
@@ -241,6 +254,7 @@ struct SelectionManager::Impl : public IEventListener {
         if (g == graph) {
             graph = nullptr;
             nodes.clear();
+            listedValid = false;
             current.clear();
             previous.clear();
             activeMasks.clear();
@@ -293,6 +307,15 @@ void SelectionManager::init(GraphSessionManager* sessions)
 
 const SelectionSet& SelectionManager::currentSelection() const { return d->current; }
 const QList<Node*>& SelectionManager::currentNodeSelection() const { return d->nodes; }
+bool SelectionManager::listsNode(Node* node) const
+{
+    if (!d->listedValid) {
+        d->listed = QSet<Node*>(d->nodes.cbegin(), d->nodes.cend());
+        d->listedValid = true;
+    }
+    return d->listed.contains(node);
+}
+
 Node* SelectionManager::firstNode() const { return d->nodes.isEmpty() ? nullptr : d->nodes.first(); }
 Component SelectionManager::selectionMode() const { return d->selectionMode; }
 Graph* SelectionManager::activeGraph() const { return d->graph; }
@@ -519,6 +542,7 @@ void SelectionManager::activeGraphChanged(GraphPtr graph, GraphPtr previous)
         d->graphSets.insert(old, d->current);
     clearSelection();
     d->nodes.clear();
+    d->listedValid = false;
     d->graph = graph;
     d->unwatchUnlessSaved(old);
     d->watch(graph);

@@ -52,6 +52,9 @@ public:
 
     const SelectionSet& currentSelection() const;
     const QList<Node*>& currentNodeSelection() const;
+    // Whether currentNodeSelection() lists `node`, without a search of the
+    // list: asked once per cache as a large selection's caches are made.
+    bool listsNode(Node* node) const;
     Node* firstNode() const;
     Component selectionMode() const;
     Graph* activeGraph() const;

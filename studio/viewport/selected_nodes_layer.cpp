@@ -224,7 +224,7 @@ void SelectedNodesLayer::sceneCacheAdded(NodeCache* added)
     Node* node = nodeCache ? nodeCache->node() : nullptr;
     SelectionManager* manager = m_d->manager;
     if (!node || !manager || isTracked(nodeCache) || !(node->attributes() & Node::SceneNodeAttribute)
-        || (node->attributes() & Node::GraphAttribute) || !manager->currentNodeSelection().contains(node))
+        || (node->attributes() & Node::GraphAttribute) || !manager->listsNode(node))
         return;
     // The same hooks, in the same order, as for a selection change that
     // adds the node.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 
 namespace krel::test {
@@ -356,6 +357,58 @@ TEST_F(SelectionManagerTest, TheSelectionBackAfterATemporaryOneKeepsItsOrder)
         else
             manager->endTemporarySelection();
         EXPECT_EQ(manager->currentNodeSelection(), order) << (cancel ? "cancelled" : "ended");
+    }
+}
+
+// Whether the manager lists a node answers as a search of its node list,
+// through requests of every mode, temporary selections, graph switches and
+// nodes leaving the graph.
+TEST_F(SelectionManagerTest, ListsNodeAnswersAsTheListDoes)
+{
+    for (int i = 0; i < 12; ++i) {
+        nodes.append(new DrawNode);
+        g1->insertNode(nodes.last());
+    }
+    auto* other = new DrawNode;
+    g2->insertNode(other);
+    std::mt19937 random(7);
+    auto pickSome = [&] {
+        QList<Node*> some;
+        const int count = int(random() % 5);
+        for (int i = 0; i < count && !nodes.isEmpty(); ++i)
+            some.append(nodes.at(int(random() % unsigned(nodes.size()))));
+        return some;
+    };
+    auto check = [&](int step) {
+        QList<Node*> asked = nodes;
+        asked << other << nullptr;
+        for (Node* n : asked)
+            ASSERT_EQ(manager->listsNode(n), manager->currentNodeSelection().contains(n)) << "step " << step;
+    };
+    const SelectionMode modes[] = {SelectionReplace, SelectionAdd, SelectionRemove, SelectionToggle};
+    Graph* active = g1.get();
+    for (int step = 0; step < 300; ++step) {
+        const unsigned what = random() % 12;
+        if (what < 7) {
+            manager->setSelection(pickSome(), modes[random() % 4]);
+        } else if (what < 8) {
+            manager->clearSelection();
+        } else if (what < 9 && !nodes.isEmpty()) {
+            manager->beginTemporarySelection(pointsOn(nodes.at(int(random() % unsigned(nodes.size()))), {1}));
+            if (random() % 2)
+                manager->endTemporarySelection();
+        } else if (what < 10) {
+            Graph* next = active == g1.get() ? static_cast<Graph*>(g2.get()) : static_cast<Graph*>(g1.get());
+            manager->activeGraphChanged(next, active);
+            active = next;
+        } else if (nodes.size() > 4) {
+            Node* gone = nodes.takeAt(int(random() % unsigned(nodes.size())));
+            g1->removeNode(gone);
+            delete gone;
+        }
+        check(step);
+        manager->listsNode(nullptr); // asked again with no change between
+        check(step);
     }
 }
 
