@@ -43,6 +43,12 @@ struct SelectionManager::Impl : public IEventListener {
     QHash<Node*, GraphicMask> storedSegments;
     QHash<Node*, GraphicMask> storedPaths;
     QHash<Node*, GraphicMask> storedGraphics;
+    // The mask each node stored last, keyed by that node. Nodes store what
+    // they produced after every evaluation, and an evaluation that only
+    // repeats the output (the whole tree evaluates again at draft quality
+    // when an edit gesture starts) brings the same mask again: that must
+    // not undo the selection the user has made since.
+    QHash<Node*, GraphicMask> produced;
     GraphicMask emptyMask;
     QList<Node*> nodes;
     // `nodes` as a set, made on demand (listsNode) and kept up as nodes are
@@ -215,6 +221,7 @@ struct SelectionManager::Impl : public IEventListener {
         storedSegments.remove(key);
         storedPaths.remove(key);
         storedGraphics.remove(key);
+        produced.remove(key);
         keyGraphs.remove(key);
     }
 
@@ -247,6 +254,7 @@ struct SelectionManager::Impl : public IEventListener {
                 storedSegments.remove(key);
                 storedPaths.remove(key);
                 storedGraphics.remove(key);
+                produced.remove(key);
             } else {
                 ++it;
             }
@@ -484,19 +492,30 @@ void SelectionManager::storeComponentSelection(Node* node, const GraphicMask& ma
 {
     const Component kind = mask.component != 0 ? mask.component : d->selectionMode;
     Node* render = renderNodeOf(node);
+    bool repeated = false;
+    if (node && node->graph()) {
+        auto last = d->produced.find(node);
+        if (last != d->produced.end()) {
+            repeated = *last == mask;
+            *last = mask;
+        } else {
+            d->produced.insert(node, mask);
+        }
+        d->keyGraphs.insert(node, node->graph());
+    }
     if (QHash<Node*, GraphicMask>* table = d->storedTable(kind)) {
-        if (render) {
+        if (render && !repeated) {
             table->insert(render, mask);
             d->keyGraphs.insert(render, render->graph());
         }
     }
-    if (render) {
+    if (render && !repeated) {
         auto active = d->activeMasks.find(render);
         if (active != d->activeMasks.end() && active->component == kind)
             *active = mask;
     }
     emit componentStored(node, kind);
-    if (kind == d->selectionMode && node && d->current.contains(node)) {
+    if (!repeated && kind == d->selectionMode && node && d->current.contains(node)) {
         auto entry = d->current.maskHash().find(node->uniqueId());
         if (*entry != mask) {
             *entry = mask;

@@ -67,6 +67,9 @@ public:
     void setSelectionMode(Component mode);
     void setComponentSelection(const SelectionSet& set, SelectionMode mode);
     void clearComponentSelection();
+    // Keeps what a node produced as the component selection of its render
+    // node (and of the selection when the node is selected); a node storing
+    // the mask it stored last changes nothing.
     void storeComponentSelection(Node* node, const GraphicMask& mask);
 
     // A component selection in force until ended or cancelled; used by

@@ -256,6 +256,28 @@ TEST_F(SelectionManagerTest, StoringAMaskUpdatesTheSelectedNode)
     EXPECT_EQ(manager->retrieveComponentSelection(a, Component(0)), mask);
 }
 
+// A node stores what it produced after each evaluation; evaluating again
+// with the same result must not take back a selection the user made since,
+// while a new result still replaces it.
+TEST_F(SelectionManagerTest, ANodeStoringTheSameMaskAgainLeavesTheUsersSelection)
+{
+    manager->setSelection(a, SelectionReplace);
+    const GraphicMask produced = selectedPoints({4});
+    manager->storeComponentSelection(a, produced);
+    manager->setComponentSelection(pointsOn(a, {1}), SelectionReplace);
+    const GraphicMask chosen = manager->retrieveComponentSelection(a, PointComponent);
+    ASSERT_NE(chosen, produced);
+
+    manager->storeComponentSelection(a, produced);
+    EXPECT_EQ(manager->retrieveComponentSelection(a, PointComponent), chosen);
+    EXPECT_EQ(manager->currentSelection().maskHash().value(a->uniqueId()), chosen);
+
+    const GraphicMask changed = selectedPoints({2});
+    manager->storeComponentSelection(a, changed);
+    EXPECT_EQ(manager->retrieveComponentSelection(a, PointComponent), changed);
+    EXPECT_EQ(manager->currentSelection().maskHash().value(a->uniqueId()), changed);
+}
+
 TEST_F(SelectionManagerTest, SwitchingGraphsRestoresTheSelection)
 {
     manager->setComponentSelection(pointsOn(a, {3}), SelectionReplace);

@@ -6,6 +6,7 @@
 
 #include "plugins/shapes/edits/clone_component_node.h"
 #include "plugins/shapes/edits/move_component_node.h"
+#include "plugins/shapes/generators/star_node.h"
 #include "plugins/shapes/tools/base_edit_tool_mode.h"
 #include "plugins/shapes/tools/graphic_edit_tool_mode.h"
 #include "plugins/shapes/tools/move_tool.h"
@@ -23,6 +24,7 @@
 #include "studio/nodes/transform_points_node.h"
 #include "studio/parameter_views/parameter_toolbar.h"
 #include "studio/parameter_views/parameter_view.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/tools/tool_manager.h"
 #include "studio/viewport/gizmo_shapes.h"
 #include "studio/viewport/tool_gizmo.h"
@@ -453,6 +455,71 @@ TEST_F(EditToolsCanvas, ASpanDragMovesOnlyFromTwoPixelsAsOneEditStep)
     EXPECT_GT(moved->points[1].x, 200.0) << "the span's points followed the drag";
     EXPECT_EQ(moved->points[0], point_d(100, 100));
     expectUndoRestores(before);
+}
+
+// A press on a point that is not selected selects it and moves it, also
+// after an earlier drag moved another point through its move node: the
+// press evaluates the layer again at draft quality, and the move node's
+// repeated output must not take the pressed point's selection back.
+TEST_F(EditToolsCanvas, ASecondPointDragOnAStarMovesThePointPressed)
+{
+    // A four-pointed star drawn by its generator, seen zoomed out.
+    const trans_affine view(0.2, 0, 0, 0.2, 10, 20);
+    controller()->setTransform(view);
+    auto* star = dynamic_cast<SceneNode*>(PluginFactory::current()->createNode(StarNode::IdType, true));
+    ASSERT_NE(star, nullptr);
+    star->setParameterValue(StarNode::CentreParameter, QVariant::fromValue(point_d(1000, 750)));
+    star->setParameterValue(StarNode::Radius1Parameter, 500.0);
+    star->setParameterValue(StarNode::Radius2Parameter, 250.0);
+    star->setParameterValue(StarNode::PointCountParameter, 4);
+    m_scene->insertNode(star);
+    layer = m_scene->createLayer(nullptr);
+    star->setLayer(layer);
+    layer->setRenderNode(star, 0);
+    content = star;
+    ASSERT_TRUE(evaluated(star));
+    ASSERT_NE(useTool(MoveTool::PointMoveToolId), nullptr);
+    core::selection()->setSelection(QList<Node*>({star}), SelectionReplace);
+    core::selection()->setSelectionMode(PointComponent);
+    settle();
+    const Graphic* g = outputOf(star);
+    ASSERT_NE(g, nullptr);
+    auto pixel = [&](const point_d& s) {
+        const point_d p = view.map(s);
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    };
+    // The topmost and the rightmost outer point.
+    unsigned int top = 0;
+    unsigned int right = 0;
+    for (unsigned int i = 0; i < g->points.size(); ++i) {
+        if (g->points[i].y < g->points[top].y)
+            top = i;
+        if (g->points[i].x > g->points[right].x)
+            right = i;
+    }
+    const point_d topAt = g->points[top];
+    const point_d rightAt = g->points[right];
+
+    const QPoint first = pixel(topAt);
+    press(first);
+    dragTo(first, first + QPoint(0, -30));
+    release(first + QPoint(0, -30));
+    ASSERT_TRUE(evaluated(layer->renderNode(0)));
+    const QPoint second = pixel(rightAt);
+    // Held a moment before the drag, as a hand does.
+    press(second);
+    ASSERT_TRUE(evaluated(layer->renderNode(0)));
+    dragTo(second, second + QPoint(30, 0));
+    release(second + QPoint(30, 0));
+    ASSERT_EQ(nodesOfKind(MoveKind).size(), 2);
+    Node* last = layer->renderNode(0);
+    ASSERT_TRUE(evaluated(last));
+    const Graphic* moved = outputOf(last);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->points[top].x, topAt.x, 1e-6) << "the first drag's point stays";
+    EXPECT_NEAR(moved->points[top].y, topAt.y - 150, 1e-6);
+    EXPECT_NEAR(moved->points[right].x, rightAt.x + 150, 1e-6) << "the pressed point follows the drag";
+    EXPECT_NEAR(moved->points[right].y, rightAt.y, 1e-6);
 }
 
 TEST_F(EditToolsCanvas, DuringAPressTheEditedLayerIsMarkedAndNotSnappedTo)
