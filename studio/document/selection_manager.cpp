@@ -49,6 +49,9 @@ struct SelectionManager::Impl : public IEventListener {
     // when an edit gesture starts) brings the same mask again: that must
     // not undo the selection the user has made since.
     QHash<Node*, GraphicMask> produced;
+    // Set while a leaving node's selection is put away: that mask is the
+    // user's, not one the node produced.
+    bool storingUserMask = false;
     GraphicMask emptyMask;
     QList<Node*> nodes;
     // `nodes` as a set, made on demand (listsNode) and kept up as nodes are
@@ -124,8 +127,11 @@ struct SelectionManager::Impl : public IEventListener {
             Node* render = renderNodeOf(node);
             if (render && activeMasks.contains(render)) {
                 const GraphicMask mask = activeMasks.value(render);
-                if (!(options & DoNotStoreComponents))
+                if (!(options & DoNotStoreComponents)) {
+                    storingUserMask = true;
                     owner->storeComponentSelection(node, mask);
+                    storingUserMask = false;
+                }
                 activeMasks.remove(render);
             }
         }
@@ -493,7 +499,7 @@ void SelectionManager::storeComponentSelection(Node* node, const GraphicMask& ma
     const Component kind = mask.component != 0 ? mask.component : d->selectionMode;
     Node* render = renderNodeOf(node);
     bool repeated = false;
-    if (node && node->graph()) {
+    if (!d->storingUserMask && node && node->graph()) {
         auto last = d->produced.find(node);
         if (last != d->produced.end()) {
             repeated = *last == mask;

@@ -459,8 +459,9 @@ TEST_F(EditToolsCanvas, ASpanDragMovesOnlyFromTwoPixelsAsOneEditStep)
 
 // A press on a point that is not selected selects it and moves it, also
 // after an earlier drag moved another point through its move node: the
-// press evaluates the layer again at draft quality, and the move node's
-// repeated output must not take the pressed point's selection back.
+// press evaluates the layer again at draft quality and the release at full
+// quality, and the move nodes' repeated output must not take the pressed
+// point's selection back.
 TEST_F(EditToolsCanvas, ASecondPointDragOnAStarMovesThePointPressed)
 {
     // A four-pointed star drawn by its generator, seen zoomed out.
@@ -488,17 +489,22 @@ TEST_F(EditToolsCanvas, ASecondPointDragOnAStarMovesThePointPressed)
         const point_d p = view.map(s);
         return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
     };
-    // The topmost and the rightmost outer point.
+    // The topmost, the rightmost and the lowest outer point.
     unsigned int top = 0;
     unsigned int right = 0;
+    unsigned int bottom = 0;
     for (unsigned int i = 0; i < g->points.size(); ++i) {
         if (g->points[i].y < g->points[top].y)
             top = i;
         if (g->points[i].x > g->points[right].x)
             right = i;
+        if (g->points[i].y > g->points[bottom].y)
+            bottom = i;
     }
     const point_d topAt = g->points[top];
     const point_d rightAt = g->points[right];
+    const point_d bottomAt = g->points[bottom];
+    const auto count = unsigned(g->points.size());
 
     const QPoint first = pixel(topAt);
     press(first);
@@ -520,6 +526,16 @@ TEST_F(EditToolsCanvas, ASecondPointDragOnAStarMovesThePointPressed)
     EXPECT_NEAR(moved->points[top].y, topAt.y - 150, 1e-6);
     EXPECT_NEAR(moved->points[right].x, rightAt.x + 150, 1e-6) << "the pressed point follows the drag";
     EXPECT_NEAR(moved->points[right].y, rightAt.y, 1e-6);
+
+    // A click on a third point then selects that point and keeps it
+    // selected through the evaluations the click starts.
+    const QPoint third = pixel(bottomAt);
+    press(third);
+    release(third);
+    ASSERT_TRUE(evaluated(last));
+    settle();
+    EXPECT_EQ(selectionOf(last, PointComponent).maskForGraphic(*outputOf(last)).toVector(count),
+              std::vector<unsigned int> {bottom});
 }
 
 TEST_F(EditToolsCanvas, DuringAPressTheEditedLayerIsMarkedAndNotSnappedTo)
