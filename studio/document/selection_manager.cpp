@@ -499,7 +499,9 @@ void SelectionManager::storeComponentSelection(Node* node, const GraphicMask& ma
     const Component kind = mask.component != 0 ? mask.component : d->selectionMode;
     Node* render = renderNodeOf(node);
     bool repeated = false;
-    if (!d->storingUserMask && node && node->graph()) {
+    // Only nodes of a graph this record listens to: their removal forgets
+    // the entry, so no later node at the same address inherits it.
+    if (!d->storingUserMask && node && d->watched.contains(node->graph())) {
         auto last = d->produced.find(node);
         if (last != d->produced.end()) {
             repeated = *last == mask;
