@@ -1,5 +1,8 @@
 #include "app/termination_signals.h"
 
+#include "studio/core/scratch_manager.h"
+#include "studio/document/project.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -61,7 +64,17 @@ void TerminationSignals::received()
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(signalSockets[1], &byte, 1);
     m_notifier->setEnabled(true);
-    // The same path as the last window closing: the application object's
-    // quit sequence writes the settings and the layout.
+    // Nothing is asked, so unsaved work must survive the quit: its scratch
+    // files are brought up to date and stay on disk, and the next start
+    // offers them for recovery as after a crash. Work that is saved needs
+    // no such files; they go as at any quit.
+    krel::Project* project = krel::Project::current();
+    krel::ScratchManager* scratch = krel::ScratchManager::current();
+    if (project && scratch && project->isModifiedSinceSave()) {
+        scratch->saveToScratch();
+        krel::ScratchManager::setKeepFilesForRecovery(true);
+    }
+    // Then the same path as the last window closing: the application
+    // object's quit sequence writes the settings and the layout.
     QCoreApplication::quit();
 }

@@ -77,7 +77,8 @@ ScratchFile::~ScratchFile()
 {
     if (d->manager)
         d->manager->removeScratchFile(this);
-    QFile::remove(path());
+    if (!ScratchManager::keepsFilesForRecovery())
+        QFile::remove(path());
 }
 
 QString ScratchFile::path() const

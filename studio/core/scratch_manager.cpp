@@ -25,6 +25,7 @@ namespace krel {
 
 namespace {
 ScratchManager* s_currentScratchManager = nullptr;
+bool s_keepFilesForRecovery = false;
 
 
 QString fallbackRoot()
@@ -251,7 +252,7 @@ ScratchManager::~ScratchManager()
     deleteUnclaimedFiles(ScratchFile::LibraryFile);
     // Only an opened project's manager empties the folder, and only while
     // no other project is open there.
-    if (d->initialised && (!s_currentScratchManager || s_currentScratchManager == this))
+    if (d->initialised && !s_keepFilesForRecovery && (!s_currentScratchManager || s_currentScratchManager == this))
         scratch_folders::clearFolder(scratchPath());
     for (ScratchFile* file : qAsConst(d->nodes))
         file->setScratchManager(nullptr);
@@ -259,6 +260,16 @@ ScratchManager::~ScratchManager()
         file->setScratchManager(nullptr);
     if (s_currentScratchManager == this)
         s_currentScratchManager = nullptr;
+}
+
+void ScratchManager::setKeepFilesForRecovery(bool keep)
+{
+    s_keepFilesForRecovery = keep;
+}
+
+bool ScratchManager::keepsFilesForRecovery()
+{
+    return s_keepFilesForRecovery;
 }
 
 ScratchManager* ScratchManager::current()
@@ -395,7 +406,8 @@ void ScratchManager::projectWillClose(Project* project)
     if (!project || project != d->project)
         return;
     d->timer.stop();
-    scratch_folders::clearFolder(scratchPath());
+    if (!s_keepFilesForRecovery)
+        scratch_folders::clearFolder(scratchPath());
 }
 
 ScratchFile* ScratchManager::projectScratchFile() const

@@ -71,6 +71,14 @@ public:
     static void clearScratchFiles();
     static bool isScratchFileName(const QString& name);
 
+    // While set, nothing removes scratch files from disk: neither a file
+    // let go of, nor a manager or a project closing. A run that has to end
+    // without asking about unsaved work (a termination signal) sets it, so
+    // that its folder is offered for recovery at the next start, as after
+    // a crash. Cleared, files go as usual again.
+    static void setKeepFilesForRecovery(bool keep);
+    static bool keepsFilesForRecovery();
+
     // Whether a run that ended without closing its project left a project
     // scratch file. The folders of such runs are claimed by this process
     // until the user's answer restores or clears them; folders of running
