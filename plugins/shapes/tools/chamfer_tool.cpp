@@ -45,17 +45,13 @@ int ChamferTool::mouseDown(const ToolContext& context)
 {
     if (!context.madeSelection || context.selectionType != ViewportMouseEvent::PointSelection)
         return 0;
-    appendToSelectedLayers(this, context, PointComponent, [this](const GraphicMask& mask, Node* render) {
-        const Values values = {
-            {MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask)},
-            {ChamferNode::AmountModeParameter, int(ChamferNode::AbsoluteAmount)},
-            {ChamferNode::ModeParameter, parameterValue(ModeParameter)},
-        };
-        auto* node = dynamic_cast<ChamferNode*>(createNode(render, values));
-        if (!node)
-            return;
-        giveMask(node, mask);
-        addModifier(new ChamferModifier(node, this));
+    const Values values = {
+        {ChamferNode::AmountModeParameter, int(ChamferNode::AbsoluteAmount)},
+        {ChamferNode::ModeParameter, parameterValue(ModeParameter)},
+    };
+    appendMaskedEdits(this, context, PointComponent, values, [this](Node* node) -> NodeToolModifier* {
+        auto* chamfer = dynamic_cast<ChamferNode*>(node);
+        return chamfer ? new ChamferModifier(chamfer, this) : nullptr;
     });
     return 1;
 }

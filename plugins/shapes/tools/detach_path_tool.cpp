@@ -57,14 +57,8 @@ int DetachPathTool::mouseDown(const ToolContext& context)
     mouseDownModifiers(context);
     if (!context.madeSelection || context.selectionType != ViewportMouseEvent::PathSelection)
         return 0;
-    appendToSelectedLayers(this, context, PathComponent, [this](const GraphicMask& mask, Node* render) {
-        const Values values = {{MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask)}};
-        Node* node = createNode(render, values);
-        if (!node)
-            return;
-        giveMask(node, mask);
-        addModifier(new DetachPathModifier(this, node));
-    });
+    appendMaskedEdits(this, context, PathComponent, {},
+                      [this](Node* node) -> NodeToolModifier* { return new DetachPathModifier(this, node); });
     return 1;
 }
 

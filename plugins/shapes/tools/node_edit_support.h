@@ -2,7 +2,8 @@
 // The press the node-edit tools share: with the selection layer's redraw
 // held back, one node of the tool's kind is appended after the render node
 // of every selected layer that has a component selection of the kind, and
-// the new nodes become the node selection.
+// the new nodes become the node selection. The edits of the user's own
+// selection give each new node that selection as its mask.
 //
 // Threading: GUI thread only.
 
@@ -54,6 +55,28 @@ inline void giveMask(Node* node, const GraphicMask& mask)
         if (MaskParameter* parameter = masked->maskParameter())
             parameter->setMaskMode(MaskParameter::Custom);
     node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
+}
+
+// Makes the modifier that turns the drag after the press into the new
+// node's parameter changes; null makes none.
+using MakeModifier = std::function<NodeToolModifier*(Node* node)>;
+
+// The press of the tools whose node edits the user's selection itself: every
+// appended node receives `values` with the layer's component selection as
+// its custom mask, and the modifier `modifier` makes for it.
+inline void appendMaskedEdits(VirudiNodeEditTool* tool, const ToolContext& context, Component component,
+                              const NodeTool::Values& values, const MakeModifier& modifier)
+{
+    appendToSelectedLayers(tool, context, component, [&](const GraphicMask& mask, Node* render) {
+        NodeTool::Values masked = values;
+        masked.insert(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
+        Node* node = tool->createNode(render, masked);
+        if (!node)
+            return;
+        giveMask(node, mask);
+        if (NodeToolModifier* made = modifier ? modifier(node) : nullptr)
+            tool->addModifier(made);
+    });
 }
 
 } // namespace node_edit_support

@@ -38,19 +38,15 @@ ToolInformation SpiralModifierTool::info() { return shape_tool_support::toolInfo
 int SpiralModifierTool::mouseDown(const ToolContext& context)
 {
     if (context.madeSelection && context.selectionType == ViewportMouseEvent::PointSelection && currentStep() == 0) {
-        appendToSelectedLayers(this, context, PointComponent, [this](const GraphicMask& mask, Node* render) {
-            const Values values = {
-                {MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask)},
-                {SpiralModifierNode::Radius1Parameter, 0.0},
-                {SpiralModifierNode::Radius2Parameter, 0.0},
-                {SpiralModifierNode::Angle2Parameter, 0.0},
-                {SpiralModifierNode::ModeParameter, parameterValue(ModeParameter)},
-            };
-            auto* node = dynamic_cast<SpiralModifierNode*>(createNode(render, values));
-            if (!node)
-                return;
-            giveMask(node, mask);
-            addModifier(new SpiralModifier(node, this));
+        const Values values = {
+            {SpiralModifierNode::Radius1Parameter, 0.0},
+            {SpiralModifierNode::Radius2Parameter, 0.0},
+            {SpiralModifierNode::Angle2Parameter, 0.0},
+            {SpiralModifierNode::ModeParameter, parameterValue(ModeParameter)},
+        };
+        appendMaskedEdits(this, context, PointComponent, values, [this](Node* node) -> NodeToolModifier* {
+            auto* spiral = dynamic_cast<SpiralModifierNode*>(node);
+            return spiral ? new SpiralModifier(spiral, this) : nullptr;
         });
     }
     // Every active modifier gets the press, the ones just added too.

@@ -45,6 +45,7 @@
 #include "studio/graph/selection_set.h"
 #include "studio/graph/undo.h"
 #include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/mask_parameter.h"
 #include "studio/parameter_views/parameter_toolbar.h"
 #include "studio/parameter_views/parameter_view.h"
 #include "studio/tools/tool_manager.h"
@@ -1299,6 +1300,45 @@ TEST_F(ShapeToolsCanvas, TheSpiralModifierSecondPressOnlyReachesTheActiveModifie
     EXPECT_NE(all[0]->parameterValue(2), spiral->parameterValue(2));
     EXPECT_EQ(valuesWithout(all[0], {2}), valuesWithout(spiral, {2}));
     EXPECT_EQ(tool->currentStep(), 0);
+}
+
+TEST_F(ShapeToolsCanvas, TheMaskedEditsTakeTheLayersSelectionAsTheirOwnCustomMask)
+{
+    struct Case
+    {
+        QByteArray tool;
+        QByteArray kind;
+        Component component;
+        unsigned int selected;
+        point_d corner;
+        QPoint at;
+    };
+    // One square each, apart; the spiral modifier last: its run is left at
+    // its second step.
+    const Case cases[] = {
+        {ChamferTool::ToolId, ChamferNode::IdType, PointComponent, 0, point_d(100, 100), QPoint(100, 100)},
+        {DetachPathTool::ToolId, DetachPathNode::IdType, PathComponent, 0, point_d(400, 100), QPoint(450, 150)},
+        {SpiralModifierTool::ToolId, SpiralModifierNode::IdType, PointComponent, 1, point_d(100, 400),
+         QPoint(200, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool.constData());
+        ASSERT_NE(useTool(c.tool), nullptr);
+        const QList<Node*> contents = showSelected({square(c.corner)}, c.component, {c.selected});
+        press(c.at);
+        // The press selects what it lands on; the node takes the selection
+        // as the press left it.
+        const GraphicMask selected = core::selection()->retrieveComponentSelection(contents[0], c.component);
+        EXPECT_TRUE(selected.hasSelection());
+        Node* node = onlyNodeOfKind(c.kind);
+        ASSERT_NE(node, nullptr);
+        auto* masked = dynamic_cast<MaskedVirudiModifierNode*>(node);
+        ASSERT_NE(masked, nullptr);
+        ASSERT_NE(masked->maskParameter(), nullptr);
+        EXPECT_EQ(masked->maskParameter()->maskMode(), MaskParameter::Custom);
+        EXPECT_TRUE(node->parameterValue(MaskedVirudiModifierNode::MaskParameterId).value<GraphicMask>() == selected);
+        release(c.at);
+    }
 }
 
 TEST_F(ShapeToolsCanvas, NodeEditClicksCopyTheLastNodeButTheirCarriedParameters)
