@@ -1,6 +1,7 @@
 #include "kernel/paint/pattern.h"
 
 #include "kernel/geometry/packed_writes.h"
+#include "kernel/raster/premultiply.h"
 
 #include <QHash>
 #include <QMutex>
@@ -215,19 +216,11 @@ Raster Pattern::tintedRaster() const
         for (unsigned y = 0; y < height; ++y) {
             unsigned char* p = data + std::size_t(y) * scan;
             for (unsigned x = 0; x < width; ++x, p += 4) {
-                const double a = p[3] / 255.0;
-                double r = p[2] / 255.0;
-                double g = p[1] / 255.0;
-                double bl = p[0] / 255.0;
-                if (a > 0.0 && a < 1.0) {
-                    r /= a;
-                    g /= a;
-                    bl /= a;
-                }
-                const double lum = 0.21 * r + 0.72 * g + 0.07 * bl;
+                const StraightFractions f = straightFractions(p, 255.0);
+                const double lum = 0.21 * f.red + 0.72 * f.green + 0.07 * f.blue;
                 const int index = std::min(255, int(lum * 255.0));
                 const Color& c = table[index];
-                const double ap = a * c.alpha();
+                const double ap = f.alpha * c.alpha();
                 p[2] = toByte((b.channels[0] * (1.0 - ap) + c.channels[0] * ap) * 255.0 * alpha);
                 p[1] = toByte((b.channels[1] * (1.0 - ap) + c.channels[1] * ap) * 255.0 * alpha);
                 p[0] = toByte((b.channels[2] * (1.0 - ap) + c.channels[2] * ap) * 255.0 * alpha);

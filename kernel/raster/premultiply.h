@@ -77,6 +77,29 @@ void demultiplyView(const View& view)
     });
 }
 
+// A premultiplied BGRA pixel's channels as fractions of `limit` (255 or
+// 65535), its colour demultiplied: divided by a translucent alpha, left as
+// it is at alpha 0 or 1. The fractions are not limited to 1.
+struct StraightFractions
+{
+    double red;
+    double green;
+    double blue;
+    double alpha;
+};
+
+template <class Pixel>
+inline StraightFractions straightFractions(const Pixel& p, double limit)
+{
+    StraightFractions f {double(p[2]) / limit, double(p[1]) / limit, double(p[0]) / limit, double(p[3]) / limit};
+    if (f.alpha > 0.0 && f.alpha < 1.0) {
+        f.red /= f.alpha;
+        f.green /= f.alpha;
+        f.blue /= f.alpha;
+    }
+    return f;
+}
+
 template <class View>
 void concurrentPremultiply(const View& view)
 {

@@ -8,6 +8,8 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
+#include "kernel/raster/premultiply.h"
+
 #include <algorithm>
 
 namespace krel::pixels {
@@ -40,17 +42,9 @@ void colorStrips(const ColorView& view, const GrayWeights& w, double limit)
     using Channel = typename boost::gil::channel_type<ColorView>::type;
     forEachStrip(view, [&w, limit](const ColorView& strip) {
         forEachPixel(strip, [&w, limit](auto& p) {
-            const double a = double(p[3]) / limit;
-            double r = double(p[2]) / limit;
-            double g = double(p[1]) / limit;
-            double b = double(p[0]) / limit;
-            if (a > 0.0 && a < 1.0) {
-                r /= a;
-                g /= a;
-                b /= a;
-            }
-            const double t = std::min(1.0, w.red * r + w.green * g + w.blue * b);
-            const Channel v = Channel(a * t * limit);
+            const StraightFractions f = straightFractions(p, limit);
+            const double t = std::min(1.0, w.red * f.red + w.green * f.green + w.blue * f.blue);
+            const Channel v = Channel(f.alpha * t * limit);
             p[0] = v;
             p[1] = v;
             p[2] = v;

@@ -4,6 +4,7 @@
 #include "studio/parameters/value_parameter.h"
 
 #include "kernel/paint/gradient.h"
+#include "kernel/raster/premultiply.h"
 #include "kernel/raster/strips.h"
 
 #include <algorithm>
@@ -31,19 +32,11 @@ void remapStrip(const View& strip, const RemapTable& table, double s)
         auto it = strip.row_begin(y);
         for (std::ptrdiff_t x = 0; x < strip.width(); ++x, ++it) {
             auto& p = *it;
-            const double a = double(p[3]) / s;
-            double b = double(p[0]) / s;
-            double g = double(p[1]) / s;
-            double r = double(p[2]) / s;
-            if (a > 0.0 && a < 1.0) {
-                b /= a;
-                g /= a;
-                r /= a;
-            }
-            const double luminance = 0.21 * r + 0.72 * g + 0.07 * b;
+            const StraightFractions f = straightFractions(p, s);
+            const double luminance = 0.21 * f.red + 0.72 * f.green + 0.07 * f.blue;
             const int index = std::min(255, std::max(0, int(255.0 * luminance)));
             const RemapEntry& c = table[std::size_t(index)];
-            const double alpha = a * c.alpha;
+            const double alpha = f.alpha * c.alpha;
             using Channel = typename std::remove_reference<decltype(p[0])>::type;
             p[0] = Channel(std::min(s, c.blue * alpha * s));
             p[1] = Channel(std::min(s, c.green * alpha * s));

@@ -83,6 +83,38 @@ TEST(BlackAndWhite, ConvertingKeepsSizePlaceAndDepth)
     }
 }
 
+// Random pixels of every alpha, 8- and 16-bit, written in place: every
+// channel is the per-pixel arithmetic on the demultiplied colour.
+TEST(BlackAndWhite, InPlaceEveryPixelIsTheWeightedSumOfItsStraightColour)
+{
+    const GrayWeights w {0.3, 0.9, 0.45};
+    for (PixelFormat format : {RGBA8, RGBA16}) {
+        SCOPED_TRACE(int(format));
+        const double limit = format == RGBA8 ? 255.0 : 65535.0;
+        std::unique_ptr<Raster> in(randomRaster(37, 23, format, 57));
+        Raster out(*in);
+        if (format == RGBA8)
+            evalColor(rasterView<bgra8_view>(out), w);
+        else
+            evalColor(rasterView<bgra16_view>(out), w);
+        for (unsigned y = 0; y < in->height(); ++y)
+            for (unsigned x = 0; x < in->width(); ++x) {
+                const std::vector<int> p = pixelAt(*in, x, y);
+                const double a = p[3] / limit;
+                double r = p[2] / limit;
+                double g = p[1] / limit;
+                double b = p[0] / limit;
+                if (a > 0.0 && a < 1.0) {
+                    r /= a;
+                    g /= a;
+                    b /= a;
+                }
+                const int v = int(a * std::min(1.0, w.red * r + w.green * g + w.blue * b) * limit);
+                ASSERT_EQ(pixelAt(out, x, y), (std::vector<int> {v, v, v, p[3]})) << x << "," << y;
+            }
+    }
+}
+
 TEST(BlackAndWhite, RolesOfTheWeights)
 {
     ensurePixelKinds();
