@@ -188,6 +188,8 @@ public:
     void paintDockedBottom(QPainter* painter, double levelOfDetail);
     void paintRenderFlag(QPainter* painter);
     void paintMenuButton(QPainter* painter);
+    // The body's black outline, over a cyan band inside it while selected.
+    void paintOutline(QPainter* painter);
     QBrush fillBrush() const;
 
 protected:

@@ -386,12 +386,7 @@ void Block::paintStandalone(QPainter* painter, double levelOfDetail)
     if (levelOfDetail > 0.3)
         paintMenuButton(painter);
 
-    if (m_selected) {
-        painter->setClipPath(m_bodyPath);
-        painter->strokePath(m_bodyPath, QPen(Qt::cyan, m_outlineWidth + 4));
-        painter->setClipping(false);
-    }
-    painter->strokePath(m_bodyPath, QPen(Qt::black, m_outlineWidth));
+    paintOutline(painter);
 
     painter->setPen(QPen(Qt::black, m_outlineWidth));
     for (const BlockPort* record : qAsConst(m_allPorts)) {
@@ -415,17 +410,24 @@ void Block::paintDocked(QPainter* painter, double levelOfDetail, int nameTop)
     painter->fillPath(m_bodyPath, fillBrush());
     paintRenderFlag(painter);
     paintMenuButton(painter);
+    paintOutline(painter);
+    if (levelOfDetail > 0.5) {
+        painter->setPen(Qt::black);
+        QDrawingUtils::drawTextInRect(painter, QRectF(20, nameTop, 110, 23), m_node->name(), BlockNameFlags);
+    }
+    painter->strokePath(m_bodyPath, QPen(Qt::black, 2));
+}
+
+void Block::paintOutline(QPainter* painter)
+{
+    // The selection band is clipped to the body, so it only ever grows
+    // inwards.
     if (m_selected) {
         painter->setClipPath(m_bodyPath);
         painter->strokePath(m_bodyPath, QPen(Qt::cyan, m_outlineWidth + 4));
         painter->setClipping(false);
     }
     painter->strokePath(m_bodyPath, QPen(Qt::black, m_outlineWidth));
-    if (levelOfDetail > 0.5) {
-        painter->setPen(Qt::black);
-        QDrawingUtils::drawTextInRect(painter, QRectF(20, nameTop, 110, 23), m_node->name(), BlockNameFlags);
-    }
-    painter->strokePath(m_bodyPath, QPen(Qt::black, 2));
 }
 
 void Block::paintPortShapes(QPainter* painter, bool inputs, bool outputs, bool parameterShapes)

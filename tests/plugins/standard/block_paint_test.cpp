@@ -179,6 +179,37 @@ TEST_F(BlockPainting, ZoomedFarOutBlocksDropNameIconAndButtonButSlicesKeepTheirs
     EXPECT_GT(countNear(slice, slice.rect(), QColor(100, 100, 100), 12), 0);
 }
 
+TEST_F(BlockPainting, SelectionDrawsACyanBandInsideTheOutlineStandaloneAndDocked)
+{
+    Block* alone = block(colored(QStringLiteral("Alone"), 1, 1));
+    Layer* l = layer();
+    Node* source = colored(QStringLiteral("S"), 0, 1);
+    Node* top = colored(QStringLiteral("T"), 1, 1);
+    Node* below = colored(QStringLiteral("B"), 1, 1);
+    for (Node* n : {source, top, below})
+        n->setLayer(l);
+    ASSERT_TRUE(link(source, top) && link(top, below));
+    Block* docked = block(top);
+    chain(docked, block(below));
+    ASSERT_NE(docked->dockType(), 0);
+    for (Block* b : {alone, docked}) {
+        SCOPED_TRACE(b->dockType());
+        const QImage plain = paintBlock(b, QSize(160, 80), 1.0, QPointF(0, 10));
+        EXPECT_EQ(countNear(plain, plain.rect(), QColor(Qt::cyan), 10), 0);
+        b->setIsSelected(true);
+        const QImage selected = paintBlock(b, QSize(160, 80), 1.0, QPointF(0, 10));
+        b->setIsSelected(false);
+        EXPECT_GT(countNear(selected, selected.rect(), QColor(Qt::cyan), 10), 40);
+        // The band stays inside the body: nothing is drawn where the
+        // unselected block left the picture clear.
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (qAlpha(plain.pixel(x, y)) == 0) {
+                    ASSERT_EQ(qAlpha(selected.pixel(x, y)), 0) << x << "," << y;
+                }
+    }
+}
+
 TEST_F(BlockPainting, RenderChannelsShowAsStripesInTheirColours)
 {
     auto* scene = new GraphicScene;
