@@ -37,6 +37,25 @@ function(krel_add_plugin name)
   endif()
 endfunction()
 
+# krel_add_plugin_library(<name> STATIC|OBJECT <sources...>)
+#
+# The library of a plug-in's own objects (its kinds, panels, tools), which
+# the module, the plug-in's tests and benchmarks link alike, so that all of
+# them are made of the same objects: position-independent, including from
+# the source root and linking the framework and the kernel. Qt's moc and rcc
+# run for it as for every target. An OBJECT library is the module's whole
+# body, the plug-in object among it, so its objects are compiled as a Qt
+# plug-in's.
+function(krel_add_plugin_library name kind)
+  add_library(${name} ${kind} ${ARGN})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(kind STREQUAL "OBJECT")
+    target_compile_definitions(${name} PRIVATE QT_PLUGIN QT_SHARED)
+  endif()
+  target_link_libraries(${name} PUBLIC krel-studio krel-geometry)
+endfunction()
+
 # Copies the resource files below `source` into `dest` of the build tree
 # whenever `target` builds, and installs them under `install_dest`.
 function(krel_copy_resources target source dest install_dest)
