@@ -18,12 +18,7 @@ namespace layout_bolt_kinds {
 template <class BoltKind>
 NodeInformation boltRecord()
 {
-    NodeInformation info([]() -> Node* { return new BoltKind(); });
-    info.id = BoltKind::IdType;
-    info.inputType = DataLayer;
-    info.outputType = DataLayer;
-    info.attributes = NodeInformation::BoltMenus;
-    return info;
+    return kindInformation<BoltKind>({}, DataLayer, DataLayer, NodeInformation::BoltMenus);
 }
 
 } // namespace layout_bolt_kinds

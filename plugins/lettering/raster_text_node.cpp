@@ -92,13 +92,8 @@ RasterTextNode::RasterTextNode() : WithParameterRows(RasterTextNodeRows, IdType,
 
 NodeInformation RasterTextNode::info()
 {
-    NodeInformation info([] { return new RasterTextNode(); });
-    info.id = IdType;
-    info.inputType = 0;
-    info.outputType = 1;
-    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
-    info.attributes = NodeInformation::CreateNodeMenus;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<RasterTextNode>({C::Raster, C::Generator}, 0, 1);
 }
 
 void RasterTextNode::init()

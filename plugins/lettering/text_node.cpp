@@ -460,13 +460,8 @@ TextNode::TextNode() : WithParameterRows(TextNodeRows, IdType, 0) {}
 
 NodeInformation TextNode::info()
 {
-    NodeInformation info([] { return new TextNode(); });
-    info.id = IdType;
-    info.inputType = 0;
-    info.outputType = 2;
-    info.categories = {NodeInformation::NodeCategoryIds::Virudi, NodeInformation::NodeCategoryIds::Generator};
-    info.attributes = NodeInformation::CreateNodeMenus;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<TextNode>({C::Virudi, C::Generator}, 0, 2);
 }
 
 bool TextNode::setParameterValue(const unsigned int& id, const QVariant& value)

@@ -12,22 +12,6 @@
 
 namespace krel {
 
-namespace {
-
-template <class Kind>
-NodeInformation builtInKind(const QVector<QByteArray>& categories, qint32 input, qint32 output, qint32 attributes)
-{
-    NodeInformation info([] { return new Kind(); });
-    info.id = Kind::IdType;
-    info.categories = categories;
-    info.inputType = input;
-    info.outputType = output;
-    info.attributes = attributes;
-    return info;
-}
-
-} // namespace
-
 void registerNodeKinds(PluginFactory& registry, KindStage stage)
 {
     if (stage == KindStage::BeforePlugins) {
@@ -50,17 +34,17 @@ void registerNodeKinds(PluginFactory& registry, KindStage stage)
         return;
     }
     using C = NodeInformation::NodeCategoryIds;
-    registry.registerPluginNode(builtInKind<VirudiToRasterNode>({C::Virudi, C::Modifier}, 2, 1, 1));
-    registry.registerPluginNode(builtInKind<TransformPointsNode>({C::Virudi, C::Deformer}, 2, 2, 1));
-    registry.registerPluginNode(builtInKind<StaticRasterNode>({}, 0, 1, 0));
-    registry.registerPluginNode(builtInKind<StaticVirudiNode>({}, 0, 2, 0));
-    registry.registerPluginNode(builtInKind<EmptyRasterNode>({C::Raster, C::Generator}, 0, 1, 1));
-    registry.registerPluginNode(builtInKind<EmptyVirudiNode>({C::Virudi, C::Generator}, 0, 2, 1));
-    registry.registerPluginNode(builtInKind<SetMaterialNode>({C::Virudi, C::Variable}, 2, 2, 1));
-    registry.registerPluginNode(builtInKind<InstanceNode>({C::General}, 26, 26, 1));
-    registry.registerPluginNode(builtInKind<GraphInputsNode>({C::General}, 26, 0, 1));
-    registry.registerPluginNode(builtInKind<GraphOutputsNode>({C::General}, 0, 26, 1));
-    registry.registerPluginNode(builtInKind<MaterialNode>({C::Parameter}, 0, 0, 1));
+    registry.registerPluginNode(kindInformation<VirudiToRasterNode>({C::Virudi, C::Modifier}, 2, 1, 1));
+    registry.registerPluginNode(kindInformation<TransformPointsNode>({C::Virudi, C::Deformer}, 2, 2, 1));
+    registry.registerPluginNode(kindInformation<StaticRasterNode>({}, 0, 1, 0));
+    registry.registerPluginNode(kindInformation<StaticVirudiNode>({}, 0, 2, 0));
+    registry.registerPluginNode(kindInformation<EmptyRasterNode>({C::Raster, C::Generator}, 0, 1, 1));
+    registry.registerPluginNode(kindInformation<EmptyVirudiNode>({C::Virudi, C::Generator}, 0, 2, 1));
+    registry.registerPluginNode(kindInformation<SetMaterialNode>({C::Virudi, C::Variable}, 2, 2, 1));
+    registry.registerPluginNode(kindInformation<InstanceNode>({C::General}, 26, 26, 1));
+    registry.registerPluginNode(kindInformation<GraphInputsNode>({C::General}, 26, 0, 1));
+    registry.registerPluginNode(kindInformation<GraphOutputsNode>({C::General}, 0, 26, 1));
+    registry.registerPluginNode(kindInformation<MaterialNode>({C::Parameter}, 0, 0, 1));
 }
 
 } // namespace krel

@@ -87,4 +87,20 @@ struct NodeInformation {
     qint32 attributes = CreateNodeMenus;
 };
 
+// The record of a kind made by its default constructor, under its IdType:
+// in `categories` (outermost first), modifying data of `inputType` and
+// making data of `outputType`, offered in the menus of `attributes`.
+template <class Kind>
+NodeInformation kindInformation(QVector<QByteArray> categories, qint32 inputType, qint32 outputType,
+                                qint32 attributes = NodeInformation::CreateNodeMenus)
+{
+    NodeInformation info([]() -> Node* { return new Kind(); });
+    info.id = Kind::IdType;
+    info.categories = std::move(categories);
+    info.inputType = inputType;
+    info.outputType = outputType;
+    info.attributes = attributes;
+    return info;
+}
+
 } // namespace krel

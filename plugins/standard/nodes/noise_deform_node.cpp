@@ -21,13 +21,8 @@ NoiseDeformNode::NoiseDeformNode() : MaskedVirudiModifierNode(IdType, 0) {}
 
 NodeInformation NoiseDeformNode::info()
 {
-    NodeInformation info([] { return new NoiseDeformNode(); });
-    info.id = IdType;
-    info.categories = {NodeInformation::NodeCategoryIds::Virudi, NodeInformation::NodeCategoryIds::Deformer};
-    info.attributes = NodeInformation::CreateNodeMenus;
-    info.inputType = DataGraphic;
-    info.outputType = DataGraphic;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<NoiseDeformNode>({C::Virudi, C::Deformer}, DataGraphic, DataGraphic);
 }
 
 void NoiseDeformNode::init()

@@ -38,11 +38,8 @@ RasterFromFileNode::RasterFromFileNode() : WithParameterRows(RasterFromFileNodeR
 
 NodeInformation RasterFromFileNode::info()
 {
-    NodeInformation info([] { return new RasterFromFileNode(); });
-    info.id = IdType;
-    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
-    info.outputType = DataRaster;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<RasterFromFileNode>({C::Raster, C::Generator}, 0, DataRaster);
 }
 
 void RasterFromFileNode::init()

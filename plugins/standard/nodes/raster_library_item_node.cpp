@@ -27,11 +27,8 @@ RasterLibraryItemNode::RasterLibraryItemNode() : LibraryItemNode(IdType, RasterI
 
 NodeInformation RasterLibraryItemNode::info()
 {
-    NodeInformation info([] { return new RasterLibraryItemNode(); });
-    info.id = IdType;
-    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
-    info.outputType = DataRaster;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<RasterLibraryItemNode>({C::Raster, C::Generator}, 0, DataRaster);
 }
 
 void RasterLibraryItemNode::init()

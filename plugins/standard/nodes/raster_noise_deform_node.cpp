@@ -310,13 +310,8 @@ RasterNoiseDeformNode::RasterNoiseDeformNode() : RasterNoiseKind(IdType, 0, Stra
 
 NodeInformation RasterNoiseDeformNode::info()
 {
-    NodeInformation info([] { return new RasterNoiseDeformNode(); });
-    info.id = IdType;
-    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Deformer};
-    info.attributes = NodeInformation::CreateNodeMenus;
-    info.inputType = DataRaster;
-    info.outputType = DataRaster;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<RasterNoiseDeformNode>({C::Raster, C::Deformer}, DataRaster, DataRaster);
 }
 
 void RasterNoiseDeformNode::initDefaultConnection(void* upstream, NodeCache* cache)

@@ -55,12 +55,8 @@ RasterNoiseNode::RasterNoiseNode() : RasterNoiseKind(IdType, 0, StraightAlpha, M
 
 NodeInformation RasterNoiseNode::info()
 {
-    NodeInformation info([] { return new RasterNoiseNode(); });
-    info.id = IdType;
-    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
-    info.attributes = NodeInformation::CreateNodeMenus;
-    info.outputType = DataRaster;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<RasterNoiseNode>({C::Raster, C::Generator}, 0, DataRaster);
 }
 
 void RasterNoiseNode::init()

@@ -80,12 +80,8 @@ RasterToPatternNode::RasterToPatternNode() : WithParameterRows(RasterToPatternNo
 
 NodeInformation RasterToPatternNode::info()
 {
-    NodeInformation info([] { return new RasterToPatternNode(); });
-    info.id = IdType;
-    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Modifier};
-    info.inputType = DataRaster;
-    info.outputType = DataRaster;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<RasterToPatternNode>({C::Raster, C::Modifier}, DataRaster, DataRaster);
 }
 
 void RasterToPatternNode::init()

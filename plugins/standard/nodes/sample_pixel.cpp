@@ -65,12 +65,8 @@ SamplePixel::SamplePixel() : WithParameterRows(SamplePixelRows, IdType, RasterIn
 
 NodeInformation SamplePixel::info()
 {
-    NodeInformation info([] { return new SamplePixel(); });
-    info.id = IdType;
-    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Query};
-    info.inputType = DataRaster;
-    info.outputType = DataRaster;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<SamplePixel>({C::Raster, C::Query}, DataRaster, DataRaster);
 }
 
 void SamplePixel::init()

@@ -63,11 +63,8 @@ VirudiLibraryItemNode::VirudiLibraryItemNode() : LibraryItemNode(IdType, 0) {}
 
 NodeInformation VirudiLibraryItemNode::info()
 {
-    NodeInformation info([] { return new VirudiLibraryItemNode(); });
-    info.id = IdType;
-    info.categories = {NodeInformation::NodeCategoryIds::Virudi, NodeInformation::NodeCategoryIds::Generator};
-    info.outputType = DataGraphic;
-    return info;
+    using C = NodeInformation::NodeCategoryIds;
+    return kindInformation<VirudiLibraryItemNode>({C::Virudi, C::Generator}, 0, DataGraphic);
 }
 
 void VirudiLibraryItemNode::init()

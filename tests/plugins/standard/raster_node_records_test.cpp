@@ -107,6 +107,46 @@ QByteArray oldPatternRecord()
     return old + record.mid(versionEnd, stampStart - versionEnd) + record.mid(stampEnd);
 }
 
+// The registration records: ids, menu categories, the data the kinds take
+// and make, the create-node menus, and a factory that makes the kind.
+TEST_F(StandardNodeTest, EachKindsRegistrationRecord)
+{
+    using C = NodeInformation::NodeCategoryIds;
+    struct Case
+    {
+        const char* id;
+        QVector<QByteArray> categories;
+        qint32 input;
+        qint32 output;
+    };
+    const Case cases[] = {
+        {"krel.plugin.node.graphic_library_item", {C::Virudi, C::Generator}, 0, 2},
+        {"krel.plugin.node.raster_from_file", {C::Raster, C::Generator}, 0, 1},
+        {"krel.plugin.node.raster_library_item", {C::Raster, C::Generator}, 0, 1},
+        {"krel.plugin.node.raster.sample_pixel", {C::Raster, C::Query}, 1, 1},
+        {"krel.plugin.node.raster_to_pattern", {C::Raster, C::Modifier}, 1, 1},
+    };
+    const QVector<NodeInformation> kinds = standardRasterKinds();
+    ASSERT_EQ(kinds.size(), int(std::size(cases)));
+    for (int i = 0; i < kinds.size(); ++i) {
+        const NodeInformation& info = kinds[i];
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(info.id, QByteArray(c.id));
+        EXPECT_EQ(info.categories, c.categories);
+        EXPECT_EQ(info.inputType, c.input);
+        EXPECT_EQ(info.outputType, c.output);
+        EXPECT_EQ(info.attributes, qint32(NodeInformation::CreateNodeMenus));
+        EXPECT_EQ(info.components, 0);
+        EXPECT_TRUE(info.commandId.isEmpty());
+        EXPECT_FALSE(info.commandFactory);
+        ASSERT_TRUE(info.factory);
+        std::unique_ptr<Node> node(info.factory());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->nodeType(), info.id);
+    }
+}
+
 TEST_F(StandardNodeTest, EachKindsRecordReadsBackToTheSameBytes)
 {
     for (const std::unique_ptr<Node>& node : changedNodes()) {

@@ -15,6 +15,13 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/node.h"
+#include "studio/nodes/builtin_nodes.h"
+#include "studio/nodes/graphic_scene.h"
+#include "studio/nodes/material_node.h"
+#include "studio/nodes/node_kinds.h"
+#include "studio/nodes/set_material_node.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/nodes/transform_points_node.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/gui/create_node_menu.h"
@@ -173,6 +180,50 @@ TEST(PluginFactoryNodes, SearchMenusAndFilters)
     ASSERT_EQ(menu->actions().size(), 1);
     ASSERT_TRUE(menu->actions().first()->menu());
     EXPECT_EQ(menu->actions().first()->menu()->title(), QString::fromLatin1(Ids::Generator));
+}
+
+// The framework's own kinds, registered after the plug-ins: each under its
+// id, in its menu categories, with the data it takes and makes, offered in
+// its menus, and made by its record's factory.
+TEST(PluginFactoryNodes, TheFrameworksOwnKindsRecords)
+{
+    PluginFactory registry;
+    registerNodeKinds(registry, KindStage::AfterPlugins);
+    using C = NodeInformation::NodeCategoryIds;
+    struct Case
+    {
+        QByteArray id;
+        QVector<QByteArray> categories;
+        qint32 input;
+        qint32 output;
+        qint32 attributes;
+    };
+    const Case cases[] = {
+        {VirudiToRasterNode::IdType, {C::Virudi, C::Modifier}, 2, 1, 1},
+        {TransformPointsNode::IdType, {C::Virudi, C::Deformer}, 2, 2, 1},
+        {StaticRasterNode::IdType, {}, 0, 1, 0},
+        {StaticVirudiNode::IdType, {}, 0, 2, 0},
+        {EmptyRasterNode::IdType, {C::Raster, C::Generator}, 0, 1, 1},
+        {EmptyVirudiNode::IdType, {C::Virudi, C::Generator}, 0, 2, 1},
+        {SetMaterialNode::IdType, {C::Virudi, C::Variable}, 2, 2, 1},
+        {InstanceNode::IdType, {C::General}, 26, 26, 1},
+        {GraphInputsNode::IdType, {C::General}, 26, 0, 1},
+        {GraphOutputsNode::IdType, {C::General}, 0, 26, 1},
+        {MaterialNode::IdType, {C::Parameter}, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.constData());
+        const NodeInformation info = registry.getNodeInfo(c.id);
+        EXPECT_EQ(info.id, c.id);
+        EXPECT_EQ(info.categories, c.categories);
+        EXPECT_EQ(info.inputType, c.input);
+        EXPECT_EQ(info.outputType, c.output);
+        EXPECT_EQ(info.attributes, c.attributes);
+        ASSERT_TRUE(info.factory);
+        std::unique_ptr<Node> node(info.factory());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->nodeType(), c.id);
+    }
 }
 
 TEST(CreateNodeMenu, ActionsSortByTextWithinTheirSubMenu)
