@@ -23,4 +23,12 @@ NodeInformation generatorInfo(const QByteArray& id, std::function<Node*()> facto
     return shapesNodeInfo(id, std::move(factory), NodeInformation::NodeCategoryIds::Generator, 0);
 }
 
+NodeInformation variableInfo(const QByteArray& id, std::function<Node*()> factory)
+{
+    NodeInformation info =
+        shapesNodeInfo(id, std::move(factory), NodeInformation::NodeCategoryIds::Variable, DataGraphic);
+    info.attributes = NodeInformation::CreateNodeMenus | NodeInformation::VariableMenu;
+    return info;
+}
+
 } // namespace krel::shapes

@@ -47,5 +47,8 @@ NodeInformation shapesNodeInfo(const QByteArray& id, std::function<Node*()> fact
                                int inputType, int components = 0);
 // A generator's record: no input, in the generator group.
 NodeInformation generatorInfo(const QByteArray& id, std::function<Node*()> factory);
+// A variable kind's record: vector input, in the variable group, offered in
+// the variable menu as well as the create-node menus.
+NodeInformation variableInfo(const QByteArray& id, std::function<Node*()> factory);
 
 } // namespace krel::shapes

@@ -147,10 +147,7 @@ CreateVariableNode::CreateVariableNode() : ParameterSheetNode<VirudiVariableGene
 
 NodeInformation CreateVariableNode::info()
 {
-    NodeInformation info = shapesNodeInfo(IdType, [] { return new CreateVariableNode(); },
-                                          NodeInformation::NodeCategoryIds::Variable, DataGraphic);
-    info.attributes = NodeInformation::CreateNodeMenus | NodeInformation::VariableMenu;
-    return info;
+    return variableInfo(IdType, [] { return new CreateVariableNode(); });
 }
 
 void CreateVariableNode::init()

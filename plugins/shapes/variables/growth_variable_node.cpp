@@ -87,10 +87,7 @@ GrowthVariableNode::GrowthVariableNode() : ParameterSheetNode<SceneNode>(IdType,
 
 NodeInformation GrowthVariableNode::info()
 {
-    NodeInformation info = shapesNodeInfo(IdType, [] { return new GrowthVariableNode(); },
-                                          NodeInformation::NodeCategoryIds::Variable, DataGraphic);
-    info.attributes = NodeInformation::CreateNodeMenus | NodeInformation::VariableMenu;
-    return info;
+    return variableInfo(IdType, [] { return new GrowthVariableNode(); });
 }
 
 void GrowthVariableNode::init()

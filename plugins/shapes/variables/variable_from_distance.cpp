@@ -92,10 +92,7 @@ VariableFromDistance::VariableFromDistance()
 
 NodeInformation VariableFromDistance::info()
 {
-    NodeInformation info = shapesNodeInfo(IdType, [] { return new VariableFromDistance(); },
-                                          NodeInformation::NodeCategoryIds::Variable, DataGraphic);
-    info.attributes = NodeInformation::CreateNodeMenus | NodeInformation::VariableMenu;
-    return info;
+    return variableInfo(IdType, [] { return new VariableFromDistance(); });
 }
 
 void VariableFromDistance::init()

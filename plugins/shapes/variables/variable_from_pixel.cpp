@@ -56,10 +56,7 @@ VariableFromPixel::VariableFromPixel() : ParameterSheetNode<MaskedVirudiModifier
 
 NodeInformation VariableFromPixel::info()
 {
-    NodeInformation info = shapesNodeInfo(IdType, [] { return new VariableFromPixel(); },
-                                          NodeInformation::NodeCategoryIds::Variable, DataGraphic);
-    info.attributes = NodeInformation::CreateNodeMenus | NodeInformation::VariableMenu;
-    return info;
+    return variableInfo(IdType, [] { return new VariableFromPixel(); });
 }
 
 void VariableFromPixel::init()

@@ -122,10 +122,7 @@ int VariableNoiseNode::paletteIndex(double noise)
 
 NodeInformation VariableNoiseNode::info()
 {
-    NodeInformation info = shapesNodeInfo(IdType, [] { return new VariableNoiseNode(); },
-                                          NodeInformation::NodeCategoryIds::Variable, DataGraphic);
-    info.attributes = NodeInformation::CreateNodeMenus | NodeInformation::VariableMenu;
-    return info;
+    return variableInfo(IdType, [] { return new VariableNoiseNode(); });
 }
 
 void VariableNoiseNode::init()
