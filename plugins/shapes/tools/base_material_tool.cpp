@@ -1,5 +1,7 @@
 #include "plugins/shapes/tools/base_material_tool.h"
 
+#include "plugins/shapes/tools/base_material_tool_overlay.h"
+
 #include "studio/gui/krel_core.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
@@ -72,5 +74,12 @@ QVariant BaseMaterialTool::parameterData(const unsigned int& id, Parameter::Para
 }
 
 ViewportLayer* BaseMaterialTool::createGizmoLayer() { return nullptr; }
+
+ViewportLayer* BaseMaterialTool::followedBy(BaseMaterialToolOverlay* overlay)
+{
+    connect(this, &BaseMaterialTool::resetClicked, overlay, &BaseMaterialToolOverlay::resetTransform);
+    connect(this, &BaseMaterialTool::modeChanged, overlay, &BaseMaterialToolOverlay::modeChanged);
+    return overlay;
+}
 
 } // namespace krel::shapes

@@ -12,6 +12,8 @@
 
 namespace krel::shapes {
 
+class BaseMaterialToolOverlay;
+
 class BaseMaterialTool : public Tool
 {
     Q_OBJECT
@@ -32,6 +34,11 @@ public:
 signals:
     void modeChanged(krel::shapes::BaseMaterialTool::MaterialMode mode);
     void resetClicked();
+
+protected:
+    // `overlay`, made for the current mode, wired to follow the mode and
+    // take the Reset button.
+    ViewportLayer* followedBy(BaseMaterialToolOverlay* overlay);
 
 private:
     MaterialMode m_mode = LayerFillMode;

@@ -13,10 +13,7 @@ ToolInformation GradientTool::info() { return shape_tool_support::toolInformatio
 
 ViewportLayer* GradientTool::createGizmoLayer()
 {
-    auto* overlay = new GradientToolOverlay(mode());
-    connect(this, &BaseMaterialTool::resetClicked, overlay, &BaseMaterialToolOverlay::resetTransform);
-    connect(this, &BaseMaterialTool::modeChanged, overlay, &BaseMaterialToolOverlay::modeChanged);
-    return overlay;
+    return followedBy(new GradientToolOverlay(mode()));
 }
 
 } // namespace krel::shapes

@@ -13,10 +13,7 @@ ToolInformation PatternTool::info() { return shape_tool_support::toolInformation
 
 ViewportLayer* PatternTool::createGizmoLayer()
 {
-    auto* overlay = new PatternToolOverlay(mode());
-    connect(this, &BaseMaterialTool::resetClicked, overlay, &BaseMaterialToolOverlay::resetTransform);
-    connect(this, &BaseMaterialTool::modeChanged, overlay, &BaseMaterialToolOverlay::modeChanged);
-    return overlay;
+    return followedBy(new PatternToolOverlay(mode()));
 }
 
 } // namespace krel::shapes

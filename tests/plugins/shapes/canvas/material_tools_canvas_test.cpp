@@ -894,6 +894,43 @@ TEST_F(MaterialToolsCanvas, ResetWritesTheZeroPlacementAndTheHandlesUseTheDefaul
     EXPECT_FALSE(read == make(0, 0, 0, 0, 0));
 }
 
+// The gradient and pattern tools alike: the overlay a tool makes follows its
+// mode from the start and on every change, and its Reset writes the zero
+// placement.
+TEST_F(MaterialToolsCanvas, BothMaterialToolsOverlaysFollowTheirModeAndReset)
+{
+    for (const QByteArray& id : {GradientTool::TypeName, PatternTool::TypeName}) {
+        SCOPED_TRACE(id.constData());
+        BaseMaterialTool* tool = useTool<BaseMaterialTool>(id);
+        ASSERT_NE(tool, nullptr);
+        tool->setParameterValue(BaseMaterialTool::ModeParameter, int(BaseMaterialTool::LayerStrokeMode));
+        std::unique_ptr<ViewportLayer> made(tool->createGizmoLayer());
+        auto* overlay = dynamic_cast<BaseMaterialToolOverlay*>(made.get());
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(id == GradientTool::TypeName, dynamic_cast<GradientToolOverlay*>(overlay) != nullptr);
+        EXPECT_EQ(id == PatternTool::TypeName, dynamic_cast<PatternToolOverlay*>(overlay) != nullptr);
+        EXPECT_EQ(overlay->mode(), BaseMaterialTool::LayerStrokeMode);
+        tool->setParameterValue(BaseMaterialTool::ModeParameter, int(BaseMaterialTool::PathMode));
+        EXPECT_EQ(overlay->mode(), BaseMaterialTool::PathMode);
+        tool->setParameterValue(BaseMaterialTool::ModeParameter, int(BaseMaterialTool::LayerFillMode));
+        EXPECT_EQ(overlay->mode(), BaseMaterialTool::LayerFillMode);
+        made.reset();
+        // The tool's own overlay on the canvas takes the Reset.
+        auto* handles = id == GradientTool::TypeName
+                            ? static_cast<BaseMaterialToolOverlay*>(placedFill<GradientToolOverlay>(
+                                id, GradientFill, point_d(100, 50), 200, make(10, 20, 100, 50, 0)))
+                            : static_cast<BaseMaterialToolOverlay*>(placedFill<PatternToolOverlay>(
+                                id, PatternFill, point_d(100, 50), 200, make(10, 20, 100, 50, 0)));
+        ASSERT_NE(handles, nullptr);
+        EXPECT_FALSE(placement(layer, Layer::FillTransformParameter) == make(0, 0, 0, 0, 0));
+        tool = currentMaterialTool();
+        ASSERT_NE(tool, nullptr);
+        tool->setParameterValue(BaseMaterialTool::ResetParameter,
+                                tool->parameterValue(BaseMaterialTool::ResetParameter).toInt() + 1);
+        EXPECT_TRUE(placement(layer, Layer::FillTransformParameter) == make(0, 0, 0, 0, 0));
+    }
+}
+
 TEST_F(MaterialToolsCanvas, OnARasterTheDefaultPlacementRunsAcrossTheMiddle)
 {
     BaseMaterialTool* tool = useTool<BaseMaterialTool>(GradientTool::TypeName);
