@@ -62,44 +62,41 @@ void moveWords(const unsigned char* __restrict s, unsigned char* __restrict d, u
                     sizeof(T));
 }
 
+// A clear raster of `format`, the size and place of `in`, whose pixels take
+// the word at `From` of `in`'s pixels at their word `To`; the words are 16
+// bits wide where `wide` says so, else 8.
+template <std::size_t FromStep, std::size_t From, std::size_t ToStep, std::size_t To>
+Raster* withWordsMoved(const Raster& in, bool wide, PixelFormat format)
+{
+    // Made clear: only the moved words are written below.
+    auto* out = new Raster(in.width(), in.height(), format, Color(false));
+    out->position = in.position;
+    if (!in.pixelData() || !out->pixelData())
+        return out;
+    for (unsigned y = 0; y < in.height(); ++y) {
+        const unsigned char* s = in.pixelData() + std::size_t(y) * in.scanWidth();
+        unsigned char* d = out->pixelData() + std::size_t(y) * out->scanWidth();
+        if (wide)
+            moveWords<std::uint16_t, FromStep, From, ToStep, To>(s, d, in.width());
+        else
+            moveWords<std::uint8_t, FromStep, From, ToStep, To>(s, d, in.width());
+    }
+    return out;
+}
+
 // A grey raster as a colour raster of the same depth whose alpha carries
 // the grey value: painting then moves grey values the way it moves alpha.
 Raster* grayAsAlpha(const Raster& gray)
 {
     const bool wide = gray.format() == Gray16;
-    // Made clear: only the alpha words are written below.
-    auto* out = new Raster(gray.width(), gray.height(), wide ? RGBA16 : RGBA8, Color(false));
-    out->position = gray.position;
-    if (!gray.pixelData() || !out->pixelData())
-        return out;
-    for (unsigned y = 0; y < gray.height(); ++y) {
-        const unsigned char* s = gray.pixelData() + std::size_t(y) * gray.scanWidth();
-        unsigned char* d = out->pixelData() + std::size_t(y) * out->scanWidth();
-        if (wide)
-            moveWords<std::uint16_t, 1, 0, 4, 3>(s, d, gray.width());
-        else
-            moveWords<std::uint8_t, 1, 0, 4, 3>(s, d, gray.width());
-    }
-    return out;
+    return withWordsMoved<1, 0, 4, 3>(gray, wide, wide ? RGBA16 : RGBA8);
 }
 
 // Back from grayAsAlpha: the alpha becomes the grey value.
 Raster* alphaAsGray(const Raster& colour)
 {
     const bool wide = colour.format() == RGBA16;
-    auto* out = new Raster(colour.width(), colour.height(), wide ? Gray16 : Gray8, Color(false));
-    out->position = colour.position;
-    if (!colour.pixelData() || !out->pixelData())
-        return out;
-    for (unsigned y = 0; y < colour.height(); ++y) {
-        const unsigned char* s = colour.pixelData() + std::size_t(y) * colour.scanWidth();
-        unsigned char* d = out->pixelData() + std::size_t(y) * out->scanWidth();
-        if (wide)
-            moveWords<std::uint16_t, 4, 3, 1, 0>(s, d, colour.width());
-        else
-            moveWords<std::uint8_t, 4, 3, 1, 0>(s, d, colour.width());
-    }
-    return out;
+    return withWordsMoved<4, 3, 1, 0>(colour, wide, wide ? Gray16 : Gray8);
 }
 
 // The corners of `r` mapped, each coordinate truncated into the int range.
