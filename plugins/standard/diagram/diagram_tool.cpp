@@ -220,6 +220,20 @@ void DiagramTool::forgetAll()
     m_channelTimer.stop();
 }
 
+template <class Item>
+Item* DiagramTool::bandItem()
+{
+    if (auto* shown = dynamic_cast<Item*>(m_rubberBandItem))
+        return shown;
+    endBand();
+    auto* item = new Item;
+    item->setPen(diagramToolBandPen());
+    item->setBrush(Qt::NoBrush);
+    m_scene->addItem(item);
+    m_rubberBandItem = item;
+    return item;
+}
+
 void DiagramTool::endBand()
 {
     if (!m_rubberBandItem)
@@ -429,29 +443,12 @@ void DiagramTool::mouseMove(QMouseEvent* event)
         QPolygonF polygon;
         for (const QPoint& point : qAsConst(m_lassoPoints))
             polygon << QPointF(point);
-        auto* item = dynamic_cast<QGraphicsPolygonItem*>(m_rubberBandItem);
-        if (!item) {
-            endBand();
-            item = new QGraphicsPolygonItem;
-            item->setPen(diagramToolBandPen());
-            item->setBrush(Qt::NoBrush);
-            m_scene->addItem(item);
-            m_rubberBandItem = item;
-        }
-        item->setPolygon(polygon);
+        bandItem<QGraphicsPolygonItem>()->setPolygon(polygon);
         return;
     }
-    auto* item = dynamic_cast<QGraphicsRectItem*>(m_rubberBandItem);
-    if (!item) {
-        endBand();
-        item = new QGraphicsRectItem;
-        item->setPen(diagramToolBandPen());
-        item->setBrush(Qt::NoBrush);
-        m_scene->addItem(item);
-        m_rubberBandItem = item;
-    }
-    item->setRect(QRectF(m_rubberBand.left(), m_rubberBand.top(), m_rubberBand.right() - m_rubberBand.left() + 1,
-                         m_rubberBand.bottom() - m_rubberBand.top() + 1));
+    bandItem<QGraphicsRectItem>()->setRect(QRectF(m_rubberBand.left(), m_rubberBand.top(),
+                                                  m_rubberBand.right() - m_rubberBand.left() + 1,
+                                                  m_rubberBand.bottom() - m_rubberBand.top() + 1));
 }
 
 // ---- Release ----

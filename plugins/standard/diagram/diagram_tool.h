@@ -119,6 +119,10 @@ private:
     void forgetRetiredPorts(Block* block);
     void deselectClickPort();
     void endBand();
+    // The band's item of kind `Item`: the one shown when it is of that kind,
+    // else a new one in the band's look that replaces it in the scene.
+    template <class Item>
+    Item* bandItem();
     // Links the two ports (either may be null) after taking the old wire's
     // link away, all in one undo step.
     void connectPorts(Port* from, Port* to, WireItem* oldWire);

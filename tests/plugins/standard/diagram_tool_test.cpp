@@ -12,9 +12,12 @@
 #include "studio/graph/undo_stack.h"
 #include "studio/gui/node_library_widget.h"
 
+#include <QAbstractGraphicsShapeItem>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsRectItem>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -385,6 +388,35 @@ TEST_F(ToolMoving, BandsReplaceAddAndClearTheSelection)
     releaseAt(empty + QPoint(20, 20));
     settle();
     EXPECT_TRUE(selectedNodes().isEmpty());
+}
+
+// The rectangle band and the lasso are both one cosmetic cyan outline
+// without fill, kept while the drag goes on, in the diagram's scene.
+TEST_F(ToolMoving, TheRectangleBandAndTheLassoAreOneUnfilledCyanItemEach)
+{
+    const QPoint empty(450, 350);
+    ASSERT_FALSE(m_scene->topBlock(m_viewer->mapToScene(empty)));
+    for (int lasso : {0, 1}) {
+        SCOPED_TRACE(lasso);
+        m_viewer->tool()->lassoEnabled = lasso;
+        moveTo(empty);
+        pressAt(empty);
+        moveTo(empty + QPoint(20, 10));
+        auto* item = dynamic_cast<QAbstractGraphicsShapeItem*>(m_viewer->tool()->rubberBandItem());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(lasso == 1, dynamic_cast<QGraphicsPolygonItem*>(item) != nullptr);
+        EXPECT_EQ(lasso == 0, dynamic_cast<QGraphicsRectItem*>(item) != nullptr);
+        EXPECT_EQ(item->scene(), static_cast<QGraphicsScene*>(m_scene));
+        EXPECT_EQ(item->pen().color(), QColor(Qt::cyan));
+        EXPECT_TRUE(item->pen().isCosmetic());
+        EXPECT_EQ(item->brush().style(), Qt::NoBrush);
+        moveTo(empty + QPoint(30, 25));
+        EXPECT_EQ(m_viewer->tool()->rubberBandItem(), static_cast<QGraphicsItem*>(item));
+        releaseAt(empty + QPoint(30, 25));
+        EXPECT_FALSE(m_viewer->tool()->rubberBandItem());
+        settle();
+    }
+    m_viewer->tool()->lassoEnabled = 0;
 }
 
 TEST_F(ToolMoving, SpaceDragPansWithoutABand)
