@@ -102,9 +102,8 @@ private:
     std::unique_ptr<std::string> m_was;
 };
 
-// A node's header as it writes it, with its stamp replaced by the local
-// wall time `date` `time` (the same length: a day, a time and the kind).
-QByteArray headerWithStamp(const QDate& date, const QTime& time)
+// A node's header as it writes it, with its stamp replaced by `stamp`.
+QByteArray headerWithStamp(const QDateTime& stamp)
 {
     Node source("krel.test.stamp", 0);
     source.markModified();
@@ -114,12 +113,10 @@ QByteArray headerWithStamp(const QDate& date, const QTime& time)
         source.writeBoilerplateToStream(out, Node::WriteInfo());
     }
     const QByteArray written = bytesOf(source.lastModified());
-    const QByteArray wanted = bytesOf(QDateTime(date, time, Qt::LocalTime));
     const int at = header.indexOf(written);
     EXPECT_GE(at, 0);
-    EXPECT_EQ(written.size(), wanted.size());
-    if (at >= 0 && written.size() == wanted.size())
-        header.replace(at, written.size(), wanted);
+    if (at >= 0)
+        header.replace(at, written.size(), bytesOf(stamp));
     return header;
 }
 
@@ -193,7 +190,7 @@ TEST(NodeStamp, StampsReadInABatchAreThoseOfAPlainRead)
 {
     std::vector<QByteArray> headers;
     for (const WallTime& w : kWallTimes)
-        headers.push_back(headerWithStamp(w.date, w.time));
+        headers.push_back(headerWithStamp(QDateTime(w.date, w.time, Qt::LocalTime)));
     for (const char* zone : kZones) {
         const ZoneScope scope(zone);
         std::vector<QDateTime> plain;
@@ -235,17 +232,7 @@ TEST(NodeStamp, StampsNotInLocalTimeReadAsPlainReadsGiveThem)
         QDateTime(),
     };
     for (const QDateTime& stamp : kinds) {
-        Node source("krel.test.stamp", 0);
-        source.markModified();
-        QByteArray header;
-        {
-            QDataStream out(&header, QIODevice::WriteOnly);
-            source.writeBoilerplateToStream(out, Node::WriteInfo());
-        }
-        const QByteArray written = bytesOf(source.lastModified());
-        const int at = header.indexOf(written);
-        ASSERT_GE(at, 0);
-        header.replace(at, written.size(), bytesOf(stamp));
+        const QByteArray header = headerWithStamp(stamp);
         const QDateTime plain = readStampOf(header);
         const StampBatch batch;
         expectSameStamp(readStampOf(header), plain, stamp.toString(Qt::ISODate).toStdString());
