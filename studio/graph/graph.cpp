@@ -11,6 +11,7 @@
 #include "studio/graph/undo_stack.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/port.h"
+#include "studio/graph/shifted_numbering.h"
 #include "studio/graph/scene_channel.h"
 
 #include <QDebug>
@@ -192,6 +193,41 @@ struct Graph::Impl
         return at >= 0 && at < nodes.size() && nodes.at(at) == node ? at : -1;
     }
     void renumber(int from, int to) { Node::numberByPosition(nodes, from, to); }
+    // Writes the true indices of this graph's shifted stretch, if it keeps
+    // one, before the member list changes in any other way.
+    void settleShifted() const
+    {
+        if (shiftedNumbering().members == &nodes)
+            settleShiftedNumbering();
+    }
+    // After a link moved the member at `taken` to `last` and every member
+    // between one place forward (all numbered by their places before):
+    // notes them as a stretch whose stored indices run one further ahead,
+    // rather than writing each. False when that cannot be noted, for the
+    // caller to renumber.
+    bool shiftPastSource(const Graph* owner, int taken, int last)
+    {
+        ShiftedNumbering shifted = shiftedNumbering();
+        if (shifted.graph && shifted.members != &nodes)
+            settleShiftedNumbering();
+        shifted = shiftedNumbering();
+        if (!shifted.graph) {
+            shifted = ShiftedNumbering{owner, &nodes, taken, last + 1, 1};
+        } else if (taken < shifted.from && shifted.end == last + 1) {
+            // The members between the one taken and the stretch join it.
+            const int ahead = shifted.ahead + 1;
+            for (int i = taken; i < shifted.from - 1; ++i)
+                storeShiftedIndex(nodes.at(i), i + ahead);
+            shifted.from = taken;
+            shifted.ahead = ahead;
+        } else {
+            return false;
+        }
+        storeShiftedIndex(nodes.at(last), last + shifted.ahead);
+        setShiftedNumbering(shifted);
+        noteNodeSortIndexWrite();
+        return true;
+    }
     bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
     // Tells of members a placement moved between `low` and `high` (all
     // renumbered there): by name when they are few, which leaves those who
@@ -398,6 +434,7 @@ Graph::Graph(const QByteArray& type, int attributes) : Node(type, attributes | G
 
 Graph::~Graph()
 {
+    g->settleShifted();
     for (Node* n : qAsConst(g->nodes))
         n->removeEventListener(this);
     const QList<Node*> members = g->nodes;
@@ -431,6 +468,7 @@ void Graph::insertNode(Node* node)
     if (!node)
         return;
     placeHeldLinks();
+    g->settleShifted();
     noteMembersChanged();
     // A node already linked may be fed by members listed before it, and one
     // that was a member may still be listed.
@@ -487,6 +525,7 @@ void Graph::removeNode(Node* node)
     if (!node)
         return;
     placeHeldLinks();
+    g->settleShifted();
     noteMembersChanged();
     dispatchEvent(NodeWillBeRemoved, node, nullptr);
     Port* upstream = nullptr;
@@ -594,8 +633,17 @@ unsigned int Graph::sceneDefaultChannel() const { return SceneChannel::BaseChann
 QList<Node*> Graph::nodes() const { return g->nodes; }
 int Graph::nodeCount() const { return g->nodes.size(); }
 Node* Graph::nodeAtIndex(int index) const { return g->nodes.at(index); }
-QList<Node*>::iterator Graph::begin() { return g->nodes.begin(); }
-QList<Node*>::iterator Graph::end() { return g->nodes.end(); }
+// What is written through these is not the graph's own edit.
+QList<Node*>::iterator Graph::begin()
+{
+    g->settleShifted();
+    return g->nodes.begin();
+}
+QList<Node*>::iterator Graph::end()
+{
+    g->settleShifted();
+    return g->nodes.end();
+}
 QList<Node*>::const_iterator Graph::constBegin() const { return g->nodes.constBegin(); }
 QList<Node*>::const_iterator Graph::constEnd() const { return g->nodes.constEnd(); }
 
@@ -1122,6 +1170,7 @@ void Graph::sortForDependencies()
 {
     // The whole sort places the waiting links too.
     g->heldLinks.clear();
+    g->settleShifted();
     GraphSorter sorter(g->nodes);
     g->nodes = sorter.sorted;
     g->reordered();
@@ -1140,6 +1189,7 @@ bool Graph::numberedMembersTrusted() const { return g->sortIndicesSeen == nodeSo
 void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered)
 {
     placeHeldLinks();
+    g->settleShifted();
     QSet<Node*> members(g->nodes.begin(), g->nodes.end());
     QList<Node*> placed;
     placed.reserve(g->nodes.size());
@@ -1204,7 +1254,13 @@ void Graph::placeAfterLink(Node* from, Node* to)
         QVector<Node*> walked;
         const int changed = GraphSorter::placeAfterNewLink(
             g->nodes, fromAt, [this](const Node* n) { return g->position(n); }, &walked);
-        g->renumber(changed, fromAt + 1);
+        // The common move of a layer put under the newest one: the walk
+        // took only the link's target, from its place to the source's, past
+        // the source.
+        const bool toEnd = walked.size() == 2 && walked.at(0) == to && walked.at(1) == from && changed == toAt
+                           && g->selectedKept;
+        if (!toEnd || !g->shiftPastSource(this, toAt, fromAt))
+            g->renumber(changed, fromAt + 1);
         g->reordered();
         if (changed < fromAt && g->placedTells)
             Impl::tellMoved(told, walked, changed, fromAt);
@@ -1226,6 +1282,7 @@ void Graph::placeHeldLinks()
 {
     if (g->heldLinks.isEmpty())
         return;
+    g->settleShifted();
     const QVector<QPair<Node*, Node*>> held = std::exchange(g->heldLinks, {});
     bool moved = false;
     MembersReordered told;
@@ -1305,6 +1362,7 @@ QVariant Graph::parameterData(const unsigned int& id, Parameter::ParameterRole r
 void Graph::destroy()
 {
     g->heldLinks.clear();
+    g->settleShifted();
     const QList<Node*> members = g->nodes;
     for (Node* n : members) {
         nodeRemoved(n);
@@ -1352,6 +1410,7 @@ void Graph::copyFrom(const Node& other)
     const auto* source = dynamic_cast<const Graph*>(&other);
     if (!source)
         return;
+    g->settleShifted();
     QList<Node*> added;
     for (const Node* n : qAsConst(source->g->nodes)) {
         Node* copy = n->clone();
@@ -1456,6 +1515,7 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
     Node::readFromStream(stream, info);
     g->heldLinks.clear();
+    g->settleShifted();
 
     // The member list; a damaged list ends empty.
     for (Node* n : qAsConst(g->nodes)) {

@@ -11,6 +11,8 @@ namespace krel {
 
 quint64 portLinksMade();
 quint64 nodeSortIndexWrites();
+// Counts a write of sort indices made without Node::setSortIndex.
+void noteNodeSortIndexWrite();
 // Nodes put into or taken out of any graph, bolts into or out of any
 // layer, and ids of members changed. What was found by id through the
 // graphs stays found, and what was not stays missing, while this has not

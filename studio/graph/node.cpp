@@ -10,6 +10,7 @@
 #include "studio/core/written_file.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/link_counters.h"
+#include "studio/graph/shifted_numbering.h"
 #include "studio/graph/stamp_batch.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/event_code.h"
@@ -44,6 +45,8 @@ void noteSortIndexWrite()
 }
 
 } // namespace
+
+void noteNodeSortIndexWrite() { noteSortIndexWrite(); }
 
 quint64 nodeSortIndexWrites()
 {
@@ -524,7 +527,9 @@ void Node::copyFrom(const Node& other)
     d->setLastModified(o.lastModified);
     d->color = o.color;
     d->storedParentId = o.storedParentId;
-    d->sortIndex = o.sortIndex;
+    const int otherIndex = other.sortIndex();
+    settleShiftedNumbering();
+    d->sortIndex = otherIndex;
     noteSortIndexWrite();
     d->selected = o.selected;
     d->enabled = o.enabled;
@@ -615,7 +620,7 @@ void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
         for (Port* p : *list)
             out << p;
     }
-    out << qint32(d->sortIndex) << qint32(d->attributes) << d->enabled;
+    out << qint32(sortIndex()) << qint32(d->attributes) << d->enabled;
     // Stored in local time as it always was; the UTC stamp kept in memory is
     // only a cheaper clock.
     out.stream() << lastModified();
@@ -748,6 +753,7 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
     qint32 sortIndex = 0;
     qint32 attributes = 0;
     stream >> sortIndex >> attributes >> d->enabled;
+    settleShiftedNumbering();
     d->sortIndex = sortIndex;
     noteSortIndexWrite();
     d->attributes = attributes;
@@ -1135,13 +1141,45 @@ void Node::setLayer(Layer* layer)
     dispatchEvent(LayerChanged, layer, nullptr);
 }
 
+namespace {
+
+ShiftedNumbering shifted;
+
+} // namespace
+
+const ShiftedNumbering& shiftedNumbering() { return shifted; }
+
+void setShiftedNumbering(const ShiftedNumbering& numbering) { shifted = numbering; }
+
+void settleShiftedNumbering()
+{
+    if (!shifted.graph)
+        return;
+    const QList<Node*>& members = *shifted.members;
+    for (int i = shifted.from; i < shifted.end && i < members.size(); ++i)
+        members.at(i)->d->sortIndex = i;
+    shifted = ShiftedNumbering();
+}
+
+void storeShiftedIndex(Node* node, int stored) { node->d->sortIndex = stored; }
+
 int Node::sortIndex() const
 {
-    return d->sortIndex;
+    const int stored = d->sortIndex;
+    // Only a member of the stretch stands where its stored index, less the
+    // amount, points: a member before it holds a smaller index, and any
+    // other node (one that left the graph) is not found there.
+    if (shifted.graph && d->graph == shifted.graph && stored >= shifted.from + shifted.ahead) {
+        const int at = stored - shifted.ahead;
+        if (at < shifted.end && at < shifted.members->size() && shifted.members->at(at) == this)
+            return at;
+    }
+    return stored;
 }
 
 void Node::setSortIndex(int index)
 {
+    settleShiftedNumbering();
     d->sortIndex = index;
     noteSortIndexWrite();
 }
@@ -1150,6 +1188,7 @@ void Node::numberByPosition(const QList<Node*>& nodes, int from, int to)
 {
     if (from >= to)
         return;
+    settleShiftedNumbering();
     for (int i = from; i < to; ++i)
         nodes.at(i)->d->sortIndex = i;
     noteSortIndexWrite();
@@ -1715,7 +1754,7 @@ bool Node::recordFacts(RecordFacts& facts) const
     facts.add(d->parent ? d->parent->uniqueId() : d->storedParentId);
     facts.add(d->layer ? d->layer->uniqueId() : d->storedLayerId);
     // Set by the graph's order and by flags that send no event.
-    facts.add(quint64(quint32(d->sortIndex)));
+    facts.add(quint64(quint32(sortIndex())));
     facts.add((quint64(quint32(d->attributes)) << 1) | quint64(d->enabled));
     // A channel's keys and tangents can be edited in place without the
     // track telling its node: the tracks are read whole.

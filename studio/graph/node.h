@@ -406,6 +406,9 @@ public:
 private:
     friend class Graph;
     friend QDataStream& operator<<(QDataStream& stream, Node* node);
+    // The graph's stretch of shifted indices (shifted_numbering.h).
+    friend void settleShiftedNumbering();
+    friend void storeShiftedIndex(Node* node, int stored);
     // Whether the kept record can be written for the node at `depth` as it
     // stands: from a committed file, or (for a record nested in another)
     // from `within`, the file of the record around it.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDataStream>
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -105,6 +107,112 @@ TEST_P(GraphOrder, EveryLinkLeavesTheOrderOfAWholeSort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GraphOrder, ::testing::Values(1u, 2u, 3u, 61u));
+
+// Every member's record as written, which holds its sort index.
+QByteArray memberRecords(const Graph& graph)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    for (Node* member : graph.nodes())
+        stream << member;
+    return bytes;
+}
+
+class NestedLinks : public ::testing::TestWithParam<unsigned>
+{
+};
+
+// Each node linked into the next, newer one listed before it, as layers
+// are each moved into the one before: the newer one moves behind the
+// source and every member between moves one place forward. Seeded other
+// edits come between (links elsewhere, removals, members put back, indices
+// written past the graph, a member list walked for writing). After each
+// link every member reads its position as index and the order is the
+// whole sort's; the records written read the same indices before and
+// after the list is walked for writing; a member taken out and a copy keep
+// the index they had.
+TEST_P(NestedLinks, EachLinkLeavesTheNumberingOfAWholeSort)
+{
+    std::mt19937 rng(GetParam());
+    std::uniform_int_distribution<int> percent(0, 99);
+    Graph graph(QByteArrayLiteral("krel.test.graph"), 0);
+    std::vector<std::unique_ptr<Node>> removed;
+    std::vector<int> removedIndices;
+    // Newest first, some with members of no link between, and one member
+    // standing behind them all.
+    std::vector<Node*> nested;
+    for (int i = 0; i < 200; ++i)
+        nested.push_back(orderNode(i));
+    int made = 1000;
+    for (int i = int(nested.size()); i-- > 0;) {
+        graph.insertNode(nested[std::size_t(i)]);
+        for (int k = int(rng() % 3); k-- > 1;)
+            graph.insertNode(orderNode(made++));
+    }
+    graph.insertNode(orderNode(made++));
+    auto member = [&]() { return graph.nodeAtIndex(int(rng() % unsigned(graph.nodeCount()))); };
+
+    for (int step = 1; step < int(nested.size()); ++step) {
+        Node* parent = nested[std::size_t(step) - 1];
+        Node* child = nested[std::size_t(step)];
+        if (graph.nodes().contains(parent) && graph.nodes().contains(child)
+            && GraphUtils::checkForFinite(parent, child) && !test::out(parent)->connections().contains(in(child))) {
+            const QList<Node*> before = graph.nodes();
+            ASSERT_TRUE(graph.connectPorts(test::out(parent), in(child)));
+            ASSERT_EQ(graph.nodes(), GraphSorter(before).sorted) << "step " << step;
+            expectNumbered(graph, step);
+        }
+        const int r = percent(rng);
+        if (r < 70)
+            continue;
+        if (r < 76) {
+            Node* a = member();
+            Node* b = member();
+            if (a != b && GraphUtils::checkForFinite(a, b) && !outputOf(a, 1)->connections().contains(in(b))) {
+                const QList<Node*> before = graph.nodes();
+                ASSERT_TRUE(graph.connectPorts(outputOf(a, 1), in(b)));
+                ASSERT_EQ(graph.nodes(), GraphSorter(before).sorted) << "step " << step;
+            }
+        } else if (r < 80) {
+            Node* gone = member();
+            const int index = gone->sortIndex();
+            graph.removeNode(gone);
+            EXPECT_EQ(gone->sortIndex(), index) << "step " << step;
+            removed.emplace_back(gone);
+            removedIndices.push_back(index);
+        } else if (r < 84) {
+            Node* moved = member();
+            graph.removeNode(moved);
+            graph.insertNode(moved);
+        } else if (r < 88) {
+            graph.insertNode(orderNode(made++));
+        } else if (r < 92) {
+            member()->setSortIndex(int(rng() % 50));
+            graph.sortForDependencies();
+        } else if (r < 96) {
+            // Written records read each index as the graph keeps it, and
+            // walking the list for writing leaves the same numbers.
+            const QByteArray records = memberRecords(graph);
+            ASSERT_NE(graph.begin(), graph.end());
+            EXPECT_EQ(memberRecords(graph), records) << "step " << step;
+        } else {
+            // A copy takes the index the member reads.
+            Node* original = member();
+            auto* copy = new Node(QByteArrayLiteral("krel.test.node"), 0);
+            copy->copyFrom(*original);
+            EXPECT_EQ(copy->sortIndex(), original->sortIndex()) << "step " << step;
+            removed.emplace_back(copy);
+            removedIndices.push_back(copy->sortIndex());
+        }
+    }
+    for (std::size_t i = 0; i < removed.size(); ++i)
+        EXPECT_EQ(removed[i]->sortIndex(), removedIndices[i]);
+    const QByteArray records = memberRecords(graph);
+    ASSERT_NE(graph.begin(), graph.end());
+    EXPECT_EQ(memberRecords(graph), records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, NestedLinks, ::testing::Values(1u, 2u, 3u, 61u));
 
 // The measure the benchmarks take: a long chain, then links from a new node
 // into its head and back out again.
