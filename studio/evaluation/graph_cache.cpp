@@ -67,6 +67,7 @@ GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, paren
 
 void GraphCache::appendChild(NodeCache* child)
 {
+    settleShifted();
     if (m_sortedAt != NotSorted && m_sortedAt == nodeSortIndexWrites() && m_numbering.isSettled()) {
         m_sortedPrefix = m_children.size();
         m_prefixWrites = m_sortedAt;
@@ -331,6 +332,7 @@ bool GraphCache::placeTold(const MembersReordered* told)
 
 void GraphCache::placeAppended()
 {
+    settleShifted();
     const auto key = sortIndexOf;
     const int prefix = m_sortedPrefix;
     const QVector<NodeCache*> appended = m_children.mid(prefix);
@@ -349,6 +351,7 @@ void GraphCache::placeAppended()
 
 void GraphCache::sortMembers()
 {
+    settleShifted();
     const int count = m_children.size();
     const auto key = sortIndexOf;
     // Each member's index is read once. Most links move nothing: the list
@@ -452,6 +455,10 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
     std::sort(named.begin(), named.end());
     if (std::adjacent_find(named.begin(), named.end()) != named.end())
         return false;
+    if (told.low > told.high && named.size() == 2 && appendedFrom >= m_children.size()
+        && placeBehindSource(told, named.at(0), named.at(1)))
+        return true;
+    settleShifted();
     // Members appended since the list stood in order are placed with them.
     if (appendedFrom < m_children.size()) {
         named.erase(std::lower_bound(named.begin(), named.end(), appendedFrom), named.end());
@@ -535,10 +542,61 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
 
 void GraphCache::numberMembers()
 {
+    m_shiftedAhead = 0;
     const int base = m_numbering.base();
     for (int i = 0; i < m_children.size(); ++i)
         m_children.at(i)->m_memberSlot = i - base;
     m_numbering.markSettled();
+}
+
+bool GraphCache::placeBehindSource(const MembersReordered& told, int taken, int source)
+{
+    const auto key = sortIndexOf;
+    NodeCache* moved = m_children.at(taken);
+    NodeCache* to = m_children.at(source);
+    const int count = m_children.size();
+    // The list stood in order before the link, so the others still stand
+    // in the order of their new indices: the two named members go where
+    // the general placing puts them exactly when the moved one's index
+    // follows the source's and both lie strictly between the last member
+    // before the source and the first after it.
+    if (moved->node() != told.renumbered.value(0) || to->node() != told.renumbered.value(1))
+        return false;
+    const int sourceIndex = key(to);
+    const int movedIndex = key(moved);
+    if (movedIndex != sourceIndex + 1 || (source - 1 > taken && key(m_children.at(source - 1)) >= sourceIndex)
+        || (taken > 0 && key(m_children.at(taken - 1)) >= sourceIndex)
+        || (source + 1 < count && key(m_children.at(source + 1)) <= movedIndex))
+        return false;
+    const int base = m_numbering.base();
+    const bool extends = m_shiftedAhead > 0 && m_shiftedEnd == source + 1 && taken < m_shiftedFrom;
+    if (m_shiftedAhead > 0 && !extends)
+        settleShifted();
+    std::rotate(m_children.begin() + taken, m_children.begin() + taken + 1, m_children.begin() + source + 1);
+    if (!extends) {
+        // The members between were numbered by their places, one on.
+        m_shiftedFrom = taken;
+        m_shiftedEnd = source + 1;
+        m_shiftedAhead = 1;
+    } else {
+        // Those between the one taken and the stretch join it.
+        ++m_shiftedAhead;
+        for (int i = taken; i < m_shiftedFrom - 1; ++i)
+            m_children.at(i)->m_memberSlot = i + m_shiftedAhead - base;
+        m_shiftedFrom = taken;
+    }
+    moved->m_memberSlot = source + m_shiftedAhead - base;
+    return true;
+}
+
+void GraphCache::settleShifted()
+{
+    if (m_shiftedAhead == 0)
+        return;
+    const int base = m_numbering.base();
+    for (int i = m_shiftedFrom; i < m_shiftedEnd && i < m_children.size(); ++i)
+        m_children.at(i)->m_memberSlot = i - base;
+    m_shiftedAhead = 0;
 }
 
 int GraphCache::memberPosition(NodeCache* cache) const
@@ -552,6 +610,11 @@ int GraphCache::memberPosition(NodeCache* cache) const
     int p = at();
     if (p >= 0)
         return p;
+    if (m_shiftedAhead > 0) {
+        const int q = cache->m_memberSlot + m_numbering.base() - m_shiftedAhead;
+        if (q >= m_shiftedFrom && q < m_shiftedEnd && q < m_children.size() && m_children.at(q) == cache)
+            return q;
+    }
     if (!m_numbering.isSettled()) {
         m_numbering.settle();
         p = at();
@@ -629,6 +692,7 @@ void GraphCache::addNode(Node* node)
 
 void GraphCache::removeNode(NodeCache* cache)
 {
+    settleShifted();
     const int i = memberPosition(cache);
     if (i < 0) {
         qCDebug(lcEvaluation) << "Could not find";

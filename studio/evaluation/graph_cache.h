@@ -116,6 +116,13 @@ private:
     // The member's position in the list, -1 for a cache that is not listed.
     int memberPosition(NodeCache* cache) const;
     void numberMembers();
+    // Where the link moved one member from `taken` to just behind its
+    // source at `source`: turns the members between one place forward and
+    // notes them as shifted rather than writing each slot. False when the
+    // placement is not that one.
+    bool placeBehindSource(const MembersReordered& told, int taken, int source);
+    // Writes the true slot of each shifted member and forgets the stretch.
+    void settleShifted();
 
     QVector<QueuedEvent> m_queue;
     QVector<NodeCache*> m_children;
@@ -125,6 +132,14 @@ private:
     // for a run of removals. A slot is checked against the list before it
     // is trusted.
     ListNumbering m_numbering;
+    // Members from m_shiftedFrom to before m_shiftedEnd stand
+    // m_shiftedAhead places before where their slots say: a layer moved
+    // under the newest one moves every member between by one place, and
+    // writing each of those slots on each link costs the length of the
+    // stretch. Settled before any other change to the list or its base.
+    int m_shiftedFrom = 0;
+    int m_shiftedEnd = 0;
+    int m_shiftedAhead = 0;
     // The count of sort index writes when the members were last found in
     // order and numbered; while no sort index was written since and the
     // list kept its members, the next sort has nothing to do (a link made

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDataStream>
+#include <QSet>
 
 #include <random>
 
@@ -568,6 +569,91 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheLinkOrder, ::testing::Values(3u, 41u, 2024u));
+
+// Each member linked into the next, newer one listed before it (some with
+// unlinked members between), as layers are each moved into the one
+// before, with seeded other edits between: after each link the list is the
+// stable sort of the list before, and a removal takes out exactly the
+// member that went, also while members the links moved stand shifted.
+class GraphCacheNestedLinks : public ::testing::TestWithParam<unsigned>
+{};
+
+TEST_P(GraphCacheNestedLinks, EqualsAStableSortOfTheListBefore)
+{
+    std::mt19937 random(GetParam());
+    Graph graph("krel.test.graph", 0);
+    std::vector<Node*> nested;
+    int made = 0;
+    for (int i = 0; i < 120; ++i)
+        nested.push_back(new test::ChainNode(QStringLiteral("L%1").arg(i)));
+    for (int i = int(nested.size()); i-- > 0;) {
+        graph.insertNode(nested[std::size_t(i)]);
+        if (random() % 3 == 0)
+            graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+    }
+    graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    auto order = [&]() {
+        QVector<Node*> nodes;
+        for (NodeCache* member : cache->nodes())
+            nodes.append(member->node());
+        return nodes;
+    };
+    auto stableSorted = [](QVector<Node*> nodes) {
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+        return nodes;
+    };
+    auto pick = [&]() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); };
+    auto link = [&](Node* a, Node* b, int step) {
+        if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
+            return;
+        const QVector<Node*> before = order();
+        graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+        if (b->defaultInputPort()->isLinkedTo(a->defaultOutputPort())) {
+            ASSERT_EQ(order(), stableSorted(before)) << "step " << step;
+        }
+    };
+    QSet<Node*> gone;
+    for (int step = 1; step < int(nested.size()); ++step) {
+        Node* parent = nested[std::size_t(step) - 1];
+        Node* child = nested[std::size_t(step)];
+        if (!gone.contains(parent) && !gone.contains(child))
+            link(parent, child, step);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        const unsigned what = random() % 20;
+        if (what < 12)
+            continue;
+        if (what < 14) {
+            link(pick(), pick(), step);
+            ASSERT_FALSE(::testing::Test::HasFailure());
+        } else if (what < 16 && graph.nodeCount() > 5) {
+            Node* member = pick();
+            QVector<Node*> expected = order();
+            expected.removeOne(member);
+            graph.removeNode(member);
+            gone.insert(member);
+            delete member;
+            ASSERT_EQ(order(), expected) << "step " << step;
+        } else if (what < 18) {
+            graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+        } else {
+            pick()->setSortIndex(int(random() % unsigned(graph.nodeCount())));
+        }
+    }
+    // Every member still found where it stands.
+    while (graph.nodeCount() > 0) {
+        Node* member = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+        QVector<Node*> expected = order();
+        expected.removeOne(member);
+        graph.removeNode(member);
+        delete member;
+        ASSERT_EQ(order(), expected);
+    }
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheNestedLinks, ::testing::Values(3u, 41u, 2024u));
 
 } // namespace graph_cache_test
 } // namespace krel
