@@ -14,9 +14,11 @@
 #include "studio/graph/shifted_numbering.h"
 #include "studio/graph/scene_channel.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -207,6 +209,11 @@ struct Graph::Impl
     // caller to renumber.
     bool shiftPastSource(const Graph* owner, int taken, int last)
     {
+        // One stretch for the whole process, kept where the member lists
+        // are edited: a graph built on a loading thread numbers as before.
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            return false;
         ShiftedNumbering shifted = shiftedNumbering();
         if (shifted.graph && shifted.members != &nodes)
             settleShiftedNumbering();

@@ -528,7 +528,7 @@ void Node::copyFrom(const Node& other)
     d->color = o.color;
     d->storedParentId = o.storedParentId;
     const int otherIndex = other.sortIndex();
-    settleShiftedNumbering();
+    settleShiftedMember();
     d->sortIndex = otherIndex;
     noteSortIndexWrite();
     d->selected = o.selected;
@@ -753,7 +753,7 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
     qint32 sortIndex = 0;
     qint32 attributes = 0;
     stream >> sortIndex >> attributes >> d->enabled;
-    settleShiftedNumbering();
+    settleShiftedMember();
     d->sortIndex = sortIndex;
     noteSortIndexWrite();
     d->attributes = attributes;
@@ -1163,6 +1163,14 @@ void settleShiftedNumbering()
 
 void storeShiftedIndex(Node* node, int stored) { node->d->sortIndex = stored; }
 
+// Only the graph's own members stand in its stretch; nodes of other graphs,
+// also those read on loading threads, leave it alone.
+void Node::settleShiftedMember()
+{
+    if (shifted.graph && d->graph == shifted.graph)
+        settleShiftedNumbering();
+}
+
 int Node::sortIndex() const
 {
     const int stored = d->sortIndex;
@@ -1179,7 +1187,7 @@ int Node::sortIndex() const
 
 void Node::setSortIndex(int index)
 {
-    settleShiftedNumbering();
+    settleShiftedMember();
     d->sortIndex = index;
     noteSortIndexWrite();
 }
@@ -1188,7 +1196,8 @@ void Node::numberByPosition(const QList<Node*>& nodes, int from, int to)
 {
     if (from >= to)
         return;
-    settleShiftedNumbering();
+    if (shifted.members == &nodes)
+        settleShiftedNumbering();
     for (int i = from; i < to; ++i)
         nodes.at(i)->d->sortIndex = i;
     noteSortIndexWrite();

@@ -409,6 +409,9 @@ private:
     // The graph's stretch of shifted indices (shifted_numbering.h).
     friend void settleShiftedNumbering();
     friend void storeShiftedIndex(Node* node, int stored);
+    // Writes the true indices of that stretch before this node's index is
+    // written, when the node belongs to its graph.
+    void settleShiftedMember();
     // Whether the kept record can be written for the node at `depth` as it
     // stands: from a committed file, or (for a record nested in another)
     // from `within`, the file of the record around it.

@@ -9,7 +9,9 @@
 // a time; anything else that changes a member list or writes a sort index
 // writes the stretch's true indices first (settleShiftedNumbering).
 //
-// Kept by the graph's own edits on the GUI thread, as the member lists are.
+// Kept by the graph's own edits on the application's thread, where the
+// member lists of open documents are edited; a node of another graph (one
+// read on a loading thread) never reaches it.
 
 #include <QList>
 
