@@ -344,6 +344,65 @@ TEST_P(StructuralEditsTest, PositionKeepingEditsGiveTheStartRecordBackByteForByt
     EXPECT_TRUE(sameRecord(end, normalisedRecord(f.scene())));
 }
 
+// Each of many layers moved into the one made before it, as one record
+// each, with seeded other edits between: every undo gives the record from
+// before its step and every redo the one from after it, sort indices and
+// all. Each such move takes the newer layer past the older one and moves
+// every member between by one place.
+TEST_P(StructuralEditsTest, NestingEachLayerIntoTheOneBeforeGivesEachRecordBack)
+{
+    random.seed(GetParam());
+    LogCapture quiet;
+    QSet<krel::Layer*> made;
+    for (int i = 0; i < 40; ++i)
+        made.insert(f.layer(QStringLiteral("Nest%1").arg(i)));
+    // In the order of the root layers, as a person takes them from the top
+    // of the layer list.
+    std::vector<krel::Layer*> nested;
+    for (krel::Layer* root : f.scene()->rootLayers())
+        if (made.contains(root))
+            nested.push_back(root);
+    QVector<QByteArray> records{normalisedRecord(f.scene())};
+    QVector<int> kinds{-1};
+    auto stillThere = [this](krel::Layer* layer) { return layers().contains(layer); };
+    for (std::size_t i = 1; i < nested.size(); ++i) {
+        krel::Layer* parent = nested[i - 1];
+        krel::Layer* layer = nested[i];
+        if (stillThere(parent) && stillThere(layer) && !parent->hasParentLayer(layer)
+            && layer->parentLayer() != parent) {
+            const int before = f.undo.size();
+            f.undo.startCapture(new LayerOrderUndo(QList<krel::Layer*>{layer}));
+            layer->setParentLayer(parent, 0);
+            f.undo.endCapture();
+            if (f.undo.size() != before) {
+                records.append(normalisedRecord(f.scene()));
+                kinds.append(-2);
+            }
+        }
+        // Now and then another edit between.
+        if (pick(4) == 0) {
+            const int kind = pick(kKinds);
+            const int before = f.undo.size();
+            if (edit(kind) && f.undo.size() != before) {
+                records.append(normalisedRecord(f.scene()));
+                kinds.append(kind);
+            }
+        }
+    }
+    const int steps = records.size() - 1;
+    ASSERT_GT(steps, 20);
+    for (int i = steps; i > 0; --i) {
+        f.undo.setIndex(i - 1);
+        ASSERT_TRUE(sameRecord(records.at(i - 1), normalisedRecord(f.scene())))
+            << "undo of step " << i << " of kind " << kinds.at(i);
+    }
+    for (int i = 1; i <= steps; ++i) {
+        f.undo.setIndex(i);
+        ASSERT_TRUE(sameRecord(records.at(i), normalisedRecord(f.scene())))
+            << "redo of step " << i << " of kind " << kinds.at(i);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, StructuralEditsTest, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
 } // namespace structural_edits_property_test
