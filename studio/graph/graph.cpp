@@ -1264,9 +1264,9 @@ void Graph::placeAfterLink(Node* from, Node* to)
         // The common move of a layer put under the newest one: the walk
         // took only the link's target, from its place to the source's, past
         // the source.
-        const bool toEnd = walked.size() == 2 && walked.at(0) == to && walked.at(1) == from && changed == toAt
+        const bool pastSource = walked.size() == 2 && walked.at(0) == to && walked.at(1) == from && changed == toAt
                            && g->selectedKept;
-        if (!toEnd || !g->shiftPastSource(this, toAt, fromAt))
+        if (!pastSource || !g->shiftPastSource(this, toAt, fromAt))
             g->renumber(changed, fromAt + 1);
         g->reordered();
         if (changed < fromAt && g->placedTells)
