@@ -255,14 +255,26 @@ int GraphSorter::placeAfterNewLinks(QList<Node*>& order, int lowestSource, int l
     };
     const QList<Node*>::iterator list = order.begin();
     int write = start;
-    auto taken = takenFrom.cbegin();
-    for (int i = start; i < lowestSource; ++i) {
-        if (taken != takenFrom.cend() && *taken == i) {
-            ++taken;
-            continue;
+    if (takenFrom.size() == 1) {
+        // One member taken from the front of the stretch (a layer moved
+        // under the newest one): the others move up a place in one move
+        // of their pointers, each one a changed place.
+        if (start + 1 < lowestSource) {
+            Node** raw = &*list;
+            std::move(raw + start + 1, raw + lowestSource, raw + start);
+            changed = std::min(changed, start);
         }
-        put(list + write, write, list[i]);
-        ++write;
+        write = lowestSource - 1;
+    } else {
+        auto taken = takenFrom.cbegin();
+        for (int i = start; i < lowestSource; ++i) {
+            if (taken != takenFrom.cend() && *taken == i) {
+                ++taken;
+                continue;
+            }
+            put(list + write, write, list[i]);
+            ++write;
+        }
     }
     for (int i = finishOrder.size(); i-- > 0; ++write)
         put(list + write, write, finishOrder.at(i));
