@@ -2,6 +2,7 @@
 
 #include "plugins/standard/commands/layers/layer_placement.h"
 
+#include "studio/commands/undo_manager.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/viewport/uber_selection_layer.h"
@@ -23,18 +24,34 @@ int CenterLayerPivotCommand::execute(const CommandContext&) const
     if (!selection)
         return Stopped;
     const unsigned int channel = viewport->sceneChannel();
-    int changed = 0;
+    struct Target
+    {
+        Layer* layer;
+        point_d centre;
+    };
+    QList<Target> targets;
+    QList<Node*> captured;
     for (LayerCache* cache : selection->selectedLayerCaches()) {
         Layer* layer = cache->layerNode();
         const bounds_d b = cache->familyBounds(channel);
         // Without content there is no centre: the pivot stays.
         if (!layer || !b.isValid())
             continue;
-        const point_d centre(b.x1 + (b.x2 - b.x1) * 0.5, b.y1 + (b.y2 - b.y1) * 0.5);
-        layer->setParameterValue(Layer::AnchorParameter, QVariant::fromValue(centre));
-        ++changed;
+        targets.append({layer, point_d(b.x1 + (b.x2 - b.x1) * 0.5, b.y1 + (b.y2 - b.y1) * 0.5)});
+        captured.append(layer);
     }
-    return changed ? 2 : 0;
+    if (targets.isEmpty())
+        return Stopped;
+
+    // The moved pivots are one undo step, as aligning is.
+    UndoManager* undo = UndoManager::current();
+    if (undo)
+        undo->startParameterCapture(captured);
+    for (const Target& t : qAsConst(targets))
+        t.layer->setParameterValue(Layer::AnchorParameter, QVariant::fromValue(t.centre));
+    if (undo)
+        undo->endCapture();
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -294,5 +294,29 @@ TEST_F(ArrangeLayers, CentrePivotPutsThePivotAtTheCentreOfTheContent)
     EXPECT_EQ(layers[1]->parameterValue(Layer::AnchorParameter).value<point_d>(), point_d(230, 140));
 }
 
+TEST_F(ArrangeLayers, CentrePivotIsOneParameterChangeThatUndoesByteForByte)
+{
+    const QList<bounds_d> rects {{0, 0, 100, 50}, {200, 100, 260, 180}};
+    const QList<Layer*> layers = sceneOf(rects);
+    ASSERT_EQ(layers.size(), 2);
+    pickAll(rects);
+    ASSERT_EQ(selected().size(), 2);
+    const int steps = undo()->index();
+    const QByteArray before = beforeRecord();
+    EXPECT_EQ(run(kPivot), 2);
+    EXPECT_EQ(undo()->index(), steps + 1) << "undo must take back the pivots, not an earlier edit";
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Parameter Change"));
+    const QByteArray after = record();
+    EXPECT_NE(after, before);
+    expectRoundTrip(before, after);
+
+    // Nothing selected: nothing moves and no step is left.
+    core::selection()->clearSelection();
+    settle();
+    const int now = undo()->index();
+    EXPECT_EQ(run(kPivot), 0);
+    EXPECT_EQ(undo()->index(), now);
+}
+
 } // namespace arrangement_commands_test
 } // namespace krel::test
