@@ -79,6 +79,11 @@ ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMa
         if (GuiManager* gui = core->gui()) {
             gui->addViewport(controller());
             d->registeredWith = gui;
+            // The first viewport stands for the program until one is
+            // clicked: the layer commands and nudges work on the active
+            // viewport, also when the layers were picked in a panel.
+            if (!gui->activeViewport())
+                gui->setActiveViewport(controller());
         }
     }
     buildToolbar();

@@ -318,5 +318,41 @@ TEST_F(ArrangeLayers, CentrePivotIsOneParameterChangeThatUndoesByteForByte)
     EXPECT_EQ(undo()->index(), now);
 }
 
+// A program that opens with a project has a viewport panel nobody has
+// clicked yet; the layer commands work on the active viewport, so that
+// panel must be the active one from the start, while a panel made beside
+// an active viewport leaves it active.
+TEST_F(ArrangeLayers, AViewportPanelMadeWhileNoneIsActiveBecomesTheActiveViewport)
+{
+    const QList<bounds_d> rects {{50, 50, 100, 100}};
+    ASSERT_EQ(sceneOf(rects).size(), 1);
+    ViewportController* first = m_viewport;
+    GuiManager* gui = core().gui();
+    auto controllerOf = [gui](Panel* panel) -> ViewportController* {
+        for (ViewportController* c : gui->viewports())
+            if (panel && c->widget() == panel->panelWidget())
+                return c;
+        return nullptr;
+    };
+
+    std::unique_ptr<Panel> beside(gui->createPanel(QByteArrayLiteral("krel.panel.viewport")));
+    ASSERT_NE(controllerOf(beside.get()), nullptr);
+    EXPECT_EQ(gui->activeViewport(), first) << "an active viewport stays active";
+    beside.reset();
+    settle();
+
+    gui->setActiveViewport(nullptr);
+    std::unique_ptr<Panel> panel(gui->createPanel(QByteArrayLiteral("krel.panel.viewport")));
+    ViewportController* made = controllerOf(panel.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(gui->activeViewport(), made) << "no click needed";
+
+    panel.reset();
+    settle();
+    EXPECT_EQ(gui->activeViewport(), first) << "the window's own viewport takes over again";
+    pickAll(rects);
+    EXPECT_EQ(run(kLeft), 2);
+}
+
 } // namespace arrangement_commands_test
 } // namespace krel::test
