@@ -182,9 +182,17 @@ NodeCache* CacheManager::cacheForAddress(const GraphAddress& address)
                 }
             }
             node = bolt;
+        } else if (node->attributes() & Node::Container) {
+            // A container (an instance) stands for the node it holds: the
+            // address up to this step names that node, read back through
+            // the project, and the container's cache answers for its cache.
+            GraphAddress held;
+            for (int k = 0; k <= i; ++k)
+                held.append(steps.at(k));
+            Node* inner = held.toNode();
+            if (inner && inner->uniqueId() == id)
+                node = inner;
         }
-        // Containers keep one node of their own; no kind holds one yet, so
-        // a container step keeps the node like any other node.
         if (!node) {
             qCDebug(lcEvaluation) << "could not find";
             return nullptr;

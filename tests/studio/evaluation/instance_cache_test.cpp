@@ -385,6 +385,51 @@ TEST(InstanceEdit, EditOpensTheMirroredGraphInTheActiveSession)
         EXPECT_EQ(sessions.activeSession(), session);
         EXPECT_EQ(session->graph(), inner);
         EXPECT_EQ(session->address().size(), 3);
+        // The viewport shows the session's cache: the step through the
+        // instance must reach the cache of the graph it stands for.
+        ASSERT_NE(session->cache(), nullptr);
+        EXPECT_EQ(session->cache()->node(), inner);
+
+        sessions.projectWillCloseSlot(project.get());
+        caches.clearAll();
+        InstanceCache::installSessions(nullptr);
+    }
+    Project::setCurrent(nullptr);
+    project.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// An instance holding its graph itself, as Layers to Graph makes one
+// without a library item: Edit opens that graph with its cache.
+TEST(InstanceEdit, EditOpensTheContainedGraphWithItsCache)
+{
+    ensureValueTypes();
+    auto project = std::make_unique<Project>();
+    Project::setCurrent(project.get());
+    project->scratchManager()->init();
+    {
+        CacheManager caches;
+        GraphSessionManager sessions;
+        InstanceCache::installSessions(&sessions);
+        auto* outer = new Graph("krel.test.graph", Node::GraphAttribute);
+        auto* instance = new InstanceNode();
+        instance->init();
+        outer->insertNode(instance);
+        auto* held = new Graph("krel.test.graph", Node::GraphAttribute);
+        held->insertNode(new ChainNode(QStringLiteral("Held")));
+        instance->setContainedNode(held);
+        auto* outerItem = new NodeLibraryItem(outer, NodeLibraryItem::TypeId, QStringLiteral("Outer"));
+        project->library()->addItem(outerItem, project->library()->rootFolder());
+
+        sessions.projectDidOpenSlot(project.get());
+        outerItem->edit();
+        GraphSession* session = sessions.activeSession();
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(session->graph(), outer);
+        instance->setParameterValue(InstanceNode::EditParameter, 2);
+        EXPECT_EQ(session->graph(), held);
+        ASSERT_NE(session->cache(), nullptr);
+        EXPECT_EQ(session->cache()->node(), held);
 
         sessions.projectWillCloseSlot(project.get());
         caches.clearAll();
