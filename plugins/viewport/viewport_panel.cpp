@@ -9,6 +9,11 @@
 #include "studio/evaluation/scene_cache.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/graph/node.h"
+#include "studio/parameter_views/parameter_toolbar.h"
+#include "studio/parameter_views/parameter_view.h"
+#include "studio/parameters/event_code.h"
+#include "studio/tools/tool.h"
+#include "studio/tools/tool_manager.h"
 #include "studio/viewport/guide_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
@@ -17,8 +22,10 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 
 #include <functional>
@@ -28,8 +35,62 @@ namespace viewport {
 
 const QByteArray ViewportPanel::PanelId = QByteArrayLiteral("krel.panel.viewport");
 
+namespace {
+
+// What a filled options bar holds, item by item, so that two fillings can be
+// told apart without looking at values.
+QStringList optionRows(QToolBar* bar)
+{
+    QStringList rows;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) {
+            rows.append(QStringLiteral("|"));
+            continue;
+        }
+        QWidget* widget = bar->widgetForAction(action);
+        if (!widget)
+            continue;
+        QString row = QString::fromLatin1(widget->metaObject()->className());
+        if (auto* view = qobject_cast<ParameterView*>(widget))
+            row += QLatin1Char(' ') + QString::number(view->id());
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            row += QLatin1Char(' ') + label->text();
+        else
+            row += QStringLiteral(" %1-%2 %3").arg(widget->minimumWidth()).arg(widget->maximumWidth())
+                       .arg(int(widget->sizePolicy().horizontalPolicy()));
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
 struct ViewportPanel::Impl
 {
+    // Hears the shown tool's events. Tools have no request of their own to
+    // refill the bar; what they do announce when their rows may change is
+    // a change of their parameters (values, metadata, the set of them) or,
+    // on a change of their edit mode, of their selection features.
+    struct ToolListener : IEventListener
+    {
+        ViewportPanel* panel = nullptr;
+        void receiveEvent(int code, void*, void*, void*) override
+        {
+            switch (code) {
+            case ParameterValueChanged:
+            case ParameterMetadataChanged:
+            case ParameterAdded:
+            case ParameterInserted:
+            case ParameterRemoved:
+            case ParameterErased:
+            case LayoutChanged:
+            case ParameterDataChanged:
+            case ToolSelectionFeaturesChanged: panel->scheduleToolOptionsCheck(); break;
+            default: break;
+            }
+        }
+    };
+
     ViewportCanvas* canvas = nullptr;
     ViewportRuler* topRuler = nullptr;
     ViewportRuler* leftRuler = nullptr;
@@ -43,6 +104,13 @@ struct ViewportPanel::Impl
     QEvent::Type lastKeyType = QEvent::None;
     int lastKeyCode = 0;
     ulong lastKeyTime = 0;
+    ParameterToolbar* optionsBar = nullptr;
+    QPointer<Tool> shownTool;
+    ToolListener toolListener;
+    bool optionsCheckPending = false;
+    // Set while the tool fills a bar: what it announces then comes from
+    // the filling itself.
+    bool fillingOptions = false;
 };
 
 ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMaker& makeController)
@@ -56,7 +124,7 @@ ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMa
     d->canvas->installEventFilter(this);
     // The canvas stays the panel's widget, but sits in a grid with a
     // ruler along its top and one along its left edge, and a blank corner
-    // where they meet.
+    // where they meet; the tool's options bar runs across the top of it all.
     setPanelWidget(d->canvas);
     layout()->removeWidget(d->canvas);
     auto* grid = new QGridLayout();
@@ -67,11 +135,14 @@ ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMa
     corner->setAutoFillBackground(true);
     d->topRuler = new ViewportRuler(Qt::Horizontal, d->canvas, this);
     d->leftRuler = new ViewportRuler(Qt::Vertical, d->canvas, this);
-    grid->addWidget(corner, 0, 0);
-    grid->addWidget(d->topRuler, 0, 1);
-    grid->addWidget(d->leftRuler, 1, 0);
-    grid->addWidget(d->canvas, 1, 1);
-    grid->setRowStretch(1, 1);
+    d->optionsBar = new ParameterToolbar(this);
+    d->toolListener.panel = this;
+    grid->addWidget(d->optionsBar, 0, 0, 1, 2);
+    grid->addWidget(corner, 1, 0);
+    grid->addWidget(d->topRuler, 1, 1);
+    grid->addWidget(d->leftRuler, 2, 0);
+    grid->addWidget(d->canvas, 2, 1);
+    grid->setRowStretch(2, 1);
     grid->setColumnStretch(1, 1);
     setPanelLayout(grid);
     setFocusProxy(d->canvas);
@@ -87,10 +158,19 @@ ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMa
         }
     }
     buildToolbar();
+    if (ToolManager* tools = core::tools()) {
+        connect(tools, &ToolManager::toolActivated, this, &ViewportPanel::showToolOptions);
+        showToolOptions(tools->currentTool());
+    }
 }
 
 ViewportPanel::~ViewportPanel()
 {
+    if (d->shownTool)
+        d->shownTool->removeEventListener(&d->toolListener);
+    // The bar's views go while the tool they show may still be there.
+    delete d->optionsBar;
+    d->optionsBar = nullptr;
     if (d->registeredWith)
         d->registeredWith->removeViewport(controller());
     // The canvas owns the controller; deleting it here frees the controller
@@ -102,6 +182,7 @@ ViewportPanel::~ViewportPanel()
 ViewportCanvas* ViewportPanel::canvas() const { return d->canvas; }
 ViewportRuler* ViewportPanel::topRuler() const { return d->topRuler; }
 ViewportRuler* ViewportPanel::leftRuler() const { return d->leftRuler; }
+ParameterToolbar* ViewportPanel::toolOptionsBar() const { return d->optionsBar; }
 ViewportController* ViewportPanel::controller() const { return d->canvas ? d->canvas->controller() : nullptr; }
 SceneCache* ViewportPanel::shownScene() const { return d->scene; }
 
@@ -163,6 +244,54 @@ void ViewportPanel::showActiveScene()
     d->scene = scene;
     d->sceneAddress = address;
     d->canvas->showScene(scene, address);
+}
+
+void ViewportPanel::showToolOptions(Tool* tool)
+{
+    // Called while the previous tool still exists: the manager deletes it
+    // only after announcing the new one, so its views go first.
+    if (d->shownTool)
+        d->shownTool->removeEventListener(&d->toolListener);
+    d->shownTool = tool;
+    d->optionsBar->clearParameters();
+    if (!tool)
+        return;
+    fillOptions(tool, d->optionsBar);
+    tool->addEventListener(&d->toolListener, QByteArrayLiteral("ViewportPanel"));
+}
+
+void ViewportPanel::scheduleToolOptionsCheck()
+{
+    // Refilling from inside the tool's dispatch would delete listeners the
+    // dispatch is still walking (the bar's own views), so it waits for the
+    // event loop; a burst of events makes one check.
+    if (d->optionsCheckPending || d->fillingOptions)
+        return;
+    d->optionsCheckPending = true;
+    QTimer::singleShot(0, this, [this] { checkToolOptions(); });
+}
+
+void ViewportPanel::checkToolOptions()
+{
+    d->optionsCheckPending = false;
+    Tool* tool = d->shownTool;
+    if (!tool)
+        return;
+    // Only a change of the rows refills the bar: a value typed or dragged
+    // in one of its views must not take that view away under the pointer.
+    ParameterToolbar probe;
+    fillOptions(tool, &probe);
+    if (optionRows(&probe) == optionRows(d->optionsBar))
+        return;
+    d->optionsBar->clearParameters();
+    fillOptions(tool, d->optionsBar);
+}
+
+void ViewportPanel::fillOptions(Tool* tool, ParameterToolbar* bar)
+{
+    d->fillingOptions = true;
+    tool->buildToolbar(bar);
+    d->fillingOptions = false;
 }
 
 void ViewportPanel::makeActiveViewport()

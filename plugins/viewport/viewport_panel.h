@@ -3,7 +3,9 @@
 // a ruler along its top and left edges from which guides are pulled, makes
 // the controller through it, registers the controller with the GUI manager
 // and makes it the active viewport whenever the panel is activated,
-// pressed or focused. It shows the scene of the active graph session (the
+// pressed or focused. Above the rulers, across the panel, sits the active
+// tool's options bar, filled by the tool whenever the tool manager makes
+// another tool current and refilled when the tool's rows change. It shows the scene of the active graph session (the
 // nearest scene cache above the session's cache), none once the project is
 // about to close, and takes its keys through the panel's key hooks. Its
 // tool bar offers the viewport's switches that nothing else calls.
@@ -18,7 +20,9 @@
 
 namespace krel {
 
+class ParameterToolbar;
 class SceneCache;
+class Tool;
 class ViewportController;
 
 namespace viewport {
@@ -40,6 +44,8 @@ public:
     // The rulers along the canvas's top and left edges.
     ViewportRuler* topRuler() const;
     ViewportRuler* leftRuler() const;
+    // The active tool's options; empty while no tool is current.
+    ParameterToolbar* toolOptionsBar() const;
     ViewportController* controller() const;
     SceneCache* shownScene() const;
 
@@ -57,6 +63,10 @@ private:
     void showActiveScene();
     void makeActiveViewport();
     void buildToolbar();
+    void showToolOptions(Tool* tool);
+    void scheduleToolOptionsCheck();
+    void checkToolOptions();
+    void fillOptions(Tool* tool, ParameterToolbar* bar);
     bool forwardKey(QKeyEvent* event, bool press);
 
     struct Impl;

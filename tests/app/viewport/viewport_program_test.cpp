@@ -3,8 +3,10 @@
 // scene has vector layers opens fitted into it; the layer selection tool
 // outlines the layer clicked; a hover renders the vector scene no second
 // time; the active tool takes a press before the guides do; a raster dragged
-// in from the library shows its pixels in the vector scene; and closing the
-// panel takes its controller out of the GUI manager and frees it.
+// in from the library shows its pixels in the vector scene; closing the
+// panel takes its controller out of the GUI manager and frees it; and the
+// panel's options bar shows the active tool's rows, follows the tool and
+// hands values typed into it to the tool.
 
 #include "studio/widgets/widget_fixture.h"
 #include "support/file_dialog_driver.h"
@@ -21,6 +23,12 @@
 #include "studio/nodes/graphic_scene.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/nodes/source_nodes.h"
+#include "studio/parameter_views/parameter_toolbar.h"
+#include "studio/parameter_views/parameter_view.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/button_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
 #include "studio/tools/layer_selection_tool.h"
 #include "studio/tools/tool.h"
 #include "studio/tools/tool_manager.h"
@@ -35,7 +43,10 @@
 #include "studio/core/core.h"
 #include "studio/document/project.h"
 
+#include <QAbstractSpinBox>
 #include <QDragEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QSettings>
@@ -51,6 +62,8 @@ namespace viewport_program_test {
 
 const QByteArray kViewportPanel = QByteArrayLiteral("krel.panel.viewport");
 const QByteArray kPressTool = QByteArrayLiteral("krel.plugin.tool.test_press");
+const QByteArray kOptionsTool = QByteArrayLiteral("krel.plugin.tool.test_options");
+const QByteArray kPlainOptionsTool = QByteArrayLiteral("krel.plugin.tool.test_plain_options");
 
 // Notes the presses it is given and takes them while told to.
 class PressTool : public Tool
@@ -73,6 +86,86 @@ public:
     int presses = 0;
     bool takes = true;
 };
+
+// A tool with rows of its own order on the options bar; one more row shows
+// while its "more" switch is on, and another while it draws (told by its
+// selection features, as an edit tool tells a change of its edit mode).
+class OptionsTool : public Tool
+{
+public:
+    enum : unsigned int { CountParameter = 0, SizeParameter = 1, ApplyParameter = 2, MoreParameter = 3 };
+    static constexpr unsigned int DrawingFeatures = 0x4;
+
+    OptionsTool() : Tool(kOptionsTool)
+    {
+        addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 1, 0));
+        addParameter(new DoubleParameter(SizeParameter, 1.5, 0, 1, DataDecimal, QByteArray()));
+        addParameter(new ButtonParameter(ApplyParameter, 0));
+        addParameter(new BoolParameter(MoreParameter, false, 0));
+    }
+    void buildToolbar(ParameterToolbar* toolbar) override
+    {
+        ++fills;
+        toolbar->addParameter(this, ApplyParameter);
+        toolbar->addSpacer(4);
+        toolbar->addParameter(this, SizeParameter);
+        toolbar->addParameter(this, CountParameter);
+        if (parameterValue(MoreParameter).toBool())
+            toolbar->addParameter(this, MoreParameter);
+        if (selectionLayerFeatures() & DrawingFeatures)
+            toolbar->addSpacer(-1);
+    }
+
+    int fills = 0;
+};
+
+// A tool that leaves its bar to the base: every parameter, ascending ids.
+class PlainOptionsTool : public Tool
+{
+public:
+    PlainOptionsTool() : Tool(kPlainOptionsTool)
+    {
+        addParameter(new BoolParameter(1, true, 0));
+        addParameter(IntegerParameter::createBoundedMin(0, 2, 0, 0));
+    }
+};
+
+// The items of a bar, each by its widget's class and what tells it apart:
+// a view's parameter, a label's text, a spacer's width.
+QStringList barRows(QToolBar* bar)
+{
+    QStringList rows;
+    for (QAction* action : bar->actions()) {
+        QWidget* widget = bar->widgetForAction(action);
+        if (!widget)
+            continue;
+        QString row = QString::fromLatin1(widget->metaObject()->className());
+        if (auto* view = qobject_cast<ParameterView*>(widget))
+            row += QStringLiteral(" #%1").arg(view->id());
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            row += QStringLiteral(" '%1'").arg(label->text());
+        else
+            row += QStringLiteral(" %1..%2").arg(widget->minimumWidth()).arg(widget->maximumWidth());
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The rows the tool gives a bar of its own.
+QStringList rowsOf(Tool* tool)
+{
+    ParameterToolbar direct;
+    tool->buildToolbar(&direct);
+    return barRows(&direct);
+}
+
+ParameterView* viewOf(QToolBar* bar, unsigned int id)
+{
+    for (auto* view : bar->findChildren<ParameterView*>())
+        if (view->id() == id)
+            return view;
+    return nullptr;
+}
 
 Graphic filledRect(const bounds_d& r, const QColor& color)
 {
@@ -106,6 +199,12 @@ protected:
             tools()->registerPluginTool(
                 kPressTool, [] { return new PressTool(); }, ToolManager::AlwaysEnabled, {});
         }
+        if (!tools()->hasTool(kOptionsTool)) {
+            tools()->registerPluginTool(
+                kOptionsTool, [] { return new OptionsTool(); }, ToolManager::AlwaysEnabled, {});
+            tools()->registerPluginTool(
+                kPlainOptionsTool, [] { return new PlainOptionsTool(); }, ToolManager::AlwaysEnabled, {});
+        }
     }
 
     void TearDown() override
@@ -124,6 +223,18 @@ protected:
     }
 
     ToolManager* tools() { return core::tools(); }
+
+    static ParameterToolbar* optionsBarOf(Panel* panel)
+    {
+        return panel ? panel->findChild<ParameterToolbar*>() : nullptr;
+    }
+    template <class T>
+    T* activate(const QByteArray& id)
+    {
+        tools()->activateTool(id);
+        settle();
+        return dynamic_cast<T*>(tools()->currentTool());
+    }
 
     // The main window's viewport panel; a test that closed it gets a new
     // one docked.
@@ -599,6 +710,153 @@ TEST_F(ViewportInTheProgram, ClosingThePanelRemovesItsViewportAndFreesTheControl
     // The remaining panel keeps working.
     clickOn(second->panelWidget(), QPoint(5, 5));
     EXPECT_EQ(gui()->activeViewport(), staying);
+}
+
+TEST_F(ViewportInTheProgram, TheOptionsBarShowsTheActiveToolsRowsAndFollowsTheTool)
+{
+    Panel* panel = viewportPanel();
+    ParameterToolbar* bar = optionsBarOf(panel);
+    ASSERT_NE(bar, nullptr) << "the panel has an options bar";
+    tools()->setTool(nullptr);
+    settle();
+    EXPECT_EQ(barRows(bar), QStringList()) << "no tool, no rows";
+
+    // Across the panel, above the rulers and the canvas.
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_EQ(bar->width(), panel->width());
+    EXPECT_LE(bar->geometry().bottom(), panel->panelWidget()->mapTo(panel, QPoint(0, 0)).y());
+
+    struct Case
+    {
+        QByteArray id;
+        QList<unsigned int> views;
+    };
+    const Case cases[] = {
+        {kOptionsTool, {OptionsTool::ApplyParameter, OptionsTool::SizeParameter, OptionsTool::CountParameter}},
+        {kPlainOptionsTool, {0, 1}},
+        {kOptionsTool, {OptionsTool::ApplyParameter, OptionsTool::SizeParameter, OptionsTool::CountParameter}},
+    };
+    for (const Case& c : cases) {
+        Tool* tool = activate<Tool>(c.id);
+        ASSERT_NE(tool, nullptr) << c.id.constData();
+        const QStringList rows = barRows(bar);
+        EXPECT_EQ(rows, rowsOf(tool)) << c.id.constData();
+        QList<unsigned int> views;
+        for (const QString& row : rows)
+            if (row.contains(QLatin1Char('#')))
+                views.append(row.section(QLatin1Char('#'), 1).toUInt());
+        EXPECT_EQ(views, c.views) << c.id.constData();
+        for (auto* view : bar->findChildren<ParameterView*>())
+            EXPECT_EQ(view->model(), tool) << c.id.constData() << " shows only the active tool's views";
+    }
+    tools()->setTool(nullptr);
+    settle();
+    EXPECT_EQ(barRows(bar), QStringList());
+    EXPECT_TRUE(bar->findChildren<ParameterView*>().isEmpty());
+}
+
+TEST_F(ViewportInTheProgram, AValueTypedIntoTheOptionsBarReachesTheTool)
+{
+    ParameterToolbar* bar = optionsBarOf(viewportPanel());
+    ASSERT_NE(bar, nullptr);
+    auto* tool = activate<OptionsTool>(kOptionsTool);
+    ASSERT_NE(tool, nullptr);
+    QPointer<ParameterView> view = viewOf(bar, OptionsTool::CountParameter);
+    ASSERT_FALSE(view.isNull());
+    auto* edit = view->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    click(edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(tool->parameterValue(OptionsTool::CountParameter).toInt(), 12);
+    // The rows stay the same, so the field stays where it was typed into.
+    EXPECT_FALSE(view.isNull());
+    EXPECT_EQ(viewOf(bar, OptionsTool::CountParameter), view.data());
+
+    // The next instance of the tool starts with the value.
+    activate<Tool>(kPlainOptionsTool);
+    tool = activate<OptionsTool>(kOptionsTool);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->parameterValue(OptionsTool::CountParameter).toInt(), 12);
+    view = viewOf(bar, OptionsTool::CountParameter);
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view->value().toInt(), 12);
+}
+
+TEST_F(ViewportInTheProgram, TheOptionsBarIsRefilledWhenTheToolsRowsChange)
+{
+    ParameterToolbar* bar = optionsBarOf(viewportPanel());
+    ASSERT_NE(bar, nullptr);
+    auto* tool = activate<OptionsTool>(kOptionsTool);
+    ASSERT_NE(tool, nullptr);
+    const int rowsAtFirst = barRows(bar).size();
+
+    // A parameter whose value the rows depend on.
+    tool->setParameterValue(OptionsTool::MoreParameter, true);
+    EXPECT_TRUE(spinUntil([&] { return viewOf(bar, OptionsTool::MoreParameter) != nullptr; }));
+    EXPECT_EQ(barRows(bar), rowsOf(tool));
+    // A change of mode, told by the selection features.
+    tool->setSelectionLayerFeatures(tool->selectionLayerFeatures() | OptionsTool::DrawingFeatures);
+    EXPECT_TRUE(spinUntil([&] { return barRows(bar) == rowsOf(tool); }));
+    // The switch with its label and gap, and the stretch.
+    EXPECT_EQ(barRows(bar).size(), rowsAtFirst + 4);
+    tool->setParameterValue(OptionsTool::MoreParameter, false);
+    tool->setSelectionLayerFeatures(tool->selectionLayerFeatures() & ~OptionsTool::DrawingFeatures);
+    EXPECT_TRUE(spinUntil([&] { return barRows(bar).size() == rowsAtFirst; }));
+    EXPECT_EQ(barRows(bar), rowsOf(tool));
+
+    // A value the rows do not depend on leaves the views in place.
+    QPointer<ParameterView> size = viewOf(bar, OptionsTool::SizeParameter);
+    const int fills = tool->fills;
+    tool->setParameterValue(OptionsTool::SizeParameter, 7.25);
+    settle();
+    EXPECT_FALSE(size.isNull());
+    EXPECT_EQ(viewOf(bar, OptionsTool::SizeParameter), size.data());
+    EXPECT_DOUBLE_EQ(size->value().toDouble(), 7.25);
+    // Told once, asked once (the check), not refilled.
+    EXPECT_EQ(tool->fills, fills + 1);
+}
+
+TEST_F(ViewportInTheProgram, EveryViewportPanelShowsTheActiveToolsOptions)
+{
+    layoutChanged = true;
+    QPointer<Panel> first = viewportPanel();
+    QPointer<Panel> second = gui()->insertPanel(kViewportPanel, 0);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    settle();
+    auto* tool = activate<OptionsTool>(kOptionsTool);
+    ASSERT_NE(tool, nullptr);
+    const QStringList rows = rowsOf(tool);
+    EXPECT_EQ(barRows(optionsBarOf(first)), rows);
+    EXPECT_EQ(barRows(optionsBarOf(second)), rows);
+
+    // A value typed in one bar shows in the other.
+    ParameterView* there = viewOf(optionsBarOf(second), OptionsTool::CountParameter);
+    ASSERT_NE(there, nullptr);
+    tool->setParameterValue(OptionsTool::CountParameter, 9);
+    settle();
+    EXPECT_EQ(there->value().toInt(), 9);
+
+    // A closed panel no longer follows the tool; the other one does.
+    PanelDock* dock = dockOf(first);
+    ASSERT_NE(dock, nullptr);
+    dock->title()->closeButton()->click();
+    settle();
+    ASSERT_TRUE(first.isNull());
+    Tool* plain = activate<Tool>(kPlainOptionsTool);
+    ASSERT_NE(plain, nullptr);
+    plain->setParameterValue(0, 5);
+    settle();
+    EXPECT_EQ(barRows(optionsBarOf(second)), rowsOf(plain));
+    tools()->setTool(nullptr);
+    settle();
+    EXPECT_EQ(barRows(optionsBarOf(second)), QStringList());
 }
 
 } // namespace viewport_program_test

@@ -3,12 +3,15 @@
 // the view zooms and pans, their labels keep clear of each other, and the
 // guide a ruler pulls into the canvas is placed at the scene point it is
 // dropped on, switches the guides on and keeps in the scene's guide list.
+// Above them, across the panel, runs the tool options bar.
 
 #include "plugins/viewport/viewport_panel.h"
 #include "plugins/viewport/viewport_ruler.h"
 #include "studio/viewport/viewport_test_support.h"
 
 #include "studio/document/viewport_guide.h"
+#include "studio/parameter_views/parameter_toolbar.h"
+#include "studio/parameter_views/parameter_view.h"
 #include "studio/viewport/guide_layer.h"
 
 #include <QAction>
@@ -114,7 +117,14 @@ TEST_F(Rulers, TheRulersSitThinAlongTheCanvasTopAndLeftEdgesBesideIt)
     EXPECT_EQ(left->geometry().top(), view.top());
     EXPECT_EQ(left->geometry().bottom(), view.bottom());
     EXPECT_EQ(left->geometry().right() + 1, view.left());
-    EXPECT_EQ(view.size(), QSize(800 - ViewportRuler::Thickness, 600 - ViewportRuler::Thickness));
+    // Above the rulers, across the panel, the tool's options bar; with no
+    // tool manager it stays empty.
+    ParameterToolbar* options = panel->toolOptionsBar();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->geometry(), QRect(0, 0, 800, 36));
+    EXPECT_EQ(options->geometry().bottom() + 1, top->geometry().top());
+    EXPECT_TRUE(options->findChildren<ParameterView*>().isEmpty());
+    EXPECT_EQ(view.size(), QSize(800 - ViewportRuler::Thickness, 600 - ViewportRuler::Thickness - 36));
 }
 
 TEST_F(Rulers, EachRulerPullsItsOwnKindOfGuide)
