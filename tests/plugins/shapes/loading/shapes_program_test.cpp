@@ -15,7 +15,10 @@
 #include "studio/commands/create_panel_command.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
+#include "studio/gui/toolbar.h"
 #include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_toolbar.h"
+#include "studio/parameter_views/parameter_view.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
@@ -25,7 +28,11 @@
 
 #include "tests/studio/widgets/screenshot_compare.h"
 
+#include <QAbstractButton>
+#include <QDockWidget>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QLibrary>
 #include <QPluginLoader>
 
@@ -424,8 +431,17 @@ TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
     }
     ViewportController* c = viewport(kStar);
     ASSERT_NE(c, nullptr);
-    // Room for the whole scene beside the window's other panels.
+    // Room for the whole scene beside the window's other panels, below the
+    // panel's tool options bar.
     m_canvas->window()->resize(1700, 900);
+    settle();
+    auto* window = qobject_cast<QMainWindow*>(m_canvas->window());
+    ASSERT_NE(window, nullptr);
+    QDockWidget* dock = nullptr;
+    for (QWidget* up = m_canvas; up && !dock; up = up->parentWidget())
+        dock = qobject_cast<QDockWidget*>(up);
+    ASSERT_NE(dock, nullptr);
+    window->resizeDocks({dock}, {dock->height() + 36}, Qt::Vertical);
     settle();
     setViewOrigin(c, QPoint(60, 80));
     select({star->layer()});
@@ -454,6 +470,60 @@ TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
     });
     EXPECT_TRUE(showsOriginAt(c, QPoint(60, 80)));
     EXPECT_TRUE(matchesReference(got, QStringLiteral("shapes_canvas")));
+}
+
+TEST_F(ShapesInTheProgram, APointCountTypedIntoTheStarToolsOptionsBarMakesTheDrawnStar)
+{
+    const QByteArray starTool = QByteArrayLiteral("krel.plugin.tool.star");
+    const unsigned int toolPoints = 0;
+    const unsigned int starPoints = 8;
+    openScene();
+    ASSERT_NE(showViewportPanel(QPoint(60, 80), m_canvas), nullptr);
+
+    // The star tool, picked from the root tool bar.
+    Toolbar* root = core().gui()->findToolbar(QByteArrayLiteral("krel.core.toolbars.root"));
+    ASSERT_NE(root, nullptr);
+    QAction* action = core::tools()->actionForToolId(starTool);
+    ASSERT_NE(action, nullptr);
+    auto* button = qobject_cast<QAbstractButton*>(root->widgetForAction(action));
+    ASSERT_NE(button, nullptr) << "the root tool bar shows the star tool";
+    click(button);
+    ASSERT_TRUE(spinUntil([&] { return core::tools()->currentTool() && core::tools()->currentTool()->id() == starTool; }));
+    Tool* tool = core::tools()->currentTool();
+
+    // Its point count, typed into the options bar of the panel drawn in.
+    auto* bar = m_canvas->parentWidget()->findChild<ParameterToolbar*>();
+    ASSERT_NE(bar, nullptr);
+    ParameterView* view = nullptr;
+    for (auto* candidate : bar->findChildren<ParameterView*>())
+        if (candidate->id() == toolPoints && candidate->model() == tool)
+            view = candidate;
+    ASSERT_NE(view, nullptr) << "the options bar shows the point count";
+    auto* edit = view->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    click(edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(tool->parameterValue(toolPoints).toInt(), 5);
+
+    // A drag for the inner radius, a move for the points, a click to end.
+    const QPoint centre(200, 160);
+    drag(centre, centre + QPoint(40, 0));
+    const QPoint outer = centre + QPoint(90, 0);
+    QCursor::setPos(m_canvas->mapToGlobal(outer));
+    QMouseEvent move(QEvent::MouseMove, QPointF(outer), QPointF(m_canvas->mapToGlobal(outer)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_canvas, &move);
+    drag(outer, outer);
+    const QList<Node*> stars = nodesOfKind(kStar);
+    ASSERT_EQ(stars.size(), 1) << "the drag drew a star";
+    EXPECT_EQ(stars.first()->parameterValue(starPoints).toInt(), 5);
+
+    // The next test's star tool starts from the default again.
+    core::tools()->currentTool()->setParameterValue(toolPoints, 8);
 }
 
 TEST_F(ShapesInTheProgram, TheStarsRadiusHandleShowsItsRowAndSitsOnTheRoundedValue)
