@@ -136,6 +136,9 @@ ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMa
     d->topRuler = new ViewportRuler(Qt::Horizontal, d->canvas, this);
     d->leftRuler = new ViewportRuler(Qt::Vertical, d->canvas, this);
     d->optionsBar = new ParameterToolbar(this);
+    // The panel keeps the width its dock gives it: rows that do not fit go
+    // behind the bar's extension button instead of widening the dock.
+    d->optionsBar->setSizePolicy(QSizePolicy::Ignored, d->optionsBar->sizePolicy().verticalPolicy());
     d->toolListener.panel = this;
     grid->addWidget(d->optionsBar, 0, 0, 1, 2);
     grid->addWidget(corner, 1, 0);

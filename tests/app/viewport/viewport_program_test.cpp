@@ -726,6 +726,8 @@ TEST_F(ViewportInTheProgram, TheOptionsBarShowsTheActiveToolsRowsAndFollowsTheTo
     EXPECT_EQ(bar->height(), 36);
     EXPECT_EQ(bar->width(), panel->width());
     EXPECT_LE(bar->geometry().bottom(), panel->panelWidget()->mapTo(panel, QPoint(0, 0)).y());
+    const int narrowest = panel->minimumSizeHint().width();
+    const int width = panel->width();
 
     struct Case
     {
@@ -749,6 +751,10 @@ TEST_F(ViewportInTheProgram, TheOptionsBarShowsTheActiveToolsRowsAndFollowsTheTo
         EXPECT_EQ(views, c.views) << c.id.constData();
         for (auto* view : bar->findChildren<ParameterView*>())
             EXPECT_EQ(view->model(), tool) << c.id.constData() << " shows only the active tool's views";
+        // Rows that do not fit go behind the bar's extension button; they
+        // never widen the panel or its dock.
+        EXPECT_EQ(panel->minimumSizeHint().width(), narrowest) << c.id.constData();
+        EXPECT_EQ(panel->width(), width) << c.id.constData();
     }
     tools()->setTool(nullptr);
     settle();
