@@ -526,6 +526,40 @@ TEST_F(ShapesInTheProgram, APointCountTypedIntoTheStarToolsOptionsBarMakesTheDra
     core::tools()->currentTool()->setParameterValue(toolPoints, 8);
 }
 
+TEST_F(ShapesInTheProgram, TheDrawToolsOptionsBarFollowsItsEditModeWhileTheKeyIsHeld)
+{
+    // The draw tool's rows: the drawing modes while it draws, the gizmo
+    // switch and its reset while P holds it in editing.
+    const unsigned int drawMode = 0;
+    const unsigned int gizmo = 3;
+    const unsigned int reset = 4;
+    openScene();
+    ASSERT_NE(showViewportPanel(QPoint(60, 80), m_canvas), nullptr);
+    core::tools()->activateTool(QByteArrayLiteral("krel.plugin.tool.draw"));
+    settle();
+    Tool* tool = core::tools()->currentTool();
+    ASSERT_NE(tool, nullptr);
+    auto* bar = m_canvas->parentWidget()->findChild<ParameterToolbar*>();
+    ASSERT_NE(bar, nullptr);
+    auto shownIds = [bar] {
+        QList<unsigned int> ids;
+        for (QAction* action : bar->actions())
+            if (auto* view = qobject_cast<ParameterView*>(bar->widgetForAction(action)))
+                ids.append(view->id());
+        return ids;
+    };
+    EXPECT_EQ(shownIds(), QList<unsigned int>({drawMode, 2, 1}));
+
+    m_canvas->setFocus();
+    QCursor::setPos(m_canvas->mapToGlobal(QPoint(200, 150)));
+    QTest::keyPress(m_canvas, Qt::Key_P);
+    EXPECT_TRUE(spinUntil([&] { return shownIds() == QList<unsigned int>({gizmo, reset}); }))
+        << "editing shows the gizmo rows";
+    QTest::keyRelease(m_canvas, Qt::Key_P);
+    EXPECT_TRUE(spinUntil([&] { return shownIds() == QList<unsigned int>({drawMode, 2, 1}); }))
+        << "drawing again shows the drawing rows";
+}
+
 TEST_F(ShapesInTheProgram, TheStarsRadiusHandleShowsItsRowAndSitsOnTheRoundedValue)
 {
     openScene();
