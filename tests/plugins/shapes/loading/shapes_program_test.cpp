@@ -550,6 +550,12 @@ TEST_F(ShapesInTheProgram, TheDrawToolsOptionsBarFollowsItsEditModeWhileTheKeyIs
     };
     EXPECT_EQ(shownIds(), QList<unsigned int>({drawMode, 2, 1}));
 
+    // Keys reach the tool through the active panel.
+    auto* panel = qobject_cast<Panel*>(m_canvas->parentWidget());
+    ASSERT_NE(panel, nullptr);
+    core().gui()->activatePanel(panel);
+    settle();
+    ASSERT_EQ(core().gui()->activePanel(), panel);
     m_canvas->setFocus();
     QCursor::setPos(m_canvas->mapToGlobal(QPoint(200, 150)));
     QTest::keyPress(m_canvas, Qt::Key_P);
