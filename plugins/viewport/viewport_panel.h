@@ -5,10 +5,11 @@
 // and makes it the active viewport whenever the panel is activated,
 // pressed or focused. Above the rulers, across the panel, sits the active
 // tool's options bar, filled by the tool whenever the tool manager makes
-// another tool current and refilled when the tool's rows change. It shows the scene of the active graph session (the
-// nearest scene cache above the session's cache), none once the project is
-// about to close, and takes its keys through the panel's key hooks. Its
-// tool bar offers the viewport's switches that nothing else calls.
+// another tool current and refilled when the tool's rows change. It shows
+// the scene of the active graph session (the nearest scene cache above the
+// session's cache), none once the project is about to close, and takes its
+// keys through the panel's key hooks. Its tool bar offers the viewport's
+// switches that nothing else calls.
 //
 // Threading: GUI thread only.
 
