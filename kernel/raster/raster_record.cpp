@@ -10,9 +10,11 @@
 
 #include "kernel/geometry/packed_writes.h"
 #include "kernel/raster/raster.h"
+#include "kernel/raster/strips.h"
 
 #include <QBuffer>
 #include <QCache>
+#include <QCryptographicHash>
 #include <QIODevice>
 #include <QImageReader>
 #include <QImageWriter>
@@ -43,9 +45,25 @@ constexpr quint64 InflateSlack = 64 * 1024;
 // material carries its pattern's pixels, shown or not), so the PNG form of
 // small images is kept both ways: written records reuse the bytes encoded
 // for the same pixels, and read records reuse the image decoded from the
-// same bytes. Larger images are encoded and decoded every time.
+// same bytes.
 constexpr int MaxCachedImageBytes = 1024 * 1024;
 constexpr int CacheBudget = 16 * 1024 * 1024;
+
+// Large images cost the most to encode (about a second for 36 MB of pixels)
+// and are the ones a save writes again unchanged, or a document repeats on
+// many layers. Keeping their pixels as keys would double the memory they
+// take, so they are known by a digest of what their PNG form depends on
+// (format, size, visible row bytes), and only the PNG bytes are kept: for a
+// typical picture a tenth of its pixels or less. A raster holds no record of
+// its changes (its pixels can be written in place through pixelData()), so
+// the digest is taken afresh on every write; it costs a few per cent of the
+// encode.
+constexpr int LargeEncodedBudget = 128 * 1024 * 1024;
+// Decoded large images are kept with the PNG bytes they came from (the key,
+// compared in full), so that a document opening the same picture on many
+// layers decodes it once; the budget keeps one picture of a few thousand
+// pixels square, and nothing larger.
+constexpr int LargeDecodedBudget = 64 * 1024 * 1024;
 
 struct ImageCaches
 {
@@ -54,6 +72,10 @@ struct ImageCaches
     QCache<QByteArray, QByteArray> encoded {CacheBudget};
     // PNG bytes -> the image they decode to.
     QCache<QByteArray, QImage> decoded {CacheBudget};
+    // Digest of the pixels (digestKey) -> PNG bytes, for large images.
+    QCache<QByteArray, QByteArray> largeEncoded {LargeEncodedBudget};
+    // PNG bytes -> the image they decode to, for large PNGs.
+    QCache<QByteArray, QImage> largeDecoded {LargeDecodedBudget};
 };
 
 ImageCaches& imageCaches()
@@ -62,12 +84,17 @@ ImageCaches& imageCaches()
     return caches;
 }
 
+qint64 visibleRowBytes(const QImage& image)
+{
+    return (qint64(image.width()) * image.depth() + 7) / 8;
+}
+
 // What the PNG form of an image depends on: its format, size and the
 // visible bytes of each row (not the padding after them). Empty for an
-// image too large to keep.
+// image too large to keep this way.
 QByteArray pixelKey(const QImage& image)
 {
-    const qint64 rowBytes = (qint64(image.width()) * image.depth() + 7) / 8;
+    const qint64 rowBytes = visibleRowBytes(image);
     const qint64 bytes = rowBytes * image.height();
     if (rowBytes <= 0 || bytes > MaxCachedImageBytes)
         return QByteArray();
@@ -79,6 +106,37 @@ QByteArray pixelKey(const QImage& image)
     out += sizeof(header);
     for (int y = 0; y < image.height(); ++y, out += rowBytes)
         std::memcpy(out, image.constScanLine(y), std::size_t(rowBytes));
+    return key;
+}
+
+// Rows per piece of a digest: the pieces are hashed on worker threads, and
+// the cut is fixed so that the digest of the same pixels never depends on
+// the machine.
+constexpr int DigestRows = 256;
+
+// The format, size and a SHA-1 digest of the visible row bytes of an image:
+// the digest of each piece of DigestRows rows, then the digest of those.
+// Accidental equality of two digests is out of reach; contriving it would
+// take a collision attack on the pixels of two images both in one document.
+QByteArray digestKey(const QImage& image)
+{
+    const qint64 rowBytes = visibleRowBytes(image);
+    const int height = image.height();
+    const std::size_t pieces = std::size_t((height + DigestRows - 1) / DigestRows);
+    std::vector<QByteArray> digests(pieces);
+    detail::runStrips(pieces, [&](std::size_t piece) {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        const int last = std::min(height, int(piece + 1) * DigestRows);
+        for (int y = int(piece) * DigestRows; y < last; ++y)
+            hash.addData(reinterpret_cast<const char*>(image.constScanLine(y)), int(rowBytes));
+        digests[piece] = hash.result();
+    });
+    QCryptographicHash whole(QCryptographicHash::Sha1);
+    for (const QByteArray& d : digests)
+        whole.addData(d);
+    const qint32 header[3] = {qint32(image.format()), image.width(), image.height()};
+    QByteArray key(reinterpret_cast<const char*>(header), int(sizeof(header)));
+    key += whole.result();
     return key;
 }
 
@@ -128,16 +186,20 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
             }
         }
     }
-    const QByteArray key = keepable ? pixelKey(image) : QByteArray();
+    QByteArray key = keepable ? pixelKey(image) : QByteArray();
+    const bool large = keepable && key.isEmpty() && visibleRowBytes(image) > 0;
+    if (large)
+        key = digestKey(image);
     if (key.isEmpty()) {
         s << image;
         return;
     }
     ImageCaches& caches = imageCaches();
+    QCache<QByteArray, QByteArray>& cache = large ? caches.largeEncoded : caches.encoded;
     QByteArray png;
     {
         QMutexLocker lock(&caches.mutex);
-        if (const QByteArray* known = caches.encoded.object(key))
+        if (const QByteArray* known = cache.object(key))
             png = *known;
     }
     if (png.isEmpty()) {
@@ -149,10 +211,13 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
             return;
         }
         buffer.close();
-        QMutexLocker lock(&caches.mutex);
-        caches.encoded.insert(key, new QByteArray(png), key.size() + png.size());
+        const qint64 cost = qint64(key.size()) + png.size();
+        if (cost <= cache.maxCost()) {
+            QMutexLocker lock(&caches.mutex);
+            cache.insert(key, new QByteArray(png), int(cost));
+        }
     }
-    if (key.size() <= RecentImageBytes) {
+    if (!large && key.size() <= RecentImageBytes) {
         recent[nextRecent] = {key, png};
         nextRecent = (nextRecent + 1) % RecentImages;
     }
@@ -239,19 +304,21 @@ quint32 bigEndian32(const char* p)
     return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
 }
 
+const char PngSignature[] = "\x89PNG\r\n\x1a\n";
+
 // The bytes of the PNG image that starts at the device's position, found by
 // walking its chunks up to IEND without reading past it; empty when the
-// data is no PNG or the image is too large to keep.
-QByteArray peekSmallPng(QIODevice* device)
+// data is no PNG or takes more than `maxBytes`.
+QByteArray peekPng(QIODevice* device, qint64 maxBytes)
 {
-    static const char Signature[] = "\x89PNG\r\n\x1a\n";
+    const char* Signature = PngSignature;
     qint64 window = 4096;
     QByteArray seen = device->peek(window);
     // Makes `seen` hold at least n bytes; false when the device has fewer
-    // or the image would be too large to keep.
+    // or the image would take more than maxBytes.
     auto reach = [&](qint64 n) {
         while (seen.size() < n) {
-            if (seen.size() < window || n > MaxCachedImageBytes)
+            if (seen.size() < window || n > maxBytes)
                 return false;
             window = std::max(window * 2, n);
             seen = device->peek(window);
@@ -278,6 +345,24 @@ QByteArray peekSmallPng(QIODevice* device)
     return QByteArray();
 }
 
+// Whether the PNG that starts at the device's position declares an image
+// whose decoded pixels fit the large decoded cache, read from its header.
+bool fitsLargeDecoded(QIODevice* device)
+{
+    const QByteArray head = device->peek(25);
+    if (head.size() < 25 || std::memcmp(head.constData(), PngSignature, 8) != 0
+        || std::memcmp(head.constData() + 12, "IHDR", 4) != 0)
+        return false;
+    const quint64 w = bigEndian32(head.constData() + 16);
+    const quint64 h = bigEndian32(head.constData() + 20);
+    if (w > Raster::MaxDimension || h > Raster::MaxDimension)
+        return false;
+    // Eight-bit images decode to four bytes a pixel at most, sixteen-bit
+    // ones to eight.
+    const quint64 pixelBytes = quint8(head.at(24)) > 8 ? 8 : 4;
+    return w * h * pixelBytes <= quint64(LargeDecodedBudget);
+}
+
 bool readRecordImage(QDataStream& s, QImage& image)
 {
     qint32 marker = 0;
@@ -295,11 +380,15 @@ bool readRecordImage(QDataStream& s, QImage& image)
     }
     // Bytes left in the stream, for the inflate limit below.
     const qint64 left = device->isSequential() ? -1 : std::max<qint64>(0, device->size() - device->pos());
-    const QByteArray png = peekSmallPng(device);
+    QByteArray png = peekPng(device, MaxCachedImageBytes);
+    const bool large = png.isEmpty() && fitsLargeDecoded(device);
+    if (large)
+        png = peekPng(device, LargeDecodedBudget);
     ImageCaches& caches = imageCaches();
+    QCache<QByteArray, QImage>& cache = large ? caches.largeDecoded : caches.decoded;
     if (!png.isEmpty()) {
         QMutexLocker lock(&caches.mutex);
-        if (const QImage* known = caches.decoded.object(png)) {
+        if (const QImage* known = cache.object(png)) {
             image = *known;
             lock.unlock();
             device->skip(png.size());
@@ -335,8 +424,11 @@ bool readRecordImage(QDataStream& s, QImage& image)
     }
     if (!png.isEmpty()) {
         device->skip(png.size());
-        QMutexLocker lock(&caches.mutex);
-        caches.decoded.insert(png, new QImage(image), png.size() + int(std::min<qint64>(image.sizeInBytes(), CacheBudget)));
+        const qint64 cost = png.size() + std::min<qint64>(image.sizeInBytes(), cache.maxCost());
+        if (cost <= cache.maxCost()) {
+            QMutexLocker lock(&caches.mutex);
+            cache.insert(png, new QImage(image), int(cost));
+        }
     }
     return true;
 }

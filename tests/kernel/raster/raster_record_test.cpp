@@ -492,6 +492,149 @@ TEST(RasterRecord, ColourSpaceBytesAreQtsOwnWhateverWasWrittenBefore)
     }
 }
 
+// Pixels that differ from row to row and column to column but deflate
+// quickly, unlike noise: these tests encode images of a megabyte.
+void fillPattern(Raster& r, unsigned seed)
+{
+    const unsigned rowBytes = r.width() * r.pitch();
+    for (unsigned y = 0; y < r.height(); ++y) {
+        unsigned char* row = pixelAt(r, 0, y);
+        for (unsigned i = 0; i < rowBytes; ++i)
+            row[i] = std::uint8_t((i / 5) * 3 + y * 7 + seed + ((i ^ y) & 0x10));
+    }
+}
+
+// The record as Qt's image stream writes it, for a raster, a copy of it, a
+// raster of the same size with one pixel of its own and the first raster
+// again, in one stream: sizes just within and just beyond the pixel bytes
+// that are kept whole as keys (1 MiB), in every format with an image form.
+TEST(RasterRecord, RecordsAroundTheKeptSizeAreQtsImageStream)
+{
+    struct Case {
+        PixelFormat format;
+        unsigned w, h;
+    };
+    const Case cases[] = {{RGBA8, 512, 512}, {RGBA8, 513, 512},  {Gray8, 1024, 1024}, {Gray8, 1025, 1024},
+                          {Gray16, 724, 724}, {Gray16, 725, 724}, {RGBA16, 362, 362}, {RGBA16, 363, 362}};
+    unsigned seed = 40;
+    for (const Case& c : cases) {
+        Raster r(c.w, c.h, c.format, rgba(0, 0, 0, 0));
+        fillPattern(r, ++seed);
+        const Raster copy = r;
+        Raster other = r;
+        pixelAt(other, c.w - 1, c.h - 1)[0] ^= 0x01;
+        QByteArray written;
+        {
+            QDataStream out(&written, QIODevice::WriteOnly);
+            out << r << copy << other << r;
+        }
+        const Raster* const order[] = {&r, &copy, &other, &r};
+        auto plain = [](const Raster& raster) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << qint16(3) << raster.toQImage();
+            return bytes;
+        };
+        const QByteArray plainR = plain(r), plainOther = plain(other);
+        const QByteArray* const plains[] = {&plainR, &plainR, &plainOther, &plainR};
+        // The fields after the image are alike in all four records.
+        const int tail = (written.size() - 3 * plainR.size() - plainOther.size()) / 4;
+        ASSERT_GT(tail, 0);
+        int at = 0;
+        for (const QByteArray* p : plains) {
+            EXPECT_EQ(written.mid(at, p->size()), *p) << c.format << " " << c.w << "x" << c.h << " at " << at;
+            EXPECT_EQ(written.mid(at + p->size(), tail), written.right(tail)) << c.format << " " << c.w;
+            at += p->size() + tail;
+        }
+        EXPECT_EQ(at, written.size());
+        QDataStream in(written);
+        for (const Raster* each : order) {
+            Raster back;
+            in >> back;
+            ASSERT_EQ(in.status(), QDataStream::Ok);
+            ASSERT_EQ(back.width(), c.w);
+            ASSERT_EQ(back.height(), c.h);
+            for (unsigned y = 0; y < c.h; ++y)
+                ASSERT_EQ(std::memcmp(pixelAt(back, 0, y), pixelAt(*each, 0, y), c.w * each->pitch()), 0)
+                    << c.format << " " << c.w << "x" << c.h << " row " << y;
+        }
+        EXPECT_TRUE(in.atEnd());
+    }
+}
+
+// A large raster changed after it was written is written with its new
+// pixels, wherever the change lies (its first row, a middle row, its last
+// pixel), and a change undone writes the first bytes again.
+TEST(RasterRecord, ChangedLargeRastersAreWrittenAfresh)
+{
+    Raster r(520, 520, RGBA8, rgba(0, 0, 0, 0));
+    fillPattern(r, 77);
+    const QByteArray first = toBytes(r);
+    auto plain = [](const Raster& raster) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << qint16(3) << raster.toQImage();
+        return bytes;
+    };
+    const unsigned spots[][2] = {{0, 0}, {300, 257}, {519, 519}};
+    for (const auto& spot : spots) {
+        unsigned char& byte = pixelAt(r, spot[0], spot[1])[2];
+        byte = std::uint8_t(byte ^ 0x80);
+        const QByteArray changed = toBytes(r);
+        const QByteArray expected = plain(r);
+        EXPECT_NE(changed, first) << spot[0] << "," << spot[1];
+        EXPECT_EQ(changed.left(expected.size()), expected) << spot[0] << "," << spot[1];
+        byte = std::uint8_t(byte ^ 0x80);
+        EXPECT_EQ(toBytes(r), first) << spot[0] << "," << spot[1];
+    }
+}
+
+// Large records read again (the second read reuses the first's decoding)
+// give the same pixels and share nothing with a raster read before; a
+// damaged or cut copy of a record read before still fails.
+TEST(RasterRecord, LargeRecordsReadAgainAndDamagedOnesFail)
+{
+    Raster r(700, 500, RGBA8, rgba(0, 0, 0, 0));
+    scramble(r, 91);
+    r.premultiply();
+    const QByteArray one = toBytes(r);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << r << qint32(7) << r;
+    }
+    QDataStream in(bytes);
+    Raster first, second;
+    qint32 between = 0;
+    in >> first;
+    first.fill(rgba(0, 0, 1, 1));
+    in >> between >> second;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_EQ(between, 7);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(pixelBytes(second), pixelBytes(r));
+
+    // The PNG starts after the version and the marker; its first chunk
+    // (IHDR) ends at 33, and the image data lies well after.
+    const int png = 6;
+    QByteArray damaged = one;
+    for (int k = 0; k < 64; ++k)
+        damaged[png + 2000 + k] = char(~damaged[png + 2000 + k]);
+    const int cuts[] = {png + 33, png + 5000, one.size() / 2, one.size() - 60, one.size() - 1};
+    std::vector<QByteArray> bad {damaged};
+    for (int cut : cuts)
+        bad.push_back(one.left(cut));
+    for (const QByteArray& b : bad) {
+        Raster back = sample(Gray8);
+        EXPECT_NE(fromBytes(b, back), QDataStream::Ok) << b.size();
+        EXPECT_TRUE(back.isNull()) << b.size();
+        EXPECT_EQ(back.pixelData(), nullptr);
+    }
+    Raster again;
+    ASSERT_EQ(fromBytes(one, again), QDataStream::Ok);
+    EXPECT_EQ(pixelBytes(again), pixelBytes(r));
+}
+
 TEST(RasterRecord, MimeType)
 {
     EXPECT_EQ(Raster::RasterMime, QByteArray("application/x-krelraster"));
