@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace raster_record_test {
 
@@ -633,6 +635,44 @@ TEST(RasterRecord, LargeRecordsReadAgainAndDamagedOnesFail)
     Raster again;
     ASSERT_EQ(fromBytes(one, again), QDataStream::Ok);
     EXPECT_EQ(pixelBytes(again), pixelBytes(r));
+}
+
+// Records written on several threads at once, of one large raster and of
+// rasters of their own, are each what one thread alone writes.
+TEST(RasterRecord, RecordsWrittenOnSeveralThreadsAreAlike)
+{
+    Raster shared(600, 480, RGBA8, rgba(0, 0, 0, 0));
+    fillPattern(shared, 5);
+    constexpr int Threads = 4;
+    std::vector<Raster> own;
+    for (int t = 0; t < Threads; ++t) {
+        own.emplace_back(640, 420, Gray16, rgba(0, 0, 0, 0));
+        fillPattern(own.back(), unsigned(60 + t));
+    }
+    auto plainImage = [](const Raster& raster) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << qint16(3) << raster.toQImage();
+        return bytes;
+    };
+    const QByteArray sharedPlain = plainImage(shared);
+    std::vector<QByteArray> written(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            QDataStream out(&written[std::size_t(t)], QIODevice::WriteOnly);
+            out << shared << own[std::size_t(t)] << shared;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const QByteArray sharedRecord = toBytes(shared);
+    ASSERT_EQ(sharedRecord.left(sharedPlain.size()), sharedPlain);
+    for (int t = 0; t < Threads; ++t) {
+        const QByteArray ownRecord = toBytes(own[std::size_t(t)]);
+        const QByteArray ownPlain = plainImage(own[std::size_t(t)]);
+        EXPECT_EQ(ownRecord.left(ownPlain.size()), ownPlain) << t;
+        EXPECT_EQ(written[std::size_t(t)], sharedRecord + ownRecord + sharedRecord) << t;
+    }
 }
 
 TEST(RasterRecord, MimeType)
