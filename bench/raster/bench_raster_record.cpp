@@ -4,12 +4,15 @@
 // designer's raster: smooth gradients with one quarter of noise.
 //
 // Rows per size (width, height): the peer encode and decode, a record
-// written after one pixel changed (nothing can be reused), the record of an
-// unchanged raster written again (a second save), and a record read. The
-// project rows save and open 32 equal rasters of 2950 x 3022, as a document
-// that repeats one picture on many layers does.
+// written after one pixel changed (nothing kept can be reused), the record
+// of an unchanged raster written again (a second save), and a record read
+// with nothing kept from before (a first open). The project rows save and
+// open 32 equal rasters of 2950 x 3022, as a document that repeats one
+// picture on many layers does: saved with nothing kept (a first save) and
+// again unchanged, opened with nothing kept.
 
 #include "kernel/raster/raster.h"
+#include "kernel/raster/raster_record.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +98,10 @@ void BM_RecordWriteChanged(benchmark::State& state)
     Raster r = designerRaster(unsigned(state.range(0)), unsigned(state.range(1)));
     std::uint32_t n = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         touch(r, n++);
+        forgetKeptRecordImages();
+        state.ResumeTiming();
         const QByteArray bytes = recordBytes(r);
         benchmark::DoNotOptimize(bytes.data());
     }
@@ -139,6 +145,9 @@ void BM_RecordRead(benchmark::State& state)
 {
     const QByteArray bytes = recordBytes(designerRaster(unsigned(state.range(0)), unsigned(state.range(1))));
     for (auto _ : state) {
+        state.PauseTiming();
+        forgetKeptRecordImages();
+        state.ResumeTiming();
         QDataStream in(bytes);
         Raster back;
         in >> back;
@@ -169,9 +178,12 @@ void BM_SaveEqualRasters(benchmark::State& state)
     std::uint32_t n = 0;
     for (auto _ : state) {
         if (state.range(0) == 0) {
+            state.PauseTiming();
             for (Raster& r : rasters)
                 touch(r, n);
             ++n;
+            forgetKeptRecordImages();
+            state.ResumeTiming();
         }
         for (const Raster& r : rasters)
             out << r;
@@ -190,6 +202,9 @@ void BM_OpenEqualRasters(benchmark::State& state)
             out << r;
     }
     for (auto _ : state) {
+        state.PauseTiming();
+        forgetKeptRecordImages();
+        state.ResumeTiming();
         QDataStream in(bytes);
         std::vector<Raster> back(ProjectRasters);
         for (Raster& r : back)

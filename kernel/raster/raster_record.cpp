@@ -483,6 +483,16 @@ void writeRecord(QDataStream& s, const Raster& r, int quality)
 
 } // namespace
 
+void forgetKeptRecordImages()
+{
+    ImageCaches& caches = imageCaches();
+    QMutexLocker lock(&caches.mutex);
+    caches.encoded.clear();
+    caches.decoded.clear();
+    caches.largeEncoded.clear();
+    caches.largeDecoded.clear();
+}
+
 QDataStream& operator<<(QDataStream& s, const Raster& r)
 {
     writeRecord(s, r, -1);

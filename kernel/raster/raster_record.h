@@ -13,4 +13,9 @@ class Raster;
 // stored files.
 void writeQuickRasterRecord(QDataStream& s, const Raster& r);
 
+// Forgets the PNG bytes and decoded images that records keep for reuse
+// across threads, so that the next record written encodes its image and the
+// next read decodes it (benchmarks of first saves and opens).
+void forgetKeptRecordImages();
+
 } // namespace krel

@@ -589,6 +589,8 @@ TEST(RasterRecord, ChangedLargeRastersAreWrittenAfresh)
         byte = std::uint8_t(byte ^ 0x80);
         EXPECT_EQ(toBytes(r), first) << spot[0] << "," << spot[1];
     }
+    forgetKeptRecordImages();
+    EXPECT_EQ(toBytes(r), first) << "encoded afresh";
 }
 
 // Large records read again (the second read reuses the first's decoding)
