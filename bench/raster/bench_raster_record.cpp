@@ -157,19 +157,18 @@ void BM_RecordRead(benchmark::State& state)
 }
 BENCHMARK(BM_RecordRead)->Apply(sizes);
 
-constexpr int ProjectRasters = 32;
-
-std::vector<Raster> projectRasters()
+// The project rows: `rasters` copies of one raster of w x h.
+std::vector<Raster> projectRasters(const benchmark::State& state)
 {
-    const Raster one = designerRaster(2950, 3022);
-    return std::vector<Raster>(ProjectRasters, one);
+    const Raster one = designerRaster(unsigned(state.range(1)), unsigned(state.range(2)));
+    return std::vector<Raster>(std::size_t(state.range(0)), one);
 }
 
-// Range 0: the rasters changed since the last save (one pixel, alike in
-// all); 1: unchanged.
+// unchanged 0: the rasters changed since the last save (one pixel, alike in
+// all) and nothing kept (a first save); 1: written again unchanged.
 void BM_SaveEqualRasters(benchmark::State& state)
 {
-    std::vector<Raster> rasters = projectRasters();
+    std::vector<Raster> rasters = projectRasters(state);
     QFile sink("/dev/null");
     sink.open(QIODevice::WriteOnly);
     QDataStream out(&sink);
@@ -177,7 +176,7 @@ void BM_SaveEqualRasters(benchmark::State& state)
         out << r;
     std::uint32_t n = 0;
     for (auto _ : state) {
-        if (state.range(0) == 0) {
+        if (state.range(3) == 0) {
             state.PauseTiming();
             for (Raster& r : rasters)
                 touch(r, n);
@@ -188,15 +187,21 @@ void BM_SaveEqualRasters(benchmark::State& state)
         for (const Raster& r : rasters)
             out << r;
     }
-    state.counters["rasters"] = ProjectRasters;
 }
-BENCHMARK(BM_SaveEqualRasters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveEqualRasters)
+    ->ArgNames({"rasters", "w", "h", "unchanged"})
+    ->Args({4, 600, 600, 0})
+    ->Args({4, 600, 600, 1})
+    ->Args({32, 2950, 3022, 0})
+    ->Args({32, 2950, 3022, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_OpenEqualRasters(benchmark::State& state)
 {
     QByteArray bytes;
     {
-        const std::vector<Raster> rasters = projectRasters();
+        const std::vector<Raster> rasters = projectRasters(state);
         QDataStream out(&bytes, QIODevice::WriteOnly);
         for (const Raster& r : rasters)
             out << r;
@@ -206,14 +211,18 @@ void BM_OpenEqualRasters(benchmark::State& state)
         forgetKeptRecordImages();
         state.ResumeTiming();
         QDataStream in(bytes);
-        std::vector<Raster> back(ProjectRasters);
+        std::vector<Raster> back(std::size_t(state.range(0)));
         for (Raster& r : back)
             in >> r;
         benchmark::DoNotOptimize(back.front().pixelData());
     }
-    state.counters["rasters"] = ProjectRasters;
     state.counters["MB"] = double(bytes.size()) / 1e6;
 }
-BENCHMARK(BM_OpenEqualRasters)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenEqualRasters)
+    ->ArgNames({"rasters", "w", "h"})
+    ->Args({4, 600, 600})
+    ->Args({32, 2950, 3022})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace bench_raster_record
