@@ -114,10 +114,11 @@ QByteArray pixelKey(const QImage& image)
 // the machine.
 constexpr int DigestRows = 256;
 
-// The format, size and a SHA-1 digest of the visible row bytes of an image:
-// the digest of each piece of DigestRows rows, then the digest of those.
-// Accidental equality of two digests is out of reach; contriving it would
-// take a collision attack on the pixels of two images both in one document.
+// The format, size and a SHA-256 digest of the visible row bytes of an
+// image: the digest of each piece of DigestRows rows, then the digest of
+// those. SHA-256 rather than a faster digest with known collisions: a
+// document made to hold two images of one digest must not save one image
+// in place of the other.
 QByteArray digestKey(const QImage& image)
 {
     const qint64 rowBytes = visibleRowBytes(image);
@@ -125,13 +126,13 @@ QByteArray digestKey(const QImage& image)
     const std::size_t pieces = std::size_t((height + DigestRows - 1) / DigestRows);
     std::vector<QByteArray> digests(pieces);
     detail::runStrips(pieces, [&](std::size_t piece) {
-        QCryptographicHash hash(QCryptographicHash::Sha1);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
         const int last = std::min(height, int(piece + 1) * DigestRows);
         for (int y = int(piece) * DigestRows; y < last; ++y)
             hash.addData(reinterpret_cast<const char*>(image.constScanLine(y)), int(rowBytes));
         digests[piece] = hash.result();
     });
-    QCryptographicHash whole(QCryptographicHash::Sha1);
+    QCryptographicHash whole(QCryptographicHash::Sha256);
     for (const QByteArray& d : digests)
         whole.addData(d);
     const qint32 header[3] = {qint32(image.format()), image.width(), image.height()};
