@@ -30,6 +30,10 @@ namespace viewport {
 namespace {
 
 const QByteArray kRasterSceneLayerId = QByteArrayLiteral("krel.layer.raster_scene");
+// The vector scene's picture is rendered at the screen's own density: it
+// speaks only through the transform, the clip and the pixels it is given,
+// so a transform that includes the density is all it needs.
+const QByteArray kVectorSceneLayerId = QByteArrayLiteral("krel.layer.vector_scene");
 // How long the wheel must rest before a zoomed view is rendered afresh.
 const int kZoomRestMs = 150;
 // Layers of this category show the scene's picture: a pan shifts them
@@ -38,6 +42,41 @@ const int kScenePictureCategory = 1;
 
 QRect canvasRect(const bounds_i& r) { return QRect(QPoint(r.x1, r.y1), QPoint(r.x2, r.y2)).adjusted(-1, -1, 1, 1); }
 
+QSize deviceSize(const QSize& logical, double ratio)
+{
+    return QSize(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
+}
+
+// The device pixels that cover a rectangle of logical pixels.
+QRect deviceRect(const QRect& logical, double ratio, const QSize& within)
+{
+    const int x1 = int(std::floor(logical.left() * ratio));
+    const int y1 = int(std::floor(logical.top() * ratio));
+    const int x2 = int(std::ceil((logical.right() + 1) * ratio));
+    const int y2 = int(std::ceil((logical.bottom() + 1) * ratio));
+    return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)) & QRect(QPoint(0, 0), within);
+}
+
+// Device pixels per logical pixel of a layer's picture on a screen of the
+// given density. Every other layer paints one pixel per logical pixel, and
+// its picture is shown enlarged.
+double pictureRatio(const ViewportLayer* layer, double screenRatio)
+{
+    if (screenRatio == 1.0 || !(screenRatio > 0.0) || layer->coordinateSpace() == ViewportLayer::SceneSpace
+        || layer->layerId() != kVectorSceneLayerId)
+        return 1.0;
+    return screenRatio;
+}
+
+// Draws a picture over the widget's logical area.
+void drawPicture(QPainter& painter, const QImage& image, double ratio)
+{
+    if (ratio == 1.0)
+        painter.drawImage(0, 0, image);
+    else
+        painter.drawImage(QRectF(0.0, 0.0, image.width() / ratio, image.height() / ratio), image);
+}
+
 } // namespace
 
 struct ViewportCanvas::Impl
@@ -45,7 +84,10 @@ struct ViewportCanvas::Impl
     // What one layer last painted, and where it asked to be painted again.
     struct LayerPicture
     {
+        // At a ratio other than 1 the image holds that many device pixels
+        // per logical pixel of the widget.
         QImage image;
+        double ratio = 1.0;
         QRegion dirty;
         // The view transform the picture was painted with: a zoom shows it
         // scaled until the wheel rests.
@@ -368,12 +410,23 @@ void ViewportCanvas::shiftScenePictures(double dx, double dy)
             picture.dirty = QRegion(rect());
             continue;
         }
+        // A picture of several device pixels per logical pixel moves by
+        // whole device pixels only.
+        const double deviceX = ix * picture.ratio;
+        const double deviceY = iy * picture.ratio;
+        if (picture.ratio != 1.0 && (deviceX != std::round(deviceX) || deviceY != std::round(deviceY))) {
+            picture.dirty = QRegion(rect());
+            continue;
+        }
         QImage shifted(picture.image.size(), picture.image.format());
         shifted.fill(Qt::transparent);
         {
             QPainter p(&shifted);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(ix, iy, picture.image);
+            if (picture.ratio == 1.0)
+                p.drawImage(ix, iy, picture.image);
+            else
+                p.drawImage(int(deviceX), int(deviceY), picture.image);
         }
         picture.image = shifted;
         // What moved in from outside, and whatever was still to be painted.
@@ -404,8 +457,15 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
 {
     if (width() <= 0 || height() <= 0)
         return;
-    if (d->buffer.size() != size())
-        d->buffer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    // On a dense screen the pictures are composed at the screen's density,
+    // so that a picture rendered at that density reaches it unscaled.
+    const double screenRatio = devicePixelRatioF();
+    const double bufferRatio = screenRatio > 0.0 ? screenRatio : 1.0;
+    const QSize bufferSize = bufferRatio == 1.0 ? size() : deviceSize(size(), bufferRatio);
+    if (d->buffer.size() != bufferSize || d->buffer.devicePixelRatioF() != bufferRatio) {
+        d->buffer = QImage(bufferSize, QImage::Format_ARGB32_Premultiplied);
+        d->buffer.setDevicePixelRatio(bufferRatio);
+    }
     d->buffer.setColorSpace(d->controller->colorSpace());
     d->buffer.fill(QColor(d->controller->backgroundColor()));
     QPainter composite(&d->buffer);
@@ -413,8 +473,11 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
         if (!layer->isEnabled() || !layer->isRenderable())
             continue;
         Impl::LayerPicture& picture = d->pictures[layer];
-        if (picture.image.size() != size()) {
-            picture.image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        const double ratio = pictureRatio(layer, screenRatio);
+        const QSize pictureSize = ratio == 1.0 ? size() : deviceSize(size(), ratio);
+        if (picture.image.size() != pictureSize || picture.ratio != ratio) {
+            picture.image = QImage(pictureSize, QImage::Format_ARGB32_Premultiplied);
+            picture.ratio = ratio;
             picture.stale = false;
             if (picture.image.isNull())
                 continue;
@@ -427,7 +490,7 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
             composite.save();
             composite.setRenderHint(QPainter::SmoothPixmapTransform);
             composite.setTransform(QTransform(step.sx, step.shy, step.shx, step.sy, step.tx, step.ty));
-            composite.drawImage(0, 0, picture.image);
+            drawPicture(composite, picture.image, picture.ratio);
             composite.restore();
             continue;
         }
@@ -436,7 +499,7 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
             picture.dirty = QRegion();
             picture.paintedWith = d->lastTransform;
         }
-        composite.drawImage(0, 0, picture.image);
+        drawPicture(composite, picture.image, picture.ratio);
     }
     composite.end();
     QPainter screen(this);
@@ -453,6 +516,10 @@ void ViewportCanvas::paintLayer(ViewportLayer* layer)
     // pieces (a diagonal pan uncovers two strips) the layer would draw a
     // second time over the picture kept between them.
     const QRegion area((picture.dirty & QRegion(rect())).boundingRect());
+    if (picture.ratio != 1.0) {
+        paintDenseLayer(layer, area);
+        return;
+    }
     QPainter painter(&picture.image);
     painter.setClipRegion(area);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -469,6 +536,31 @@ void ViewportCanvas::paintLayer(ViewportLayer* layer)
                                          : bounds_d(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
         layer->paint(&painter, rows, layer->sceneTransform(), clip);
     }
+    painter.end();
+    layer->markClean();
+}
+
+void ViewportCanvas::paintDenseLayer(ViewportLayer* layer, const QRegion& area)
+{
+    // The same as a picture of one pixel per logical pixel, in device
+    // pixels throughout: the cleared rectangle, the clip the layer is given
+    // and the transform it paints with all cover the logical area at the
+    // picture's density.
+    Impl::LayerPicture& picture = d->pictures[layer];
+    const double ratio = picture.ratio;
+    const QRect b = deviceRect(area.boundingRect(), ratio, picture.image.size());
+    QPainter painter(&picture.image);
+    painter.setClipRect(b);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(b, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    row_accessor<unsigned char> rows(picture.image.bits(), unsigned(picture.image.width()),
+                                     unsigned(picture.image.height()), picture.image.bytesPerLine());
+    const bool everything = area == QRegion(rect());
+    const bounds_d clip = everything ? bounds_d(0, 0, picture.image.width(), picture.image.height())
+                                     : bounds_d(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
+    const trans_affine transform = layer->sceneTransform() * trans_affine::scaling(ratio);
+    layer->paint(&painter, rows, transform, clip);
     painter.end();
     layer->markClean();
 }

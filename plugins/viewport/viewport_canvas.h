@@ -89,6 +89,7 @@ private:
     void paintSceneLayer(ViewportLayer* layer, QPainter& viewPainter);
     struct Impl;
     void paintLayer(ViewportLayer* layer);
+    void paintDenseLayer(ViewportLayer* layer, const QRegion& area);
     void invalidateLayer(ViewportLayer* layer, const QRegion& area);
     void invalidateAll();
     void shiftScenePictures(double dx, double dy);

@@ -10,6 +10,8 @@
 #include "plugins/viewport/viewport_canvas.h"
 #include "studio/viewport/viewport_test_support.h"
 
+#include "tests/support/event_loop.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -17,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -142,6 +147,140 @@ TEST_F(ScaledCanvas, WhatALayerPaintsShowsUnderThePointerOnTheDevicesPixels)
     QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(mark.x) + 2, int(mark.y) + 2));
     ASSERT_EQ(layer->presses.size(), 1u);
     expectNear(layer->presses.front(), toScene(QPoint(int(mark.x) + 2, int(mark.y) + 2)), 1e-6);
+}
+
+// Stands where the vector scene's picture stands, and draws as the
+// renderer does, through the row accessor: a vertical line one row pixel
+// wide at scene x = 100 and a 2 x 2 pixel dot at scene (200, 150), within
+// the clip it is given.
+class RowsLayer : public RecordingLayer
+{
+public:
+    explicit RowsLayer(QStringList* log) : RecordingLayer(log, "rows", 1, false, "krel.layer.vector_scene") {}
+    void paint(QPainter*, row_accessor<unsigned char> rows, const trans_affine& transform,
+               const bounds_d& rect) override
+    {
+        ++paints;
+        const point_d line = transform.map(point_d(100, 0));
+        const int x = int(std::floor(line.x));
+        for (int y = std::max(0, int(rect.y1)); y < std::min(int(rows.height()), int(rect.y2)); ++y) {
+            if (x >= int(rect.x1) && x < int(rect.x2) && x >= 0 && x < int(rows.width()))
+                put(rows, x, y);
+        }
+        const point_d dot = transform.map(point_d(200, 150));
+        for (int dy = 0; dy < 2; ++dy) {
+            for (int dx = 0; dx < 2; ++dx) {
+                const int px = int(std::floor(dot.x)) + dx, py = int(std::floor(dot.y)) + dy;
+                if (px >= int(rect.x1) && px < int(rect.x2) && py >= int(rect.y1) && py < int(rect.y2) && px >= 0
+                    && py >= 0 && px < int(rows.width()) && py < int(rows.height()))
+                    put(rows, px, py);
+            }
+        }
+    }
+    static void put(row_accessor<unsigned char>& rows, int x, int y)
+    {
+        unsigned char* p = rows.row_ptr(y) + 4 * x;
+        // Green of 200 on blue, green, red, alpha bytes.
+        p[0] = 0;
+        p[1] = 200;
+        p[2] = 0;
+        p[3] = 255;
+    }
+    int paints = 0;
+};
+
+const QColor kRowsColour(0, 200, 0);
+
+class DensePicture : public ScaledCanvas
+{
+protected:
+    void SetUp() override
+    {
+        ScaledCanvas::SetUp();
+        rows = new RowsLayer(&log);
+        c()->addLayer(rows, ViewportController::AboveCategory);
+        canvas->repaint();
+    }
+    // The device columns of one device row that show the line (in the
+    // picture's colour).
+    std::vector<int> lineColumns(const QImage& shown, int deviceRow) const
+    {
+        std::vector<int> columns;
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixelColor(x, deviceRow) == kRowsColour)
+                columns.push_back(x);
+        }
+        return columns;
+    }
+    RowsLayer* rows = nullptr;
+};
+
+TEST_F(DensePicture, TheScenePictureIsRenderedAtTheScreensDensity)
+{
+    const QImage shown = canvas->grab().toImage();
+    ASSERT_EQ(shown.width(), int(canvas->width() * kScale));
+    // One row pixel is one device pixel, not a logical pixel shown twice
+    // as wide, and it lies where the scene point is on the device.
+    const double at = toView(point_d(100, 0)).x * kScale;
+    const std::vector<int> columns = lineColumns(shown, 51);
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns.front(), int(std::floor(at)));
+    const point_d dot = toView(point_d(200, 150));
+    const int dx = int(std::floor(dot.x * kScale)), dy = int(std::floor(dot.y * kScale));
+    EXPECT_EQ(shown.pixelColor(dx, dy), kRowsColour);
+    EXPECT_EQ(shown.pixelColor(dx + 1, dy + 1), kRowsColour);
+    EXPECT_NE(shown.pixelColor(dx + 2, dy + 2), kRowsColour);
+    EXPECT_NE(shown.pixelColor(dx - 1, dy - 1), kRowsColour);
+}
+
+TEST_F(DensePicture, APanShiftsTheDensePictureWithThePointer)
+{
+    const int paints = rows->paints;
+    // A middle drag of 30 logical pixels to the right.
+    for (const auto& step : {std::make_pair(QEvent::MouseButtonPress, QPoint(300, 300)),
+                             std::make_pair(QEvent::MouseMove, QPoint(330, 300)),
+                             std::make_pair(QEvent::MouseButtonRelease, QPoint(330, 300))}) {
+        const Qt::MouseButton button = step.first == QEvent::MouseMove ? Qt::NoButton : Qt::MiddleButton;
+        const Qt::MouseButtons buttons = step.first == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MiddleButton;
+        QMouseEvent e(step.first, QPointF(step.second), QPointF(canvas->mapToGlobal(step.second)), button, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(canvas.get(), &e);
+    }
+    const QImage shown = canvas->grab().toImage();
+    EXPECT_GT(rows->paints, paints) << "the uncovered strip is painted";
+    const double at = toView(point_d(100, 0)).x * kScale;
+    const std::vector<int> columns = lineColumns(shown, 51);
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns.front(), int(std::floor(at)));
+}
+
+TEST_F(DensePicture, AWheelZoomShowsTheDensePictureScaledUntilTheWheelRests)
+{
+    const QPoint cursor(250, 180);
+    QWheelEvent e(QPointF(cursor), QPointF(canvas->mapToGlobal(cursor)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas.get(), &e);
+    // Until the wheel rests the old picture is shown scaled about the
+    // pointer: the dot stays near the view point of its scene point.
+    const QImage scaled = canvas->grab().toImage();
+    const point_d dot = toView(point_d(200, 150));
+    bool near = false;
+    for (int dy = -3; dy <= 3 && !near; ++dy) {
+        for (int dx = -3; dx <= 3 && !near; ++dx)
+            near = scaled.pixelColor(int(dot.x * kScale) + dx, int(dot.y * kScale) + dy) == kRowsColour;
+    }
+    EXPECT_TRUE(near);
+    const int paints = rows->paints;
+    EXPECT_TRUE(test::spinUntil(
+        [&] {
+            canvas->repaint();
+            return rows->paints > paints;
+        },
+        3000));
+    const QImage shown = canvas->grab().toImage();
+    const std::vector<int> columns = lineColumns(shown, 51);
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns.front(), int(std::floor(toView(point_d(100, 0)).x * kScale)));
 }
 
 } // namespace scaled_canvas_test
