@@ -57,15 +57,27 @@ QRect deviceRect(const QRect& logical, double ratio, const QSize& within)
     return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)) & QRect(QPoint(0, 0), within);
 }
 
-// Device pixels per logical pixel of a layer's picture on a screen of the
-// given density. Every other layer paints one pixel per logical pixel, and
-// its picture is shown enlarged.
-double pictureRatio(const ViewportLayer* layer, double screenRatio)
+// The density the pictures are composed at: the screen's when it is a whole
+// number of device pixels per logical pixel, else one. Every other layer's
+// picture is enlarged into the composed picture, and only a whole-number
+// enlargement lands each of its pixels on the same device pixels along a
+// row; at a fractional density the composed picture keeps one pixel per
+// logical pixel and is enlarged once, on its way to the screen.
+double composeRatio(double screenRatio)
 {
-    if (screenRatio == 1.0 || !(screenRatio > 0.0) || layer->coordinateSpace() == ViewportLayer::SceneSpace
-        || layer->layerId() != kVectorSceneLayerId)
+    if (!(screenRatio >= 2.0) || screenRatio > 16.0 || screenRatio != std::floor(screenRatio))
         return 1.0;
     return screenRatio;
+}
+
+// Device pixels per logical pixel of a layer's picture when composing at
+// the given density.
+double pictureRatio(const ViewportLayer* layer, double ratio)
+{
+    if (ratio == 1.0 || layer->coordinateSpace() == ViewportLayer::SceneSpace
+        || layer->layerId() != kVectorSceneLayerId)
+        return 1.0;
+    return ratio;
 }
 
 // Draws a picture over the widget's logical area.
@@ -459,8 +471,7 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
         return;
     // On a dense screen the pictures are composed at the screen's density,
     // so that a picture rendered at that density reaches it unscaled.
-    const double screenRatio = devicePixelRatioF();
-    const double bufferRatio = screenRatio > 0.0 ? screenRatio : 1.0;
+    const double bufferRatio = composeRatio(devicePixelRatioF());
     const QSize bufferSize = bufferRatio == 1.0 ? size() : deviceSize(size(), bufferRatio);
     if (d->buffer.size() != bufferSize || d->buffer.devicePixelRatioF() != bufferRatio) {
         d->buffer = QImage(bufferSize, QImage::Format_ARGB32_Premultiplied);
@@ -473,7 +484,7 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
         if (!layer->isEnabled() || !layer->isRenderable())
             continue;
         Impl::LayerPicture& picture = d->pictures[layer];
-        const double ratio = pictureRatio(layer, screenRatio);
+        const double ratio = pictureRatio(layer, bufferRatio);
         const QSize pictureSize = ratio == 1.0 ? size() : deviceSize(size(), ratio);
         if (picture.image.size() != pictureSize || picture.ratio != ratio) {
             picture.image = QImage(pictureSize, QImage::Format_ARGB32_Premultiplied);
