@@ -52,7 +52,9 @@ Graphic outline()
     builder.lineTo(point_d(50, 75));
     builder.lineTo(point_d(20, 100));
     builder.lineTo(point_d(35, 60));
-    builder.closeSegment();
+    builder.lineToIndex(0);
+    builder.endGraphic();
+    builder.drawEllipse(point_d(50, 50), 12, 8);
     builder.endGraphic();
     g.recalculate();
     g.rebuildBounds(true);
