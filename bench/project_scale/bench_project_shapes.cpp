@@ -238,12 +238,15 @@ void groupsRow(benchmark::State& state, int n)
         GraphicScene* scene = buildFlat(steps, n);
         const int groups = n / 100;
         steps.run("group", [&] {
-            // The next hundred layers that are no group yet.
+            // The layers as built, a hundred at a time: grouping one
+            // hundred leaves the others as they stood, so each next hundred
+            // is the next of these (the layers that are no group yet),
+            // without a look over every root layer at each step.
+            const QVector<Layer*> flat = scene->rootLayers();
             for (int g = 0; g < groups; ++g) {
                 QList<Node*> hundred;
-                for (Layer* layer : scene->rootLayers())
-                    if (layer->childCount() == 0 && hundred.size() < 100)
-                        hundred.append(layer);
+                for (int i = 100 * g; i < 100 * (g + 1) && i < flat.size(); ++i)
+                    hundred.append(flat.at(i));
                 if (!GraphUtils::groupNodes(hundred))
                     return false;
             }
