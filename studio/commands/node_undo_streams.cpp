@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace krel {
 
@@ -300,16 +301,47 @@ GraphPlacement GraphPlacement::ofLayers(const QList<Layer*>& layers)
     return out;
 }
 
+namespace {
+
+// The members of a list by id, the first listed winning: a table sorted
+// once, as a hash would allocate for each of thousands of members at each
+// undo step.
+class MembersById
+{
+public:
+    explicit MembersById(const QList<Node*>& members)
+    {
+        m_table.reserve(std::size_t(members.size()));
+        for (int i = 0; i < members.size(); ++i)
+            m_table.push_back({members.at(i)->uniqueId(), i, members.at(i)});
+        std::sort(m_table.begin(), m_table.end(), [](const Entry& a, const Entry& b) {
+            return a.id < b.id || (a.id == b.id && a.place < b.place);
+        });
+    }
+    Node* value(const QUuid& id) const
+    {
+        const auto found = std::lower_bound(m_table.begin(), m_table.end(), id,
+                                            [](const Entry& e, const QUuid& wanted) { return e.id < wanted; });
+        return found != m_table.end() && found->id == id ? found->node : nullptr;
+    }
+
+private:
+    struct Entry {
+        QUuid id;
+        int place;
+        Node* node;
+    };
+    std::vector<Entry> m_table;
+};
+
+} // namespace
+
 void GraphPlacement::restore(Graph* graph) const
 {
     if (!graph || !present)
         return;
-    QHash<QUuid, Node*> byId;
     const QList<Node*> current = graph->nodes();
-    byId.reserve(current.size());
-    for (Node* n : current)
-        if (!byId.contains(n->uniqueId()))
-            byId.insert(n->uniqueId(), n);
+    const MembersById byId(current);
     QList<Node*> order;
     QVector<int> indices;
     order.reserve(members.size());

@@ -5,6 +5,7 @@
 #include "kernel/geometry/stream_utils.h"
 #include "studio/core/notifier.h"
 #include "studio/graph/graph_sorter.h"
+#include "studio/graph/restored_order.h"
 #include "studio/graph/graph_reach.h"
 #include "studio/graph/link_counters.h"
 #include "studio/graph/list_numbering.h"
@@ -1197,23 +1198,10 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
 {
     placeHeldLinks();
     g->settleShifted();
-    QSet<Node*> members(g->nodes.begin(), g->nodes.end());
-    QList<Node*> placed;
-    placed.reserve(g->nodes.size());
-    QSet<Node*> taken;
-    for (int i = 0; i < order.size(); ++i) {
-        Node* n = order.at(i);
-        if (!members.contains(n) || taken.contains(n))
-            continue;
-        taken.insert(n);
-        placed.append(n);
+    g->nodes = restoredOrder(g->nodes, order, [&sortIndices](int i, Node* n) {
         if (i < sortIndices.size() && n->sortIndex() != sortIndices.at(i))
             n->setSortIndex(sortIndices.at(i));
-    }
-    for (Node* n : qAsConst(g->nodes))
-        if (!taken.contains(n))
-            placed.append(n);
-    g->nodes = placed;
+    });
     g->reordered();
     g->numbered = qBound(0, numbered, g->nodes.size());
     // The leading members are numbered only if their indices say so.
@@ -1224,12 +1212,9 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
         }
     g->sortIndicesSeen = nodeSortIndexWrites();
     g->linksSeen = portLinksMade();
-    QVector<int> at;
-    QHash<const Node*, int> positions;
-    positions.reserve(g->nodes.size());
-    for (int i = 0; i < g->nodes.size(); ++i)
-        positions.insert(g->nodes.at(i), i);
-    g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.value(n, -1); });
+    // A member listed twice answers with its last place.
+    const NodePlaces positions(g->nodes, true);
+    g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.place(n); });
     g->reach = Impl::Reach::Unknown;
     // No link changed, so nothing else tells those who keep the members'
     // order (the caches, which evaluate in it) that it is another now.

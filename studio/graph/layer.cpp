@@ -2,6 +2,7 @@
 #include "studio/graph/link_counters.h"
 #include "studio/graph/list_numbering.h"
 #include "studio/graph/node_private.h"
+#include "studio/graph/restored_order.h"
 
 #include "kernel/geometry/packed_writes.h"
 
@@ -562,19 +563,7 @@ QList<Node*> Layer::nodes() const { return m_d->nodes; }
 
 void Layer::restoreNodeOrder(const QList<Node*>& order)
 {
-    const QSet<Node*> members(m_d->nodes.begin(), m_d->nodes.end());
-    QSet<Node*> taken;
-    QList<Node*> placed;
-    placed.reserve(m_d->nodes.size());
-    for (Node* n : order)
-        if (members.contains(n) && !taken.contains(n)) {
-            taken.insert(n);
-            placed.append(n);
-        }
-    for (Node* n : qAsConst(m_d->nodes))
-        if (!taken.contains(n))
-            placed.append(n);
-    m_d->nodes = placed;
+    m_d->nodes = restoredOrder(m_d->nodes, order);
 }
 
 // ---- Render nodes ----
