@@ -17,6 +17,7 @@
 #include <QVersionNumber>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -303,23 +304,33 @@ GraphPlacement GraphPlacement::ofLayers(const QList<Layer*>& layers)
 
 namespace {
 
-// The members of a list by id, the first listed winning: a table sorted
-// once, as a hash would allocate for each of thousands of members at each
-// undo step.
+// The members of a list by id, the first listed winning. For many look-ups
+// a table sorted once, as a hash would allocate for each of thousands of
+// members at each undo step; for a few (a record that keeps the member
+// order as it stands and names a layer or two) a walk down the list each.
 class MembersById
 {
 public:
-    explicit MembersById(const QList<Node*>& members)
+    MembersById(const QList<Node*>& members, int lookups) : m_members(members)
     {
+        if (lookups <= kWalkedAtMost)
+            return;
         m_table.reserve(std::size_t(members.size()));
         for (int i = 0; i < members.size(); ++i)
             m_table.push_back({members.at(i)->uniqueId(), i, members.at(i)});
         std::sort(m_table.begin(), m_table.end(), [](const Entry& a, const Entry& b) {
             return a.id < b.id || (a.id == b.id && a.place < b.place);
         });
+        m_sorted = true;
     }
     Node* value(const QUuid& id) const
     {
+        if (!m_sorted) {
+            for (Node* n : m_members)
+                if (n->uniqueId() == id)
+                    return n;
+            return nullptr;
+        }
         const auto found = std::lower_bound(m_table.begin(), m_table.end(), id,
                                             [](const Entry& e, const QUuid& wanted) { return e.id < wanted; });
         return found != m_table.end() && found->id == id ? found->node : nullptr;
@@ -331,7 +342,10 @@ private:
         int place;
         Node* node;
     };
+    static constexpr int kWalkedAtMost = 16;
+    const QList<Node*>& m_members;
     std::vector<Entry> m_table;
+    bool m_sorted = false;
 };
 
 } // namespace
@@ -341,7 +355,11 @@ void GraphPlacement::restore(Graph* graph) const
     if (!graph || !present)
         return;
     const QList<Node*> current = graph->nodes();
-    const MembersById byId(current);
+    // Each id below is looked up once.
+    qint64 lookups = members.size() + neverLinked.size() + this->links.size();
+    for (const LayerLists& lists : layers)
+        lookups += 1 + lists.nodes.size() + lists.renderNodes.size();
+    const MembersById byId(current, int(std::min<qint64>(lookups, std::numeric_limits<int>::max())));
     QList<Node*> order;
     QVector<int> indices;
     order.reserve(members.size());

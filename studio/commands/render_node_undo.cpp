@@ -502,21 +502,25 @@ void RenderNodeUndo::undo()
     // The members stand as before the step once its nodes are taken out;
     // they are put back where they stand, the leading ones with the
     // indices they had, which also sets the graph's numbering as it was.
-    GraphPlacement placement = d->placement;
-    const QVector<qint32>& indices = d->placement.sortIndices;
+    // Mostly taking the nodes out left each member its index: a graph left
+    // as it stands keeps what it knows of its order, and an undo in a graph
+    // of thousands of members does not place them all anew.
+    const QVector<qint32>& kept = d->placement.sortIndices;
     const QList<Node*> members = graph->nodes();
-    placement.members.clear();
-    placement.sortIndices.clear();
-    placement.members.reserve(members.size());
-    placement.sortIndices.reserve(members.size());
+    QVector<int> indices(members.size());
+    bool same = graph->numberedMembersTrusted() && graph->numberedMembers() == d->placement.numbered;
     for (int i = 0; i < members.size(); ++i) {
-        placement.members.append(members.at(i)->uniqueId());
-        if (i < d->keptCount)
-            placement.sortIndices.append(indices.isEmpty() ? i : indices.value(i));
-        else
-            placement.sortIndices.append(members.at(i)->sortIndex());
+        const int now = members.at(i)->sortIndex();
+        indices[i] = i < d->keptCount ? (kept.isEmpty() ? i : kept.value(i)) : now;
+        same = same && indices.at(i) == now;
     }
-    placement.restore(graph);
+    if (!same && !members.isEmpty())
+        graph->restoreMemberOrder(members, indices, d->placement.numbered);
+    // The layers' lists and the links as the record has them.
+    GraphPlacement rest = d->placement;
+    rest.members.clear();
+    rest.sortIndices.clear();
+    rest.restore(graph);
 }
 
 void RenderNodeUndo::redo()

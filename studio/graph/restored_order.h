@@ -73,6 +73,10 @@ private:
 template <typename Placed>
 QList<Node*> restoredOrder(const QList<Node*>& current, const QList<Node*>& order, Placed&& placed)
 {
+    // An empty order keeps the list as it stands (a record that leaves a
+    // layer's long node list alone).
+    if (order.isEmpty())
+        return current;
     const NodePlaces places(current, false);
     std::vector<char> taken(std::size_t(places.distinct()), 0);
     QList<Node*> out;
