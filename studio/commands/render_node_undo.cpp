@@ -96,7 +96,11 @@ QByteArray tagBytes(const QDataStream& stream, quint32 tag)
 // Whether `now` is `before` with only nodes of `added` behind it.
 bool onlyAppended(const NodeList& before, const QList<Node*>& now, const QSet<Node*>& added)
 {
-    if (now.size() < int(before.size()) || !std::equal(before.begin(), before.end(), now.begin()))
+    if (now.size() < int(before.size()))
+        return false;
+    // Compared as plain arrays of addresses: a step's records compare lists
+    // of thousands of nodes.
+    if (!before.empty() && !std::equal(before.data(), before.data() + before.size(), &now.at(0)))
         return false;
     return std::all_of(now.begin() + int(before.size()), now.end(), [&added](Node* n) { return added.contains(n); });
 }

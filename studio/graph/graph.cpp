@@ -513,7 +513,10 @@ void Graph::appendNode(Node* node, Node* after)
         if (!after)
             return;
     }
-    if (!g->nodes.contains(after) || node->dataInputCount() == 0 || after->dataOutputCount() == 0)
+    // A member standing at its sort index is found there, without a look
+    // down the whole list.
+    const bool member = g->position(after) >= 0 || g->nodes.contains(after);
+    if (!member || node->dataInputCount() == 0 || after->dataOutputCount() == 0)
         return;
     Port* out = after->defaultOutputPort();
     Port* in = node->defaultInputPort();

@@ -948,10 +948,14 @@ void Layer::readFromStream(QDataStream& stream, const ReadInfo& info)
 void Layer::restore(Graph* graph)
 {
     SceneNode::restore(graph);
+    // A layer of thousands of children or nodes is read back without a
+    // look down its list for each of them.
+    QSet<Layer*> listedChildren(m_d->children.begin(), m_d->children.end());
     for (const QUuid& id : qAsConst(m_d->storedChildIds)) {
         auto* child = dynamic_cast<Layer*>(graph ? graph->findNodeByUniqueId(id) : nullptr);
-        if (child && child != this && !m_d->children.contains(child)) {
+        if (child && child != this && !listedChildren.contains(child)) {
             m_d->children.append(child);
+            listedChildren.insert(child);
             ++m_d->childOrderStamp;
         }
     }
@@ -967,18 +971,23 @@ void Layer::restore(Graph* graph)
             m_d->childrenNumbered = false;
     }
     QList<Node*> found;
+    QSet<Node*> listed;
+    listed.reserve(m_d->storedNodeIds.size());
     for (const QUuid& id : qAsConst(m_d->storedNodeIds)) {
         Node* n = graph ? graph->findNodeByUniqueId(id) : nullptr;
-        if (!n || (n->attributes() & LayerAttribute) || found.contains(n))
+        if (!n || (n->attributes() & LayerAttribute) || listed.contains(n))
             continue;
         n->setLayer(this);
         found.append(n);
+        listed.insert(n);
     }
     // Keep the stored order; members added otherwise stay behind it.
     QList<Node*> ordered = found;
     for (Node* n : qAsConst(m_d->nodes))
-        if (!ordered.contains(n))
+        if (!listed.contains(n)) {
             ordered.append(n);
+            listed.insert(n);
+        }
     m_d->nodes = ordered;
     for (Node* n : qAsConst(m_d->nodes)) {
         auto* sceneNode = (n->attributes() & SceneNodeAttribute) ? dynamic_cast<SceneNode*>(n) : nullptr;
