@@ -515,8 +515,12 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
         stretch.emplace_back(key(m_children.at(i)), m_children.at(i));
         stretchWas.push_back(m_children.at(i));
     }
-    std::stable_sort(stretch.begin(), stretch.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Mostly the stretch is in order already (one member moved past many
+    // that each moved a place): the sort is then skipped, as it would
+    // leave the stretch as it is.
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(stretch.begin(), stretch.end(), byKey))
+        std::stable_sort(stretch.begin(), stretch.end(), byKey);
     const int base = m_numbering.base();
     for (int i = from; i < to; ++i) {
         m_children[i] = stretch[std::size_t(i - from)].second;
