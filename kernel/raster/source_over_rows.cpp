@@ -199,9 +199,97 @@ __attribute__((target("avx2"))) inline void sourceOverDenseRowAvx2(std::uint8_t*
     sourceOverDenseRowSse2(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x);
 }
 
+// The AVX-512 forms work on sixteen pixels at a time with the same
+// arithmetic; the alpha of each pixel is spread into both of its 16-bit
+// lanes by one byte shuffle, and the lanes are merged by one bitwise
+// select. A row's tail of fewer than sixteen pixels is loaded and stored
+// under a mask, so no narrower route is needed after it.
+#define KREL_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+KREL_AVX512 inline __m512i sourceOverByteMul512(__m512i x, __m512i a)
+{
+    const __m512i colorMask = _mm512_set1_epi32(0x00ff00ff);
+    const __m512i half = _mm512_set1_epi16(0x80);
+    __m512i ag = _mm512_srli_epi16(x, 8);
+    __m512i rb = _mm512_and_si512(x, colorMask);
+    ag = _mm512_mullo_epi16(ag, a);
+    rb = _mm512_mullo_epi16(rb, a);
+    rb = _mm512_add_epi16(rb, _mm512_srli_epi16(rb, 8));
+    rb = _mm512_add_epi16(rb, half);
+    ag = _mm512_add_epi16(ag, _mm512_srli_epi16(ag, 8));
+    ag = _mm512_add_epi16(ag, half);
+    rb = _mm512_srli_epi16(rb, 8);
+    // The bits of the colour mask from rb, the others from ag.
+    return _mm512_ternarylogic_epi32(ag, rb, colorMask, 0xd8);
+}
+
+KREL_AVX512 inline __m512i sourceOverInverseAlpha512(__m512i s)
+{
+    // Byte 3 of each pixel into bytes 0 and 2, zero into 1 and 3.
+    const __m512i spread = _mm512_set4_epi32(int(0x800f800fu), int(0x800b800bu), int(0x80078007u),
+                                             int(0x80038003u));
+    return _mm512_xor_si512(_mm512_shuffle_epi8(s, spread), _mm512_set1_epi16(0xff));
+}
+
+KREL_AVX512 inline void sourceOverRowAvx512(std::uint8_t* d, const std::uint8_t* s, unsigned width,
+                                            unsigned opacity256)
+{
+    unsigned x = 0;
+    if (opacity256 >= 256) {
+        const __m512i alphaMask = _mm512_set1_epi32(int(0xff000000u));
+        for (; x + 16 <= width; x += 16) {
+            const __m512i src = _mm512_loadu_si512(s + 4 * std::size_t(x));
+            // Every alpha byte set: the group replaces what is there.
+            if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(src, alphaMask), alphaMask) == 0xffff) {
+                _mm512_storeu_si512(d + 4 * std::size_t(x), src);
+                continue;
+            }
+            if (_mm512_test_epi32_mask(src, src) == 0)
+                continue;
+            const __m512i dst = _mm512_loadu_si512(d + 4 * std::size_t(x));
+            const __m512i out = _mm512_add_epi8(src, sourceOverByteMul512(dst, sourceOverInverseAlpha512(src)));
+            _mm512_storeu_si512(d + 4 * std::size_t(x), out);
+        }
+        if (x < width) {
+            const __mmask16 lanes = __mmask16((1u << (width - x)) - 1u);
+            const __m512i src = _mm512_maskz_loadu_epi32(lanes, s + 4 * std::size_t(x));
+            const __m512i dst = _mm512_maskz_loadu_epi32(lanes, d + 4 * std::size_t(x));
+            const __m512i out = _mm512_add_epi8(src, sourceOverByteMul512(dst, sourceOverInverseAlpha512(src)));
+            _mm512_mask_storeu_epi32(d + 4 * std::size_t(x), lanes, out);
+        }
+        return;
+    }
+    const __m512i constAlpha = _mm512_set1_epi16(short((opacity256 * 255u) >> 8));
+    for (; x < width; x += 16) {
+        const unsigned n = std::min(16u, width - x);
+        const __mmask16 lanes = __mmask16(n == 16 ? 0xffffu : (1u << n) - 1u);
+        const __m512i src = _mm512_maskz_loadu_epi32(lanes, s + 4 * std::size_t(x));
+        const __m512i faded = sourceOverByteMul512(src, constAlpha);
+        const __m512i dst = _mm512_maskz_loadu_epi32(lanes, d + 4 * std::size_t(x));
+        const __m512i out = _mm512_add_epi8(faded, sourceOverByteMul512(dst, sourceOverInverseAlpha512(faded)));
+        _mm512_mask_storeu_epi32(d + 4 * std::size_t(x), lanes, out);
+    }
+}
+
+// Full opacity without the looks for wholly clear or opaque groups, as
+// sourceOverDenseRowAvx2.
+KREL_AVX512 inline void sourceOverDenseRowAvx512(std::uint8_t* d, const std::uint8_t* s, unsigned width)
+{
+    for (unsigned x = 0; x < width; x += 16) {
+        const unsigned n = std::min(16u, width - x);
+        const __mmask16 lanes = __mmask16(n == 16 ? 0xffffu : (1u << n) - 1u);
+        const __m512i src = _mm512_maskz_loadu_epi32(lanes, s + 4 * std::size_t(x));
+        const __m512i dst = _mm512_maskz_loadu_epi32(lanes, d + 4 * std::size_t(x));
+        const __m512i out = _mm512_add_epi8(src, sourceOverByteMul512(dst, sourceOverInverseAlpha512(src)));
+        _mm512_mask_storeu_epi32(d + 4 * std::size_t(x), lanes, out);
+    }
+}
+
 int detectedSourceOverRoute()
 {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        return 4;
     return __builtin_cpu_supports("avx2") ? 3 : 2;
 }
 
@@ -262,11 +350,33 @@ __attribute__((target("avx2"))) void sourceOverDenseBlockAvx2(std::uint8_t* d, s
         sourceOverDenseRowAvx2(d, s, width);
 }
 
+KREL_AVX512 void sourceOverBlockAvx512(std::uint8_t* d, std::ptrdiff_t dstStride, const std::uint8_t* s,
+                                       std::ptrdiff_t srcStride, unsigned width, unsigned rows,
+                                       unsigned opacity256)
+{
+    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride)
+        sourceOverRowAvx512(d, s, width, opacity256);
+}
+
+KREL_AVX512 void sourceOverDenseBlockAvx512(std::uint8_t* d, std::ptrdiff_t dstStride, const std::uint8_t* s,
+                                            std::ptrdiff_t srcStride, unsigned width, unsigned rows,
+                                            unsigned opacity256)
+{
+    if (opacity256 < 256) {
+        sourceOverBlockAvx512(d, dstStride, s, srcStride, width, rows, opacity256);
+        return;
+    }
+    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride)
+        sourceOverDenseRowAvx512(d, s, width);
+}
+
 #endif
 
 SourceOverBlock sourceOverDenseBlockFor(int route)
 {
 #ifdef KREL_SOURCE_OVER_X86
+    if (route >= 4)
+        return sourceOverDenseBlockAvx512;
     if (route >= 3)
         return sourceOverDenseBlockAvx2;
     if (route >= 2)
@@ -280,6 +390,8 @@ SourceOverBlock sourceOverDenseBlockFor(int route)
 SourceOverBlock sourceOverBlockFor(int route)
 {
 #ifdef KREL_SOURCE_OVER_X86
+    if (route >= 4)
+        return sourceOverBlockAvx512;
     if (route >= 3)
         return sourceOverBlockAvx2;
     if (route >= 2)

@@ -45,7 +45,8 @@ SourceOverBlock sourceOverBlock();
 // or opaque several in a row (glyphs): it does not look for those first.
 SourceOverBlock sourceOverDenseBlock();
 
-// Which route sourceOverRowsPre8 takes: 0 scalar, 2 SSE2, 3 AVX2. Tests
+// Which route sourceOverRowsPre8 takes: 0 scalar, 2 SSE2, 3 AVX2, 4
+// AVX-512 (with its byte and word instructions). Tests
 // force a route to compare it with the scalar one; -1 returns to the
 // automatic choice.
 int sourceOverRoute();

@@ -117,7 +117,7 @@ TEST_P(SourceOverRoutes, GiveThePaintersBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, SourceOverRoutes, ::testing::Values(0, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Routes, SourceOverRoutes, ::testing::Values(0, 2, 3, 4));
 
 TEST(SourceOverRows, EveryAlphaOverEveryDestinationByteMatchesThePainter)
 {
@@ -165,11 +165,11 @@ TEST_P(SourceOverRoutes, SmallBlocksHandedOutGiveTheScalarBytes)
     if (route > blend::sourceOverRoute())
         GTEST_SKIP() << "this processor lacks the route";
     std::mt19937 random(7);
-    for (unsigned width = 1; width <= 21; ++width) {
+    for (unsigned width = 1; width <= 37; ++width) {
         for (unsigned opacity : {256u, 200u}) {
             const unsigned rows = 5;
             const std::ptrdiff_t srcStride = std::ptrdiff_t(width + 3) * 4;
-            const std::ptrdiff_t dstStride = 40 * 4;
+            const std::ptrdiff_t dstStride = 48 * 4;
             std::vector<std::uint8_t> src(std::size_t(srcStride) * rows);
             for (std::size_t i = 0; i < src.size(); i += 4) {
                 // Premultiplied, with blank and opaque pixels among them.
