@@ -1032,6 +1032,50 @@ double LayerCache::familyOpacityUnder(double parentOpacity) const
     return m_d->parentLayerCache ? own * parentOpacity / 100.0 : own;
 }
 
+LayerCache::CompositeView LayerCache::compositeView(unsigned int bits, bool root, bool parentVisible,
+                                                   double parentOpacity) const
+{
+    CompositeView view;
+    const LayerCache* parent = m_d->parentLayerCache;
+    // A root under a parent cache asks up its chain, as isVisible and
+    // familyOpacity do; the walk never starts at one but the answer is kept.
+    if (root && parent) {
+        parentVisible = parent->isVisible();
+        parentOpacity = parent->familyOpacity();
+    }
+    static const unsigned int ids[4] = {Layer::VisibilityParameter, Layer::OpacityParameter,
+                                        Layer::RenderOrderParameter, Layer::ExportParameter};
+    QVariant read[4];
+    values(ids, 4, read);
+    const int visibility = read[0].toInt();
+    view.visible = visibility == Layer::Always || (visibility == Layer::Parent && (!parent || parentVisible));
+    const double own = read[1].toDouble();
+    view.opacity = own <= 0.0 ? 0.0 : parent ? own * parentOpacity / 100.0 : own;
+    view.renderOrder = read[2].toInt();
+    view.exported = read[3].toBool();
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    view.hasBolts = !m_d->bolts.isEmpty();
+    if (LayerCacheChannel* c = channelFor(bits)) {
+        view.renderable = view.visible && c->renderCache && c->renderCache->defaultOutputData(bits);
+        view.dataType = c->dataType;
+        view.data = c->data;
+    }
+    return view;
+}
+
+LayerCache::CompositeData LayerCache::compositeData(unsigned int bits) const
+{
+    CompositeData out;
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    out.hasBolts = !m_d->bolts.isEmpty();
+    out.hasChildren = !m_d->children.isEmpty();
+    if (LayerCacheChannel* c = channelFor(bits)) {
+        out.dataType = c->dataType;
+        out.data = c->data;
+    }
+    return out;
+}
+
 bool LayerCache::isClipping() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);

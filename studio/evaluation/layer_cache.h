@@ -174,6 +174,39 @@ public:
     double familyOpacityUnder(double parentOpacity) const;
     bool isClipping() const;
     void setIsClipping(bool clipping);
+
+    // What a scene composite reads of the layer on its walk down the tree,
+    // gathered under one hold of the value table's lock and one of the
+    // cache's: visibility and family opacity as isVisibleUnder and
+    // familyOpacityUnder give them for a parent of `parentVisible` and
+    // `parentOpacity` (as isVisible and familyOpacity for a root, `root`),
+    // renderable as isRenderable(bits, visible), the channel's data and
+    // type as dataCache and dataCacheType, and whether the layer has bolts.
+    // A walk over thousands of layers with a small dirty region spends most
+    // of its time taking these locks one value at a time.
+    struct CompositeView
+    {
+        bool visible = false;
+        double opacity = 0.0;
+        int renderOrder = 0;
+        bool exported = false;
+        bool renderable = false;
+        int dataType = 0;
+        void* data = nullptr;
+        bool hasBolts = false;
+    };
+    CompositeView compositeView(unsigned int bits, bool root, bool parentVisible, double parentOpacity) const;
+    // The part of it read under the cache's lock alone, with whether the
+    // layer has children: a leaf without bolts whose data cannot reach the
+    // dirty region is passed over on that, without reading its values.
+    struct CompositeData
+    {
+        bool hasBolts = false;
+        bool hasChildren = false;
+        int dataType = 0;
+        void* data = nullptr;
+    };
+    CompositeData compositeData(unsigned int bits) const;
     Color outlineColor() const;
     double zDepth() const;
     void setZDepth(double depth);

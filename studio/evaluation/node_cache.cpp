@@ -444,6 +444,15 @@ QVariant NodeCache::value(const unsigned int& id) const
     return it == m_parameters.constEnd() ? QVariant() : it->value;
 }
 
+void NodeCache::values(const unsigned int* ids, int count, QVariant* out) const
+{
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    for (int i = 0; i < count; ++i) {
+        auto it = m_parameters.constFind(ids[i]);
+        out[i] = it == m_parameters.constEnd() ? QVariant() : it->value;
+    }
+}
+
 bool NodeCache::hasValue(const unsigned int& id) const
 {
     std::lock_guard<std::mutex> lock(m_tableMutex);

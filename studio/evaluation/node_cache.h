@@ -222,6 +222,9 @@ public:
 
     // Values.
     QVariant value(const unsigned int& id) const;
+    // `count` values, each as value() answers it, read under one hold of
+    // the table's lock: a walk over many caches asks a few of each.
+    void values(const unsigned int* ids, int count, QVariant* out) const;
     bool hasValue(const unsigned int& id) const;
     double doubleValue(unsigned int id) const;
     int integerValue(unsigned int id) const;

@@ -65,42 +65,57 @@ bool compositeCanTouch(const Raster* target, const Raster* raster, point_i posit
 
 // A layer with what its parent chain makes of it: whether it is visible
 // and its opacity within its family, passed down the tree instead of each
-// layer asking up its whole chain.
+// layer asking up its whole chain, with what else the walk read of it.
 struct Placed {
     LayerCache* layer;
     bool visible;
     double opacity;
+    LayerCache::CompositeView view;
 };
 
-void renderLayer(const RasterScene& scene, const Placed& placed, SceneCache* cache, Raster* target,
-                 const bounds_d& region, const EvaluationContext& context)
+void renderLayer(const Placed& placed, bool fresh, SceneCache* cache, Raster* target, const bounds_d& region,
+                 const bounds_i& clip, const EvaluationContext& context)
 {
     LayerCache* layer = placed.layer;
     if (!layer || !cache)
         return;
     const unsigned int channel = cache->channelId();
-    // Renderable includes visible.
-    if (!layer->isRenderable(channel, placed.visible))
-        return;
-    if (context.target != DefaultTarget && !layer->boolValue(Layer::ExportParameter))
-        return;
-    if (Layer* node = layer->layerNode())
-        node->evaluateBolts(layer, context);
+    // What the walk read of the layer holds while nothing ran since; a
+    // layer drawn after its children is asked again.
+    int dataType = 0;
+    void* data = nullptr;
+    if (fresh) {
+        // Renderable includes visible.
+        if (!placed.view.renderable)
+            return;
+        if (context.target != DefaultTarget && !placed.view.exported)
+            return;
+        // A layer's bolts may replace its data, which is read again after them.
+        dataType = placed.view.dataType;
+        data = placed.view.data;
+        if (placed.view.hasBolts) {
+            if (Layer* node = layer->layerNode())
+                node->evaluateBolts(layer, context);
+            dataType = layer->dataCacheType(channel);
+            data = layer->dataCache(channel);
+        }
+    } else {
+        if (!layer->isRenderable(channel, placed.visible))
+            return;
+        if (context.target != DefaultTarget && !layer->boolValue(Layer::ExportParameter))
+            return;
+        if (Layer* node = layer->layerNode())
+            node->evaluateBolts(layer, context);
+        dataType = layer->dataCacheType(channel);
+        data = layer->dataCache(channel);
+    }
     // Only raster data composites; anything else in the slot is skipped.
-    if (!target || !region.isValid() || layer->dataCacheType(channel) != DataRaster)
+    if (!target || !region.isValid() || dataType != DataRaster)
         return;
-    auto* raster = static_cast<Raster*>(layer->dataCache(channel));
+    auto* raster = static_cast<Raster*>(data);
     if (!raster || raster->isNull())
         return;
     const point_i position(compositeInt(raster->position.x), compositeInt(raster->position.y));
-    const Scene* own = cache->scene();
-    const point_d shift = own && own != &scene
-                              ? point_d(own->offset().x - scene.offset().x, own->offset().y - scene.offset().y)
-                              : point_d(0.0, 0.0);
-    const bounds_i clip(compositeInt(std::min(region.x1, region.x2) + shift.x),
-                        compositeInt(std::min(region.y1, region.y2) + shift.y),
-                        compositeInt(std::max(region.x1, region.x2) + shift.x),
-                        compositeInt(std::max(region.y1, region.y2) + shift.y));
     // Before the render output, the clipping flag, the mode and the opacity
     // are looked up (each under the cache's lock): most layers of a small
     // dirty region end here.
@@ -117,8 +132,37 @@ void renderLayer(const RasterScene& scene, const Placed& placed, SceneCache* cac
 // children as its render order says, the children from the last to the
 // first. The walk keeps its own stack, so a tree nested thousands deep
 // does not exhaust the thread's.
-void renderLayerAndChildren(const RasterScene& scene, LayerCache* root, SceneCache* cache, Raster* target,
-                            const bounds_d& region, const EvaluationContext& context)
+// The region in the target's scene coordinates, as the composite clips
+// to it: a scene cache of another scene places it by the offset between
+// the two scenes.
+bounds_i compositeClip(const RasterScene& scene, SceneCache* cache, const bounds_d& region)
+{
+    const Scene* own = cache ? cache->scene() : nullptr;
+    const point_d shift = own && own != &scene
+                              ? point_d(own->offset().x - scene.offset().x, own->offset().y - scene.offset().y)
+                              : point_d(0.0, 0.0);
+    return bounds_i(compositeInt(std::min(region.x1, region.x2) + shift.x),
+                    compositeInt(std::min(region.y1, region.y2) + shift.y),
+                    compositeInt(std::max(region.x1, region.x2) + shift.x),
+                    compositeInt(std::max(region.y1, region.y2) + shift.y));
+}
+
+// Whether renderLayer could composite this data: raster data that can
+// reach the region.
+bool mayComposite(const LayerCache::CompositeData& data, const Raster* target, const bounds_d& region,
+                  const bounds_i& clip)
+{
+    if (!target || !region.isValid() || data.dataType != DataRaster)
+        return false;
+    const auto* raster = static_cast<const Raster*>(data.data);
+    if (!raster || raster->isNull())
+        return false;
+    const point_i position(compositeInt(raster->position.x), compositeInt(raster->position.y));
+    return compositeCanTouch(target, raster, position, clip);
+}
+
+void renderLayerAndChildren(LayerCache* root, SceneCache* cache, Raster* target, const bounds_d& region,
+                            const bounds_i& clip, const EvaluationContext& context)
 {
     if (!root)
         return;
@@ -129,12 +173,19 @@ void renderLayerAndChildren(const RasterScene& scene, LayerCache* root, SceneCac
         int next;
     };
     std::vector<Frame> stack;
+    const unsigned int channel = cache ? cache->channelId() : 0u;
     const auto enter = [&](LayerCache* layer, const Placed* parent) {
-        const Placed placed{layer, parent ? layer->isVisibleUnder(parent->visible) : layer->isVisible(),
-                            parent ? layer->familyOpacityUnder(parent->opacity) : layer->familyOpacity()};
-        const int order = layer->integerValue(Layer::RenderOrderParameter);
+        // A leaf without bolts whose data cannot reach the region does
+        // nothing at all: its values are not read.
+        const LayerCache::CompositeData data = layer->compositeData(channel);
+        if (!data.hasBolts && !data.hasChildren && !mayComposite(data, target, region, clip))
+            return;
+        const LayerCache::CompositeView view =
+            layer->compositeView(channel, !parent, parent && parent->visible, parent ? parent->opacity : 0.0);
+        const Placed placed{layer, view.visible, view.opacity, view};
+        const int order = view.renderOrder;
         if (order == 1)
-            renderLayer(scene, placed, cache, target, region, context);
+            renderLayer(placed, true, cache, target, region, clip, context);
         QVector<LayerCache*> children = layer->children();
         const int next = children.size() - 1;
         stack.push_back(Frame{placed, order, std::move(children), next});
@@ -151,7 +202,7 @@ void renderLayerAndChildren(const RasterScene& scene, LayerCache* root, SceneCac
             continue;
         }
         if (top.order == 0)
-            renderLayer(scene, top.placed, cache, target, region, context);
+            renderLayer(top.placed, top.children.isEmpty(), cache, target, region, clip, context);
         stack.pop_back();
     }
 }
@@ -204,8 +255,9 @@ void RasterScene::processLayers(SceneCache* cache, const EvaluationContext& cont
             target->fill(cache->colorValue(BackgroundColorParameter), area);
     }
     const QVector<LayerCache*> roots = cache->rootLayers();
+    const bounds_i clip = compositeClip(*this, cache, region);
     for (int i = roots.size() - 1; i >= 0; --i)
-        renderLayerAndChildren(*this, roots.at(i), cache, target, region, context);
+        renderLayerAndChildren(roots.at(i), cache, target, region, clip, context);
 }
 
 // ---- RasterSceneCache ----

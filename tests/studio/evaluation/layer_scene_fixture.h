@@ -48,6 +48,10 @@ public:
         evaluations.fetch_add(1, std::memory_order_relaxed);
         if (outputType == DataRaster) {
             auto* raster = new Raster(width, height, RGBA8, color);
+            if (premultiplied) {
+                raster->premultiply();
+                raster->setIsPremultiplied(true);
+            }
             raster->position = position;
             cache->setData(1, raster, true, 0);
         } else {
@@ -59,6 +63,8 @@ public:
     unsigned int height = 10;
     Color color{1.0, 0.0, 0.0, 0.0, 1.0};
     point_d position{0.0, 0.0};
+    // Stores the raster premultiplied, as most raster nodes do.
+    bool premultiplied = false;
     Graphic graphic;
     mutable std::atomic<int> evaluations{0};
 };

@@ -343,6 +343,88 @@ TEST(CompositingCorpus, SkippingLayersOutsideTheRegionChangesNoPixel)
     }
 }
 
+// Seeded trees of premultiplied layers (the composite's own source-over),
+// with random visibility, opacity, render order and mode, some layers with
+// bolts, dragged a few times to whole and fractional places: after each
+// drag only the dirty region is composited, and the picture must equal
+// the same scene composited whole by a cache of its own.
+TEST(CompositingCorpus, DirtyRegionsOverLayerTreesEqualAWholeComposite)
+{
+    const unsigned int modes[] = {0, 0, 0, 0, 3, 12, 13};
+    const int visibilities[] = {Layer::Parent, Layer::Parent, Layer::Parent, Layer::Always, Layer::Never};
+    const double opacities[] = {100.0, 100.0, 73.0, 40.0, 0.0};
+    for (unsigned int seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int w = 24 + int(rng() % 60);
+        const int h = 16 + int(rng() % 40);
+        LayerScene s(w, h);
+        s.scene.setIsTransparent(seed % 4 == 0);
+        s.scene.setBackgroundColor(Color(0.9, 0.3, 0.5, 0, 1));
+        QVector<Layer*> layers;
+        QVector<PaintNode*> nodes;
+        const int count = 10 + int(rng() % 12);
+        for (int i = 0; i < count; ++i) {
+            Layer* parent = !layers.isEmpty() && rng() % 3 == 0 ? layers.at(int(rng() % unsigned(layers.size())))
+                                                                 : nullptr;
+            Layer* layer = s.addLayer(parent);
+            PaintNode* node = s.addPaint(layer);
+            node->premultiplied = true;
+            node->color = Color((rng() % 256) / 255.0, (rng() % 256) / 255.0, (rng() % 256) / 255.0, 0,
+                                (rng() % 4 == 0 ? 255 : rng() % 256) / 255.0);
+            node->width = 1 + unsigned(rng() % 40);
+            node->height = 1 + unsigned(rng() % 30);
+            node->position = point_d(double(int(rng() % unsigned(w + 40)) - 25), double(int(rng() % unsigned(h + 30)) - 20));
+            layer->setParameterValue(Layer::VisibilityParameter, visibilities[rng() % std::size(visibilities)]);
+            layer->setParameterValue(Layer::OpacityParameter, opacities[rng() % std::size(opacities)]);
+            layer->setParameterValue(Layer::RenderOrderParameter, int(rng() % 2));
+            layer->setParameterValue(Layer::BlendingModeParameter, int(modes[rng() % std::size(modes)]));
+            if (rng() % 5 == 0) {
+                auto* bolt = new test::HookBolt;
+                bolt->init();
+                layer->addBolt(bolt);
+            }
+            layers.append(layer);
+            nodes.append(node);
+        }
+        s.makeCache();
+        s.pass();
+        for (int drag = 0; drag < 3; ++drag) {
+            SCOPED_TRACE(drag);
+            for (int k = 0; k < 2; ++k) {
+                const double step = rng() % 2 ? 1.0 : 0.25;
+                layers[int(rng() % unsigned(layers.size()))]->setParameterValue(
+                    Layer::PositionParameter,
+                    QVariant::fromValue(point_d(step * (int(rng() % 40) - 20), step * (int(rng() % 30) - 15))));
+            }
+            s.pass();
+            const Raster* picture = s.sceneRaster();
+            ASSERT_NE(picture, nullptr);
+
+            // The same scene composited whole: a new cache draws every
+            // layer over the whole picture.
+            std::unique_ptr<SceneCache> whole(static_cast<SceneCache*>(s.scene.createCache(nullptr)));
+            {
+                whole->markWashing();
+                GraphEvaluationJob job(QStringLiteral("whole"));
+                whole->addEvaluationJob(nullptr, &job, nullptr);
+                whole->setIsEvaluating(true);
+                job.run();
+                whole->finishPass();
+                whole->setIsEvaluating(false);
+            }
+            const auto* reference = static_cast<const Raster*>(whole->data(1, 0));
+            ASSERT_NE(reference, nullptr);
+            ASSERT_EQ(reference->scanWidth(), picture->scanWidth());
+            ASSERT_EQ(reference->height(), picture->height());
+            EXPECT_EQ(std::memcmp(picture->pixelData(), reference->pixelData(),
+                                  std::size_t(picture->scanWidth()) * picture->height()),
+                      0);
+            whole->destroy();
+        }
+    }
+}
+
 // Seeded trees of layers, one a long chain, with random visibility,
 // opacity and render order: the scene composites each layer exactly as a
 // flat scene does that draws the same layers in the tree's order, each
