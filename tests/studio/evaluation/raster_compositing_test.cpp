@@ -347,7 +347,7 @@ TEST(CompositingCorpus, SkippingLayersOutsideTheRegionChangesNoPixel)
 // with random visibility, opacity, render order and mode, some layers with
 // bolts, dragged a few times to whole and fractional places: after each
 // drag only the dirty region is composited, and the picture must equal
-// the same scene composited whole by a cache of its own.
+// every layer composited whole by hand in the tree's order.
 TEST(CompositingCorpus, DirtyRegionsOverLayerTreesEqualAWholeComposite)
 {
     const unsigned int modes[] = {0, 0, 0, 0, 3, 12, 13};
@@ -362,19 +362,22 @@ TEST(CompositingCorpus, DirtyRegionsOverLayerTreesEqualAWholeComposite)
         s.scene.setIsTransparent(seed % 4 == 0);
         s.scene.setBackgroundColor(Color(0.9, 0.3, 0.5, 0, 1));
         QVector<Layer*> layers;
-        QVector<PaintNode*> nodes;
         const int count = 10 + int(rng() % 12);
         for (int i = 0; i < count; ++i) {
             Layer* parent = !layers.isEmpty() && rng() % 3 == 0 ? layers.at(int(rng() % unsigned(layers.size())))
                                                                  : nullptr;
             Layer* layer = s.addLayer(parent);
-            PaintNode* node = s.addPaint(layer);
-            node->premultiplied = true;
-            node->color = Color((rng() % 256) / 255.0, (rng() % 256) / 255.0, (rng() % 256) / 255.0, 0,
-                                (rng() % 4 == 0 ? 255 : rng() % 256) / 255.0);
-            node->width = 1 + unsigned(rng() % 40);
-            node->height = 1 + unsigned(rng() % 30);
-            node->position = point_d(double(int(rng() % unsigned(w + 40)) - 25), double(int(rng() % unsigned(h + 30)) - 20));
+            // Some layers only group others and draw nothing of their own.
+            if (rng() % 4 != 0) {
+                PaintNode* node = s.addPaint(layer);
+                node->premultiplied = true;
+                node->color = Color((rng() % 256) / 255.0, (rng() % 256) / 255.0, (rng() % 256) / 255.0, 0,
+                                    (rng() % 4 == 0 ? 255 : rng() % 256) / 255.0);
+                node->width = 1 + unsigned(rng() % 40);
+                node->height = 1 + unsigned(rng() % 30);
+                node->position =
+                    point_d(double(int(rng() % unsigned(w + 40)) - 25), double(int(rng() % unsigned(h + 30)) - 20));
+            }
             layer->setParameterValue(Layer::VisibilityParameter, visibilities[rng() % std::size(visibilities)]);
             layer->setParameterValue(Layer::OpacityParameter, opacities[rng() % std::size(opacities)]);
             layer->setParameterValue(Layer::RenderOrderParameter, int(rng() % 2));
@@ -385,7 +388,6 @@ TEST(CompositingCorpus, DirtyRegionsOverLayerTreesEqualAWholeComposite)
                 layer->addBolt(bolt);
             }
             layers.append(layer);
-            nodes.append(node);
         }
         s.makeCache();
         s.pass();
@@ -401,26 +403,40 @@ TEST(CompositingCorpus, DirtyRegionsOverLayerTreesEqualAWholeComposite)
             const Raster* picture = s.sceneRaster();
             ASSERT_NE(picture, nullptr);
 
-            // The same scene composited whole: a new cache draws every
-            // layer over the whole picture.
-            std::unique_ptr<SceneCache> whole(static_cast<SceneCache*>(s.scene.createCache(nullptr)));
-            {
-                whole->markWashing();
-                GraphEvaluationJob job(QStringLiteral("whole"));
-                whole->addEvaluationJob(nullptr, &job, nullptr);
-                whole->setIsEvaluating(true);
-                job.run();
-                whole->finishPass();
-                whole->setIsEvaluating(false);
-            }
-            const auto* reference = static_cast<const Raster*>(whole->data(1, 0));
-            ASSERT_NE(reference, nullptr);
-            ASSERT_EQ(reference->scanWidth(), picture->scanWidth());
-            ASSERT_EQ(reference->height(), picture->height());
-            EXPECT_EQ(std::memcmp(picture->pixelData(), reference->pixelData(),
+            // The same layers composited whole, by hand: in the tree's
+            // order, each as its chain of parents says, unclipped.
+            Raster reference(picture->width(), picture->height(), picture->format(), Color(0.0, 0.0, 0.0, 0.0, 0.0));
+            reference.setIsPremultiplied(true);
+            reference.position = picture->position;
+            if (seed % 4 != 0)
+                reference.fill(Color(0.9, 0.3, 0.5, 0, 1),
+                               bounds_i(0, 0, int(reference.width()), int(reference.height())));
+            std::function<void(LayerCache*)> draw = [&](LayerCache* c) {
+                const int order = c->integerValue(Layer::RenderOrderParameter);
+                const auto own = [&] {
+                    auto* raster = static_cast<Raster*>(c->dataCache(1));
+                    if (!c->isVisible() || !raster || raster->isNull())
+                        return;
+                    RasterUtilities::composite(
+                        &reference, raster, unsigned(c->integerValue(Layer::BlendingModeParameter)),
+                        point_i(int(std::trunc(raster->position.x)), int(std::trunc(raster->position.y))), bounds_i(),
+                        c->familyOpacity() / 100.0);
+                };
+                if (order == 1)
+                    own();
+                const QVector<LayerCache*> children = c->children();
+                for (int i = children.size() - 1; i >= 0; --i)
+                    draw(children.at(i));
+                if (order == 0)
+                    own();
+            };
+            const QVector<LayerCache*> roots = s.cache->rootLayers();
+            for (int i = roots.size() - 1; i >= 0; --i)
+                draw(roots.at(i));
+            ASSERT_EQ(reference.scanWidth(), picture->scanWidth());
+            EXPECT_EQ(std::memcmp(picture->pixelData(), reference.pixelData(),
                                   std::size_t(picture->scanWidth()) * picture->height()),
                       0);
-            whole->destroy();
         }
     }
 }
