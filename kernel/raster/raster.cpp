@@ -92,8 +92,21 @@ void fillRun(unsigned char* dst, std::size_t count, const PixelValue& v)
     if (count == 0 || v.size == 0)
         return;
     const std::size_t total = count * v.size;
-    std::memcpy(dst, v.bytes, v.size);
     std::size_t done = v.size;
+    if (v.size == 4) {
+        // Four-byte pixels, the commonest, start with up to a thousand
+        // stored word by word, which the compiler writes as vector stores:
+        // doubling from one pixel costs a call per step, ten for a short
+        // row of a dirty region. Longer runs double on from there.
+        std::uint32_t word;
+        std::memcpy(&word, v.bytes, 4);
+        const std::size_t first = std::min<std::size_t>(count, 1024);
+        for (std::size_t i = 0; i < first; ++i)
+            std::memcpy(dst + 4 * i, &word, 4);
+        done = first * 4;
+    } else {
+        std::memcpy(dst, v.bytes, v.size);
+    }
     while (done < total) {
         const std::size_t n = std::min(done, total - done);
         std::memcpy(dst + done, dst, n);
