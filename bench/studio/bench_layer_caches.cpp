@@ -1,8 +1,9 @@
 // One parameter-drag step on a 3840 x 2160 raster scene of 50 and 200
 // layers, each drawn by a 256 x 256 raster node: the whole pass (job built,
 // run on the calling thread, cleaned) and the dirty-region composite alone,
-// beside memcpy of the same bytes and pixman's source-over of the same
-// rectangles. Also the memory a layer cache holds, and a 100-node
+// beside memcpy of the same bytes (from one buffer, and from the layers'
+// own rasters over the filled region) and pixman's source-over of the
+// same rectangles. Also the memory a layer cache holds, and a 100-node
 // 1920 x 1080 scene (50 layers, 50 render nodes) evaluated after one drag.
 
 #include "bench/studio/bench_application.h"
@@ -223,6 +224,67 @@ void BM_DirtyRegionMemcpy(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 BENCHMARK(BM_DirtyRegionMemcpy)->ArgNames({"layers"})->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor a composite of the region can reach, the fairest baseline for
+// it: the memcpy row above copies every rectangle from one small buffer
+// that stays in the cache, while the composite reads each layer's own
+// raster and first writes the whole region. Here the region's rows are
+// written once (memset) and then each overlapping layer's own pixels in
+// the region are copied over them, from the layer rasters themselves.
+void BM_DirtyRegionMemcpyLayers(benchmark::State& state)
+{
+    BenchScene s(3840, 2160, int(state.range(0)));
+    s.drag();
+    s.pass();
+    const bounds_d region = s.cache->dirtyBounds();
+    const bounds_i area(int(std::floor(region.x1)), int(std::floor(region.y1)), int(std::ceil(region.x2)),
+                        int(std::ceil(region.y2)));
+    struct Piece
+    {
+        const Raster* raster;
+        bounds_i hit;
+    };
+    std::vector<Piece> pieces;
+    for (LayerCache* layer : s.cache->layers()) {
+        auto* raster = static_cast<const Raster*>(layer->dataCache(1));
+        if (!raster)
+            continue;
+        const bounds_d b = raster->bounds();
+        const bounds_i hit(int(std::max(b.x1, region.x1)), int(std::max(b.y1, region.y1)),
+                           int(std::min(b.x2, region.x2)), int(std::min(b.y2, region.y2)));
+        if (hit.x1 < hit.x2 && hit.y1 < hit.y2)
+            pieces.push_back(Piece{raster, hit});
+    }
+    Raster* target = s.sceneRaster();
+    std::int64_t bytes = std::int64_t(area.x2 - area.x1) * (area.y2 - area.y1) * 4;
+    for (const Piece& p : pieces)
+        bytes += std::int64_t(p.hit.x2 - p.hit.x1) * (p.hit.y2 - p.hit.y1) * 4;
+    for (auto _ : state) {
+        const std::size_t row = std::size_t(area.x2 - area.x1) * 4;
+        for (int y = area.y1; y < area.y2; ++y)
+            std::memset(target->pixelData() + std::size_t(y) * target->scanWidth() + std::size_t(area.x1) * 4, 255,
+                        row);
+        for (const Piece& p : pieces) {
+            const int px = int(p.raster->position.x);
+            const int py = int(p.raster->position.y);
+            const std::size_t n = std::size_t(p.hit.x2 - p.hit.x1) * 4;
+            for (int y = p.hit.y1; y < p.hit.y2; ++y)
+                std::memcpy(target->pixelData() + std::size_t(y) * target->scanWidth() + std::size_t(p.hit.x1) * 4,
+                            p.raster->pixelData() + std::size_t(y - py) * p.raster->scanWidth()
+                                + std::size_t(p.hit.x1 - px) * 4,
+                            n);
+        }
+        benchmark::DoNotOptimize(target->pixelData());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_DirtyRegionMemcpyLayers)
+    ->ArgNames({"layers"})
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #ifdef KREL_HAVE_PIXMAN
 // pixman's premultiplied source-over of the same rectangles.
