@@ -9,6 +9,7 @@
 #include "kernel/raster/raster_record.h"
 
 #include "kernel/geometry/packed_writes.h"
+#include "kernel/geometry/record_buffer.h"
 #include "kernel/raster/raster.h"
 #include "kernel/raster/strips.h"
 
@@ -21,11 +22,19 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPair>
+#include <QRunnable>
+#include <QSet>
+#include <QThreadPool>
 #include <QVector>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace krel {
@@ -157,6 +166,171 @@ bool isKeyOf(const QByteArray& key, const QImage& image)
     return true;
 }
 
+// The PNG bytes Qt's image stream writes for an image (the writer's
+// default level); empty when the writer fails.
+QByteArray encodePng(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return QByteArray();
+    buffer.close();
+    return png;
+}
+
+// Whether the records of an image keep its PNG bytes by a digest of its
+// pixels (more visible bytes than are kept whole as a key).
+bool isLargeImage(const QImage& image)
+{
+    const qint64 rowBytes = visibleRowBytes(image);
+    return rowBytes > 0 && rowBytes * image.height() > MaxCachedImageBytes;
+}
+
+// Keeps the PNG bytes of a large image by its digest; answers what they
+// cost the cache (0 when they were too large to keep).
+qint64 keepLargePng(const QByteArray& key, const QByteArray& png)
+{
+    ImageCaches& caches = imageCaches();
+    const qint64 cost = qint64(key.size()) + png.size();
+    QMutexLocker lock(&caches.mutex);
+    if (cost > caches.largeEncoded.maxCost())
+        return 0;
+    caches.largeEncoded.insert(key, new QByteArray(png), int(cost));
+    return cost;
+}
+
+// A device that takes every write and keeps nothing, and fills in lengths
+// by doing nothing, so that record bodies go straight into it instead of
+// being gathered in buffers of their own.
+class DroppedWrites : public QIODevice, public LengthPatching
+{
+public:
+    DroppedWrites() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+    bool canPatchLengths() const override { return true; }
+    bool patchLength(qint64 at, quint32) override { return at >= 0 && at + 4 <= m_size; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        m_size = std::max(m_size, pos() + size);
+        return size;
+    }
+
+private:
+    qint64 m_size = 0;
+};
+
+// One pass of encodeRecordImagesAhead on the thread that runs it: the
+// images met in it are encoded on pool threads (each from a copy of its
+// pixels, since the raster it came from may be gone before the encode is)
+// or, while as many encodes as there are helpers are under way, on this
+// thread from the raster's own pixels.
+struct AheadRun
+{
+    // The device of the pass: records written elsewhere (into buffers a
+    // node keeps, say) are written as always.
+    QIODevice* device = nullptr;
+    int helpers = 0;
+    // Digests met in this pass, kept or handed to an encode (this thread).
+    QSet<QByteArray> seen;
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = 0;
+    // What the PNG bytes kept or found in this pass cost the cache: once
+    // it holds the cache's whole budget, more would push out bytes the
+    // write is yet to take, and the rest is left to the write.
+    qint64 kept = 0;
+    qint64 budget = 0;
+};
+
+thread_local std::shared_ptr<AheadRun> aheadRun;
+
+struct AheadEncode
+{
+    std::shared_ptr<AheadRun> run;
+    QByteArray key;
+    QImage pixels;
+};
+
+// Qt's pool hands the runnable to its thread through its own queue, which
+// the thread checker does not see: the work is published through an atomic
+// the helper acquires before it reads anything else.
+class AheadHelper : public QRunnable
+{
+public:
+    explicit AheadHelper(std::unique_ptr<AheadEncode> work) { m_work.store(work.release(), std::memory_order_release); }
+    ~AheadHelper() override { delete m_work.load(std::memory_order_acquire); }
+    void run() override
+    {
+        AheadEncode* work = m_work.load(std::memory_order_acquire);
+        const QByteArray png = encodePng(work->pixels);
+        work->pixels = QImage();
+        const qint64 cost = png.isEmpty() ? 0 : keepLargePng(work->key, png);
+        AheadRun& run = *work->run;
+        // The run may end as soon as the count drops: it is kept alive by
+        // the share held here, released after the lock.
+        std::shared_ptr<AheadRun> keep = std::move(work->run);
+        std::lock_guard<std::mutex> lock(run.mutex);
+        run.kept += cost;
+        --run.running;
+        run.finished.notify_all();
+    }
+
+private:
+    std::atomic<AheadEncode*> m_work {nullptr};
+};
+
+// A large image met in a pass whose PNG bytes are not kept: encoded now on
+// a helper or this thread, unless the pass has kept all the cache holds.
+void encodeAhead(const std::shared_ptr<AheadRun>& run, const QByteArray& key, const QImage& image)
+{
+    if (run->seen.contains(key))
+        return;
+    run->seen.insert(key);
+    bool helper = false;
+    {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        if (run->kept >= run->budget)
+            return;
+        if (run->running < run->helpers) {
+            ++run->running;
+            helper = true;
+        }
+    }
+    if (helper) {
+        auto work = std::make_unique<AheadEncode>();
+        work->run = run;
+        work->key = key;
+        work->pixels = image.copy();
+        if (!work->pixels.isNull()) {
+            QThreadPool::globalInstance()->start(new AheadHelper(std::move(work)));
+            return;
+        }
+        std::lock_guard<std::mutex> lock(run->mutex);
+        --run->running;
+    }
+    const QByteArray png = encodePng(image);
+    const qint64 cost = png.isEmpty() ? 0 : keepLargePng(key, png);
+    std::lock_guard<std::mutex> lock(run->mutex);
+    run->kept += cost;
+}
+
+// Counts bytes the pass found kept from before toward its budget.
+void countFoundAhead(AheadRun& run, const QByteArray& key, qint64 cost)
+{
+    if (run.seen.contains(key))
+        return;
+    run.seen.insert(key);
+    std::lock_guard<std::mutex> lock(run.mutex);
+    run.kept += cost;
+}
+
 // The last few images written on this thread with their PNG bytes: the
 // records of one save repeat a few small images over and over, and
 // comparing the pixels with those costs less than making a key and looking
@@ -178,6 +352,13 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
     thread_local std::size_t nextRecent = 0;
     // Streams before Qt 3.1's format write images without the marker.
     const bool keepable = !image.isNull() && s.version() >= QDataStream::Qt_3_1;
+    // A pass ahead of a write only meets large images; what it writes is
+    // dropped, so the rest are not even encoded.
+    const std::shared_ptr<AheadRun> ahead = aheadRun && s.device() == aheadRun->device ? aheadRun : nullptr;
+    if (ahead && !(keepable && isLargeImage(image))) {
+        s << qint32(image.isNull() ? 0 : 1);
+        return;
+    }
     if (keepable) {
         for (const RecentImage& r : recent) {
             if (!r.key.isEmpty() && isKeyOf(r.key, image)) {
@@ -203,6 +384,14 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
         if (const QByteArray* known = cache.object(key))
             png = *known;
     }
+    if (ahead) {
+        if (png.isEmpty())
+            encodeAhead(ahead, key, image);
+        else
+            countFoundAhead(*ahead, key, qint64(key.size()) + png.size());
+        s << qint32(1);
+        return;
+    }
     if (png.isEmpty()) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
@@ -213,10 +402,9 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
         }
         buffer.close();
         const qint64 cost = qint64(key.size()) + png.size();
-        if (cost <= cache.maxCost()) {
-            QMutexLocker lock(&caches.mutex);
+        QMutexLocker lock(&caches.mutex);
+        if (cost <= cache.maxCost())
             cache.insert(key, new QByteArray(png), int(cost));
-        }
     }
     if (!large && key.size() <= RecentImageBytes) {
         recent[nextRecent] = {key, png};
@@ -455,6 +643,8 @@ void writeRecordImage(QDataStream& s, const QImage& image, int quality)
         return;
     }
     s << qint32(1);
+    if (aheadRun && s.device() == aheadRun->device)
+        return;
     QImageWriter writer(s.device(), "png");
     writer.setQuality(quality);
     if (!writer.write(image))
@@ -492,6 +682,46 @@ void forgetKeptRecordImages()
     caches.decoded.clear();
     caches.largeEncoded.clear();
     caches.largeDecoded.clear();
+}
+
+void encodeRecordImagesAhead(const std::function<void(QDataStream&)>& write)
+{
+    // A pass inside another's write adds nothing: the outer pass meets the
+    // same records.
+    if (aheadRun)
+        return;
+    DroppedWrites dropped;
+    auto run = std::make_shared<AheadRun>();
+    run->device = &dropped;
+    {
+        ImageCaches& caches = imageCaches();
+        QMutexLocker lock(&caches.mutex);
+        run->budget = caches.largeEncoded.maxCost();
+    }
+    run->helpers = std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), stripThreadCount()) - 1);
+    aheadRun = run;
+    {
+        QDataStream stream(&dropped);
+        write(stream);
+    }
+    aheadRun.reset();
+    std::unique_lock<std::mutex> lock(run->mutex);
+    run->finished.wait(lock, [&run] { return run->running == 0; });
+}
+
+int keptLargeRecordImages()
+{
+    ImageCaches& caches = imageCaches();
+    QMutexLocker lock(&caches.mutex);
+    return caches.largeEncoded.count();
+}
+
+void setKeptLargeRecordBudget(qint64 bytes)
+{
+    ImageCaches& caches = imageCaches();
+    QMutexLocker lock(&caches.mutex);
+    caches.largeEncoded.clear();
+    caches.largeEncoded.setMaxCost(bytes < 0 ? LargeEncodedBudget : int(std::min<qint64>(bytes, INT_MAX)));
 }
 
 QDataStream& operator<<(QDataStream& s, const Raster& r)

@@ -3,14 +3,17 @@
 #include "support/test_support.h"
 
 #include "kernel/raster/raster_record.h"
+#include "kernel/raster/strips.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QTemporaryFile>
 
+#include <climits>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -675,6 +678,142 @@ TEST(RasterRecord, RecordsWrittenOnSeveralThreadsAreAlike)
         EXPECT_EQ(ownRecord.left(ownPlain.size()), ownPlain) << t;
         EXPECT_EQ(written[std::size_t(t)], sharedRecord + ownRecord + sharedRecord) << t;
     }
+}
+
+// Fixes the thread count the strip rule plans for and forgets what records
+// keep, then puts both back.
+struct AheadFixture {
+    explicit AheadFixture(int threads)
+    {
+        setStripThreadCount(threads);
+        forgetKeptRecordImages();
+    }
+    ~AheadFixture()
+    {
+        setStripThreadCount(-1);
+        setKeptLargeRecordBudget(-1);
+        forgetKeptRecordImages();
+    }
+};
+
+// Rasters of their own: large ones (just over the 1 MiB line) of the
+// formats whose records differ most, one of them twice, and small, null and
+// three-channel ones among them.
+std::vector<Raster> differingRasters()
+{
+    struct Kind {
+        PixelFormat format;
+        unsigned w, h;
+    };
+    const Kind kinds[] = {{RGBA8, 520, 520}, {Gray16, 730, 724}, {RGBA16, 370, 362}, {RGBA8, 40, 30}};
+    std::vector<Raster> rasters;
+    unsigned seed = 300;
+    for (const Kind& k : kinds) {
+        rasters.emplace_back(k.w, k.h, k.format, rgba(0, 0, 0, 0));
+        fillPattern(rasters.back(), ++seed);
+    }
+    rasters[0].premultiply();
+    rasters.push_back(rasters[1]);
+    rasters.emplace_back();
+    rasters.emplace_back(4, 4, RGB8, rgba(1, 0, 0, 1));
+    return rasters;
+}
+constexpr int LargeDiffering = 3;
+
+QByteArray recordsOf(const std::vector<Raster>& rasters)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (const Raster& r : rasters)
+        out << r;
+    return bytes;
+}
+
+// Records written after a pass ahead are byte for byte those written
+// without one, whether the pass encodes on helpers or on its own thread
+// only, and a second save of the same rasters after a pass (everything
+// found kept) too; the pass keeps each large image once.
+TEST(RasterRecord, RecordsWrittenAfterAPassAheadAreThoseWrittenWithout)
+{
+    const std::vector<Raster> rasters = differingRasters();
+    QByteArray without;
+    {
+        AheadFixture fixture(4);
+        without = recordsOf(rasters);
+    }
+    for (int threads : {1, 4}) {
+        AheadFixture fixture(threads);
+        for (int save = 0; save < 2; ++save) {
+            encodeRecordImagesAhead([&](QDataStream& ahead) {
+                for (const Raster& r : rasters)
+                    ahead << r;
+            });
+            EXPECT_EQ(keptLargeRecordImages(), LargeDiffering) << threads << " threads, save " << save;
+            EXPECT_EQ(recordsOf(rasters), without) << threads << " threads, save " << save;
+        }
+    }
+}
+
+// With room for fewer PNG bytes than the large images take, a pass keeps
+// what fits and the write encodes the rest itself: the bytes are the same.
+TEST(RasterRecord, RecordsBeyondWhatIsKeptAreEncodedByTheWrite)
+{
+    const std::vector<Raster> rasters = differingRasters();
+    QByteArray without;
+    int smallest = INT_MAX;
+    {
+        AheadFixture fixture(4);
+        without = recordsOf(rasters);
+        for (int i = 0; i < LargeDiffering; ++i)
+            smallest = std::min(smallest, toBytes(rasters[std::size_t(i)]).size());
+    }
+    // Room for one of the PNGs at most.
+    const qint64 room = qint64(smallest) * 3 / 2;
+    for (int threads : {1, 4}) {
+        AheadFixture fixture(threads);
+        setKeptLargeRecordBudget(room);
+        encodeRecordImagesAhead([&](QDataStream& ahead) {
+            for (const Raster& r : rasters)
+                ahead << r;
+        });
+        EXPECT_LE(keptLargeRecordImages(), 1) << threads;
+        EXPECT_EQ(recordsOf(rasters), without) << threads;
+    }
+}
+
+// A pass meets rasters that live only while they are written (the encode
+// on a helper works from a copy), records written into buffers of their
+// own inside it come out whole (whatever keeps those bytes keeps the real
+// record), and a pass inside a pass does nothing.
+TEST(RasterRecord, APassAheadCopiesPixelsAndLeavesOtherBuffersWhole)
+{
+    const std::vector<Raster> rasters = differingRasters();
+    QByteArray without;
+    {
+        AheadFixture fixture(4);
+        without = recordsOf(rasters);
+    }
+    AheadFixture fixture(4);
+    QByteArray inner;
+    encodeRecordImagesAhead([&](QDataStream& ahead) {
+        encodeRecordImagesAhead([&](QDataStream& nested) { nested << rasters[2]; });
+        for (std::size_t i = 0; i < rasters.size(); ++i) {
+            if (i == 1) {
+                QDataStream own(&inner, QIODevice::WriteOnly);
+                own << rasters[i];
+                ahead << inner;
+                continue;
+            }
+            auto passing = std::make_unique<Raster>(rasters[i]);
+            ahead << *passing;
+            passing.reset();
+            // Whatever the freed pixels hold next.
+            Raster other(rasters[i].width(), rasters[i].height(), rasters[i].format(), rgba(1, 1, 1, 1));
+            EXPECT_EQ(other.width(), rasters[i].width());
+        }
+    });
+    EXPECT_EQ(inner, toBytes(rasters[1]));
+    EXPECT_EQ(recordsOf(rasters), without);
 }
 
 TEST(RasterRecord, MimeType)
