@@ -16,6 +16,7 @@
 #include "studio/plugins/plugin_factory.h"
 
 #include "kernel/raster/raster.h"
+#include "kernel/raster/raster_record.h"
 #include "studio/core/save_file.h"
 
 #include <QColor>
@@ -287,6 +288,13 @@ bool Library::importItems(const QString& path, FolderItem* folder)
 
 bool Library::exportItems(const QList<LibraryItem*>& items, const QString& path)
 {
+    // As a project's save does: the large rasters encoded first on worker
+    // threads, so that the write finds their bytes kept.
+    encodeRecordImagesAhead([&items](QDataStream& ahead) {
+        ahead << programVersion() << qint32(items.size());
+        for (LibraryItem* item : items)
+            ahead << item;
+    });
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         QDataStream out(&file);

@@ -1,5 +1,6 @@
 #include "studio/document/project.h"
 
+#include "kernel/raster/raster_record.h"
 #include "studio/core/gathered_writes.h"
 #include "studio/core/logging.h"
 #include "studio/core/notifier.h"
@@ -171,6 +172,11 @@ bool Project::saveProjectAs(const QString& path)
     const QString previousPath = m_path;
     m_name = QFileInfo(path).fileName();
     m_path = path;
+
+    // The large rasters are encoded first, on worker threads, from a pass
+    // over the same record whose bytes are dropped: the write below then
+    // finds their bytes kept instead of encoding them one after another.
+    encodeRecordImagesAhead([this](QDataStream& ahead) { ahead << programVersion() << this << currentActiveGraph(); });
 
     // The old file is replaced only by a complete new one: a failed open,
     // write or commit leaves it as it was.
