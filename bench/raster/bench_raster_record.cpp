@@ -9,7 +9,12 @@
 // with nothing kept from before (a first open). The project rows save and
 // open 32 equal rasters of 2950 x 3022, as a document that repeats one
 // picture on many layers does: saved with nothing kept (a first save) and
-// again unchanged, opened with nothing kept.
+// again unchanged, opened with nothing kept. The differing rows save and
+// open 8 and 32 rasters of 2950 x 3022 that differ from each other (a
+// document of many pictures), written one after another as today's save
+// does (ahead 0) or after the pass that encodes them ahead on worker
+// threads (ahead 1), beside the plain PNG encode and decode of the same
+// pixels one after another on one thread.
 
 #include "kernel/raster/raster.h"
 #include "kernel/raster/raster_record.h"
@@ -24,20 +29,24 @@
 #include <cstdint>
 #include <vector>
 
+#include <sched.h>
+
+#include "kernel/raster/strips.h"
+
 namespace bench_raster_record {
 
 using namespace krel;
 
-Raster designerRaster(unsigned w, unsigned h)
+Raster designerRaster(unsigned w, unsigned h, std::uint32_t seed = 12345u)
 {
     Raster r(w, h, RGBA8, Color(false));
-    std::uint32_t state = 12345u;
+    std::uint32_t state = seed;
     for (unsigned y = 0; y < h; ++y) {
         unsigned char* row = r.pixelData() + std::size_t(y) * r.scanWidth();
         for (unsigned x = 0; x < w; ++x) {
             unsigned char* p = row + std::size_t(x) * 4;
-            p[0] = static_cast<unsigned char>(x * 255u / w);
-            p[1] = static_cast<unsigned char>(y * 255u / h);
+            p[0] = static_cast<unsigned char>(x * 255u / w + seed);
+            p[1] = static_cast<unsigned char>(y * 255u / h + seed / 7);
             if (x > w / 2 && y > h / 2) {
                 state = state * 1664525u + 1013904223u;
                 p[2] = static_cast<unsigned char>(state >> 24);
@@ -224,5 +233,178 @@ BENCHMARK(BM_OpenEqualRasters)
     ->Args({32, 2950, 3022})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The differing rows: `rasters` rasters of w x h, each its own.
+std::vector<Raster> differingRasters(const benchmark::State& state)
+{
+    forgetKeptRecordImages();
+    std::vector<Raster> rasters;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        rasters.push_back(designerRaster(unsigned(state.range(1)), unsigned(state.range(2)), 1000u + std::uint32_t(i) * 37u));
+    return rasters;
+}
+
+void differingArgs(benchmark::internal::Benchmark* b, bool ahead)
+{
+    for (int rasters : {2, 8, 32})
+        for (int a = 0; a < (ahead ? 2 : 1); ++a) {
+            const int w = rasters == 2 ? 600 : 2950, h = rasters == 2 ? 600 : 3022;
+            if (ahead)
+                b->Args({rasters, w, h, a});
+            else
+                b->Args({rasters, w, h});
+        }
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+// The cores the run is pinned to: Qt's figure is the machine's, whatever
+// the pinning, and the pass plans its helpers by the strip rule's figure.
+struct PinnedThreads
+{
+    PinnedThreads()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0)
+            setStripThreadCount(CPU_COUNT(&set));
+    }
+    ~PinnedThreads() { setStripThreadCount(-1); }
+};
+
+void threadCounter(benchmark::State& state)
+{
+    state.counters["threads"] = stripThreadCount();
+}
+
+void BM_PeerPngEncodeRasters(benchmark::State& state)
+{
+    const PinnedThreads pinned;
+    const std::vector<Raster> rasters = differingRasters(state);
+    for (auto _ : state) {
+        for (const Raster& r : rasters) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter(&buffer, "png").write(r.toQImage());
+            benchmark::DoNotOptimize(png.data());
+        }
+    }
+    threadCounter(state);
+}
+BENCHMARK(BM_PeerPngEncodeRasters)
+    ->ArgNames({"rasters", "w", "h"})
+    ->Apply([](benchmark::internal::Benchmark* b) { differingArgs(b, false); });
+
+// A first save of rasters that all changed since the last (one pixel each)
+// with nothing kept.
+void BM_SaveDifferingRasters(benchmark::State& state)
+{
+    const PinnedThreads pinned;
+    std::vector<Raster> rasters = differingRasters(state);
+    QFile sink("/dev/null");
+    sink.open(QIODevice::WriteOnly);
+    QDataStream out(&sink);
+    std::uint32_t n = 0;
+    auto writeAll = [&rasters](QDataStream& stream) {
+        for (const Raster& r : rasters)
+            stream << r;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Raster& r : rasters)
+            touch(r, n);
+        ++n;
+        forgetKeptRecordImages();
+        state.ResumeTiming();
+        if (state.range(3) != 0)
+            writeWithRecordImagesAhead(out, writeAll);
+        else
+            writeAll(out);
+    }
+    threadCounter(state);
+}
+BENCHMARK(BM_SaveDifferingRasters)
+    ->ArgNames({"rasters", "w", "h", "ahead"})
+    ->Apply([](benchmark::internal::Benchmark* b) { differingArgs(b, true); });
+
+// The second save of the same rasters, unchanged: only their digests.
+void BM_SaveDifferingRastersAgain(benchmark::State& state)
+{
+    const PinnedThreads pinned;
+    const std::vector<Raster> rasters = differingRasters(state);
+    QFile sink("/dev/null");
+    sink.open(QIODevice::WriteOnly);
+    QDataStream out(&sink);
+    auto writeAll = [&rasters](QDataStream& stream) {
+        for (const Raster& r : rasters)
+            stream << r;
+    };
+    forgetKeptRecordImages();
+    writeAll(out);
+    for (auto _ : state) {
+        if (state.range(3) != 0)
+            writeWithRecordImagesAhead(out, writeAll);
+        else
+            writeAll(out);
+    }
+    threadCounter(state);
+}
+BENCHMARK(BM_SaveDifferingRastersAgain)
+    ->ArgNames({"rasters", "w", "h", "ahead"})
+    ->Apply([](benchmark::internal::Benchmark* b) { differingArgs(b, true); });
+
+void BM_PeerPngDecodeRasters(benchmark::State& state)
+{
+    const PinnedThreads pinned;
+    std::vector<QByteArray> pngs;
+    for (const Raster& r : differingRasters(state)) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(r.toQImage());
+        pngs.push_back(png);
+    }
+    for (auto _ : state) {
+        std::vector<QImage> images;
+        for (const QByteArray& png : pngs) {
+            QBuffer buffer;
+            buffer.setData(png);
+            buffer.open(QIODevice::ReadOnly);
+            images.push_back(QImageReader(&buffer, "png").read());
+        }
+        benchmark::DoNotOptimize(images.front().constBits());
+    }
+    threadCounter(state);
+}
+BENCHMARK(BM_PeerPngDecodeRasters)
+    ->ArgNames({"rasters", "w", "h"})
+    ->Apply([](benchmark::internal::Benchmark* b) { differingArgs(b, false); });
+
+void BM_OpenDifferingRasters(benchmark::State& state)
+{
+    const PinnedThreads pinned;
+    QByteArray bytes;
+    {
+        const std::vector<Raster> rasters = differingRasters(state);
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        for (const Raster& r : rasters)
+            out << r;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetKeptRecordImages();
+        state.ResumeTiming();
+        QDataStream in(bytes);
+        std::vector<Raster> back(std::size_t(state.range(0)));
+        for (Raster& r : back)
+            in >> r;
+        benchmark::DoNotOptimize(back.front().pixelData());
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+    threadCounter(state);
+}
+BENCHMARK(BM_OpenDifferingRasters)
+    ->ArgNames({"rasters", "w", "h"})
+    ->Apply([](benchmark::internal::Benchmark* b) { differingArgs(b, false); });
 
 } // namespace bench_raster_record

@@ -251,6 +251,94 @@ struct AheadRun
 
 thread_local std::shared_ptr<AheadRun> aheadRun;
 
+// A quick 64-bit sum of the visible row bytes, at memory speed: no digest
+// (nothing keeps two images made to sum alike apart), only a check that
+// the pixels at one place did not change between two runs of one write.
+quint64 quickSum(const QImage& image)
+{
+    constexpr quint64 K = 0x9E3779B97F4A7C15ull;
+    quint64 lanes[4] = {K, K ^ 1, K ^ 2, K ^ 3};
+    const std::size_t rowBytes = std::size_t(visibleRowBytes(image));
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        std::size_t i = 0;
+        for (; i + 32 <= rowBytes; i += 32) {
+            for (int l = 0; l < 4; ++l) {
+                quint64 word;
+                std::memcpy(&word, row + i + 8 * std::size_t(l), 8);
+                lanes[l] = (lanes[l] ^ word) * K;
+                lanes[l] ^= lanes[l] >> 29;
+            }
+        }
+        quint64 tail = quint64(rowBytes - i);
+        for (; i < rowBytes; ++i)
+            tail = (tail << 8) ^ row[i] ^ (tail >> 56);
+        lanes[0] = (lanes[0] ^ tail) * K;
+        lanes[0] ^= lanes[0] >> 29;
+    }
+    return (lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7)) * K;
+}
+
+// Where the pixels of a large image lie, what of them its digest depends
+// on, and their quick sum.
+struct ImageIdentity
+{
+    const uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    int width = 0;
+    int height = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    quint64 sum = 0;
+
+    explicit ImageIdentity(const QImage& image)
+        : bits(image.constBits()), bytesPerLine(image.bytesPerLine()), width(image.width()),
+          height(image.height()), format(image.format()), sum(quickSum(image))
+    {
+    }
+    bool operator==(const ImageIdentity& o) const
+    {
+        return bits == o.bits && bytesPerLine == o.bytesPerLine && width == o.width && height == o.height
+               && format == o.format && sum == o.sum;
+    }
+};
+
+// The digests of the large images a pass met, in the order it met them.
+// The write after the pass meets the same images in the same order, at the
+// same places (the caller runs both at once): the n-th large image of the
+// write takes the n-th digest of the pass when its pixels lie where the
+// pass's did and sum alike, so that an unchanged raster is not hashed
+// twice. The sum guards against pixels changed in between by something
+// other than the document's content (another thread's work, a temporary
+// raster made anew where the pass's was), which nobody can make to sum
+// alike on purpose. At the first image that differs the two orders part,
+// and every digest from there on is taken afresh.
+struct MetDigests
+{
+    std::vector<std::pair<ImageIdentity, QByteArray>> met;
+    std::size_t next = 0;
+    bool parted = false;
+};
+
+thread_local MetDigests* digestsMet = nullptr;
+thread_local MetDigests* digestsToReuse = nullptr;
+
+// digestKey, noted in a pass and reused in the write after it.
+QByteArray largeImageKey(const QImage& image)
+{
+    if (MetDigests* reuse = digestsToReuse; reuse && !reuse->parted) {
+        if (reuse->next < reuse->met.size() && reuse->met[reuse->next].first == ImageIdentity(image))
+            return reuse->met[reuse->next++].second;
+        reuse->parted = true;
+    }
+    if (MetDigests* met = digestsMet) {
+        ImageIdentity identity(image);
+        QByteArray key = digestKey(image);
+        met->met.emplace_back(identity, key);
+        return key;
+    }
+    return digestKey(image);
+}
+
 struct AheadEncode
 {
     std::shared_ptr<AheadRun> run;
@@ -371,7 +459,7 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
     QByteArray key = keepable ? pixelKey(image) : QByteArray();
     const bool large = keepable && key.isEmpty() && visibleRowBytes(image) > 0;
     if (large)
-        key = digestKey(image);
+        key = largeImageKey(image);
     if (key.isEmpty()) {
         s << image;
         return;
@@ -684,29 +772,42 @@ void forgetKeptRecordImages()
     caches.largeDecoded.clear();
 }
 
-void encodeRecordImagesAhead(const std::function<void(QDataStream&)>& write)
+void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QDataStream&)>& write)
 {
-    // A pass inside another's write adds nothing: the outer pass meets the
-    // same records.
-    if (aheadRun)
-        return;
-    DroppedWrites dropped;
-    auto run = std::make_shared<AheadRun>();
-    run->device = &dropped;
-    {
-        ImageCaches& caches = imageCaches();
-        QMutexLocker lock(&caches.mutex);
-        run->budget = caches.largeEncoded.maxCost();
-    }
-    run->helpers = std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), stripThreadCount()) - 1);
-    aheadRun = run;
-    {
-        QDataStream stream(&dropped);
+    // A write inside another's pass or write is part of it: the outer one
+    // meets the same records.
+    if (aheadRun || digestsMet || digestsToReuse) {
         write(stream);
+        return;
     }
-    aheadRun.reset();
-    std::unique_lock<std::mutex> lock(run->mutex);
-    run->finished.wait(lock, [&run] { return run->running == 0; });
+    MetDigests digests;
+    {
+        DroppedWrites dropped;
+        auto run = std::make_shared<AheadRun>();
+        run->device = &dropped;
+        {
+            ImageCaches& caches = imageCaches();
+            QMutexLocker lock(&caches.mutex);
+            run->budget = caches.largeEncoded.maxCost();
+        }
+        run->helpers = std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), stripThreadCount()) - 1);
+        aheadRun = run;
+        digestsMet = &digests;
+        {
+            QDataStream ahead(&dropped);
+            ahead.setVersion(stream.version());
+            ahead.setByteOrder(stream.byteOrder());
+            ahead.setFloatingPointPrecision(stream.floatingPointPrecision());
+            write(ahead);
+        }
+        digestsMet = nullptr;
+        aheadRun.reset();
+        std::unique_lock<std::mutex> lock(run->mutex);
+        run->finished.wait(lock, [&run] { return run->running == 0; });
+    }
+    digestsToReuse = &digests;
+    write(stream);
+    digestsToReuse = nullptr;
 }
 
 int keptLargeRecordImages()

@@ -27,19 +27,21 @@ int keptLargeRecordImages();
 // a negative value returns to the figure of 128 MB. Forgets what is kept.
 void setKeptLargeRecordBudget(qint64 bytes);
 
-// Encodes ahead of a write the large images its raster records hold, on
-// worker threads: a save writes its records one after another on one
-// thread, and the PNG form of each large image takes about a second, while
-// the stream cannot leave a gap for bytes that finish later. Runs `write`
-// into a stream that drops what it is given; the large images (over
+// Writes what `write` writes into `stream`, with the large images of its
+// raster records encoded ahead on worker threads: a save writes its records
+// one after another on one thread, and the PNG form of each large image
+// takes about a second, while the stream cannot leave a gap for bytes that
+// finish later. `write` runs twice: first into a stream (of the same
+// settings) that drops what it is given, while the large images (over
 // 1 MiB of pixels) whose PNG bytes are not kept from an earlier write are
-// encoded meanwhile and their bytes kept, so that the same records written
-// next only find them. Nothing else is encoded in the pass. What the
-// cache cannot hold (128 MB of PNG bytes, less what this pass
-// found kept from before) is left to the write, which
-// encodes it as it always does; the bytes it writes are the same either
-// way. The images being encoded on helpers are copies, one per helper at
-// most. Calling thread; a call inside another's `write` does nothing.
-void encodeRecordImagesAhead(const std::function<void(QDataStream&)>& write);
+// encoded and their bytes kept; nothing else is encoded in that pass. Then
+// into `stream`, where those records only find their bytes, and each
+// image's digest is the one the pass took when the image lies where it
+// did. What the cache cannot hold (128 MB of PNG bytes, less what the pass
+// found kept from before) is left to the second run, which encodes it as
+// any write does. The bytes written are the same either way. The images
+// being encoded on helpers are copies, one per helper at most. Calling
+// thread; inside another's `write`, this only runs `write` into `stream`.
+void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QDataStream&)>& write);
 
 } // namespace krel

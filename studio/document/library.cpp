@@ -288,19 +288,16 @@ bool Library::importItems(const QString& path, FolderItem* folder)
 
 bool Library::exportItems(const QList<LibraryItem*>& items, const QString& path)
 {
-    // As a project's save does: the large rasters encoded first on worker
-    // threads, so that the write finds their bytes kept.
-    encodeRecordImagesAhead([&items](QDataStream& ahead) {
-        ahead << programVersion() << qint32(items.size());
-        for (LibraryItem* item : items)
-            ahead << item;
-    });
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         QDataStream out(&file);
-        out << programVersion() << qint32(items.size());
-        for (LibraryItem* item : items)
-            out << item;
+        // As a project's save does: the large rasters encoded first on
+        // worker threads, so that the write finds their bytes kept.
+        writeWithRecordImagesAhead(out, [&items](QDataStream& stream) {
+            stream << programVersion() << qint32(items.size());
+            for (LibraryItem* item : items)
+                stream << item;
+        });
         if (out.status() == QDataStream::Ok && commitSaveFile(file))
             return true;
         file.cancelWriting();

@@ -173,11 +173,6 @@ bool Project::saveProjectAs(const QString& path)
     m_name = QFileInfo(path).fileName();
     m_path = path;
 
-    // The large rasters are encoded first, on worker threads, from a pass
-    // over the same record whose bytes are dropped: the write below then
-    // finds their bytes kept instead of encoding them one after another.
-    encodeRecordImagesAhead([this](QDataStream& ahead) { ahead << programVersion() << this << currentActiveGraph(); });
-
     // The old file is replaced only by a complete new one: a failed open,
     // write or commit leaves it as it was.
     QSaveFile file(path);
@@ -185,7 +180,12 @@ bool Project::saveProjectAs(const QString& path)
     if (ok) {
         GatheredWrites gathered(&file);
         QDataStream stream(&gathered);
-        stream << programVersion() << this << currentActiveGraph();
+        // The large rasters are encoded first, on worker threads, from a
+        // pass over the same record whose bytes are dropped; the write then
+        // finds their bytes instead of encoding them one after another.
+        writeWithRecordImagesAhead(stream, [this](QDataStream& out) {
+            out << programVersion() << this << currentActiveGraph();
+        });
         ok = stream.status() == QDataStream::Ok && gathered.finish() && commitSaveFile(file);
     }
     if (!ok) {

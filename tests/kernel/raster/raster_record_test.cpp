@@ -729,6 +729,18 @@ QByteArray recordsOf(const std::vector<Raster>& rasters)
     return bytes;
 }
 
+// The same records written after a pass ahead.
+QByteArray recordsAhead(const std::vector<Raster>& rasters)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    writeWithRecordImagesAhead(out, [&rasters](QDataStream& stream) {
+        for (const Raster& r : rasters)
+            stream << r;
+    });
+    return bytes;
+}
+
 // Records written after a pass ahead are byte for byte those written
 // without one, whether the pass encodes on helpers or on its own thread
 // only, and a second save of the same rasters after a pass (everything
@@ -744,12 +756,8 @@ TEST(RasterRecord, RecordsWrittenAfterAPassAheadAreThoseWrittenWithout)
     for (int threads : {1, 4}) {
         AheadFixture fixture(threads);
         for (int save = 0; save < 2; ++save) {
-            encodeRecordImagesAhead([&](QDataStream& ahead) {
-                for (const Raster& r : rasters)
-                    ahead << r;
-            });
+            EXPECT_TRUE(recordsAhead(rasters) == without) << threads << " threads, save " << save;
             EXPECT_EQ(keptLargeRecordImages(), LargeDiffering) << threads << " threads, save " << save;
-            EXPECT_EQ(recordsOf(rasters), without) << threads << " threads, save " << save;
         }
     }
 }
@@ -772,48 +780,65 @@ TEST(RasterRecord, RecordsBeyondWhatIsKeptAreEncodedByTheWrite)
     for (int threads : {1, 4}) {
         AheadFixture fixture(threads);
         setKeptLargeRecordBudget(room);
-        encodeRecordImagesAhead([&](QDataStream& ahead) {
-            for (const Raster& r : rasters)
-                ahead << r;
-        });
+        EXPECT_TRUE(recordsAhead(rasters) == without) << threads;
         EXPECT_LE(keptLargeRecordImages(), 1) << threads;
-        EXPECT_EQ(recordsOf(rasters), without) << threads;
     }
 }
 
 // A pass meets rasters that live only while they are written (the encode
-// on a helper works from a copy), records written into buffers of their
-// own inside it come out whole (whatever keeps those bytes keeps the real
-// record), and a pass inside a pass does nothing.
-TEST(RasterRecord, APassAheadCopiesPixelsAndLeavesOtherBuffersWhole)
+// on a helper works from a copy); when the second run of the write meets
+// other pixels where the pass met a raster (a temporary made anew with one
+// pixel of its own), it writes those; records written into buffers of
+// their own come out whole (whatever keeps those bytes keeps the real
+// record); and a write with a pass inside another's only writes.
+TEST(RasterRecord, APassAheadCopiesPixelsAndWritesWhatTheWriteMeets)
 {
     const std::vector<Raster> rasters = differingRasters();
-    QByteArray without;
+    std::vector<Raster> changed = rasters;
+    for (Raster& r : changed)
+        if (r.pixelData() && r.format() != RGB8)
+            pixelAt(r, r.width() / 2, r.height() - 1)[0] ^= 0x04;
+    QByteArray expected;
     {
         AheadFixture fixture(4);
-        without = recordsOf(rasters);
+        expected = recordsOf(changed);
     }
-    AheadFixture fixture(4);
-    QByteArray inner;
-    encodeRecordImagesAhead([&](QDataStream& ahead) {
-        encodeRecordImagesAhead([&](QDataStream& nested) { nested << rasters[2]; });
-        for (std::size_t i = 0; i < rasters.size(); ++i) {
-            if (i == 1) {
-                QDataStream own(&inner, QIODevice::WriteOnly);
-                own << rasters[i];
-                ahead << inner;
-                continue;
-            }
-            auto passing = std::make_unique<Raster>(rasters[i]);
-            ahead << *passing;
-            passing.reset();
-            // Whatever the freed pixels hold next.
-            Raster other(rasters[i].width(), rasters[i].height(), rasters[i].format(), rgba(1, 1, 1, 1));
-            EXPECT_EQ(other.width(), rasters[i].width());
+    for (int threads : {1, 4}) {
+        AheadFixture fixture(threads);
+        int run = 0;
+        QByteArray inner;
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            writeWithRecordImagesAhead(out, [&](QDataStream& stream) {
+                const std::vector<Raster>& now = run++ == 0 ? rasters : changed;
+                writeWithRecordImagesAhead(stream, [&](QDataStream& nested) { nested << qint32(run); });
+                for (std::size_t i = 0; i < now.size(); ++i) {
+                    if (i == 1) {
+                        inner.clear();
+                        QDataStream own(&inner, QIODevice::WriteOnly);
+                        own << now[i];
+                        stream.writeRawData(inner.constData(), inner.size());
+                        continue;
+                    }
+                    auto passing = std::make_unique<Raster>(now[i]);
+                    stream << *passing;
+                    passing.reset();
+                    // Whatever takes the freed pixels' place next.
+                    Raster other(now[i].width(), now[i].height(), now[i].format(), rgba(1, 1, 1, 1));
+                    EXPECT_EQ(other.width(), now[i].width());
+                }
+            });
         }
-    });
-    EXPECT_EQ(inner, toBytes(rasters[1]));
-    EXPECT_EQ(recordsOf(rasters), without);
+        EXPECT_EQ(run, 2) << threads;
+        EXPECT_TRUE(inner == toBytes(changed[1])) << threads;
+        QByteArray runMark;
+        {
+            QDataStream out(&runMark, QIODevice::WriteOnly);
+            out << qint32(2);
+        }
+        EXPECT_TRUE(bytes == runMark + expected) << threads;
+    }
 }
 
 TEST(RasterRecord, MimeType)
