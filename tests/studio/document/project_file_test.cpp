@@ -2,6 +2,8 @@
 // fail without losing the user's work.
 
 #include "kernel/raster/color.h"
+#include "kernel/raster/raster.h"
+#include "kernel/raster/raster_record.h"
 #include "studio/core/notifier.h"
 #include "studio/core/program_version.h"
 #include "studio/core/project_events.h"
@@ -20,6 +22,7 @@
 #include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/track.h"
+#include "studio/parameters/value_parameter.h"
 #include "studio/plugins/value_types.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
@@ -40,7 +43,9 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace krel::test {
 namespace project_file_test {
@@ -195,6 +200,64 @@ TEST_F(ProjectFileTest, SaveAndLoadKeepIdsAndResaveIdentically)
 // succeeds, and once read back a project saves to exactly the file it was
 // read from. (A freshly built graph has not been put in dependency order
 // yet, which reading does, so the first re-save may differ in that order.)
+// Rasters over the 1 MiB line, each its own but one held twice: a save
+// encodes them ahead of its write, and what it writes is the record as
+// written one raster after another with nothing kept; the file opens with
+// the same pixels.
+TEST_F(ProjectFileTest, LargeRastersSaveAsWrittenOneAfterAnother)
+{
+    auto project = makeProject();
+    auto* graph = new Graph(GraphKind, 0);
+    auto* holder = new Node(PlainKind, 0);
+    std::vector<Raster> rasters;
+    for (unsigned i = 0; i < 3; ++i) {
+        Raster r(520, 520, RGBA8, Color(false));
+        for (unsigned y = 0; y < r.height(); ++y) {
+            unsigned char* row = r.pixelData() + std::size_t(y) * r.scanWidth();
+            for (unsigned x = 0; x < r.width() * 4; ++x)
+                row[x] = static_cast<unsigned char>((x / 3) * (i + 2) + y * 5 + ((x ^ y) & 0x20));
+        }
+        rasters.push_back(r);
+    }
+    rasters.push_back(rasters[1]);
+    for (std::size_t i = 0; i < rasters.size(); ++i)
+        holder->addParameter(new RasterParameter(unsigned(40 + i), rasters[i], 0));
+    graph->insertNode(holder);
+    auto* added = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString());
+    project->library()->addItem(added, project->library()->rootFolder());
+    const QUuid addedId = added->uniqueId();
+    forgetKeptRecordImages();
+    ASSERT_TRUE(project->saveProjectAs(path));
+    const QByteArray saved = fileBytes(path);
+    forgetKeptRecordImages();
+    QByteArray plain;
+    {
+        QDataStream out(&plain, QIODevice::WriteOnly);
+        out << programVersion() << project.get() << project->activeGraph();
+        ASSERT_EQ(out.status(), QDataStream::Ok);
+    }
+    EXPECT_TRUE(saved == plain);
+
+    std::unique_ptr<Project> back(Project::loadProject(path));
+    ASSERT_TRUE(back);
+    Project::setCurrent(back.get());
+    auto* item = dynamic_cast<NodeLibraryItem*>(back->library()->findItemById(addedId));
+    ASSERT_TRUE(item);
+    auto* readGraph = dynamic_cast<Graph*>(item->node());
+    ASSERT_TRUE(readGraph);
+    ASSERT_EQ(readGraph->nodes().size(), 1);
+    Node* read = readGraph->nodes().first();
+    for (std::size_t i = 0; i < rasters.size(); ++i) {
+        const Raster r = read->parameterValue(unsigned(40 + i)).value<Raster>();
+        ASSERT_EQ(r.width(), rasters[i].width()) << i;
+        for (unsigned y = 0; y < r.height(); ++y)
+            ASSERT_EQ(std::memcmp(r.pixelData() + std::size_t(y) * r.scanWidth(),
+                                  rasters[i].pixelData() + std::size_t(y) * rasters[i].scanWidth(), r.width() * 4),
+                      0)
+                << i << " row " << y;
+    }
+}
+
 TEST_F(ProjectFileTest, RepeatedSaveLoadResaveInOneProcessIsByteIdentical)
 {
     QDir().mkpath(ScratchManager::scratchPath());
