@@ -225,7 +225,7 @@ private:
     qint64 m_size = 0;
 };
 
-// One pass of encodeRecordImagesAhead on the thread that runs it: the
+// One pass of writeWithRecordImagesAhead on the thread that runs it: the
 // images met in it are encoded on pool threads (each from a copy of its
 // pixels, since the raster it came from may be gone before the encode is)
 // or, while as many encodes as there are helpers are under way, on this
@@ -772,6 +772,28 @@ void forgetKeptRecordImages()
     caches.largeDecoded.clear();
 }
 
+namespace {
+struct ScopedAhead
+{
+    ScopedAhead(std::shared_ptr<AheadRun> run, MetDigests* digests)
+    {
+        aheadRun = std::move(run);
+        digestsMet = digests;
+    }
+    ~ScopedAhead()
+    {
+        digestsMet = nullptr;
+        aheadRun.reset();
+    }
+};
+
+struct ScopedReuse
+{
+    explicit ScopedReuse(MetDigests* digests) { digestsToReuse = digests; }
+    ~ScopedReuse() { digestsToReuse = nullptr; }
+};
+} // namespace
+
 void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QDataStream&)>& write)
 {
     // A write inside another's pass or write is part of it: the outer one
@@ -791,23 +813,20 @@ void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QD
             run->budget = caches.largeEncoded.maxCost();
         }
         run->helpers = std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), stripThreadCount()) - 1);
-        aheadRun = run;
-        digestsMet = &digests;
         {
+            // Left as they were however `write` returns.
+            const ScopedAhead scoped(run, &digests);
             QDataStream ahead(&dropped);
             ahead.setVersion(stream.version());
             ahead.setByteOrder(stream.byteOrder());
             ahead.setFloatingPointPrecision(stream.floatingPointPrecision());
             write(ahead);
         }
-        digestsMet = nullptr;
-        aheadRun.reset();
         std::unique_lock<std::mutex> lock(run->mutex);
         run->finished.wait(lock, [&run] { return run->running == 0; });
     }
-    digestsToReuse = &digests;
+    const ScopedReuse scoped(&digests);
     write(stream);
-    digestsToReuse = nullptr;
 }
 
 int keptLargeRecordImages()
