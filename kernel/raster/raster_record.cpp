@@ -19,8 +19,6 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPair>
 #include <QRunnable>
 #include <QSet>
@@ -76,7 +74,7 @@ constexpr int LargeDecodedBudget = 64 * 1024 * 1024;
 
 struct ImageCaches
 {
-    QMutex mutex;
+    std::mutex mutex;
     // Pixels (with format and size) -> PNG bytes.
     QCache<QByteArray, QByteArray> encoded {CacheBudget};
     // PNG bytes -> the image they decode to.
@@ -194,7 +192,7 @@ qint64 keepLargePng(const QByteArray& key, const QByteArray& png)
 {
     ImageCaches& caches = imageCaches();
     const qint64 cost = qint64(key.size()) + png.size();
-    QMutexLocker lock(&caches.mutex);
+    std::unique_lock<std::mutex> lock(caches.mutex);
     if (cost > caches.largeEncoded.maxCost())
         return 0;
     caches.largeEncoded.insert(key, new QByteArray(png), int(cost));
@@ -468,7 +466,7 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
     QCache<QByteArray, QByteArray>& cache = large ? caches.largeEncoded : caches.encoded;
     QByteArray png;
     {
-        QMutexLocker lock(&caches.mutex);
+        std::unique_lock<std::mutex> lock(caches.mutex);
         if (const QByteArray* known = cache.object(key))
             png = *known;
     }
@@ -490,7 +488,7 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
         }
         buffer.close();
         const qint64 cost = qint64(key.size()) + png.size();
-        QMutexLocker lock(&caches.mutex);
+        std::unique_lock<std::mutex> lock(caches.mutex);
         if (cost <= cache.maxCost())
             cache.insert(key, new QByteArray(png), int(cost));
     }
@@ -510,7 +508,7 @@ constexpr int KeptColorSpaces = 8;
 
 struct ColorSpaceCache
 {
-    QMutex mutex;
+    std::mutex mutex;
     QVector<QPair<QByteArray, QColorSpace>> kept;
 };
 
@@ -521,7 +519,7 @@ void readColorSpace(QDataStream& s, QColorSpace& space)
     s >> profile;
     static ColorSpaceCache cache;
     {
-        QMutexLocker lock(&cache.mutex);
+        std::unique_lock<std::mutex> lock(cache.mutex);
         for (const auto& entry : qAsConst(cache.kept)) {
             if (entry.first == profile) {
                 space = entry.second;
@@ -530,7 +528,7 @@ void readColorSpace(QDataStream& s, QColorSpace& space)
         }
     }
     space = QColorSpace::fromIccProfile(profile);
-    QMutexLocker lock(&cache.mutex);
+    std::unique_lock<std::mutex> lock(cache.mutex);
     if (cache.kept.size() >= KeptColorSpaces)
         cache.kept.removeFirst();
     cache.kept.append(qMakePair(profile, space));
@@ -664,7 +662,7 @@ bool readRecordImage(QDataStream& s, QImage& image)
     ImageCaches& caches = imageCaches();
     QCache<QByteArray, QImage>& cache = large ? caches.largeDecoded : caches.decoded;
     if (!png.isEmpty()) {
-        QMutexLocker lock(&caches.mutex);
+        std::unique_lock<std::mutex> lock(caches.mutex);
         if (const QImage* known = cache.object(png)) {
             image = *known;
             lock.unlock();
@@ -703,7 +701,7 @@ bool readRecordImage(QDataStream& s, QImage& image)
         device->skip(png.size());
         const qint64 cost = png.size() + std::min<qint64>(image.sizeInBytes(), cache.maxCost());
         if (cost <= cache.maxCost()) {
-            QMutexLocker lock(&caches.mutex);
+            std::unique_lock<std::mutex> lock(caches.mutex);
             cache.insert(png, new QImage(image), int(cost));
         }
     }
@@ -765,7 +763,7 @@ void writeRecord(QDataStream& s, const Raster& r, int quality)
 void forgetKeptRecordImages()
 {
     ImageCaches& caches = imageCaches();
-    QMutexLocker lock(&caches.mutex);
+    std::unique_lock<std::mutex> lock(caches.mutex);
     caches.encoded.clear();
     caches.decoded.clear();
     caches.largeEncoded.clear();
@@ -809,7 +807,7 @@ void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QD
         run->device = &dropped;
         {
             ImageCaches& caches = imageCaches();
-            QMutexLocker lock(&caches.mutex);
+            std::unique_lock<std::mutex> lock(caches.mutex);
             run->budget = caches.largeEncoded.maxCost();
         }
         run->helpers = std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), stripThreadCount()) - 1);
@@ -832,14 +830,14 @@ void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QD
 int keptLargeRecordImages()
 {
     ImageCaches& caches = imageCaches();
-    QMutexLocker lock(&caches.mutex);
+    std::unique_lock<std::mutex> lock(caches.mutex);
     return caches.largeEncoded.count();
 }
 
 void setKeptLargeRecordBudget(qint64 bytes)
 {
     ImageCaches& caches = imageCaches();
-    QMutexLocker lock(&caches.mutex);
+    std::unique_lock<std::mutex> lock(caches.mutex);
     caches.largeEncoded.clear();
     caches.largeEncoded.setMaxCost(bytes < 0 ? LargeEncodedBudget : int(std::min<qint64>(bytes, INT_MAX)));
 }
