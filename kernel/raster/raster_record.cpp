@@ -180,6 +180,9 @@ QByteArray encodePng(const QImage& image)
 
 // Whether the records of an image keep its PNG bytes by a digest of its
 // pixels (more visible bytes than are kept whole as a key).
+// Large images met by record writes and reads since start.
+std::atomic<quint64> largeImagesMet {0};
+
 bool isLargeImage(const QImage& image)
 {
     const qint64 rowBytes = visibleRowBytes(image);
@@ -456,8 +459,10 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
     }
     QByteArray key = keepable ? pixelKey(image) : QByteArray();
     const bool large = keepable && key.isEmpty() && visibleRowBytes(image) > 0;
-    if (large)
+    if (large) {
+        largeImagesMet.fetch_add(1, std::memory_order_relaxed);
         key = largeImageKey(image);
+    }
     if (key.isEmpty()) {
         s << image;
         return;
@@ -667,6 +672,8 @@ bool readRecordImage(QDataStream& s, QImage& image)
             image = *known;
             lock.unlock();
             device->skip(png.size());
+            if (large)
+                largeImagesMet.fetch_add(1, std::memory_order_relaxed);
             return true;
         }
     }
@@ -705,6 +712,8 @@ bool readRecordImage(QDataStream& s, QImage& image)
             cache.insert(png, new QImage(image), int(cost));
         }
     }
+    if (isLargeImage(image))
+        largeImagesMet.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -832,6 +841,11 @@ int keptLargeRecordImages()
     ImageCaches& caches = imageCaches();
     std::unique_lock<std::mutex> lock(caches.mutex);
     return caches.largeEncoded.count();
+}
+
+quint64 largeRecordImagesMet()
+{
+    return largeImagesMet.load(std::memory_order_relaxed);
 }
 
 void setKeptLargeRecordBudget(qint64 bytes)

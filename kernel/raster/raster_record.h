@@ -23,6 +23,9 @@ void forgetKeptRecordImages();
 // How many large images (over 1 MiB of pixels) have their PNG bytes kept by
 // a digest (tests).
 int keptLargeRecordImages();
+// How many images over 1 MiB of pixels record writes and reads have met
+// since start: two figures around a write or read tell whether it met any.
+quint64 largeRecordImagesMet();
 // Sets the PNG bytes kept for large images (tests of what does not fit);
 // a negative value returns to the figure of 128 MB. Forgets what is kept.
 void setKeptLargeRecordBudget(qint64 bytes);

@@ -180,12 +180,17 @@ bool Project::saveProjectAs(const QString& path)
     if (ok) {
         GatheredWrites gathered(&file);
         QDataStream stream(&gathered);
-        // The large rasters are encoded first, on worker threads, from a
-        // pass over the same record whose bytes are dropped; the write then
-        // finds their bytes instead of encoding them one after another.
-        writeWithRecordImagesAhead(stream, [this](QDataStream& out) {
-            out << programVersion() << this << currentActiveGraph();
-        });
+        // Where the project is known to hold large rasters, they are encoded
+        // first, on worker threads, from a pass over the same record whose
+        // bytes are dropped; the write then finds their bytes instead of
+        // encoding them one after another.
+        const auto write = [this](QDataStream& out) { out << programVersion() << this << currentActiveGraph(); };
+        const quint64 metBefore = largeRecordImagesMet();
+        if (m_largeImagesMet)
+            writeWithRecordImagesAhead(stream, write);
+        else
+            write(stream);
+        m_largeImagesMet = largeRecordImagesMet() != metBefore;
         ok = stream.status() == QDataStream::Ok && gathered.finish() && commitSaveFile(file);
     }
     if (!ok) {
@@ -247,7 +252,10 @@ Project* Project::loadProject(const QString& path, const std::function<void(int)
     }
     Project* project = nullptr;
     const quint64 damagedBefore = damagedNodeBodiesRead();
+    const quint64 metBefore = largeRecordImagesMet();
     stream >> project;
+    if (project)
+        project->m_largeImagesMet = largeRecordImagesMet() != metBefore;
     if (progress)
         progress(90);
     GraphAddress trailing;

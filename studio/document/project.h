@@ -136,6 +136,10 @@ private:
     // project has none and counts as modified.
     bool m_everSaved = false;
     quint64 m_savedCount = 0;
+    // Whether the last read or save met large raster images: only then does
+    // a save encode them ahead on worker threads, a pass that costs as much
+    // as the rest of the write and finds nothing in a project without them.
+    bool m_largeImagesMet = false;
     Library* m_library = nullptr;
     ScratchManager* m_scratchManager = nullptr;
 };

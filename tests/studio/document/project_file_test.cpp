@@ -237,6 +237,11 @@ TEST_F(ProjectFileTest, LargeRastersSaveAsWrittenOneAfterAnother)
         ASSERT_EQ(out.status(), QDataStream::Ok);
     }
     EXPECT_TRUE(saved == plain);
+    // The first save met the large rasters, so the next one encodes them
+    // ahead on worker threads: nothing kept from before, the same bytes.
+    forgetKeptRecordImages();
+    ASSERT_TRUE(project->saveProjectAs(path));
+    EXPECT_TRUE(fileBytes(path) == plain);
 
     std::unique_ptr<Project> back(Project::loadProject(path));
     ASSERT_TRUE(back);
