@@ -484,14 +484,11 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
         return;
     }
     if (png.isEmpty()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image)) {
+        png = encodePng(image);
+        if (png.isEmpty()) {
             s << image;
             return;
         }
-        buffer.close();
         const qint64 cost = qint64(key.size()) + png.size();
         std::unique_lock<std::mutex> lock(caches.mutex);
         if (cost <= cache.maxCost())
