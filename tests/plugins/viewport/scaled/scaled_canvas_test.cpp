@@ -5,7 +5,7 @@
 // where the pointer is on the device's own pixels.
 //
 // The scale must be set before the application object exists, so this area
-// makes its own.
+// makes its own (screen_scale_main.cpp).
 
 #include "plugins/viewport/viewport_canvas.h"
 #include "studio/viewport/viewport_test_support.h"
@@ -286,11 +286,3 @@ TEST_F(DensePicture, AWheelZoomShowsTheDensePictureScaledUntilTheWheelRests)
 } // namespace scaled_canvas_test
 } // namespace krel
 
-// Twice the density on the offscreen screen, set before the application
-// object reads it.
-int krelRunTests(int& argc, char** argv)
-{
-    qputenv("QT_SCALE_FACTOR", "2");
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,8 +3,9 @@
 // stays the same along its length, row after row of device pixels, beside
 // the scene's picture.
 //
-// The scale must be set before the application object exists, so this area
-// makes its own.
+// The scale must be set before the application object exists: these
+// suites run in a process of their own at that density
+// (screen_scale_main.cpp).
 
 #include "plugins/viewport/viewport_canvas.h"
 #include "studio/viewport/viewport_test_support.h"
@@ -142,11 +143,3 @@ TEST_F(FractionalCanvas, ADragLandsWhereThePointerWent)
 } // namespace fractional_canvas_test
 } // namespace krel
 
-// One and a half times the density on the offscreen screen, set before the
-// application object reads it.
-int krelRunTests(int& argc, char** argv)
-{
-    qputenv("QT_SCALE_FACTOR", "1.5");
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
