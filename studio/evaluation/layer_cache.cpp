@@ -59,6 +59,27 @@ quint64 chainStamp()
 
 constexpr quint64 NoStamp = ~quint64(0);
 
+// The rules a layer's visibility, family opacity and renderability follow,
+// written once: the single-value accessors and the composite's batched read
+// both answer through them.
+bool visibleUnder(int visibility, bool parentVisible)
+{
+    return visibility == Layer::Always || (visibility == Layer::Parent && parentVisible);
+}
+
+// `parentOpacity` is read only under a parent (`underParent`).
+double opacityUnder(double own, bool underParent, double parentOpacity)
+{
+    if (own <= 0.0)
+        return 0.0;
+    return underParent ? own * parentOpacity / 100.0 : own;
+}
+
+bool channelRenderable(const LayerCacheChannel* channel, unsigned int bits)
+{
+    return channel && channel->renderCache && channel->renderCache->defaultOutputData(bits);
+}
+
 // Changes of layer transforms that kept global transforms may depend on:
 // the low bits count the changes under way, the bits above grow as each
 // starts and as each ends. A reader keeps a product only if the count
@@ -979,28 +1000,20 @@ bool LayerCache::isRenderable(unsigned int bits, bool visible) const
     if (!visible)
         return false;
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);
-    LayerCacheChannel* c = channelFor(bits);
-    return c && c->renderCache && c->renderCache->defaultOutputData(bits);
+    return channelRenderable(channelFor(bits), bits);
 }
 
 bool LayerCache::isVisible() const
 {
     const int visibility = integerValue(Layer::VisibilityParameter);
-    if (visibility == Layer::Always)
-        return true;
-    if (visibility == Layer::Parent)
-        return m_d->parentLayerCache ? m_d->parentLayerCache->isVisible() : true;
-    return false;
+    // The chain above is asked only when the answer hangs on it.
+    const LayerCache* parent = m_d->parentLayerCache;
+    return visibleUnder(visibility, visibility != Layer::Parent || !parent || parent->isVisible());
 }
 
 bool LayerCache::isVisibleUnder(bool parentVisible) const
 {
-    const int visibility = integerValue(Layer::VisibilityParameter);
-    if (visibility == Layer::Always)
-        return true;
-    if (visibility == Layer::Parent)
-        return m_d->parentLayerCache ? parentVisible : true;
-    return false;
+    return visibleUnder(integerValue(Layer::VisibilityParameter), !m_d->parentLayerCache || parentVisible);
 }
 
 bool LayerCache::isInteractable(unsigned int bits) const
@@ -1019,17 +1032,13 @@ bool LayerCache::isSnappable(unsigned int bits) const
 double LayerCache::familyOpacity() const
 {
     const double own = doubleValue(Layer::OpacityParameter);
-    if (own <= 0.0)
-        return 0.0;
-    return m_d->parentLayerCache ? own * m_d->parentLayerCache->familyOpacity() / 100.0 : own;
+    const LayerCache* parent = m_d->parentLayerCache;
+    return opacityUnder(own, parent, own > 0.0 && parent ? parent->familyOpacity() : 0.0);
 }
 
 double LayerCache::familyOpacityUnder(double parentOpacity) const
 {
-    const double own = doubleValue(Layer::OpacityParameter);
-    if (own <= 0.0)
-        return 0.0;
-    return m_d->parentLayerCache ? own * parentOpacity / 100.0 : own;
+    return opacityUnder(doubleValue(Layer::OpacityParameter), m_d->parentLayerCache, parentOpacity);
 }
 
 LayerCache::CompositeView LayerCache::compositeView(unsigned int bits, bool root, bool parentVisible,
@@ -1047,16 +1056,14 @@ LayerCache::CompositeView LayerCache::compositeView(unsigned int bits, bool root
                                         Layer::RenderOrderParameter, Layer::ExportParameter};
     QVariant read[4];
     values(ids, 4, read);
-    const int visibility = read[0].toInt();
-    view.visible = visibility == Layer::Always || (visibility == Layer::Parent && (!parent || parentVisible));
-    const double own = read[1].toDouble();
-    view.opacity = own <= 0.0 ? 0.0 : parent ? own * parentOpacity / 100.0 : own;
+    view.visible = visibleUnder(read[0].toInt(), !parent || parentVisible);
+    view.opacity = opacityUnder(read[1].toDouble(), parent, parentOpacity);
     view.renderOrder = read[2].toInt();
     view.exported = read[3].toBool();
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);
     view.hasBolts = !m_d->bolts.isEmpty();
     if (LayerCacheChannel* c = channelFor(bits)) {
-        view.renderable = view.visible && c->renderCache && c->renderCache->defaultOutputData(bits);
+        view.renderable = view.visible && channelRenderable(c, bits);
         view.dataType = c->dataType;
         view.data = c->data;
     }
