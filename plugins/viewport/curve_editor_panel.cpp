@@ -9,6 +9,7 @@
 #include "studio/parameters/track.h"
 #include "studio/widgets/curve_editor.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,6 +128,19 @@ bool CurveEditorPanel::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonRelease:
             // The editor ends its drag first; the step ends after it.
             QTimer::singleShot(0, this, &CurveEditorPanel::finishEdit);
+            break;
+        case QEvent::ContextMenu:
+            // The menu runs a loop of its own and takes the release of the
+            // button that opened it, so no release ends the step here: what
+            // the menu changes is one step, ended as the menu closes.
+            if (!m_inMenu) {
+                beginEdit();
+                m_inMenu = true;
+                QCoreApplication::sendEvent(m_editor, event);
+                m_inMenu = false;
+                finishEdit();
+                return true;
+            }
             break;
         case QEvent::KeyPress: {
             // The editor takes keys only from its embedder.

@@ -51,6 +51,7 @@ private:
     KeyedParameter m_shown;
     QVector<QUuid> m_curves;
     bool m_capturing = false;
+    bool m_inMenu = false;
     bool m_fitted = false;
 };
 

@@ -546,22 +546,42 @@ void CurveEditor::setOutType(SplinePoint::SplineType type)
 
 void CurveEditor::lockX(bool value)
 {
+    // A lock belongs to the key as much as its place does: the embedder
+    // hears of it to keep it with the curve it stores.
+    QList<UniqueId> changed;
     for (SplineData& data : m_splines) {
         auto& keys = data.spline.points();
+        bool any = false;
         for (size_t i = 0; i < keys.size() && i < data.selection.size(); ++i)
-            if (data.selection[i])
+            if (data.selection[i] && keys[i].xLocked != value) {
                 keys[i].xLocked = value;
+                any = true;
+            }
+        if (any)
+            changed.append(data.id);
     }
+    for (const UniqueId& id : changed)
+        emit splineUpdated(id);
 }
 
 void CurveEditor::lockY(bool value)
 {
+    // A lock belongs to the key as much as its place does: the embedder
+    // hears of it to keep it with the curve it stores.
+    QList<UniqueId> changed;
     for (SplineData& data : m_splines) {
         auto& keys = data.spline.points();
+        bool any = false;
         for (size_t i = 0; i < keys.size() && i < data.selection.size(); ++i)
-            if (data.selection[i])
+            if (data.selection[i] && keys[i].yLocked != value) {
                 keys[i].yLocked = value;
+                any = true;
+            }
+        if (any)
+            changed.append(data.id);
     }
+    for (const UniqueId& id : changed)
+        emit splineUpdated(id);
 }
 
 void CurveEditor::setInLine()

@@ -8,6 +8,7 @@
 #include "studio/widgets/screenshot_compare.h"
 #include "key_scene_support.h"
 #include "studio/widgets/widget_fixture.h"
+#include "studio/widgets/popup_menu_driver.h"
 #include "support/event_loop.h"
 
 #include "studio/document/selection_manager.h"
@@ -27,6 +28,7 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -139,6 +141,32 @@ protected:
             QApplication::sendEvent(view, &move);
         }
         QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    }
+
+    // The editor takes the key it shows hovered: the pointer goes there
+    // first, then the click selects it.
+    static void clickKey(CurveEditor* editor, double frame, double value)
+    {
+        const QPoint at = editor->viewTransform().map(QPointF(frame, value)).toPoint();
+        QCursor::setPos(editor->mapToGlobal(at));
+        QMouseEvent hover(QEvent::MouseMove, QPointF(at), QPointF(editor->mapToGlobal(at)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(editor, &hover);
+        QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // A right press opens the editor's menu as the window system does: the
+    // press, then the menu event; the menu's loop takes the release.
+    void chooseFromMenu(CurveEditor* editor, const QStringList& path)
+    {
+        PopupMenuDriver driver;
+        driver.arm(path);
+        const QPoint at(editor->width() / 2, editor->height() / 2);
+        QTest::mousePress(editor, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, editor->mapToGlobal(at));
+        QApplication::sendEvent(editor, &menu);
+        EXPECT_TRUE(driver.finished) << path.join(QStringLiteral(" > ")).toStdString();
         settle();
     }
 
@@ -442,6 +470,51 @@ TEST_F(KeyPanelsInTheProgram, TheDopeSheetAndCurveEditorLookAsTheyShould)
     settle();
     EXPECT_TRUE(matchesReference(view, QStringLiteral("dope_sheet")));
     EXPECT_TRUE(matchesReference(editor, QStringLiteral("curve_editor")));
+}
+
+TEST_F(KeyPanelsInTheProgram, WhatTheCurveEditorsMenuChangesIsOneStepKeptByTheTrack)
+{
+    openKeyedLayer();
+    ASSERT_TRUE(sceneShown());
+    Panel* curves = openFromParameterMenu(kCurveEditor);
+    CurveEditor* editor = curveEditor(curves);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->splines().size(), 1) << "the rotation";
+    Track* rotation = layer->parameterTrack(Layer::RotationParameter);
+    const auto firstKey = [&] {
+        const Channel* channel = rotation->channels().at(0);
+        return channel->points().at(0);
+    };
+
+    // The first key's way out becomes a step: the rotation holds until 20.
+    clickKey(editor, 0.0, 0.0);
+    settle();
+    const int undoBefore = undoSize();
+    chooseFromMenu(editor, {QStringLiteral("Out Curve"), QStringLiteral("Step")});
+    EXPECT_EQ(firstKey().outType, SplinePoint::Step);
+    EXPECT_EQ(rotation->valueAtFrame(15.0).toDouble(), 0.0);
+    EXPECT_EQ(undoSize(), undoBefore + 1) << "the menu's change is a step once the menu closes";
+
+    // The editor follows the track again after its menu: a key the
+    // parameter editor adds shows at once.
+    rotation->insertKeyAtFrame(QVariant(45.0), 30.0, SplinePoint::Linear);
+    settle();
+    EXPECT_EQ(editor->splines().begin()->spline.count(), 3u);
+
+    // A lock set from the menu stays with the key it was set on.
+    chooseFromMenu(editor, {QStringLiteral("Lock X")});
+    EXPECT_TRUE(firstKey().xLocked) << "the track keeps the lock";
+    EXPECT_TRUE(editor->splines().begin()->spline.points().at(0).xLocked) << "the editor shows it still";
+    EXPECT_EQ(undoSize(), undoBefore + 2);
+
+    UndoManager::current()->undo();
+    settle();
+    EXPECT_FALSE(firstKey().xLocked);
+    UndoManager::current()->undo();
+    settle();
+    EXPECT_EQ(firstKey().outType, SplinePoint::Linear);
+    EXPECT_EQ(editor->splines().begin()->spline.points().at(0).outType, SplinePoint::Linear)
+        << "the editor follows the undo";
 }
 
 } // namespace key_panels_program_test
