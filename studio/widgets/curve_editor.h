@@ -170,6 +170,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Sets one lock flag of every selected key, and tells of each curve changed.
+    void setLock(bool SplinePoint::*lock, bool value);
     void fitRect(const bounds_d& r, bool guardEmpty);
     void anchorAt(const point_d& anchor, const QPointF& pixel);
     void trackHover(const QPointF& m);

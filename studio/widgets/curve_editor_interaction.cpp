@@ -546,25 +546,15 @@ void CurveEditor::setOutType(SplinePoint::SplineType type)
 
 void CurveEditor::lockX(bool value)
 {
-    // A lock belongs to the key as much as its place does: the embedder
-    // hears of it to keep it with the curve it stores.
-    QList<UniqueId> changed;
-    for (SplineData& data : m_splines) {
-        auto& keys = data.spline.points();
-        bool any = false;
-        for (size_t i = 0; i < keys.size() && i < data.selection.size(); ++i)
-            if (data.selection[i] && keys[i].xLocked != value) {
-                keys[i].xLocked = value;
-                any = true;
-            }
-        if (any)
-            changed.append(data.id);
-    }
-    for (const UniqueId& id : changed)
-        emit splineUpdated(id);
+    setLock(&SplinePoint::xLocked, value);
 }
 
 void CurveEditor::lockY(bool value)
+{
+    setLock(&SplinePoint::yLocked, value);
+}
+
+void CurveEditor::setLock(bool SplinePoint::*lock, bool value)
 {
     // A lock belongs to the key as much as its place does: the embedder
     // hears of it to keep it with the curve it stores.
@@ -573,8 +563,8 @@ void CurveEditor::lockY(bool value)
         auto& keys = data.spline.points();
         bool any = false;
         for (size_t i = 0; i < keys.size() && i < data.selection.size(); ++i)
-            if (data.selection[i] && keys[i].yLocked != value) {
-                keys[i].yLocked = value;
+            if (data.selection[i] && keys[i].*lock != value) {
+                keys[i].*lock = value;
                 any = true;
             }
         if (any)
