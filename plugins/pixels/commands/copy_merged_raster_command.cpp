@@ -28,11 +28,6 @@ CopyMergedRasterCommand::CopyMergedRasterCommand(CommandContainer* container)
 
 CopyMergedRasterCommand::~CopyMergedRasterCommand() = default;
 
-Command* CopyMergedRasterCommand::create(CommandContainer* container)
-{
-    return new CopyMergedRasterCommand(container);
-}
-
 int CopyMergedRasterCommand::execute(const CommandContext&) const
 {
     KrelCore* app = KrelCore::instance();

@@ -18,8 +18,6 @@ public:
 
     explicit CopyMergedRasterCommand(CommandContainer* container);
     ~CopyMergedRasterCommand() override;
-    // The caller owns the command.
-    static Command* create(CommandContainer* container);
 
     int execute(const CommandContext& context) const override;
 };

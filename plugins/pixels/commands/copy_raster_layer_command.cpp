@@ -27,11 +27,6 @@ CopyRasterLayerCommand::CopyRasterLayerCommand(CommandContainer* container)
 
 CopyRasterLayerCommand::~CopyRasterLayerCommand() = default;
 
-Command* CopyRasterLayerCommand::create(CommandContainer* container)
-{
-    return new CopyRasterLayerCommand(container);
-}
-
 Raster* CopyRasterLayerCommand::selectedLayerRaster(Layer** layerOut)
 {
     if (layerOut)

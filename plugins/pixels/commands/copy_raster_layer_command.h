@@ -24,8 +24,6 @@ public:
 
     explicit CopyRasterLayerCommand(CommandContainer* container);
     ~CopyRasterLayerCommand() override;
-    // The caller owns the command.
-    static Command* create(CommandContainer* container);
 
     int execute(const CommandContext& context) const override;
 

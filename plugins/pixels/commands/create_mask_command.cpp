@@ -91,11 +91,6 @@ CreateMaskCommand::CreateMaskCommand(CommandContainer* container)
 
 CreateMaskCommand::~CreateMaskCommand() = default;
 
-Command* CreateMaskCommand::create(CommandContainer* container)
-{
-    return new CreateMaskCommand(container);
-}
-
 void CreateMaskCommand::rasterSelectionChanged()
 {
     changeEnabledState(activeSceneHasPixelSelection());

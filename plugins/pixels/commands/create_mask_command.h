@@ -18,8 +18,6 @@ public:
 
     explicit CreateMaskCommand(CommandContainer* container);
     ~CreateMaskCommand() override;
-    // The caller owns the command.
-    static Command* create(CommandContainer* container);
 
     void changeEnabledState(bool enabled) override;
     int execute(const CommandContext& context) const override;

@@ -22,11 +22,6 @@ CutRasterLayerCommand::CutRasterLayerCommand(CommandContainer* container)
 
 CutRasterLayerCommand::~CutRasterLayerCommand() = default;
 
-Command* CutRasterLayerCommand::create(CommandContainer* container)
-{
-    return new CutRasterLayerCommand(container);
-}
-
 int CutRasterLayerCommand::execute(const CommandContext&) const
 {
     Layer* layer = nullptr;

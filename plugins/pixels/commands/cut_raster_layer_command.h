@@ -18,8 +18,6 @@ public:
 
     explicit CutRasterLayerCommand(CommandContainer* container);
     ~CutRasterLayerCommand() override;
-    // The caller owns the command.
-    static Command* create(CommandContainer* container);
 
     int execute(const CommandContext& context) const override;
 };

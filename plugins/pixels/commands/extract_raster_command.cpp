@@ -23,11 +23,6 @@ ExtractRasterCommand::ExtractRasterCommand(CommandContainer* container)
 
 ExtractRasterCommand::~ExtractRasterCommand() = default;
 
-Command* ExtractRasterCommand::create(CommandContainer* container)
-{
-    return new ExtractRasterCommand(container);
-}
-
 int ExtractRasterCommand::execute(const CommandContext&) const
 {
     SelectionManager* selection = core::selection();

@@ -17,8 +17,6 @@ public:
 
     explicit ExtractRasterCommand(CommandContainer* container);
     ~ExtractRasterCommand() override;
-    // The caller owns the command.
-    static Command* create(CommandContainer* container);
 
     int execute(const CommandContext& context) const override;
 };

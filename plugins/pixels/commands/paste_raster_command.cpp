@@ -23,11 +23,6 @@ PasteRasterCommand::PasteRasterCommand(CommandContainer* container) : Command(co
 
 PasteRasterCommand::~PasteRasterCommand() = default;
 
-Command* PasteRasterCommand::create(CommandContainer* container)
-{
-    return new PasteRasterCommand(container);
-}
-
 void PasteRasterCommand::changed(QClipboard::Mode)
 {
     // Whichever clipboard changed (on X11 every text selection changes the

@@ -20,8 +20,6 @@ public:
 
     explicit PasteRasterCommand(CommandContainer* container);
     ~PasteRasterCommand() override;
-    // The caller owns the command.
-    static Command* create(CommandContainer* container);
 
     void changeEnabledState(bool enabled) override;
     int execute(const CommandContext& context) const override;

@@ -39,6 +39,7 @@
 #include "plugins/pixels/tools/raster_select_tool.h"
 
 #include "studio/parameters/parameter_factory.h"
+#include "studio/plugins/command_factory.h"
 #include "studio/plugins/plugin_factory.h"
 
 namespace krel::pixels {
@@ -87,12 +88,12 @@ bool KrelPluginRaster::initialize(const PluginContext&)
     registerNode(NullRaster::info());
     registerNode(WipeTransitionNode::info());
     if (registry) {
-        registry->registerPluginCommand(CopyMergedRasterCommand::IdType, &CopyMergedRasterCommand::create);
-        registry->registerPluginCommand(CopyRasterLayerCommand::IdType, &CopyRasterLayerCommand::create);
-        registry->registerPluginCommand(CutRasterLayerCommand::IdType, &CutRasterLayerCommand::create);
-        registry->registerPluginCommand(PasteRasterCommand::IdType, &PasteRasterCommand::create);
-        registry->registerPluginCommand(CreateMaskCommand::IdType, &CreateMaskCommand::create);
-        registry->registerPluginCommand(ExtractRasterCommand::IdType, &ExtractRasterCommand::create);
+        registry->registerPluginCommand(CopyMergedRasterCommand::IdType, &commandFactory<CopyMergedRasterCommand>);
+        registry->registerPluginCommand(CopyRasterLayerCommand::IdType, &commandFactory<CopyRasterLayerCommand>);
+        registry->registerPluginCommand(CutRasterLayerCommand::IdType, &commandFactory<CutRasterLayerCommand>);
+        registry->registerPluginCommand(PasteRasterCommand::IdType, &commandFactory<PasteRasterCommand>);
+        registry->registerPluginCommand(CreateMaskCommand::IdType, &commandFactory<CreateMaskCommand>);
+        registry->registerPluginCommand(ExtractRasterCommand::IdType, &commandFactory<ExtractRasterCommand>);
         registry->registerPluginProcessRaster(ProcessResize::IdType, [] { return new ProcessResize(); });
         registry->registerPluginProcessRaster(ProcessRotate::IdType, [] { return new ProcessRotate(); });
         registry->registerPluginProcessRaster(ProcessFlip::IdType, [] { return new ProcessFlip(); });

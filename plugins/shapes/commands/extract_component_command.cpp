@@ -40,11 +40,6 @@ ExtractComponentCommand::ExtractComponentCommand(CommandContainer* container)
 {
 }
 
-Command* ExtractComponentCommand::create(CommandContainer* container)
-{
-    return new ExtractComponentCommand(container);
-}
-
 int ExtractComponentCommand::execute(const CommandContext& context) const
 {
     KrelCore* core = KrelCore::instance();

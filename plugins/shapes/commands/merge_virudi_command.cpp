@@ -50,11 +50,6 @@ const QByteArray MergeVirudiCommand::IdType = QByteArrayLiteral("krel.plugin.com
 
 MergeVirudiCommand::MergeVirudiCommand(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-Command* MergeVirudiCommand::create(CommandContainer* container)
-{
-    return new MergeVirudiCommand(container);
-}
-
 int MergeVirudiCommand::execute(const CommandContext& context) const
 {
     SelectionManager* selection = context.selection ? context.selection : (core::selection());

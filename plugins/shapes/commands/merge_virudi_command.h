@@ -24,7 +24,6 @@ public:
     static const QByteArray IdType;
 
     explicit MergeVirudiCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
 
     // Merges the node selection when it holds two nodes or more; 2 always.
     int execute(const CommandContext& context) const override;

@@ -22,9 +22,4 @@ PathDeformCommand::PathDeformCommand(CommandContainer* container)
 {
 }
 
-Command* PathDeformCommand::create(CommandContainer* container)
-{
-    return new PathDeformCommand(container);
-}
-
 } // namespace krel::shapes

@@ -17,7 +17,6 @@ public:
     static const QByteArray IdType;
 
     explicit PathDeformCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
 };
 
 } // namespace krel::shapes

@@ -24,11 +24,6 @@ VirudiChildrenToLayersCommand::VirudiChildrenToLayersCommand(CommandContainer* c
 {
 }
 
-Command* VirudiChildrenToLayersCommand::create(CommandContainer* container)
-{
-    return new VirudiChildrenToLayersCommand(container);
-}
-
 int VirudiChildrenToLayersCommand::execute(const CommandContext& context) const
 {
     SelectionManager* selection = context.selection ? context.selection : (core::selection());

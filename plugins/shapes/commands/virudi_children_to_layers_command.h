@@ -17,7 +17,6 @@ public:
     static const QByteArray IdType;
 
     explicit VirudiChildrenToLayersCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
 
     int execute(const CommandContext& context) const override;
 };

@@ -100,6 +100,7 @@
 #include "plugins/shapes/variables/variable_noise_node.h"
 
 #include "studio/commands/create_panel_command.h"
+#include "studio/plugins/command_factory.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -253,10 +254,10 @@ const std::vector<ShapesCommandRow>& shapesCommandRows()
         {"krel.plugin.command.graphic_boolean_union", &BooleanVirudiCommand::createUnion},
         {"krel.plugin.command.graphic_boolean_intersection", &BooleanVirudiCommand::createIntersection},
         {"krel.plugin.command.graphic_boolean_intersection_remove", &BooleanVirudiCommand::createIntersectRemove},
-        {"krel.plugin.command.path_deform", &PathDeformCommand::create},
-        {"krel.plugin.command.graphic_merge", &MergeVirudiCommand::create},
-        {"krel.plugin.command.extract_to_layer", &ExtractComponentCommand::create},
-        {"krel.plugin.command.virudi_children_to_layers", &VirudiChildrenToLayersCommand::create},
+        {"krel.plugin.command.path_deform", &commandFactory<PathDeformCommand>},
+        {"krel.plugin.command.graphic_merge", &commandFactory<MergeVirudiCommand>},
+        {"krel.plugin.command.extract_to_layer", &commandFactory<ExtractComponentCommand>},
+        {"krel.plugin.command.virudi_children_to_layers", &commandFactory<VirudiChildrenToLayersCommand>},
     };
     return rows;
 }

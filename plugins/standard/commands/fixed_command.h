@@ -17,7 +17,6 @@ public:
     static inline const QByteArray IdType = Base::idOf(Setting);
 
     explicit FixedCommand(CommandContainer* container) : Base(container, IdType, Setting) {}
-    static Command* create(CommandContainer* container) { return new FixedCommand(container); }
 };
 
 } // namespace krel::standard

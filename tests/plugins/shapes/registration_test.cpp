@@ -6,6 +6,7 @@
 #include "shapes_fixture.h"
 
 #include "studio/commands/command.h"
+#include "studio/commands/command_container.h"
 #include "studio/commands/create_panel_command.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,25 @@ TEST(Registration, TheFifteenCommandsAndThePanelCommand)
     EXPECT_EQ(command->enableMode(), Command::Always);
     EXPECT_EQ(command->arguments().value(QStringLiteral("panelId")), QVariant(QByteArray("krel.panel.spreadsheet")));
     EXPECT_EQ(command->arguments().size(), 1);
+}
+
+// The registry keeps a row's factory and calls it for every menu entry and
+// search hit, so each call must make a command of its own, owned by the
+// container it was given and answering for the row's id.
+TEST(Registration, EveryCommandRowMakesANewCommandOfItsOwnId)
+{
+    CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.shapes"));
+    for (const ShapesCommandRow& row : shapesCommandRows()) {
+        SCOPED_TRACE(row.id.constData());
+        ASSERT_TRUE(row.factory);
+        std::unique_ptr<Command> a(row.factory(&owner));
+        std::unique_ptr<Command> b(row.factory(&owner));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(a.get(), b.get());
+        EXPECT_EQ(a->id(), row.id);
+        EXPECT_EQ(a->container(), &owner);
+    }
 }
 
 } // namespace registration_test

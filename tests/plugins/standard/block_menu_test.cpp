@@ -13,6 +13,7 @@
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/text_input_pop_over.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/plugins/command_factory.h"
 #include "tests/plugins/standard/diagram_viewer_fixture.h"
 #include "tests/studio/widgets/popup_menu_driver.h"
 
@@ -289,8 +290,8 @@ TEST_F(BlockMenuTest, GraphPanelAroundTheCanvasAddsItsDeleteAndRenameCommands)
     registry->registerPluginDiagram(QByteArrayLiteral("krel.core.diagram"), [] {
         return static_cast<AbstractDiagram*>(new Diagram);
     });
-    registry->registerPluginCommand(DeleteNodes::IdType, &DeleteNodes::create);
-    registry->registerPluginCommand(RenameLayer::IdType, &RenameLayer::create);
+    registry->registerPluginCommand(DeleteNodes::IdType, &commandFactory<DeleteNodes>);
+    registry->registerPluginCommand(RenameLayer::IdType, &commandFactory<RenameLayer>);
     openDiagram(true);
     Layer* layer = addLayer(QStringLiteral("L"), {QStringLiteral("A")});
 
@@ -317,8 +318,8 @@ TEST_F(BlockMenuTest, TheProgramsGraphPanelMenusGiveTheBlockMenuItsCommands)
     registry->registerPluginDiagram(QByteArrayLiteral("krel.core.diagram"), [] {
         return static_cast<AbstractDiagram*>(new Diagram);
     });
-    registry->registerPluginCommand(DeleteNodes::IdType, &DeleteNodes::create);
-    registry->registerPluginCommand(RenameLayer::IdType, &RenameLayer::create);
+    registry->registerPluginCommand(DeleteNodes::IdType, &commandFactory<DeleteNodes>);
+    registry->registerPluginCommand(RenameLayer::IdType, &commandFactory<RenameLayer>);
     openDiagram(true);
     Layer* layer = addLayer(QStringLiteral("L"), {QStringLiteral("A")});
 

@@ -26,6 +26,7 @@
 #include "studio/nodes/graphic_scene.h"
 #include "studio/nodes/instance_node.h"
 #include "studio/nodes/node_library_item.h"
+#include "studio/plugins/command_factory.h"
 #include "studio/widgets/raster_input_dialog.h"
 
 #include "kernel/paint/material.h"
@@ -61,13 +62,13 @@ protected:
             return;
         done = true;
         const std::pair<QByteArray, Command* (*)(CommandContainer*)> commands[] = {
-            {CreateColor::IdType, &CreateColor::create},
-            {CreateGradient::IdType, &CreateGradient::create},
-            {CreatePattern::IdType, &CreatePattern::create},
-            {CreateScene::IdType, &CreateScene::create},
-            {CreateRasterFromImage::IdType, &CreateRasterFromImage::create},
-            {ExportItems::IdType, &ExportItems::create},
-            {ImportItems::IdType, &ImportItems::create},
+            {CreateColor::IdType, &commandFactory<CreateColor>},
+            {CreateGradient::IdType, &commandFactory<CreateGradient>},
+            {CreatePattern::IdType, &commandFactory<CreatePattern>},
+            {CreateScene::IdType, &commandFactory<CreateScene>},
+            {CreateRasterFromImage::IdType, &commandFactory<CreateRasterFromImage>},
+            {ExportItems::IdType, &commandFactory<ExportItems>},
+            {ImportItems::IdType, &commandFactory<ImportItems>},
         };
         PluginFactory* registry = PluginFactory::current();
         for (const auto& row : commands)

@@ -6,6 +6,7 @@
 // dialogs and pop-overs answered as a person answers them, and a library
 // reader for "*.libtest" files (each becomes a colour named after it).
 
+#include "studio/plugins/command_factory.h"
 #include "studio/widgets/popup_menu_driver.h"
 #include "studio/widgets/widget_fixture.h"
 #include "support/event_loop.h"
@@ -165,26 +166,26 @@ protected:
         PluginFactory* registry = PluginFactory::current();
         registry->registerPluginPanel(LibraryPanel::IdType, [] { return static_cast<Panel*>(new LibraryPanel()); });
         const std::pair<QByteArray, Command* (*)(CommandContainer*)> commands[] = {
-            {EditItem::IdType, &EditItem::create},
-            {RenameItem::IdType, &RenameItem::create},
-            {DuplicateItem::IdType, &DuplicateItem::create},
-            {CopyItem::IdType, &CopyItem::create},
-            {CutItem::IdType, &CutItem::create},
-            {DeleteItem::IdType, &DeleteItem::create},
-            {MovetoFolder::IdType, &MovetoFolder::create},
-            {ShowInFileSystem::IdType, &ShowInFileSystem::create},
-            {PasteItem::IdType, &PasteItem::create},
-            {ExpandAllFolders::IdType, &ExpandAllFolders::create},
-            {CollapseAllFolders::IdType, &CollapseAllFolders::create},
-            {ImportAsset::IdType, &ImportAsset::create},
-            {CreateFolder::IdType, &CreateFolder::create},
-            {CreateMaterial::IdType, &CreateMaterial::create},
-            {CreateRaster::IdType, &CreateRaster::create},
-            {NewProject::IdType, &NewProject::create},
-            {LoadProject::IdType, &LoadProject::create},
-            {SaveProject::IdType, &SaveProject::create},
-            {SaveProjectAs::IdType, &SaveProjectAs::create},
-            {CloseProject::IdType, &CloseProject::create},
+            {EditItem::IdType, &commandFactory<EditItem>},
+            {RenameItem::IdType, &commandFactory<RenameItem>},
+            {DuplicateItem::IdType, &commandFactory<DuplicateItem>},
+            {CopyItem::IdType, &commandFactory<CopyItem>},
+            {CutItem::IdType, &commandFactory<CutItem>},
+            {DeleteItem::IdType, &commandFactory<DeleteItem>},
+            {MovetoFolder::IdType, &commandFactory<MovetoFolder>},
+            {ShowInFileSystem::IdType, &commandFactory<ShowInFileSystem>},
+            {PasteItem::IdType, &commandFactory<PasteItem>},
+            {ExpandAllFolders::IdType, &commandFactory<ExpandAllFolders>},
+            {CollapseAllFolders::IdType, &commandFactory<CollapseAllFolders>},
+            {ImportAsset::IdType, &commandFactory<ImportAsset>},
+            {CreateFolder::IdType, &commandFactory<CreateFolder>},
+            {CreateMaterial::IdType, &commandFactory<CreateMaterial>},
+            {CreateRaster::IdType, &commandFactory<CreateRaster>},
+            {NewProject::IdType, &commandFactory<NewProject>},
+            {LoadProject::IdType, &commandFactory<LoadProject>},
+            {SaveProject::IdType, &commandFactory<SaveProject>},
+            {SaveProjectAs::IdType, &commandFactory<SaveProjectAs>},
+            {CloseProject::IdType, &commandFactory<CloseProject>},
         };
         for (const auto& row : commands)
             registry->registerPluginCommand(row.first, row.second);

@@ -8,11 +8,6 @@ const QByteArray AboutCommand::IdType = QByteArrayLiteral("krel.plugin.command.a
 
 AboutCommand::AboutCommand(CommandContainer* container) : Command(container, IdType, Always) {}
 
-Command* AboutCommand::create(CommandContainer* container)
-{
-    return new AboutCommand(container);
-}
-
 int AboutCommand::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)

@@ -12,7 +12,6 @@ public:
     static const QByteArray IdType;
 
     explicit AboutCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
 
     int execute(const CommandContext& context) const override;
 };

@@ -12,11 +12,6 @@ QuitApplication::QuitApplication(CommandContainer* container) : Command(containe
 {
 }
 
-Command* QuitApplication::create(CommandContainer* container)
-{
-    return new QuitApplication(container);
-}
-
 int QuitApplication::execute(const CommandContext&) const
 {
     if (KrelCore* core = KrelCore::instance())

@@ -14,7 +14,6 @@ class QuitApplication : public Command
 public:
     static const QByteArray IdType;
     explicit QuitApplication(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -13,11 +13,6 @@ SaveStartupLayout::SaveStartupLayout(CommandContainer* container) : Command(cont
 {
 }
 
-Command* SaveStartupLayout::create(CommandContainer* container)
-{
-    return new SaveStartupLayout(container);
-}
-
 QString SaveStartupLayout::layoutPath()
 {
     return KrelCore::appDataPath() + QStringLiteral("/startup.layout");

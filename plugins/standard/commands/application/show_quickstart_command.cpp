@@ -8,11 +8,6 @@ const QByteArray ShowQuickstartCommand::IdType = QByteArrayLiteral("krel.plugin.
 
 ShowQuickstartCommand::ShowQuickstartCommand(CommandContainer* container) : Command(container, IdType, Always) {}
 
-Command* ShowQuickstartCommand::create(CommandContainer* container)
-{
-    return new ShowQuickstartCommand(container);
-}
-
 int ShowQuickstartCommand::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)

@@ -13,7 +13,6 @@ public:
     static const QByteArray IdType;
 
     explicit ShowQuickstartCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
 
     int execute(const CommandContext& context) const override;
 };

@@ -12,11 +12,6 @@ const QByteArray CloseGraph::IdType = QByteArrayLiteral("krel.plugin.command.gra
 
 CloseGraph::CloseGraph(CommandContainer* container) : Command(container, IdType, GraphActive) {}
 
-Command* CloseGraph::create(CommandContainer* container)
-{
-    return new CloseGraph(container);
-}
-
 int CloseGraph::execute(const CommandContext&) const
 {
     GraphSessionManager* sessions = core::sessions();

@@ -13,7 +13,6 @@ class CloseGraph : public Command
 public:
     static const QByteArray IdType;
     explicit CloseGraph(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -10,11 +10,6 @@ const QByteArray CopyNodes::IdType = QByteArrayLiteral("krel.plugin.command.grap
 
 CopyNodes::CopyNodes(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-Command* CopyNodes::create(CommandContainer* container)
-{
-    return new CopyNodes(container);
-}
-
 int CopyNodes::execute(const CommandContext& context) const
 {
     const QList<Node*> nodes = Layer::layersToNodes(Layer::layersUsedInList(commandNodeSelection(context)));

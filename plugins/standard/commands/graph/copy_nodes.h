@@ -14,7 +14,6 @@ class CopyNodes : public Command
 public:
     static const QByteArray IdType;
     explicit CopyNodes(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -12,11 +12,6 @@ const QByteArray CutNodes::IdType = QByteArrayLiteral("krel.plugin.command.graph
 
 CutNodes::CutNodes(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-Command* CutNodes::create(CommandContainer* container)
-{
-    return new CutNodes(container);
-}
-
 int CutNodes::execute(const CommandContext& context) const
 {
     const QList<Node*> selected = commandNodeSelection(context);

@@ -15,7 +15,6 @@ class CutNodes : public Command
 public:
     static const QByteArray IdType;
     explicit CutNodes(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -11,11 +11,6 @@ const QByteArray DeleteNodes::IdType = QByteArrayLiteral("krel.plugin.command.gr
 
 DeleteNodes::DeleteNodes(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-Command* DeleteNodes::create(CommandContainer* container)
-{
-    return new DeleteNodes(container);
-}
-
 int DeleteNodes::execute(const CommandContext& context) const
 {
     const QList<Node*> nodes = commandNodeSelection(context);

@@ -14,7 +14,6 @@ class DeleteNodes : public Command
 public:
     static const QByteArray IdType;
     explicit DeleteNodes(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -64,11 +64,6 @@ const QByteArray DuplicateNodes::IdType = QByteArrayLiteral("krel.plugin.command
 
 DuplicateNodes::DuplicateNodes(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-Command* DuplicateNodes::create(CommandContainer* container)
-{
-    return new DuplicateNodes(container);
-}
-
 int DuplicateNodes::execute(const CommandContext& context) const
 {
     SelectionManager* selection = commandSelection(context);

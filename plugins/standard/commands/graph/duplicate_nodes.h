@@ -17,7 +17,6 @@ class DuplicateNodes : public Command
 public:
     static const QByteArray IdType;
     explicit DuplicateNodes(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -11,11 +11,6 @@ const QByteArray EditUserParameters::IdType = QByteArrayLiteral("krel.plugin.com
 
 EditUserParameters::EditUserParameters(CommandContainer* container) : Command(container, IdType, GraphActive) {}
 
-Command* EditUserParameters::create(CommandContainer* container)
-{
-    return new EditUserParameters(container);
-}
-
 int EditUserParameters::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)

@@ -8,11 +8,6 @@ const QByteArray FrameAllBlocks::IdType = QByteArrayLiteral("krel.plugin.command
 
 FrameAllBlocks::FrameAllBlocks(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-Command* FrameAllBlocks::create(CommandContainer* container)
-{
-    return new FrameAllBlocks(container);
-}
-
 int FrameAllBlocks::execute(const CommandContext& context) const
 {
     if (auto* panel = qobject_cast<GraphPanel*>(context.panel))

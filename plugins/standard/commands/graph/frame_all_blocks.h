@@ -14,7 +14,6 @@ class FrameAllBlocks : public Command
 public:
     static const QByteArray IdType;
     explicit FrameAllBlocks(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -10,11 +10,6 @@ const QByteArray FrameSelectedBlocks::IdType = QByteArrayLiteral("krel.plugin.co
 
 FrameSelectedBlocks::FrameSelectedBlocks(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-Command* FrameSelectedBlocks::create(CommandContainer* container)
-{
-    return new FrameSelectedBlocks(container);
-}
-
 int FrameSelectedBlocks::execute(const CommandContext& context) const
 {
     qCDebug(lcCommands) << "Frame blocks";

@@ -13,7 +13,6 @@ class FrameSelectedBlocks : public Command
 public:
     static const QByteArray IdType;
     explicit FrameSelectedBlocks(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

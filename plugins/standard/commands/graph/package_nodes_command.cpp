@@ -60,11 +60,6 @@ const QByteArray PackageNodesCommand::IdType = QByteArrayLiteral("krel.plugin.co
 
 PackageNodesCommand::PackageNodesCommand(CommandContainer* container) : Command(container, IdType, SceneNodeSelection) {}
 
-Command* PackageNodesCommand::create(CommandContainer* container)
-{
-    return new PackageNodesCommand(container);
-}
-
 int PackageNodesCommand::execute(const CommandContext& context) const
 {
     const QList<Node*> selected = commandNodeSelection(context);

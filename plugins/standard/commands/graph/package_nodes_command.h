@@ -22,7 +22,6 @@ class PackageNodesCommand : public Command
 public:
     static const QByteArray IdType;
     explicit PackageNodesCommand(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     // 2 after packaging; 0 when the chain takes neither raster nor vector
     // input, or nothing is selected.
     int execute(const CommandContext& context) const override;

@@ -20,11 +20,6 @@ PasteNodes::PasteNodes(CommandContainer* container) : Command(container, IdType,
         connect(clipboard, &QClipboard::changed, this, &PasteNodes::changed);
 }
 
-Command* PasteNodes::create(CommandContainer* container)
-{
-    return new PasteNodes(container);
-}
-
 int PasteNodes::execute(const CommandContext& context) const
 {
     const QList<Node*> pasted = GraphUtils::pasteNodes(nullptr, nullptr);

@@ -1,16 +1,10 @@
 #include "plugins/standard/commands/graph/select_all_blocks.h"
 
-
 namespace krel::standard {
 
 const QByteArray SelectAllBlocks::IdType = QByteArrayLiteral("krel.plugin.command.graph.select_all_blocks");
 
 SelectAllBlocks::SelectAllBlocks(CommandContainer* container) : Command(container, IdType, GraphActive) {}
-
-Command* SelectAllBlocks::create(CommandContainer* container)
-{
-    return new SelectAllBlocks(container);
-}
 
 int SelectAllBlocks::execute(const CommandContext& context) const
 {

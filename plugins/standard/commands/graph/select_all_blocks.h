@@ -14,7 +14,6 @@ class SelectAllBlocks : public Command
 public:
     static const QByteArray IdType;
     explicit SelectAllBlocks(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

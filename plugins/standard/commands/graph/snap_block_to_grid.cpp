@@ -12,11 +12,6 @@ SnapBlockToGrid::SnapBlockToGrid(CommandContainer* container) : Command(containe
         a->setCheckable(true);
 }
 
-Command* SnapBlockToGrid::create(CommandContainer* container)
-{
-    return new SnapBlockToGrid(container);
-}
-
 int SnapBlockToGrid::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)

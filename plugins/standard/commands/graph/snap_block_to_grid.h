@@ -14,7 +14,6 @@ class SnapBlockToGrid : public Command
 public:
     static const QByteArray IdType;
     explicit SnapBlockToGrid(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -16,11 +16,6 @@ CreateLayer::CreateLayer(CommandContainer* container) : Command(container, IdTyp
 {
 }
 
-Command* CreateLayer::create(CommandContainer* container)
-{
-    return new CreateLayer(container);
-}
-
 int CreateLayer::execute(const CommandContext& context) const
 {
     KrelCore* core = KrelCore::instance();

@@ -14,7 +14,6 @@ class CreateLayer : public Command
 public:
     static const QByteArray IdType;
     explicit CreateLayer(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -19,11 +19,6 @@ RenameLayer::RenameLayer(CommandContainer* container) : Command(container, IdTyp
 {
 }
 
-Command* RenameLayer::create(CommandContainer* container)
-{
-    return new RenameLayer(container);
-}
-
 int RenameLayer::execute(const CommandContext& context) const
 {
     // Addresses, not pointers: a layer may be deleted, or the project

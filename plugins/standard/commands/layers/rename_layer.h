@@ -15,7 +15,6 @@ class RenameLayer : public Command
 public:
     static const QByteArray IdType;
     explicit RenameLayer(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -139,11 +139,6 @@ const QByteArray CreateFolder::IdType = QByteArrayLiteral("krel.plugin.command.l
 
 CreateFolder::CreateFolder(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-Command* CreateFolder::create(CommandContainer* container)
-{
-    return new CreateFolder(container);
-}
-
 int CreateFolder::execute(const CommandContext&) const
 {
     const QModelIndex index = createItem(new FolderItem());
@@ -158,11 +153,6 @@ const QByteArray CreateMaterial::IdType = QByteArrayLiteral("krel.plugin.command
 
 CreateMaterial::CreateMaterial(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-Command* CreateMaterial::create(CommandContainer* container)
-{
-    return new CreateMaterial(container);
-}
-
 int CreateMaterial::execute(const CommandContext&) const
 {
     const QModelIndex index = createItem(new MaterialItem(QStringLiteral("Material")));
@@ -176,11 +166,6 @@ int CreateMaterial::execute(const CommandContext&) const
 const QByteArray CreateRaster::IdType = QByteArrayLiteral("krel.plugin.command.library.create_raster");
 
 CreateRaster::CreateRaster(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
-
-Command* CreateRaster::create(CommandContainer* container)
-{
-    return new CreateRaster(container);
-}
 
 int CreateRaster::execute(const CommandContext&) const
 {

@@ -61,7 +61,6 @@ class CreateFolder : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateFolder(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -71,7 +70,6 @@ class CreateMaterial : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateMaterial(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -81,7 +79,6 @@ class CreateRaster : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateRaster(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     // Opens the raster scene dialog and returns at once.
     int execute(const CommandContext& context) const override;
 

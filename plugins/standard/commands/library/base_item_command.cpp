@@ -172,11 +172,6 @@ const QByteArray EditItem::IdType = QByteArrayLiteral("krel.plugin.command.libra
 
 EditItem::EditItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-Command* EditItem::create(CommandContainer* container)
-{
-    return new EditItem(container);
-}
-
 int EditItem::execute(const CommandContext& context) const
 {
     const QList<LibraryItem*> items = selectedItems(contextPanel(context));
@@ -191,11 +186,6 @@ int EditItem::execute(const CommandContext& context) const
 const QByteArray RenameItem::IdType = QByteArrayLiteral("krel.plugin.command.library.rename_item");
 
 RenameItem::RenameItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
-
-Command* RenameItem::create(CommandContainer* container)
-{
-    return new RenameItem(container);
-}
 
 int RenameItem::execute(const CommandContext& context) const
 {
@@ -223,11 +213,6 @@ const QByteArray DuplicateItem::IdType = QByteArrayLiteral("krel.plugin.command.
 
 DuplicateItem::DuplicateItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-Command* DuplicateItem::create(CommandContainer* container)
-{
-    return new DuplicateItem(container);
-}
-
 int DuplicateItem::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
@@ -245,11 +230,6 @@ int DuplicateItem::execute(const CommandContext& context) const
 const QByteArray CopyItem::IdType = QByteArrayLiteral("krel.plugin.command.library.copy_item");
 
 CopyItem::CopyItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
-
-Command* CopyItem::create(CommandContainer* container)
-{
-    return new CopyItem(container);
-}
 
 int CopyItem::copySelection(LibraryPanel* panel)
 {
@@ -277,11 +257,6 @@ const QByteArray CutItem::IdType = QByteArrayLiteral("krel.plugin.command.librar
 
 CutItem::CutItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-Command* CutItem::create(CommandContainer* container)
-{
-    return new CutItem(container);
-}
-
 int CutItem::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
@@ -301,11 +276,6 @@ int CutItem::execute(const CommandContext& context) const
 const QByteArray DeleteItem::IdType = QByteArrayLiteral("krel.plugin.command.library.delete_item");
 
 DeleteItem::DeleteItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
-
-Command* DeleteItem::create(CommandContainer* container)
-{
-    return new DeleteItem(container);
-}
 
 int DeleteItem::execute(const CommandContext& context) const
 {
@@ -357,11 +327,6 @@ const QByteArray MovetoFolder::IdType = QByteArrayLiteral("krel.plugin.command.l
 
 MovetoFolder::MovetoFolder(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-Command* MovetoFolder::create(CommandContainer* container)
-{
-    return new MovetoFolder(container);
-}
-
 int MovetoFolder::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
@@ -399,11 +364,6 @@ int MovetoFolder::execute(const CommandContext& context) const
 const QByteArray ShowInFileSystem::IdType = QByteArrayLiteral("krel.plugin.command.library.show_in_file_system");
 
 ShowInFileSystem::ShowInFileSystem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
-
-Command* ShowInFileSystem::create(CommandContainer* container)
-{
-    return new ShowInFileSystem(container);
-}
 
 int ShowInFileSystem::execute(const CommandContext& context) const
 {

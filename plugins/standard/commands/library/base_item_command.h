@@ -69,7 +69,6 @@ class EditItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit EditItem(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -79,7 +78,6 @@ class RenameItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit RenameItem(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     // The prompt answers later: the item is found again by its unique id
     // in the same project, so a deleted item or a closed project is
     // skipped.
@@ -92,7 +90,6 @@ class DuplicateItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit DuplicateItem(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -102,7 +99,6 @@ class CopyItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit CopyItem(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
     // The gathered selection on the main clipboard; the count of items put.
     static int copySelection(LibraryPanel* panel);
@@ -114,7 +110,6 @@ class CutItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit CutItem(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -124,7 +119,6 @@ class DeleteItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit DeleteItem(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     // Asks first; the confirmation acts on the gathered items that still
     // exist in the same project, found again by unique id.
     int execute(const CommandContext& context) const override;
@@ -136,7 +130,6 @@ class MovetoFolder : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit MovetoFolder(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -146,7 +139,6 @@ class ShowInFileSystem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit ShowInFileSystem(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     // Looks the first selected item up and shows nothing: what it would
     // show has no place in the library yet.
     int execute(const CommandContext& context) const override;

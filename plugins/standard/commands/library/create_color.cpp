@@ -15,11 +15,6 @@ const QByteArray CreateColor::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 CreateColor::CreateColor(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-Command* CreateColor::create(CommandContainer* container)
-{
-    return new CreateColor(container);
-}
-
 int CreateColor::execute(const CommandContext&) const
 {
     Settings* settings = core::settings();

@@ -15,7 +15,6 @@ class CreateColor : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateColor(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -15,11 +15,6 @@ const QByteArray CreateGradient::IdType = QByteArrayLiteral("krel.plugin.command
 
 CreateGradient::CreateGradient(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-Command* CreateGradient::create(CommandContainer* container)
-{
-    return new CreateGradient(container);
-}
-
 int CreateGradient::execute(const CommandContext&) const
 {
     Settings* settings = core::settings();

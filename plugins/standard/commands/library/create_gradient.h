@@ -15,7 +15,6 @@ class CreateGradient : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateGradient(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

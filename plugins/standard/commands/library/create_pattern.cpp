@@ -12,11 +12,6 @@ const QByteArray CreatePattern::IdType = QByteArrayLiteral("krel.plugin.command.
 
 CreatePattern::CreatePattern(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-Command* CreatePattern::create(CommandContainer* container)
-{
-    return new CreatePattern(container);
-}
-
 int CreatePattern::execute(const CommandContext&) const
 {
     auto* dialog = new RasterInputDialog(nullptr);

@@ -20,7 +20,6 @@ class CreatePattern : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreatePattern(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     // Opens the dialog and returns at once.
     int execute(const CommandContext& context) const override;
 

@@ -33,11 +33,6 @@ const QByteArray CreateRasterFromImage::IdType =
 
 CreateRasterFromImage::CreateRasterFromImage(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-Command* CreateRasterFromImage::create(CommandContainer* container)
-{
-    return new CreateRasterFromImage(container);
-}
-
 int CreateRasterFromImage::execute(const CommandContext& context) const
 {
     KrelCore* core = KrelCore::instance();

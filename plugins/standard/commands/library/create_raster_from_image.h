@@ -19,7 +19,6 @@ class CreateRasterFromImage : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateRasterFromImage(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 
 private:

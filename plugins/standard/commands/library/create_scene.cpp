@@ -13,11 +13,6 @@ const QByteArray CreateScene::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 CreateScene::CreateScene(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-Command* CreateScene::create(CommandContainer* container)
-{
-    return new CreateScene(container);
-}
-
 int CreateScene::execute(const CommandContext&) const
 {
     KrelCore* core = KrelCore::instance();

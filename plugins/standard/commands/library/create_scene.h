@@ -20,7 +20,6 @@ class CreateScene : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateScene(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     // Opens the dialog and returns at once.
     int execute(const CommandContext& context) const override;
 

@@ -10,11 +10,6 @@ const QByteArray ExpandAllFolders::IdType = QByteArrayLiteral("krel.plugin.comma
 
 ExpandAllFolders::ExpandAllFolders(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-Command* ExpandAllFolders::create(CommandContainer* container)
-{
-    return new ExpandAllFolders(container);
-}
-
 int ExpandAllFolders::execute(const CommandContext& context) const
 {
     if (LibraryPanel* panel = BaseItemCommand::contextPanel(context))
@@ -26,11 +21,6 @@ const QByteArray CollapseAllFolders::IdType =
     QByteArrayLiteral("krel.plugin.command.library.collapse_all_folders");
 
 CollapseAllFolders::CollapseAllFolders(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
-
-Command* CollapseAllFolders::create(CommandContainer* container)
-{
-    return new CollapseAllFolders(container);
-}
 
 int CollapseAllFolders::execute(const CommandContext& context) const
 {

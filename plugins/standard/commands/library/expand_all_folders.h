@@ -15,7 +15,6 @@ class ExpandAllFolders : public Command
 public:
     static const QByteArray IdType;
     explicit ExpandAllFolders(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -25,7 +24,6 @@ class CollapseAllFolders : public Command
 public:
     static const QByteArray IdType;
     explicit CollapseAllFolders(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

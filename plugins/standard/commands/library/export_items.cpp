@@ -19,11 +19,6 @@ const QByteArray ExportItems::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 ExportItems::ExportItems(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-Command* ExportItems::create(CommandContainer* container)
-{
-    return new ExportItems(container);
-}
-
 int ExportItems::execute(const CommandContext& context) const
 {
     // The dialog runs an event loop: the panel and the project may go

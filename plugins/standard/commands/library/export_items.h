@@ -16,7 +16,6 @@ class ExportItems : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit ExportItems(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -24,11 +24,6 @@ const QByteArray ImportAsset::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 ImportAsset::ImportAsset(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-Command* ImportAsset::create(CommandContainer* container)
-{
-    return new ImportAsset(container);
-}
-
 QString ImportAsset::fileFilter(const QStringList& suffixes)
 {
     QString filter = QStringLiteral("Files (");

@@ -19,7 +19,6 @@ class ImportAsset : public Command
 public:
     static const QByteArray IdType;
     explicit ImportAsset(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 
     // "Files (" then "*.<suffix> " for each suffix, then ")".

@@ -18,11 +18,6 @@ const QByteArray ImportItems::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 ImportItems::ImportItems(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-Command* ImportItems::create(CommandContainer* container)
-{
-    return new ImportItems(container);
-}
-
 int ImportItems::execute(const CommandContext& context) const
 {
     const QString folder = RememberedPaths::folder(RememberedPaths::ImportKey);

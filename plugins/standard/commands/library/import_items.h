@@ -16,7 +16,6 @@ class ImportItems : public Command
 public:
     static const QByteArray IdType;
     explicit ImportItems(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -60,12 +60,6 @@ SaveProject::SaveProject(CommandContainer* container) : Command(container, IdTyp
 SaveProjectAs::SaveProjectAs(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 CloseProject::CloseProject(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-Command* NewProject::create(CommandContainer* container) { return new NewProject(container); }
-Command* LoadProject::create(CommandContainer* container) { return new LoadProject(container); }
-Command* SaveProject::create(CommandContainer* container) { return new SaveProject(container); }
-Command* SaveProjectAs::create(CommandContainer* container) { return new SaveProjectAs(container); }
-Command* CloseProject::create(CommandContainer* container) { return new CloseProject(container); }
-
 int NewProject::execute(const CommandContext&) const
 {
     if (KrelCore* core = KrelCore::instance())

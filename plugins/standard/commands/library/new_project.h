@@ -19,7 +19,6 @@ class NewProject : public Command
 public:
     static const QByteArray IdType;
     explicit NewProject(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -29,7 +28,6 @@ class LoadProject : public Command
 public:
     static const QByteArray IdType;
     explicit LoadProject(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -39,7 +37,6 @@ class SaveProject : public Command
 public:
     static const QByteArray IdType;
     explicit SaveProject(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -49,7 +46,6 @@ class SaveProjectAs : public Command
 public:
     static const QByteArray IdType;
     explicit SaveProjectAs(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 
@@ -59,7 +55,6 @@ class CloseProject : public Command
 public:
     static const QByteArray IdType;
     explicit CloseProject(CommandContainer* container);
-    static Command* create(CommandContainer* container);
     int execute(const CommandContext& context) const override;
 };
 

@@ -43,11 +43,6 @@ PasteItem::PasteItem(CommandContainer* container) : Command(container, IdType, P
 
 PasteItem::~PasteItem() = default;
 
-Command* PasteItem::create(CommandContainer* container)
-{
-    return new PasteItem(container);
-}
-
 void PasteItem::changeEnabledState(bool enabled)
 {
     m_projectOpen = enabled;

@@ -26,7 +26,6 @@ public:
     static const QByteArray IdType;
     explicit PasteItem(CommandContainer* container);
     ~PasteItem() override;
-    static Command* create(CommandContainer* container);
 
     int execute(const CommandContext& context) const override;
     // Enabled while `enabled` holds and the main clipboard offers items.
