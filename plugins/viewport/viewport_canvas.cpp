@@ -89,6 +89,18 @@ void drawPicture(QPainter& painter, const QImage& image, double ratio)
         painter.drawImage(QRectF(0.0, 0.0, image.width() / ratio, image.height() / ratio), image);
 }
 
+// A key the canvas keeps no use of goes to the controller while the canvas
+// forwards keys, and is accepted only when the controller used it: the
+// panel and the window see every other key.
+void forwardKey(QKeyEvent* event, bool forwards, ViewportController* controller,
+                bool (ViewportController::*handle)(QKeyEvent*))
+{
+    if (forwards && (controller->*handle)(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
 } // namespace
 
 struct ViewportCanvas::Impl
@@ -732,14 +744,7 @@ void ViewportCanvas::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (!d->forwardsKeys) {
-        event->ignore();
-        return;
-    }
-    if (d->controller->keyPressEvent(event))
-        event->accept();
-    else
-        event->ignore();
+    forwardKey(event, d->forwardsKeys, d->controller.get(), &ViewportController::keyPressEvent);
 }
 
 void ViewportCanvas::keyReleaseEvent(QKeyEvent* event)
@@ -753,14 +758,7 @@ void ViewportCanvas::keyReleaseEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (!d->forwardsKeys) {
-        event->ignore();
-        return;
-    }
-    if (d->controller->keyReleaseEvent(event))
-        event->accept();
-    else
-        event->ignore();
+    forwardKey(event, d->forwardsKeys, d->controller.get(), &ViewportController::keyReleaseEvent);
 }
 
 QMenu* ViewportCanvas::viewportMenu() const { return d->viewportMenu; }
