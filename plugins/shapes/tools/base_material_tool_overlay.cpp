@@ -106,11 +106,16 @@ BaseMaterialToolOverlay::~BaseMaterialToolOverlay()
 
 void BaseMaterialToolOverlay::updateNode()
 {
+    setHandlesVisible(true);
     layoutGizmos();
     updateAllGizmos();
 }
 
-void BaseMaterialToolOverlay::clearNode() { updateAllGizmos(); }
+void BaseMaterialToolOverlay::clearNode()
+{
+    setHandlesVisible(false);
+    updateAllGizmos();
+}
 
 void BaseMaterialToolOverlay::setHandlesVisible(bool visible)
 {

@@ -46,10 +46,11 @@ public:
     BaseMaterialToolOverlay(BaseMaterialTool::MaterialMode mode, FillType fillType);
     ~BaseMaterialToolOverlay() override;
 
-    // Shows and lays out the handles for a new target.
-    virtual void updateNode();
+    // Shows and lays out the handles for a new target; a gradient's layout
+    // then hides what its shape has no use for.
+    void updateNode();
     // Hides the handles when there is no target.
-    virtual void clearNode();
+    void clearNode();
 
     void updateSelection();
     void setNode(Node* node);
@@ -82,13 +83,13 @@ public slots:
     void selectionChanged(krel::SelectionManager::SelectionData data);
 
 protected:
-    // Shows or hides every handle the overlay added.
-    void setHandlesVisible(bool visible);
     // The tracked cache's global transform, as taken at the last press or
     // now when no press took it.
     trans_affine cacheTransform() const;
 
 private:
+    // Shows or hides every handle the overlay added.
+    void setHandlesVisible(bool visible);
     void stopTracking();
     // The placement parameter of the target for the current mode, 0 for none.
     unsigned int placementParameter() const;

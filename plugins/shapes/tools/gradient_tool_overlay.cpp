@@ -58,18 +58,6 @@ GradientToolOverlay::GradientToolOverlay(BaseMaterialTool::MaterialMode mode)
     addGizmo(m_end);
 }
 
-void GradientToolOverlay::updateNode()
-{
-    setHandlesVisible(true);
-    BaseMaterialToolOverlay::updateNode();
-}
-
-void GradientToolOverlay::clearNode()
-{
-    setHandlesVisible(false);
-    BaseMaterialToolOverlay::clearNode();
-}
-
 void GradientToolOverlay::layoutGizmos()
 {
     if (!nodeCache())

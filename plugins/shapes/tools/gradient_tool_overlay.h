@@ -23,8 +23,6 @@ class GradientToolOverlay : public BaseMaterialToolOverlay
 public:
     explicit GradientToolOverlay(BaseMaterialTool::MaterialMode mode);
 
-    void updateNode() override;
-    void clearNode() override;
     void layoutGizmos() override;
     void gizmoModified(GizmoMouseEvent* event) override;
 

@@ -52,18 +52,6 @@ PatternToolOverlay::PatternToolOverlay(BaseMaterialTool::MaterialMode mode)
     addGizmo(m_centre);
 }
 
-void PatternToolOverlay::updateNode()
-{
-    setHandlesVisible(true);
-    BaseMaterialToolOverlay::updateNode();
-}
-
-void PatternToolOverlay::clearNode()
-{
-    setHandlesVisible(false);
-    BaseMaterialToolOverlay::clearNode();
-}
-
 void PatternToolOverlay::layoutGizmos()
 {
     if (!nodeCache())

@@ -24,8 +24,6 @@ class PatternToolOverlay : public BaseMaterialToolOverlay
 public:
     explicit PatternToolOverlay(BaseMaterialTool::MaterialMode mode);
 
-    void updateNode() override;
-    void clearNode() override;
     void layoutGizmos() override;
     void gizmoModified(GizmoMouseEvent* event) override;
 

@@ -931,6 +931,36 @@ TEST_F(MaterialToolsCanvas, BothMaterialToolsOverlaysFollowTheirModeAndReset)
     }
 }
 
+// Both overlays show their handles only while they have a target: losing
+// the selected layer hides every handle, selecting it again brings them
+// back.
+TEST_F(MaterialToolsCanvas, BothMaterialToolsOverlaysShowHandlesOnlyWithATarget)
+{
+    const auto followTheTarget = [&](auto* handles) {
+        ASSERT_NE(handles, nullptr);
+        ASSERT_EQ(handles->node(), static_cast<Node*>(layer));
+        EXPECT_TRUE(handles->centreHandle()->visible());
+        core::selection()->clearSelection();
+        EXPECT_EQ(handles->node(), nullptr);
+        for (ToolGizmo* gizmo : handles->gizmos())
+            EXPECT_FALSE(gizmo->visible()) << "no target, no handles";
+        core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+        EXPECT_TRUE(spinUntil([&] { return handles->centreHandle()->visible(); }));
+        EXPECT_EQ(handles->node(), static_cast<Node*>(layer));
+        core::selection()->clearSelection();
+    };
+    {
+        SCOPED_TRACE("gradient");
+        followTheTarget(placedFill<GradientToolOverlay>(GradientTool::TypeName, GradientFill, point_d(100, 50), 200,
+                                                        make(10, 20, 100, 50, 0)));
+    }
+    {
+        SCOPED_TRACE("pattern");
+        followTheTarget(placedFill<PatternToolOverlay>(PatternTool::TypeName, PatternFill, point_d(100, 50), 200,
+                                                       make(10, 20, 100, 50, 0)));
+    }
+}
+
 TEST_F(MaterialToolsCanvas, OnARasterTheDefaultPlacementRunsAcrossTheMiddle)
 {
     BaseMaterialTool* tool = useTool<BaseMaterialTool>(GradientTool::TypeName);
