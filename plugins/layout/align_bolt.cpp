@@ -26,14 +26,8 @@ void AlignBolt::init()
     Node::init();
     addParameter(new OptionParameter(AlignToParameter, {QStringLiteral("Parent"), QStringLiteral("Scene")}, 0,
                                      BoltParameterDirty, 1));
-    addParameter(new OptionParameter(
-        HorizontalAlignmentParameter,
-        {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")}, 2,
-        BoltParameterDirty, 1));
-    addParameter(new OptionParameter(
-        VerticalAlignmentParameter,
-        {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")}, 0,
-        BoltParameterDirty, 1));
+    addParameter(horizontalAlignmentParameter(HorizontalAlignmentParameter, 2));
+    addParameter(verticalAlignmentParameter(VerticalAlignmentParameter, 0));
     addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
 }
 
@@ -67,21 +61,8 @@ void AlignBolt::evaluateAfterLayer(BoltCache* cache) const
         return;
     b = grown(b, pad);
 
-    double dx = 0.0;
-    if (h == 3)
-        dx = target.x2 - b.x2;
-    else if (h == 2)
-        dx = (target.x1 - b.x1) + ((target.x2 - target.x1) - (b.x2 - b.x1)) * 0.5;
-    else if (h == 1)
-        dx = target.x1 - b.x1;
-    double dy = 0.0;
-    if (v == 3)
-        dy = target.y2 - b.y2;
-    else if (v == 2)
-        dy = (target.y1 - b.y1) + ((target.y2 - target.y1) - (b.y2 - b.y1)) * 0.5;
-    else if (v == 1)
-        dy = target.y1 - b.y1;
-    moveLayer(layer, point_d(dx, dy));
+    moveLayer(layer, point_d(alignmentOffset(h, target.x1, target.x2, b.x1, b.x2),
+                             alignmentOffset(v, target.y1, target.y2, b.y1, b.y2)));
 }
 
 } // namespace layout

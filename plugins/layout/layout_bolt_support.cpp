@@ -5,6 +5,7 @@
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
+#include "studio/parameters/option_parameter.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -43,6 +44,31 @@ bounds_d sceneBounds(LayerCache* layer)
     // The snapshot is the scene's geometry copied for the evaluation, so
     // the evaluation thread never reads the scene node itself.
     return scene->snapshot().bounds;
+}
+
+OptionParameter* horizontalAlignmentParameter(unsigned int id, int defaultIndex)
+{
+    return new OptionParameter(
+        id, {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
+        defaultIndex, BoltParameterDirty, 1);
+}
+
+OptionParameter* verticalAlignmentParameter(unsigned int id, int defaultIndex)
+{
+    return new OptionParameter(
+        id, {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")},
+        defaultIndex, BoltParameterDirty, 1);
+}
+
+double alignmentOffset(int alignment, double targetLow, double targetHigh, double low, double high)
+{
+    if (alignment == 3)
+        return targetHigh - high;
+    if (alignment == 2)
+        return (targetLow - low) + ((targetHigh - targetLow) - (high - low)) * 0.5;
+    if (alignment == 1)
+        return targetLow - low;
+    return 0.0;
 }
 
 void moveLayer(LayerCache* layer, const point_d& offset)

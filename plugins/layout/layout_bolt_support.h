@@ -1,7 +1,8 @@
 #pragma once
 // What the layout bolts share: reading the layer cache behind a bolt
 // cache, the bounds vocabulary (empty, grown), moving and scaling a layer
-// cache, and the parameter panel and names every bolt builds the same way.
+// cache, the alignment options and their offsets, and the parameter panel
+// and names every bolt builds the same way.
 
 #include "studio/graph/bolt.h"
 #include "studio/parameters/parameter.h"
@@ -20,6 +21,7 @@ namespace krel {
 
 class BoltCache;
 class LayerCache;
+class OptionParameter;
 
 namespace layout {
 
@@ -53,6 +55,15 @@ void moveLayer(LayerCache* layer, const point_d& offset);
 // it. A parent whose linear part cannot be inverted leaves the layer where
 // it is.
 void moveLayerBySceneOffset(LayerCache* layer, const point_d& offset);
+
+// The alignment options the align and linear layout bolts share, by
+// index: none, left (top), centre, right (bottom).
+OptionParameter* horizontalAlignmentParameter(unsigned int id, int defaultIndex);
+OptionParameter* verticalAlignmentParameter(unsigned int id, int defaultIndex);
+// Along one axis, the offset that puts the span low..high where the
+// alignment option (above) places it in targetLow..targetHigh; none, and
+// any value no option has, leave it where it is.
+double alignmentOffset(int alignment, double targetLow, double targetHigh, double low, double high);
 
 // A bolt whose panel group shows the parameters of its row table in the
 // table's order, ahead of the node's own rows.

@@ -59,14 +59,8 @@ void LinearLayoutBolt::init()
     addParameter(new BoolParameter(AutospacingParameter, false, BoltParameterDirty, 1));
     addParameter(new DoubleParameter(SpacingParameter, 0.0, BoltParameterDirty, 1));
     addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
-    addParameter(new OptionParameter(
-        HorizontalAlignmentParameter,
-        {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")}, 0,
-        BoltParameterDirty, 1));
-    addParameter(new OptionParameter(
-        VerticalAlignmentParameter,
-        {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")}, 0,
-        BoltParameterDirty, 1));
+    addParameter(horizontalAlignmentParameter(HorizontalAlignmentParameter, 0));
+    addParameter(verticalAlignmentParameter(VerticalAlignmentParameter, 0));
     addParameter(new BoolParameter(PixelPerfectParameter, false, BoltParameterDirty, 1));
 }
 
@@ -140,20 +134,10 @@ void LinearLayoutBolt::evaluateAfterLayerChildren(BoltCache* cache) const
         double dy = 0.0;
         if (dir == 0) {
             dy = l.y1 - b.y1 + offset.y;
-            if (h == 3)
-                dx = l.x2 - b.x2;
-            else if (h == 2)
-                dx = (l.x1 - b.x1) + ((l.x2 - l.x1) - (b.x2 - b.x1)) * 0.5;
-            else if (h == 1)
-                dx = l.x1 - b.x1;
+            dx = alignmentOffset(h, l.x1, l.x2, b.x1, b.x2);
         } else {
             dx = l.x1 - b.x1 + offset.x;
-            if (v == 3)
-                dy = l.y2 - b.y2;
-            else if (v == 2)
-                dy = (l.y1 - b.y1) + ((l.y2 - l.y1) - (b.y2 - b.y1)) * 0.5;
-            else if (v == 1)
-                dy = l.y1 - b.y1;
+            dy = alignmentOffset(v, l.y1, l.y2, b.y1, b.y2);
         }
         const point_d position = child->pointValue(Layer::PositionParameter);
         point_d placed(position.x + dx, position.y + dy);
