@@ -118,6 +118,17 @@ QString fontKey(const QFont& font)
         + QString::number(int(font.kerning()));
 }
 
+QFont fontFromDescription(const QString& description)
+{
+    QFont font;
+    if (!description.isEmpty()) {
+        QFont read;
+        if (read.fromString(description))
+            font = read;
+    }
+    return font;
+}
+
 QPainterPath textOutline(const QFont& font, const QString& text)
 {
     return textOutline(font, fontKey(font), text);

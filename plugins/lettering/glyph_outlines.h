@@ -29,6 +29,10 @@ QPainterPath textOutline(const QFont& font, const QString& fontKey, const QStrin
 // A key that tells apart every font setting an outline depends on.
 QString fontKey(const QFont& font);
 
+// The font a text node's description names; no description, or one QFont
+// cannot read, gives the default font.
+QFont fontFromDescription(const QString& description);
+
 // A font made only when it is first asked for: reading a font description
 // takes longer than finding a line laid out before, which needs only the
 // font's key. Not shared between threads.

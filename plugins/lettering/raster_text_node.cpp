@@ -1,5 +1,6 @@
 #include "plugins/lettering/raster_text_node.h"
 
+#include "plugins/lettering/glyph_outlines.h"
 #include "plugins/lettering/raster_text_node_cache.h"
 
 #include "studio/core/core.h"
@@ -41,12 +42,7 @@ constexpr unsigned int RasterTextDirtyFlags = 0x82;
 // size, the bitmap preference and the spacing apply either way.
 QFont rasterTextFont(const QString& description, int size, double spacing)
 {
-    QFont font;
-    if (!description.isEmpty()) {
-        QFont read;
-        if (read.fromString(description))
-            font = read;
-    }
+    QFont font = glyph_outlines::fontFromDescription(description);
     // A size that is not positive would make Qt warn and keep its own.
     if (size > 0)
         font.setPointSize(size);

@@ -53,12 +53,7 @@ constexpr double BlockTolerance = 0.01;
 // A font description that QFont cannot read leaves the default font.
 QFont textNodeFont(const QString& description, double size, double spacing)
 {
-    QFont font;
-    if (!description.isEmpty()) {
-        QFont read;
-        if (read.fromString(description))
-            font = read;
-    }
+    QFont font = glyph_outlines::fontFromDescription(description);
     // A size that is not positive would make Qt warn and keep its own.
     if (size > 0.0)
         font.setPointSizeF(size);
