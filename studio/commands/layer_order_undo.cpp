@@ -435,6 +435,44 @@ void LayerOrderUndo::Impl::restoreStretch(Graph* graph, const Side& side, const 
         graph->restoreMemberOrder(order, indices, side.numbered);
 }
 
+namespace {
+
+// Whether the two lists name the same layers in the same order once the
+// layers in `changed` are left out of both. Where the lists agree place by
+// place at either end, they agree also without those layers, whichever
+// they are: only the stretch between is looked up, so that a step moving a
+// few of a scene's thousands of root layers does not look up every one.
+bool sameOrderUnchanged(const QVector<krel::Layer*>& before, const QVector<krel::Layer*>& now,
+                        const QSet<krel::Layer*>& changed)
+{
+    int head = 0;
+    const int shorter = std::min(before.size(), now.size());
+    while (head < shorter && before.at(head) == now.at(head))
+        ++head;
+    int tailBefore = before.size();
+    int tailNow = now.size();
+    while (tailBefore > head && tailNow > head && before.at(tailBefore - 1) == now.at(tailNow - 1)) {
+        --tailBefore;
+        --tailNow;
+    }
+    int a = head;
+    int b = head;
+    for (;;) {
+        while (a < tailBefore && changed.contains(before.at(a)))
+            ++a;
+        while (b < tailNow && changed.contains(now.at(b)))
+            ++b;
+        if (a == tailBefore || b == tailNow)
+            return a == tailBefore && b == tailNow;
+        if (before.at(a) != now.at(b))
+            return false;
+        ++a;
+        ++b;
+    }
+}
+
+} // namespace
+
 LayerOrderUndo::LayerOrderUndo() : Undo(kLayerOrderName, LayerOrder), d(std::make_unique<Impl>()) {}
 
 LayerOrderUndo::LayerOrderUndo(const QList<krel::Layer*>& layers)
@@ -512,16 +550,9 @@ void LayerOrderUndo::endCapture()
     for (auto it = unchangedOf.constBegin(); it != unchangedOf.constEnd(); ++it) {
         auto* scene = static_cast<Scene*>(it.key().first);
         krel::Layer* parent = it.key().second;
-        const auto notChanged = [&](const QVector<krel::Layer*>& list) {
-            QVector<krel::Layer*> out;
-            for (krel::Layer* layer : list)
-                if (!changed.contains(layer))
-                    out.append(layer);
-            return out;
-        };
         const bool keptOrder = !scene
-            || notChanged(d->siblingsBefore.value(it.key()))
-                == notChanged(parent ? parent->children() : scene->rootLayers());
+            || sameOrderUnchanged(d->siblingsBefore.value(it.key()),
+                                  parent ? parent->children() : scene->rootLayers(), changed);
         for (krel::Layer* layer : it.value()) {
             if (keptOrder)
                 d->before.remove(layer->uniqueId());

@@ -511,15 +511,23 @@ void RenderNodeUndo::undo()
     // of thousands of members does not place them all anew.
     const QVector<qint32>& kept = d->placement.sortIndices;
     const QList<Node*> members = graph->nodes();
-    QVector<int> indices(members.size());
+    const auto keptIndex = [&](int i, int now) {
+        return i < d->keptCount ? (kept.isEmpty() ? i : kept.value(i)) : now;
+    };
+    // Members behind the kept ones keep the index they hold, so only the
+    // kept ones are compared; the list of indices is made only for a
+    // graph that is put back, not for every undo of a step in a long one.
     bool same = graph->numberedMembersTrusted() && graph->numberedMembers() == d->placement.numbered;
-    for (int i = 0; i < members.size(); ++i) {
+    for (int i = 0; same && i < members.size() && i < d->keptCount; ++i) {
         const int now = members.at(i)->sortIndex();
-        indices[i] = i < d->keptCount ? (kept.isEmpty() ? i : kept.value(i)) : now;
-        same = same && indices.at(i) == now;
+        same = keptIndex(i, now) == now;
     }
-    if (!same && !members.isEmpty())
+    if (!same && !members.isEmpty()) {
+        QVector<int> indices(members.size());
+        for (int i = 0; i < members.size(); ++i)
+            indices[i] = keptIndex(i, members.at(i)->sortIndex());
         graph->restoreMemberOrder(members, indices, d->placement.numbered);
+    }
     // The layers' lists and the links as the record has them.
     GraphPlacement rest = d->placement;
     rest.members.clear();
