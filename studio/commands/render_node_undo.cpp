@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -72,7 +73,12 @@ QVector<QUuid> idsOf(const NodeList& nodes)
 struct RedoStart {
     Graph* graph = nullptr;
     QList<Node*> members;
-    QVector<qint32> indices;
+    // The leading members carry their positions; only the indices of the
+    // others are kept, so that a step redone in a graph of thousands of
+    // numbered members makes no list of them.
+    int numbered = 0;
+    QVector<qint32> tail;
+    qint32 index(int i) const { return i < numbered ? qint32(i) : tail.value(i - numbered); }
 };
 
 RedoStart& redoStart()
@@ -188,51 +194,60 @@ void RenderNodeUndo::Impl::restoreWindow(Graph* graph) const
     // it: as the step's first records found them on redo, or else as they
     // stand with the window's members left out.
     RedoStart& start = redoStart();
-    QList<Node*> base;
-    QVector<qint32> baseIndices;
+    RedoStart base;
     if (start.graph == graph && start.members.size() == beforeCount) {
-        base = start.members;
-        baseIndices = start.indices;
+        base = std::exchange(start, RedoStart());
     } else {
+        start = RedoStart();
         QSet<Node*> moved;
         for (const QUuid& id : windowIds)
             if (Node* n = graph->findNodeByUniqueId(id))
                 moved.insert(n);
         for (Node* n : graph->nodes())
             if (!moved.contains(n)) {
-                base.append(n);
-                baseIndices.append(n->sortIndex());
+                base.members.append(n);
+                base.tail.append(n->sortIndex());
             }
     }
-    start = RedoStart();
-    const int count = base.size();
+    const int count = base.members.size();
     const int first = qBound(0, int(windowStart), count);
     const int last = count - qBound(0, int(windowTail), count - first);
-    const int size = first + windowIds.size() + count - last;
-    QList<Node*> order;
-    QVector<int> indices;
-    order.reserve(size);
-    indices.reserve(size);
-    for (int i = 0; i < first; ++i) {
-        order.append(base.at(i));
-        indices.append(baseIndices.value(i));
-    }
-    for (int i = 0; i < windowIds.size(); ++i) {
-        order.append(graph->findNodeByUniqueId(windowIds.at(i)));
-        indices.append(windowIndices.value(i));
-    }
-    for (int i = last; i < count; ++i) {
-        indices.append(tailNumbered ? order.size() : baseIndices.value(i));
-        order.append(base.at(i));
-    }
+    const int windowCount = windowIds.size();
+    const int size = first + windowCount + count - last;
+    // The order the step gives back, place by place: the members before
+    // the window, the window's own, then those behind it.
+    const auto orderAt = [&](int i) {
+        if (i < first)
+            return base.members.at(i);
+        if (i < first + windowCount)
+            return graph->findNodeByUniqueId(windowIds.at(i - first));
+        return base.members.at(last + i - first - windowCount);
+    };
+    const auto indexAt = [&](int i) {
+        if (i < first)
+            return int(base.index(i));
+        if (i < first + windowCount)
+            return int(windowIndices.value(i - first));
+        return tailNumbered ? i : int(base.index(last + i - first - windowCount));
+    };
     // Mostly the nodes came back where the step left them: a graph left
-    // as it stands keeps what it knows of its order and selection.
+    // as it stands keeps what it knows of its order and selection. That is
+    // found without making the order, which only a graph put back needs.
     const QList<Node*> members = graph->nodes();
-    bool same = members == order && graph->numberedMembers() == placement.numbered;
-    for (int i = 0; same && i < order.size(); ++i)
-        same = order.at(i)->sortIndex() == indices.at(i);
-    if (!same)
+    bool same = members.size() == size && graph->numberedMembers() == placement.numbered;
+    for (int i = 0; same && i < size; ++i)
+        same = members.at(i) == orderAt(i) && members.at(i)->sortIndex() == indexAt(i);
+    if (!same) {
+        QList<Node*> order;
+        QVector<int> indices;
+        order.reserve(size);
+        indices.reserve(size);
+        for (int i = 0; i < size; ++i) {
+            order.append(orderAt(i));
+            indices.append(indexAt(i));
+        }
         graph->restoreMemberOrder(order, indices, placement.numbered);
+    }
     // Likewise the layers' lists and the links, each read by id: putting
     // them back reads the whole graph.
     bool inPlace = true;
@@ -547,9 +562,12 @@ void RenderNodeUndo::redo()
             RedoStart& start = redoStart();
             start.graph = graph;
             start.members = graph->nodes();
-            start.indices.resize(start.members.size());
-            for (int i = 0; i < start.members.size(); ++i)
-                start.indices[i] = start.members.at(i)->sortIndex();
+            const int count = start.members.size();
+            start.numbered = graph->numberedMembersTrusted() ? std::min(graph->numberedMembers(), count) : 0;
+            start.tail.clear();
+            start.tail.reserve(count - start.numbered);
+            for (int i = start.numbered; i < count; ++i)
+                start.tail.append(start.members.at(i)->sortIndex());
         }
         // The step breaks the links it dropped again, ahead of the records
         // that put its nodes back.

@@ -35,6 +35,34 @@ int placeBehind(const QVector<NodeCache*>& list, int index, const Key& key)
     return int(at - list.cbegin());
 }
 
+// Puts a stretch of members in the order of their indices where those are
+// distinct and leave no gap (members the graph numbered by their places):
+// each goes straight to its place, which is the only order a sort could
+// give them, without sorting a stretch of thousands. False, and the
+// stretch as it was, otherwise.
+bool placeDistinctIndices(std::vector<std::pair<int, NodeCache*>>& stretch)
+{
+    if (stretch.empty())
+        return true;
+    const auto byIndex = [](const std::pair<int, NodeCache*>& a, const std::pair<int, NodeCache*>& b) {
+        return a.first < b.first;
+    };
+    const auto [fewest, most] = std::minmax_element(stretch.begin(), stretch.end(), byIndex);
+    const int first = fewest->first;
+    if (qint64(most->first) - first + 1 != qint64(stretch.size()))
+        return false;
+    std::vector<NodeCache*> byPlace(stretch.size(), nullptr);
+    for (const auto& entry : stretch) {
+        NodeCache*& slot = byPlace[std::size_t(entry.first - first)];
+        if (slot)
+            return false;
+        slot = entry.second;
+    }
+    for (std::size_t i = 0; i < byPlace.size(); ++i)
+        stretch[i] = {first + int(i), byPlace[i]};
+    return true;
+}
+
 const QByteArray kGraphCacheKey = QByteArrayLiteral("Graph Cache");
 
 // The render channels a node draws for in its layer: scene nodes carry
@@ -519,7 +547,7 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
     // that each moved a place): the sort is then skipped, as it would
     // leave the stretch as it is.
     const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(stretch.begin(), stretch.end(), byKey))
+    if (!std::is_sorted(stretch.begin(), stretch.end(), byKey) && !placeDistinctIndices(stretch))
         std::stable_sort(stretch.begin(), stretch.end(), byKey);
     const int base = m_numbering.base();
     for (int i = from; i < to; ++i) {

@@ -570,6 +570,80 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheLinkOrder, ::testing::Values(3u, 41u, 2024u));
 
+// A new member linked, under a hold, to more earlier members than the
+// graph names one by one (as a new group takes a hundred layers), in seeded
+// rounds with single links and new members between: the cache's list is
+// then placed from the stretch the graph renumbered, and is each time the
+// stable sort of the list before by sort index, and the graph's order.
+class GraphCacheManyHeldLinks : public ::testing::TestWithParam<unsigned>
+{};
+
+TEST_P(GraphCacheManyHeldLinks, EqualsAStableSortOfTheListBefore)
+{
+    std::mt19937 random(GetParam());
+    Graph graph("krel.test.graph", 0);
+    int made = 0;
+    for (int i = 0; i < 600; ++i)
+        graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    auto order = [&]() {
+        QVector<Node*> nodes;
+        for (NodeCache* member : cache->nodes())
+            nodes.append(member->node());
+        return nodes;
+    };
+    auto stableSorted = [](QVector<Node*> nodes) {
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+        return nodes;
+    };
+    int moved = 0;
+    for (int round = 0; round < 6; ++round) {
+        auto* group = new test::ChainNode(QStringLiteral("G%1").arg(round));
+        graph.insertNode(group);
+        // Members whose input is free, taken at random or as one run.
+        QVector<Node*> free;
+        for (Node* n : graph.nodes())
+            if (n != group && !n->defaultInputPort()->isConnected())
+                free.append(n);
+        const int take = std::min(int(free.size()), 70 + int(random() % 50));
+        QVector<Node*> chosen;
+        if (round % 2 == 0) {
+            std::shuffle(free.begin(), free.end(), random);
+            chosen = free.mid(0, take);
+        } else {
+            chosen = free.mid(int(random() % unsigned(free.size() - take + 1)), take);
+        }
+        ASSERT_GT(chosen.size(), 64) << "round " << round;
+        const QVector<Node*> before = order();
+        const QList<Node*> membersBefore = graph.nodes();
+        {
+            LinkPlacementHold hold(&graph);
+            for (Node* n : chosen)
+                graph.connectPorts(group->defaultOutputPort(), n->defaultInputPort());
+        }
+        moved += graph.nodes() != membersBefore;
+        ASSERT_EQ(order(), stableSorted(before)) << "round " << round;
+        ASSERT_EQ(order(), graph.nodes().toVector()) << "round " << round;
+        // Single links and new members between the rounds.
+        for (int k = 0; k < 20; ++k) {
+            Node* a = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+            Node* b = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+            if (a == b || b->defaultInputPort()->isConnected())
+                continue;
+            const QVector<Node*> linkedBefore = order();
+            graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+            ASSERT_EQ(order(), stableSorted(linkedBefore)) << "round " << round << ", link " << k;
+        }
+        for (int k = int(random() % 5); k > 0; --k)
+            graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+    }
+    EXPECT_GT(moved, 0);
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheManyHeldLinks, ::testing::Values(5u, 77u, 1009u));
+
 // Each member linked into the next, newer one listed before it (some with
 // unlinked members between), as layers are each moved into the one
 // before, with seeded other edits between: after each link the list is the
