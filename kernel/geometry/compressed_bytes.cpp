@@ -1,8 +1,14 @@
 #include "kernel/geometry/compressed_bytes.h"
 
+#include <QRunnable>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace krel {
@@ -12,6 +18,81 @@ namespace {
 // The fastest level: an undo step is compressed on every redo of it, and
 // the faster levels already take node records to a tenth.
 constexpr int Level = 1;
+
+// How many full slices a writer lets wait for the pool: enough to keep a
+// pool thread busy while the writer makes the next, few enough that the
+// expanded bytes held stay a small part of a large stream.
+constexpr std::size_t WaitingSlices = 4;
+
+} // namespace
+
+struct CompressedBytes::Slice {
+    enum State { Expanded, Compressing, Compressed };
+
+    explicit Slice(QByteArray bytes) : expanded(std::move(bytes)) {}
+
+    // Compresses the bytes unless another thread took them first.
+    void compressIfUntaken()
+    {
+        int expected = Expanded;
+        if (state.compare_exchange_strong(expected, Compressing, std::memory_order_acq_rel))
+            compress();
+    }
+
+    // The compressed bytes, made here when nobody has started on them.
+    const QByteArray& compressedBytes()
+    {
+        if (state.load(std::memory_order_acquire) != Compressed) {
+            compressIfUntaken();
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [this] { return state.load(std::memory_order_acquire) == Compressed; });
+        }
+        return compressed;
+    }
+
+    std::atomic<int> state {Expanded};
+    QByteArray expanded;
+    QByteArray compressed;
+    std::mutex mutex;
+    std::condition_variable finished;
+
+private:
+    void compress()
+    {
+        compressed = qCompress(expanded, Level);
+        expanded = QByteArray();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            state.store(Compressed, std::memory_order_release);
+        }
+        finished.notify_all();
+    }
+};
+
+namespace {
+
+// Qt's pool hands the runnable to its thread through its own queue, which
+// the thread checker does not see: the slice is published through an
+// atomic the pool thread acquires before it reads anything else.
+class SliceCompression : public QRunnable
+{
+public:
+    explicit SliceCompression(std::shared_ptr<CompressedBytes::Slice> slice)
+    {
+        m_slice.store(new std::shared_ptr<CompressedBytes::Slice>(std::move(slice)), std::memory_order_release);
+    }
+    ~SliceCompression() override { delete m_slice.load(std::memory_order_acquire); }
+    void run() override
+    {
+        std::shared_ptr<CompressedBytes::Slice>* slice = m_slice.load(std::memory_order_acquire);
+        // A slice nobody holds any more is not worth compressing.
+        if (slice->use_count() > 1)
+            (*slice)->compressIfUntaken();
+    }
+
+private:
+    std::atomic<std::shared_ptr<CompressedBytes::Slice>*> m_slice {nullptr};
+};
 
 } // namespace
 
@@ -27,8 +108,8 @@ CompressedBytes CompressedBytes::of(const QByteArray& bytes)
 qint64 CompressedBytes::compressedSize() const
 {
     qint64 total = 0;
-    for (const QByteArray& slice : m_slices)
-        total += slice.size();
+    for (const std::shared_ptr<Slice>& slice : m_slices)
+        total += slice->compressedBytes().size();
     return total;
 }
 
@@ -36,7 +117,7 @@ QByteArray CompressedBytes::expandSlice(int index) const
 {
     if (index < 0 || index >= m_slices.size())
         return QByteArray();
-    return qUncompress(m_slices.at(index));
+    return qUncompress(m_slices.at(index)->compressedBytes());
 }
 
 QByteArray CompressedBytes::expanded() const
@@ -86,15 +167,27 @@ void CompressedBytesWriter::compressPending()
 {
     if (m_pending.isEmpty())
         return;
-    m_out.m_slices.append(qCompress(m_pending, Level));
-    m_out.m_size += m_pending.size();
-    m_pending.resize(0);
+    const qint64 size = m_pending.size();
+    auto slice = std::make_shared<CompressedBytes::Slice>(std::move(m_pending));
+    m_pending = QByteArray();
+    m_out.m_slices.append(slice);
+    m_out.m_size += size;
+    while (!m_waiting.empty()
+           && m_waiting.front()->state.load(std::memory_order_acquire) == CompressedBytes::Slice::Compressed)
+        m_waiting.pop_front();
+    if (m_waiting.size() >= WaitingSlices) {
+        m_waiting.front()->compressedBytes();
+        m_waiting.pop_front();
+    }
+    m_waiting.push_back(slice);
+    QThreadPool::globalInstance()->start(new SliceCompression(std::move(slice)));
 }
 
 CompressedBytes CompressedBytesWriter::finish()
 {
     compressPending();
     m_pending = QByteArray();
+    m_waiting.clear();
     m_out.m_null = false;
     CompressedBytes out = std::move(m_out);
     m_out = CompressedBytes();

@@ -8,12 +8,22 @@
 //
 // The bytes read back are exactly the bytes written.
 //
+// A writer hands each full slice to a pool thread and goes on: a large
+// step's records are written while the slices before are compressed, and
+// what is left is compressed while the step goes on with the nodes. Only a
+// few slices wait at a time; whatever asks for a slice's bytes (reading,
+// writing, the size) waits for it, or compresses it itself when no pool
+// thread has taken it yet, so a busy pool never stalls a reader.
+//
 // Any thread; a value and its devices belong to one thread at a time.
 
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
 #include <QVector>
+
+#include <deque>
+#include <memory>
 
 namespace krel {
 
@@ -22,6 +32,9 @@ class CompressedBytes
 public:
     // How many expanded bytes each slice holds (the last holds the rest).
     static constexpr qint64 SliceSize = qint64(1) << 18;
+    // One slice: expanded bytes until they are compressed, then the
+    // compressed bytes, which no longer change. Shared by copies.
+    struct Slice;
 
     CompressedBytes() = default;
     // The bytes given, compressed; a null array stays null.
@@ -48,7 +61,7 @@ private:
 
     QByteArray expandSlice(int index) const;
 
-    QVector<QByteArray> m_slices;
+    QVector<std::shared_ptr<Slice>> m_slices;
     qint64 m_size = 0;
     bool m_null = true;
 };
@@ -75,6 +88,9 @@ private:
 
     CompressedBytes m_out;
     QByteArray m_pending;
+    // Slices handed to the pool that may not be compressed yet, oldest
+    // first; the writer waits for the oldest when too many are.
+    std::deque<std::shared_ptr<CompressedBytes::Slice>> m_waiting;
 };
 
 // A read-only device over a `CompressedBytes` (which must outlive it) that

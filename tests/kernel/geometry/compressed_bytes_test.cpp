@@ -120,4 +120,42 @@ TEST(CompressedBytesTest, AFinishedWriterStartsAfresh)
     EXPECT_EQ(done.expanded(), QByteArray(1000, 'x'));
 }
 
+// Slices are compressed on pool threads while the writer goes on: each
+// comes out as the writer's own compression at its level made it, and a
+// value dropped, copied or read while slices still wait gives the same
+// bytes.
+TEST(CompressedBytesTest, SlicesCompressedAheadMatchCompressingInPlace)
+{
+    std::mt19937 random(4451);
+    const qint64 slice = CompressedBytes::SliceSize;
+    for (qint64 length : {slice / 3, 2 * slice, 9 * slice + 5, 17 * slice - 1}) {
+        const QByteArray bytes = sample(random, length);
+        qint64 expectedSize = 0;
+        for (qint64 at = 0; at < length; at += slice)
+            expectedSize += qCompress(bytes.mid(int(at), int(std::min(slice, length - at))), 1).size();
+
+        CompressedBytesWriter writer;
+        for (qint64 at = 0; at < length;) {
+            const qint64 piece = std::min<qint64>(length - at, qint64(random() % 70000) + 1);
+            ASSERT_EQ(writer.write(bytes.constData() + at, piece), piece);
+            at += piece;
+        }
+        CompressedBytes compressed = writer.finish();
+        const CompressedBytes copy = compressed;
+        // Read first, while the last slices may still wait.
+        CompressedBytesReader reader(copy);
+        EXPECT_EQ(reader.readAll(), bytes) << length;
+        EXPECT_EQ(compressed.compressedSize(), expectedSize) << length;
+        compressed.clear();
+        EXPECT_EQ(copy.expanded(), bytes) << length;
+
+        // A writer dropped unfinished leaves nothing behind for its pool
+        // work to touch.
+        {
+            CompressedBytesWriter dropped;
+            dropped.write(bytes);
+        }
+    }
+}
+
 } // namespace compressed_bytes_test
