@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -26,75 +27,98 @@ constexpr std::size_t WaitingSlices = 4;
 
 } // namespace
 
-struct CompressedBytes::Slice {
-    enum State { Expanded, Compressing, Compressed };
+// Bytes made once, by a pool thread or by the first thread that needs them
+// before a pool thread has started on them.
+class SliceBytes
+{
+public:
+    explicit SliceBytes(std::function<QByteArray()> make) : m_make(std::move(make)) {}
 
-    explicit Slice(QByteArray bytes) : expanded(std::move(bytes)) {}
+    bool isDone() const { return m_state.load(std::memory_order_acquire) == Done; }
 
-    // Compresses the bytes unless another thread took them first.
-    void compressIfUntaken()
+    // Makes the bytes unless another thread took them first.
+    void makeIfUntaken()
     {
-        int expected = Expanded;
-        if (state.compare_exchange_strong(expected, Compressing, std::memory_order_acq_rel))
-            compress();
-    }
-
-    // The compressed bytes, made here when nobody has started on them.
-    const QByteArray& compressedBytes()
-    {
-        if (state.load(std::memory_order_acquire) != Compressed) {
-            compressIfUntaken();
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [this] { return state.load(std::memory_order_acquire) == Compressed; });
+        int expected = Waiting;
+        if (!m_state.compare_exchange_strong(expected, Making, std::memory_order_acq_rel))
+            return;
+        m_bytes = m_make();
+        // What the bytes were made from is let go at once.
+        m_make = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_state.store(Done, std::memory_order_release);
         }
-        return compressed;
+        m_finished.notify_all();
     }
 
-    std::atomic<int> state {Expanded};
-    QByteArray expanded;
-    QByteArray compressed;
-    std::mutex mutex;
-    std::condition_variable finished;
+    // The bytes, made here when nobody has started on them.
+    const QByteArray& bytes()
+    {
+        if (!isDone()) {
+            makeIfUntaken();
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_finished.wait(lock, [this] { return isDone(); });
+        }
+        return m_bytes;
+    }
 
 private:
-    void compress()
-    {
-        compressed = qCompress(expanded, Level);
-        expanded = QByteArray();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            state.store(Compressed, std::memory_order_release);
-        }
-        finished.notify_all();
-    }
+    enum State { Waiting, Making, Done };
+
+    std::atomic<int> m_state {Waiting};
+    std::function<QByteArray()> m_make;
+    QByteArray m_bytes;
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
 };
 
 namespace {
 
 // Qt's pool hands the runnable to its thread through its own queue, which
-// the thread checker does not see: the slice is published through an
+// the thread checker does not see: the work is published through an
 // atomic the pool thread acquires before it reads anything else.
-class SliceCompression : public QRunnable
+class SliceBytesRun : public QRunnable
 {
 public:
-    explicit SliceCompression(std::shared_ptr<CompressedBytes::Slice> slice)
+    explicit SliceBytesRun(std::shared_ptr<SliceBytes> work)
     {
-        m_slice.store(new std::shared_ptr<CompressedBytes::Slice>(std::move(slice)), std::memory_order_release);
+        m_work.store(new std::shared_ptr<SliceBytes>(std::move(work)), std::memory_order_release);
     }
-    ~SliceCompression() override { delete m_slice.load(std::memory_order_acquire); }
+    ~SliceBytesRun() override { delete m_work.load(std::memory_order_acquire); }
     void run() override
     {
-        std::shared_ptr<CompressedBytes::Slice>* slice = m_slice.load(std::memory_order_acquire);
-        // A slice nobody holds any more is not worth compressing.
-        if (slice->use_count() > 1)
-            (*slice)->compressIfUntaken();
+        std::shared_ptr<SliceBytes>* work = m_work.load(std::memory_order_acquire);
+        // Bytes nobody waits for any more are not worth making.
+        if (work->use_count() > 1)
+            (*work)->makeIfUntaken();
     }
 
 private:
-    std::atomic<std::shared_ptr<CompressedBytes::Slice>*> m_slice {nullptr};
+    std::atomic<std::shared_ptr<SliceBytes>*> m_work {nullptr};
 };
 
+void startOnPool(const std::shared_ptr<SliceBytes>& work)
+{
+    QThreadPool::globalInstance()->start(new SliceBytesRun(work));
+}
+
 } // namespace
+
+struct CompressedBytes::Slice : SliceBytes {
+    explicit Slice(QByteArray expanded)
+        : SliceBytes([expanded]() { return qCompress(expanded, Level); })
+    {
+    }
+};
+
+// The expanded bytes of one slice, made ahead of the reader.
+struct CompressedBytesReader::Ahead : SliceBytes {
+    explicit Ahead(std::shared_ptr<CompressedBytes::Slice> slice)
+        : SliceBytes([slice]() { return qUncompress(slice->bytes()); })
+    {
+    }
+};
 
 CompressedBytes CompressedBytes::of(const QByteArray& bytes)
 {
@@ -109,7 +133,7 @@ qint64 CompressedBytes::compressedSize() const
 {
     qint64 total = 0;
     for (const std::shared_ptr<Slice>& slice : m_slices)
-        total += slice->compressedBytes().size();
+        total += slice->bytes().size();
     return total;
 }
 
@@ -117,7 +141,7 @@ QByteArray CompressedBytes::expandSlice(int index) const
 {
     if (index < 0 || index >= m_slices.size())
         return QByteArray();
-    return qUncompress(m_slices.at(index)->compressedBytes());
+    return qUncompress(m_slices.at(index)->bytes());
 }
 
 QByteArray CompressedBytes::expanded() const
@@ -172,15 +196,14 @@ void CompressedBytesWriter::compressPending()
     m_pending = QByteArray();
     m_out.m_slices.append(slice);
     m_out.m_size += size;
-    while (!m_waiting.empty()
-           && m_waiting.front()->state.load(std::memory_order_acquire) == CompressedBytes::Slice::Compressed)
+    while (!m_waiting.empty() && m_waiting.front()->isDone())
         m_waiting.pop_front();
     if (m_waiting.size() >= WaitingSlices) {
-        m_waiting.front()->compressedBytes();
+        m_waiting.front()->bytes();
         m_waiting.pop_front();
     }
     m_waiting.push_back(slice);
-    QThreadPool::globalInstance()->start(new SliceCompression(std::move(slice)));
+    startOnPool(slice);
 }
 
 CompressedBytes CompressedBytesWriter::finish()
@@ -237,8 +260,19 @@ qint64 CompressedBytesReader::readData(char* data, qint64 maxSize)
     while (done < maxSize && at < m_bytes.size()) {
         const int index = int(at / CompressedBytes::SliceSize);
         if (index != m_sliceIndex) {
-            m_slice = m_bytes.expandSlice(index);
+            if (m_ahead && m_aheadIndex == index)
+                m_slice = m_ahead->bytes();
+            else
+                m_slice = m_bytes.expandSlice(index);
+            m_ahead.reset();
             m_sliceIndex = index;
+            // A reader goes through a stream front to back: the next slice
+            // is expanded while this one is read.
+            if (index + 1 < m_bytes.m_slices.size()) {
+                m_aheadIndex = index + 1;
+                m_ahead = std::make_shared<Ahead>(m_bytes.m_slices.at(index + 1));
+                startOnPool(m_ahead);
+            }
         }
         const qint64 offset = at - qint64(index) * CompressedBytes::SliceSize;
         if (offset >= m_slice.size())

@@ -94,7 +94,8 @@ private:
 };
 
 // A read-only device over a `CompressedBytes` (which must outlive it) that
-// can seek; it expands the slice being read and keeps only that one.
+// can seek; it expands the slice being read and keeps only that one,
+// besides the next, which a pool thread expands meanwhile.
 class CompressedBytesReader : public QIODevice
 {
 public:
@@ -109,9 +110,14 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
+    struct Ahead;
+
     const CompressedBytes& m_bytes;
     QByteArray m_slice;
     int m_sliceIndex = -1;
+    // The next slice, being expanded on a pool thread.
+    std::shared_ptr<Ahead> m_ahead;
+    int m_aheadIndex = -1;
 };
 
 } // namespace krel
