@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace krel {
 
@@ -31,7 +33,7 @@ SceneNode* deletedSceneNode(Node* node)
 
 // Hands the render channels of a deleted render node to the first node up
 // its chain of default inputs that stays and sits in the same layer.
-void handOverRenderChannels(SceneNode* node, const QSet<Node*>& deleted)
+void handOverRenderChannels(SceneNode* node, const std::vector<Node*>& deleted)
 {
     QSet<Node*> seen{node};
     Port* port = node->defaultInputPort();
@@ -40,7 +42,7 @@ void handOverRenderChannels(SceneNode* node, const QSet<Node*>& deleted)
         if (!other || seen.contains(other))
             return;
         seen.insert(other);
-        if (!deleted.contains(other) && other->layer() == node->layer()) {
+        if (!std::binary_search(deleted.begin(), deleted.end(), other) && other->layer() == node->layer()) {
             if (SceneNode* heir = deletedSceneNode(other))
                 heir->toggleRenderNode(node->renderChannels());
             return;
@@ -152,14 +154,31 @@ QByteArray DeleteNodeUndo::data() const { return d->data.expanded(); }
 
 void DeleteNodeUndo::redo()
 {
-    QList<Node*> resolved;
-    QSet<Node*> seen;
+    // The nodes each once, in the record's order, and the same nodes
+    // sorted for looking up: a large deletion would otherwise fill and
+    // empty two hash sets of every node.
+    std::vector<std::pair<Node*, int>> found;
+    found.reserve(std::size_t(d->nodes.size()));
     for (const GraphAddress& a : qAsConst(d->nodes))
         if (Node* n = recordedNode(a))
-            if (!seen.contains(n)) {
-                seen.insert(n);
-                resolved.append(n);
-            }
+            found.emplace_back(n, int(found.size()));
+    std::sort(found.begin(), found.end());
+    std::vector<char> repeated(found.size(), 0);
+    std::vector<Node*> deleted;
+    deleted.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i > 0 && found[i].first == found[i - 1].first)
+            repeated[std::size_t(found[i].second)] = 1;
+        else
+            deleted.push_back(found[i].first);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const std::pair<Node*, int>& a, const std::pair<Node*, int>& b) { return a.second < b.second; });
+    QList<Node*> resolved;
+    resolved.reserve(int(deleted.size()));
+    for (const auto& entry : found)
+        if (!repeated[std::size_t(entry.second)])
+            resolved.append(entry.first);
     // The first redo is its creator's, right after making and pushing the
     // record (see the header): the bytes written then hold these very
     // nodes as they still are.
@@ -176,7 +195,6 @@ void DeleteNodeUndo::redo()
         d->placement = GraphPlacement::of(graph);
     }
 
-    const QSet<Node*> deleted(resolved.begin(), resolved.end());
     for (Node* n : qAsConst(resolved)) {
         SceneNode* sceneNode = deletedSceneNode(n);
         if (sceneNode && sceneNode->isRenderNode(kEveryChannelBit))

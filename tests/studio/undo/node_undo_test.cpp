@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace krel::test {
 namespace node_undo_test {
 
@@ -458,6 +460,54 @@ TEST_F(NodeUndoTest, UndoOfDeletionGivesTheSceneBackByteForByte)
     EXPECT_EQ(normalisedRecord(f.scene()), gone);
     record.undo();
     EXPECT_EQ(normalisedRecord(f.scene()), start);
+}
+
+// A record that names some nodes more than once, in any order, deletes
+// each once, in the order of their first naming: the scene it leaves is
+// the one the same nodes named once leave, and undo gives back the start.
+TEST_F(NodeUndoTest, ARecordNamingNodesTwiceDeletesEachOnce)
+{
+    krel::Layer* other = f.layer(QStringLiteral("M"));
+    QList<Node*> made;
+    for (int i = 0; i < 6; ++i)
+        made.append(f.draw(i % 2 ? other : layer, QStringLiteral("N%1").arg(i)));
+    ASSERT_TRUE(f.link(made.at(0), made.at(2)));
+    ASSERT_TRUE(f.link(made.at(3), made.at(4)));
+    layer->setRenderNode(static_cast<SceneNode*>(made.at(0)), 1);
+    const QByteArray start = normalisedRecord(f.scene());
+    // Undo makes the nodes again: each record names the nodes there are.
+    auto named = [this](const QVector<int>& picks) {
+        QList<Node*> out;
+        for (int pick : picks)
+            for (Node* n : f.scene()->nodes())
+                if (n->name() == QStringLiteral("N%1").arg(pick))
+                    out.append(n);
+        return out;
+    };
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        QVector<int> picks;
+        QVector<int> once;
+        for (int k = 0; k < 9; ++k) {
+            const int pick = int(random() % 6u);
+            picks.append(pick);
+            if (!once.contains(pick))
+                once.append(pick);
+        }
+        DeleteNodeUndo single(named(once));
+        single.redo();
+        const QByteArray expected = normalisedRecord(f.scene());
+        single.undo();
+        ASSERT_EQ(normalisedRecord(f.scene()), start);
+
+        DeleteNodeUndo twice(named(picks));
+        ASSERT_GT(twice.nodes().size(), once.size());
+        twice.redo();
+        EXPECT_EQ(normalisedRecord(f.scene()), expected);
+        twice.undo();
+        EXPECT_EQ(normalisedRecord(f.scene()), start);
+    }
 }
 
 // A body written before records kept places reads as before: the fields
