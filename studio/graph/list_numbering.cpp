@@ -29,7 +29,14 @@ void ListNumbering::shift(int at, int shift, int size)
     int moveTo = noted ? std::max(at, to) : at;
     keepFrom = std::clamp(keepFrom, 0, size);
     moveTo = std::clamp(moveTo, 0, size);
-    const bool moveBase = moveTo - moveFrom < keepTo - keepFrom;
+    // Members taken out one a little before the other, walking towards
+    // the front (a selection taken out from its last member on), keep the
+    // base: moving it would leave the next one's member off, and every
+    // change would then renumber the list in front of it.
+    const bool walksFrontwards =
+        shift < 0 && m_lastTaken >= 0 && at < m_lastTaken && m_lastTaken - at <= ShortStretch;
+    const bool moveBase = !walksFrontwards && moveTo - moveFrom < keepTo - keepFrom;
+    m_lastTaken = shift < 0 ? at : -1;
     if (moveBase) {
         m_base += shift;
         m_from = moveFrom;

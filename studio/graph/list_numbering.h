@@ -87,6 +87,8 @@ private:
 
     int m_base = 0;
     quint64 m_version = 0;
+    // Where the last change took a member out, or -1.
+    int m_lastTaken = -1;
     // The stretch of positions whose indices may be off.
     mutable int m_from = 0;
     mutable int m_to = 0;

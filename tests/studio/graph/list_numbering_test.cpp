@@ -269,5 +269,47 @@ TEST(ListNumbering, AMemberNotWhereTheChangesPutItIsReadAsStored)
     }
 }
 
+// Members taken out from the last of a run towards the front, each looked
+// up just before it goes (as a graph's caches go when a selection is
+// deleted from its end, with other members behind the run): the members in front
+// stay where their indices say, so the run renumbers the list a few times
+// (and once per full record of changes kept), not once for each member. Each step a table's walk of one to a few
+// places; the indices read are the model's throughout.
+TEST(ListNumbering, TakingARunFromItsEndRenumbersAFewTimes)
+{
+    struct Case
+    {
+        bool keep;
+        int step;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 3}, Case{false, 8}}) {
+        SCOPED_TRACE(testing::Message() << "keep " << c.keep << " step " << c.step);
+        Owner owner(c.keep);
+        std::vector<std::unique_ptr<Member>> pool;
+        // A run of 600 and 600 members behind it.
+        for (int i = 0; i < 1200; ++i) {
+            pool.push_back(std::make_unique<Member>());
+            owner.put(pool.back().get(), i);
+        }
+        ASSERT_TRUE(owner.numbering->isSettled());
+        std::vector<Member*> run;
+        for (int at = 600 - 1; at >= 0; at -= c.step)
+            run.push_back(owner.list.at(at));
+        // Read as a graph's caches are: the place the stored index names
+        // when the member stands there, else the index renumbered.
+        for (Member* member : run) {
+            const int at = owner.list.indexOf(member);
+            const int stored = member->index.stored();
+            const bool there = stored >= 0 && stored < owner.list.size() && owner.list.at(stored) == member;
+            ASSERT_EQ(there ? stored : member->index.read(), at);
+            owner.take(at);
+        }
+        // A list that keeps its changes renumbers once they pile up.
+        EXPECT_LE(owner.renumberings, 3 + (c.keep ? int(run.size()) / ListNumbering::KeptShifts : 0));
+        for (int k = 0; k < owner.list.size(); ++k)
+            ASSERT_EQ(owner.list.at(k)->index.read(), k);
+    }
+}
+
 } // namespace list_numbering_test
 } // namespace krel
