@@ -20,10 +20,7 @@ const QByteArray NullVirudiKind = QByteArrayLiteral("krel.plugin.node.null_virud
 const QByteArray DuplicateToLinkedNull::IdType = QByteArrayLiteral("krel.plugin.command.graph.duplicate_to_linked");
 
 DuplicateToLinkedNull::DuplicateToLinkedNull(CommandContainer* container)
-    // Only a raster or vector output has a null node to stand for it: a
-    // group or a layer without content leaves the entry off rather than
-    // taking the click and doing nothing.
-    : Command(container, IdType, RasterOrVirudiSelection)
+    : Command(container, IdType, SceneNodeSelection)
 {
 }
 

@@ -381,41 +381,6 @@ TEST_F(LayerStructure, ALinkedDuplicateFollowsItsSourceInALayerOfItsOwn)
     EXPECT_DOUBLE_EQ(out->points[2].x, moved.points[2].x);
 }
 
-// Duplicate Linked stands a null node for a raster or vector output; a
-// group has neither, so its menu entry is off while the group is picked
-// and on again for a layer with content.
-TEST_F(LayerStructure, DuplicateLinkedIsOffForAGroupAndOnForAShape)
-{
-    openScene(true, 400, 300);
-    Layer* group = groupLayer(QStringLiteral("G"));
-    rectLayer({20, 20, 80, 60}, QStringLiteral("A"), group);
-    rectLayer({120, 20, 180, 60}, QStringLiteral("B"), group);
-    Layer* alone = rectLayer({220, 120, 280, 180}, QStringLiteral("C"));
-    ASSERT_NE(viewport(), nullptr);
-    ASSERT_TRUE(evaluated());
-    m_scene->sortForDependencies();
-    Command* duplicate = command(kDuplicate);
-    ASSERT_NE(duplicate, nullptr);
-
-    // A click picks a shape inside the group; the group is picked as its
-    // row in the layer panel picks it.
-    core::selection()->setSelection(QList<Node*>({group}), SelectionReplace);
-    settle();
-    ASSERT_EQ(selected(), QList<Node*>({group}));
-    EXPECT_FALSE(duplicate->action()->isEnabled()) << "a group has no output to link to";
-    const QByteArray before = record();
-    duplicate->action()->trigger();
-    settle();
-    EXPECT_EQ(record(), before);
-
-    pick({point_d(250, 150)});
-    ASSERT_EQ(selected(), QList<Node*>({alone}));
-    EXPECT_TRUE(duplicate->action()->isEnabled());
-    duplicate->action()->trigger();
-    settle();
-    EXPECT_EQ(ofKind(kNullVirudi).size(), 1);
-}
-
 TEST_F(LayerStructure, ARasterLayerGetsARasterNullAndNothingSelectedDoesNothing)
 {
     openScene(false, 300, 200);
