@@ -29,7 +29,6 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -428,7 +427,6 @@ void BM_OpenDifferingRastersFromFile(benchmark::State& state)
     }
     file.flush();
     const QString path = file.fileName();
-    const quint64 takenBefore = recordReadAheadFigures().taken;
     for (auto _ : state) {
         state.PauseTiming();
         forgetKeptRecordImages();
@@ -448,9 +446,6 @@ void BM_OpenDifferingRastersFromFile(benchmark::State& state)
         benchmark::DoNotOptimize(back.front().pixelData());
     }
     state.counters["MB"] = double(file.size()) / 1e6;
-    // Images the reads took decoded ahead, per read.
-    state.counters["taken"] =
-        double(recordReadAheadFigures().taken - takenBefore) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     threadCounter(state);
 }
 BENCHMARK(BM_OpenDifferingRastersFromFile)
