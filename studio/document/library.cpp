@@ -273,9 +273,7 @@ bool Library::importItems(const QString& path, FolderItem* folder)
     readVersionNumber(in, version);
     if (in.status() != QDataStream::Ok || version < kOldestLibraryFile)
         return false;
-    // As a project's open does: the large rasters decoded ahead.
-    QList<LibraryItem*> items;
-    readWithRecordImagesAhead(path, [&in, &items] { items = readItemList(in); });
+    const QList<LibraryItem*> items = readItemList(in);
     const bool whole = in.status() == QDataStream::Ok;
     file.close();
     for (LibraryItem* item : items) {
