@@ -9,6 +9,7 @@
 
 #include "plugins/viewport/viewport_canvas.h"
 #include "studio/viewport/viewport_test_support.h"
+#include "tests/plugins/viewport/scaled/pointer_positions_layer.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -28,27 +29,16 @@ constexpr double kScale = 1.5;
 
 // Draws, as the scene frame does, an antialiased line one logical pixel
 // wide across the view at a view height that falls between pixels.
-class LineLayer : public RecordingLayer
+class LineLayer : public test::PointerPositionsLayer
 {
 public:
-    explicit LineLayer(QStringList* log) : RecordingLayer(log, "line", 9, true, "krel.test.line") {}
-    int mousePressEvent(ViewportMouseEvent* event) override
-    {
-        presses.push_back(event->scenePosition());
-        return RecordingLayer::mousePressEvent(event);
-    }
-    int mouseReleaseEvent(ViewportMouseEvent* event) override
-    {
-        releases.push_back(event->scenePosition());
-        return RecordingLayer::mouseReleaseEvent(event);
-    }
+    explicit LineLayer(QStringList* log) : PointerPositionsLayer(log, "line", 9, true, "krel.test.line") {}
     void paint(QPainter* painter, row_accessor<unsigned char>, const trans_affine&, const bounds_d&) override
     {
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->setPen(QPen(QColor(70, 70, 70), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter->drawLine(QPointF(10.0, 200.5), QPointF(590.0, 200.5));
     }
-    std::vector<point_d> presses, releases;
 };
 
 // Stands where the vector scene's picture stands, and fills the view

@@ -9,6 +9,7 @@
 
 #include "plugins/viewport/viewport_canvas.h"
 #include "studio/viewport/viewport_test_support.h"
+#include "tests/plugins/viewport/scaled/pointer_positions_layer.h"
 
 #include "tests/support/event_loop.h"
 
@@ -33,31 +34,15 @@ constexpr double kScale = 2.0;
 
 // Keeps the scene position of every press, move and release, and paints a
 // 4 x 4 mark at scene (100, 100).
-class PointerLayer : public RecordingLayer
+class PointerLayer : public test::PointerPositionsLayer
 {
 public:
-    explicit PointerLayer(QStringList* log) : RecordingLayer(log, "pointer", 9, true, "krel.test.pointer") {}
-    int mousePressEvent(ViewportMouseEvent* event) override
-    {
-        presses.push_back(event->scenePosition());
-        return RecordingLayer::mousePressEvent(event);
-    }
-    int mouseMoveEvent(ViewportMouseEvent* event) override
-    {
-        moves.push_back(event->scenePosition());
-        return RecordingLayer::mouseMoveEvent(event);
-    }
-    int mouseReleaseEvent(ViewportMouseEvent* event) override
-    {
-        releases.push_back(event->scenePosition());
-        return RecordingLayer::mouseReleaseEvent(event);
-    }
+    explicit PointerLayer(QStringList* log) : PointerPositionsLayer(log, "pointer", 9, true, "krel.test.pointer") {}
     void paint(QPainter* painter, row_accessor<unsigned char>, const trans_affine& transform, const bounds_d&) override
     {
         const point_d p = transform.map(point_d(100, 100));
         painter->fillRect(QRectF(p.x, p.y, 4, 4), Qt::magenta);
     }
-    std::vector<point_d> presses, moves, releases;
 };
 
 class ScaledCanvas : public ::testing::Test
