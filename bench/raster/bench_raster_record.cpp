@@ -206,26 +206,35 @@ BENCHMARK(BM_SaveEqualRasters)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_OpenEqualRasters(benchmark::State& state)
+// Reads `rasters` back from their record stream once an iteration, with
+// nothing kept from an earlier read or write, as a project's open meets them.
+void timeOpening(benchmark::State& state, std::vector<Raster> rasters)
 {
     QByteArray bytes;
     {
-        const std::vector<Raster> rasters = projectRasters(state);
         QDataStream out(&bytes, QIODevice::WriteOnly);
         for (const Raster& r : rasters)
             out << r;
     }
+    // Only the stream is read: the pixels written are let go first.
+    const std::size_t count = rasters.size();
+    rasters = std::vector<Raster>();
     for (auto _ : state) {
         state.PauseTiming();
         forgetKeptRecordImages();
         state.ResumeTiming();
         QDataStream in(bytes);
-        std::vector<Raster> back(std::size_t(state.range(0)));
+        std::vector<Raster> back(count);
         for (Raster& r : back)
             in >> r;
         benchmark::DoNotOptimize(back.front().pixelData());
     }
     state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
+void BM_OpenEqualRasters(benchmark::State& state)
+{
+    timeOpening(state, projectRasters(state));
 }
 BENCHMARK(BM_OpenEqualRasters)
     ->ArgNames({"rasters", "w", "h"})
@@ -383,24 +392,7 @@ BENCHMARK(BM_PeerPngDecodeRasters)
 void BM_OpenDifferingRasters(benchmark::State& state)
 {
     const PinnedThreads pinned;
-    QByteArray bytes;
-    {
-        const std::vector<Raster> rasters = differingRasters(state);
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        for (const Raster& r : rasters)
-            out << r;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        forgetKeptRecordImages();
-        state.ResumeTiming();
-        QDataStream in(bytes);
-        std::vector<Raster> back(std::size_t(state.range(0)));
-        for (Raster& r : back)
-            in >> r;
-        benchmark::DoNotOptimize(back.front().pixelData());
-    }
-    state.counters["MB"] = double(bytes.size()) / 1e6;
+    timeOpening(state, differingRasters(state));
     threadCounter(state);
 }
 BENCHMARK(BM_OpenDifferingRasters)
