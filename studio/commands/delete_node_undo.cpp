@@ -163,22 +163,22 @@ void DeleteNodeUndo::redo()
         if (Node* n = recordedNode(a))
             found.emplace_back(n, int(found.size()));
     std::sort(found.begin(), found.end());
-    std::vector<char> repeated(found.size(), 0);
+    // Sorted by node and then by place, the first of each node's entries
+    // is its first place in the record.
     std::vector<Node*> deleted;
     deleted.reserve(found.size());
+    std::vector<Node*> firstAt(found.size(), nullptr);
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (i > 0 && found[i].first == found[i - 1].first)
-            repeated[std::size_t(found[i].second)] = 1;
-        else
-            deleted.push_back(found[i].first);
+            continue;
+        deleted.push_back(found[i].first);
+        firstAt[std::size_t(found[i].second)] = found[i].first;
     }
-    std::sort(found.begin(), found.end(),
-              [](const std::pair<Node*, int>& a, const std::pair<Node*, int>& b) { return a.second < b.second; });
     QList<Node*> resolved;
     resolved.reserve(int(deleted.size()));
-    for (const auto& entry : found)
-        if (!repeated[std::size_t(entry.second)])
-            resolved.append(entry.first);
+    for (Node* n : firstAt)
+        if (n)
+            resolved.append(n);
     // The first redo is its creator's, right after making and pushing the
     // record (see the header): the bytes written then hold these very
     // nodes as they still are.
