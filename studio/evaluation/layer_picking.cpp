@@ -48,6 +48,13 @@ bool pickIsLocked(const LayerCache* cache)
     return layer && layer->isLocked();
 }
 
+// A shown layer without content of its own (a group of a vector scene) is
+// still searched: the layers it holds are what lies under the point.
+bool pickLeadsToChildren(const LayerCache* cache, unsigned int bits)
+{
+    return !cache->isRenderable(bits) && cache->isVisible() && !cache->children().isEmpty();
+}
+
 } // namespace
 
 // ---- Layer level ----
@@ -58,7 +65,7 @@ LayerCache* LayerCache::topLayerAtPoint(const point_d& point, int flags, unsigne
         if (flags & SceneCache::InteractableOnly) {
             if (pickIsLocked(child))
                 continue;
-        } else if (!child->isRenderable(bits)) {
+        } else if (!child->isRenderable(bits) && !pickLeadsToChildren(child, bits)) {
             continue;
         }
         if (child->globalFamilyBounds(bits).contains(point))
@@ -117,13 +124,19 @@ LayerCache* SceneCache::topLayerAtPoint(const point_d& point, int flags, unsigne
     for (LayerCache* root : rootLayers()) {
         if ((flags & InteractableOnly) && !root->isInteractable(bits))
             continue;
-        if (!root->isRenderable(bits))
+        const bool group = pickLeadsToChildren(root, bits);
+        if (!group && !root->isRenderable(bits))
             continue;
         bounds_d b = root->globalFamilyBounds(channelId());
         if (b.isValid())
             b = b.expanded(3.0);
-        if (b.contains(point))
-            return root->topLayerAtPoint(point, flags, bits);
+        if (!b.contains(point))
+            continue;
+        LayerCache* found = root->topLayerAtPoint(point, flags, bits);
+        // A group answers only through a layer it holds: between its
+        // children the roots below it are searched on.
+        if (!group || found != root)
+            return found;
     }
     return nullptr;
 }

@@ -5,6 +5,10 @@
 
 #include "scene_commands_fixture.h"
 #include "studio/commands/command_manager.h"
+#include "studio/document/library.h"
+#include "studio/document/library_item.h"
+#include "studio/document/project.h"
+#include "studio/document/value_items.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -15,7 +19,9 @@
 #include "studio/graph/port.h"
 #include "studio/gui/layers_to_graph_dialog.h"
 
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 
 namespace krel::test {
 namespace structure_commands_test {
@@ -287,6 +293,42 @@ TEST_F(LayerStructure, LayersToGraphWarnsWithoutLayersAndOpensTheDialogWithThem)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), nullptr);
     EXPECT_EQ(record(), before) << "the dialog converts only when accepted";
+}
+
+// A material dragged from the library onto a shape that Group Layers put
+// in a group goes to that shape, as it does for a shape at the top.
+TEST_F(LayerStructure, AMaterialDroppedOnAGroupedShapeGoesToThatShape)
+{
+    openScene(true, 400, 300);
+    Layer* a = rectLayer({10, 10, 60, 60}, QStringLiteral("A"));
+    Layer* b = rectLayer({100, 100, 150, 150}, QStringLiteral("B"));
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    pick({point_d(35, 35), point_d(125, 125)});
+    ASSERT_EQ(run(kGroup), 2);
+    ASSERT_TRUE(evaluated());
+    Layer* group = a->parentLayer();
+    ASSERT_NE(group, nullptr);
+    Library* library = Project::current()->library();
+    Material red;
+    LibraryItem* material = library->addItem(new MaterialItem(red, QStringLiteral("Red")), nullptr);
+    ASSERT_NE(material, nullptr);
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(LibraryItem::LibraryItemMime), Library::writeItemPayload({material}));
+
+    for (Layer* target : {b, a}) {
+        const QPoint where = at(point_d(35, 35) + (target == b ? point_d(90, 90) : point_d(0, 0)));
+        QDragEnterEvent enter(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_canvas, &enter);
+        QDragMoveEvent move(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_canvas, &move);
+        QDropEvent drop(QPointF(where), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_canvas, &drop);
+        settle();
+        EXPECT_EQ(target->parameterValue(Layer::LibraryMaterialParameter).value<GraphAddress>(), material->address())
+            << target->name().toStdString();
+    }
+    EXPECT_NE(group->parameterValue(Layer::LibraryMaterialParameter).value<GraphAddress>(), material->address());
 }
 
 TEST_F(LayerStructure, ALinkedDuplicateFollowsItsSourceInALayerOfItsOwn)
