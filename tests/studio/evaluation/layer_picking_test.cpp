@@ -43,6 +43,31 @@ TEST(LayerPicking, TheRootsMarginDoesNotReachItsChildren)
     EXPECT_EQ(f.s.cache->topLayerAtPoint(point_d(-4, 5), 0, 0), nullptr);
 }
 
+// A root without content of its own leads to the layers it holds; between
+// them the roots below it are searched on.
+TEST(LayerPicking, AGroupWithoutContentLeadsToItsChildren)
+{
+    LayerScene s{200, 200};
+    Layer* below = s.addLayer();
+    PaintNode* wide = s.addPaint(below);
+    wide->width = 100;
+    wide->height = 20;
+    Layer* group = s.addLayer();
+    Layer* left = s.addLayer(group);
+    Layer* right = s.addLayer(group);
+    PaintNode* a = s.addPaint(left);
+    a->width = a->height = 10;
+    PaintNode* b = s.addPaint(right);
+    b->width = b->height = 10;
+    b->position = point_d(80, 0);
+    s.makeCache();
+    s.pass();
+    ASSERT_EQ(s.scene.rootLayers().first(), group) << "the group is the top root";
+    EXPECT_EQ(s.cache->topLayerAtPoint(point_d(5, 5), 0, 0), s.layerCache(left));
+    EXPECT_EQ(s.cache->topLayerAtPoint(point_d(85, 5), 0, 0), s.layerCache(right));
+    EXPECT_EQ(s.cache->topLayerAtPoint(point_d(45, 5), 0, 0), s.layerCache(below));
+}
+
 TEST(LayerPicking, LockedLayersAreLeftOutOnlyWhenAsked)
 {
     Family f;
