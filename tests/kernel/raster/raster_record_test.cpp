@@ -741,6 +741,61 @@ QByteArray recordsAhead(const std::vector<Raster>& rasters)
     return bytes;
 }
 
+// Rasters whose rows are padded (taken from images of four-byte lines),
+// small and over the 1 MiB line, with something written into the padding:
+// every way a record is written gives the bytes written for the same
+// pixels with the padding clear, a large image is kept once by the digest
+// of its pixels, and the record reads back with the padding clear.
+TEST(RasterRecord, RowPaddingNeverReachesARecord)
+{
+    struct Case {
+        QImage::Format format;
+        int w, h;
+    };
+    const Case cases[] = {
+        {QImage::Format_Grayscale8, 5, 4},
+        {QImage::Format_Grayscale16, 5, 3},
+        {QImage::Format_Grayscale8, 1201, 1000},
+    };
+    for (const Case& c : cases) {
+        AheadFixture fixture(4);
+        QImage image(c.w, c.h, c.format);
+        for (int y = 0; y < c.h; ++y) {
+            uchar* row = image.scanLine(y);
+            for (int i = 0; i < image.bytesPerLine(); ++i)
+                row[i] = uchar((i * 37 + y * 11) ^ (i >> 3));
+        }
+        const Raster clean(image, true);
+        const unsigned used = clean.width() * clean.pitch();
+        ASSERT_LT(used, clean.scanWidth()) << c.w;
+        Raster dirty = clean;
+        for (unsigned y = 0; y < dirty.height(); ++y)
+            std::memset(dirty.pixelData() + std::size_t(y) * dirty.scanWidth() + used, 0xA5, dirty.scanWidth() - used);
+        ASSERT_NE(pixelBytes(dirty), pixelBytes(clean));
+
+        const QByteArray stored = toBytes(clean);
+        QByteArray quick, quickDirty;
+        {
+            QDataStream out(&quick, QIODevice::WriteOnly);
+            writeQuickRasterRecord(out, clean);
+            QDataStream outDirty(&quickDirty, QIODevice::WriteOnly);
+            writeQuickRasterRecord(outDirty, dirty);
+        }
+        EXPECT_TRUE(toBytes(dirty) == stored) << c.w;
+        EXPECT_TRUE(quickDirty == quick) << c.w;
+        EXPECT_TRUE(recordsAhead({dirty, clean}) == recordsOf({clean, clean})) << c.w;
+        if (c.w > 1000) {
+            EXPECT_EQ(keptLargeRecordImages(), 1) << c.w;
+        }
+        forgetKeptRecordImages();
+        EXPECT_TRUE(toBytes(dirty) == stored) << c.w << ", encoded afresh";
+
+        Raster back;
+        ASSERT_EQ(fromBytes(toBytes(dirty), back), QDataStream::Ok) << c.w;
+        EXPECT_TRUE(pixelBytes(back) == pixelBytes(clean)) << c.w;
+    }
+}
+
 // Records written after a pass ahead are byte for byte those written
 // without one, whether the pass encodes on helpers or on its own thread
 // only, and a second save of the same rasters after a pass (everything
