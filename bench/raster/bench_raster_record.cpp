@@ -29,6 +29,7 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -419,6 +420,7 @@ void BM_OpenDifferingRastersFromFile(benchmark::State& state)
     }
     file.flush();
     const QString path = file.fileName();
+    const quint64 takenBefore = recordReadAheadFigures().taken;
     for (auto _ : state) {
         state.PauseTiming();
         forgetKeptRecordImages();
@@ -438,6 +440,9 @@ void BM_OpenDifferingRastersFromFile(benchmark::State& state)
         benchmark::DoNotOptimize(back.front().pixelData());
     }
     state.counters["MB"] = double(file.size()) / 1e6;
+    // Images the reads took decoded ahead, per read.
+    state.counters["taken"] =
+        double(recordReadAheadFigures().taken - takenBefore) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     threadCounter(state);
 }
 BENCHMARK(BM_OpenDifferingRastersFromFile)

@@ -862,6 +862,21 @@ void decodeAhead(AheadImage& image, qint64 left)
     image.state = AheadImage::Decoded;
 }
 
+// Decodes an image that waits, without the lock (held on entry and on
+// return), and tells those waiting for it.
+void decodeWaiting(ReadAhead& run, std::shared_ptr<AheadImage> image, std::unique_lock<std::mutex>& lock)
+{
+    image->state = AheadImage::Decoding;
+    lock.unlock();
+    AheadImage decoded;
+    decoded.png = image->png;
+    decodeAhead(decoded, run.fileSize - image->offset);
+    lock.lock();
+    image->image = std::move(decoded.image);
+    image->state = decoded.state;
+    run.changed.notify_all();
+}
+
 // Qt's pool hands the runnable to its thread through its own queue, which
 // the thread checker does not see: the run is published through an atomic
 // the helper acquires before it reads anything else.
@@ -881,16 +896,7 @@ public:
             const auto waiting = std::find_if(run.images.begin(), run.images.end(),
                                               [](const auto& image) { return image->state == AheadImage::Waiting; });
             if (waiting != run.images.end()) {
-                const std::shared_ptr<AheadImage> image = *waiting;
-                image->state = AheadImage::Decoding;
-                lock.unlock();
-                AheadImage decoded;
-                decoded.png = image->png;
-                decodeAhead(decoded, run.fileSize - image->offset);
-                lock.lock();
-                image->image = std::move(decoded.image);
-                image->state = decoded.state;
-                run.changed.notify_all();
+                decodeWaiting(run, *waiting, lock);
                 continue;
             }
             const bool room = run.images.empty()
@@ -960,7 +966,17 @@ QImage takeAhead(ReadAhead& run, const QByteArray& png, Decode&& decode)
         lock.unlock();
         return decode();
     }
-    run.changed.wait(lock, [&match] { return match->state == AheadImage::Decoded || match->state == AheadImage::Refused; });
+    // While a helper decodes it, this thread decodes one that comes later
+    // instead of waiting idle.
+    while (match->state == AheadImage::Decoding) {
+        const auto waiting = std::find_if(run.images.begin(), run.images.end(),
+                                          [](const auto& image) { return image->state == AheadImage::Waiting; });
+        if (waiting == run.images.end()) {
+            run.changed.wait(lock);
+            continue;
+        }
+        decodeWaiting(run, *waiting, lock);
+    }
     run.held -= match->cost;
     run.images.pop_front();
     run.changed.notify_all();
