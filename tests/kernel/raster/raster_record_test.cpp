@@ -1096,8 +1096,9 @@ TEST(RasterRecord, ReadsWithAPassAheadAreReadsWithout)
             EXPECT_TRUE(readPieces(path, pieces, true) == without) << "seed " << seed << ", " << threads << " threads";
             const RecordReadAheadFigures after = recordReadAheadFigures();
             EXPECT_EQ(after.passes - before.passes, threads == 1 ? 0u : 1u) << seed;
-            if (threads > 1)
+            if (threads > 1) {
                 EXPECT_GT(after.taken, before.taken) << seed;
+            }
         }
     }
 }
