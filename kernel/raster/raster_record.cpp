@@ -743,12 +743,18 @@ struct ReadAhead
     // not decoded again.
     std::set<std::pair<qint64, quint64>> known;
     qint64 held = 0;
+    // Helpers at work. A helper counts itself in when its pool thread
+    // takes it up, unless the read is over by then: the pool may be busy
+    // with other work (renders) long after the read, and the read's end
+    // waits only for the helpers that started, which never outlast it.
     int running = 0;
     bool scanning = false;
     bool scanned = false;
 
-    // The scan's own: used only by the helper that scans at the time.
-    QFile file;
+    // The scan's own: used only by the helper that scans at the time, and
+    // let go of by the read's thread when the read ends (a helper that
+    // starts late may hold the run after that).
+    std::unique_ptr<QFile> file;
     qint64 fileSize = 0;
     qint64 scanAt = 0;
 };
@@ -776,11 +782,12 @@ bool isRecordHead(const char* head)
 std::shared_ptr<AheadImage> examineHead(ReadAhead& run, qint64 at, qint64& length)
 {
     length = 0;
-    if (!run.file.seek(at))
+    QFile& file = *run.file;
+    if (!file.seek(at))
         return nullptr;
-    QByteArray png = peekPng(&run.file, MaxCachedImageBytes);
-    if (png.isEmpty() && fitsLargeDecoded(&run.file))
-        png = peekPng(&run.file, LargeDecodedBudget);
+    QByteArray png = peekPng(&file, MaxCachedImageBytes);
+    if (png.isEmpty() && fitsLargeDecoded(&file))
+        png = peekPng(&file, LargeDecodedBudget);
     if (png.isEmpty())
         return nullptr;
     length = png.size();
@@ -811,10 +818,10 @@ std::shared_ptr<AheadImage> examineHead(ReadAhead& run, qint64 at, qint64& lengt
 std::shared_ptr<AheadImage> scanNext(ReadAhead& run)
 {
     while (!run.stop.load(std::memory_order_relaxed) && run.scanAt < run.fileSize) {
-        if (!run.file.seek(run.scanAt))
+        if (!run.file->seek(run.scanAt))
             return nullptr;
         // A head that starts in this step may end in the next.
-        const QByteArray step = run.file.read(ScanStep + HeadBytes - 1);
+        const QByteArray step = run.file->read(ScanStep + HeadBytes - 1);
         if (step.size() < HeadBytes)
             return nullptr;
         const char* data = step.constData();
@@ -892,6 +899,10 @@ public:
     {
         ReadAhead& run = **m_run.load(std::memory_order_acquire);
         std::unique_lock<std::mutex> lock(run.mutex);
+        // Started after the read: there is nothing left to help with.
+        if (run.stop.load(std::memory_order_relaxed))
+            return;
+        ++run.running;
         while (!run.stop.load(std::memory_order_relaxed)) {
             const auto waiting = std::find_if(run.images.begin(), run.images.end(),
                                               [](const auto& image) { return image->state == AheadImage::Waiting; });
@@ -1183,13 +1194,12 @@ void readWithRecordImagesAhead(const QString& path, const std::function<void()>&
     }
     auto run = std::make_shared<ReadAhead>();
     run->helpers = helpers;
-    run->file.setFileName(path);
-    if (!run->file.open(QIODevice::ReadOnly)) {
+    run->file = std::make_unique<QFile>(path);
+    if (!run->file->open(QIODevice::ReadOnly)) {
         read();
         return;
     }
-    run->fileSize = run->file.size();
-    run->running = helpers;
+    run->fileSize = run->file->size();
     readPassesRun.fetch_add(1, std::memory_order_relaxed);
     for (int i = 0; i < helpers; ++i)
         QThreadPool::globalInstance()->start(new ReadAheadHelper(run));
@@ -1203,12 +1213,15 @@ void readWithRecordImagesAhead(const QString& path, const std::function<void()>&
         const Scoped scoped(run);
         read();
     }
+    // The helpers at work finish what they hold (one decode at most) and
+    // stop; those not yet started never do anything.
     run->stop.store(true, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(run->mutex);
     run->changed.notify_all();
     run->changed.wait(lock, [&run] { return run->running == 0; });
     run->images.clear();
-    run->file.close();
+    run->known.clear();
+    run->file.reset();
 }
 
 RecordReadAheadFigures recordReadAheadFigures()

@@ -60,8 +60,11 @@ void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QD
 // everything else itself as always, so the pixels, failures and streams
 // are those of a read without the pass. At most one image per thread that
 // decodes waits for the read (256 MB of them unless only one does), each
-// within the decoded cache's 64 MB. Calling thread; inside another's `read`,
-// or with no helper to spare, this only runs `read`.
+// within the decoded cache's 64 MB. When this returns, no helper works on
+// the pass: those at work have finished the decode they held, and those the
+// pool had not started by then do nothing when it does. Calling thread;
+// inside another's `read`, or with no helper to spare, this only runs
+// `read`.
 void readWithRecordImagesAhead(const QString& path, const std::function<void()>& read);
 
 // What passes ahead of reads have done since start (tests): passes run

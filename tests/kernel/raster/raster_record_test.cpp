@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRunnable>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -945,8 +950,9 @@ void noteRaster(QDataStream& note, const Raster& r, QDataStream::Status status)
 // Everything the read of the file at `path` gives, piece by piece, with
 // nothing kept from before; with `ahead`, inside a pass over the file at
 // `scanned` (the same file unless given), which has found its first image
-// or reached the end before the read starts.
-QByteArray readPieces(const QString& path, const std::vector<Piece>& pieces, bool ahead, QString scanned = QString())
+// or reached the end before the read starts unless `waitForScan` is false.
+QByteArray readPieces(const QString& path, const std::vector<Piece>& pieces, bool ahead, QString scanned = QString(),
+                      bool waitForScan = true)
 {
     forgetKeptRecordImages();
     QByteArray transcript;
@@ -986,7 +992,7 @@ QByteArray readPieces(const QString& path, const std::vector<Piece>& pieces, boo
     }
     const RecordReadAheadFigures before = recordReadAheadFigures();
     readWithRecordImagesAhead(scanned.isEmpty() ? path : scanned, [&] {
-        if (recordReadAheadFigures().passes > before.passes) {
+        if (waitForScan && recordReadAheadFigures().passes > before.passes) {
             for (;;) {
                 const RecordReadAheadFigures now = recordReadAheadFigures();
                 if (now.found > before.found || now.scansEnded > before.scansEnded)
@@ -1153,6 +1159,93 @@ TEST(RasterRecord, DamagedImagesReadAheadFailAsWithout)
         EXPECT_TRUE(without.left(sound.size() / 3) == sound.left(sound.size() / 3)) << k.name;
         EXPECT_FALSE(without == sound) << k.name;
     }
+}
+
+// Work that holds every thread of Qt's pool until it is let go, as long
+// renders do.
+class PoolHold
+{
+public:
+    PoolHold() : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start(new Holder(m_state));
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->changed.wait(lock, [this] { return m_state->started == m_count; });
+    }
+    ~PoolHold() { release(); }
+    void release()
+    {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
+        m_state->changed.wait(lock, [this] { return m_state->finished == m_count; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int started = 0;
+        int finished = 0;
+        bool released = false;
+    };
+    // Published through an atomic: the pool's own hand-over is one the
+    // thread checker does not see.
+    class Holder : public QRunnable
+    {
+    public:
+        explicit Holder(std::shared_ptr<State> state)
+        {
+            m_state.store(new std::shared_ptr<State>(std::move(state)), std::memory_order_release);
+        }
+        ~Holder() override { delete m_state.load(std::memory_order_acquire); }
+        void run() override
+        {
+            State& state = **m_state.load(std::memory_order_acquire);
+            std::unique_lock<std::mutex> lock(state.mutex);
+            ++state.started;
+            state.changed.notify_all();
+            state.changed.wait(lock, [&state] { return state.released; });
+            ++state.finished;
+            state.changed.notify_all();
+        }
+
+    private:
+        std::atomic<std::shared_ptr<State>*> m_state {nullptr};
+    };
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    const int m_count;
+};
+
+// A read ahead while every thread of the pool is taken by other work: the
+// read decodes everything itself, gives what a read without the pass gives,
+// and ends without waiting for the pool; its helpers, started once the pool
+// is free, find the read over and do nothing.
+TEST(RasterRecord, AReadAheadEndsWithoutWaitingForABusyPool)
+{
+    AheadFixture fixture(4);
+    const std::vector<Piece> pieces {{Piece::Record, {largeRaster(0, 21)}, {}},
+                                     {Piece::Record, {largeRaster(1, 22)}, {}},
+                                     {Piece::Nested, {largeRaster(2, 23), sample(Gray8)}, {}}};
+    QTemporaryFile file;
+    const QString path = writeFile(file, fileOf(pieces));
+    const QByteArray without = readPieces(path, pieces, false);
+    const RecordReadAheadFigures before = recordReadAheadFigures();
+    QByteArray ahead;
+    {
+        PoolHold hold;
+        ahead = readPieces(path, pieces, true, QString(), false);
+        hold.release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    EXPECT_TRUE(ahead == without);
+    const RecordReadAheadFigures after = recordReadAheadFigures();
+    EXPECT_EQ(after.passes, before.passes + 1);
+    EXPECT_EQ(after.found, before.found);
+    EXPECT_EQ(after.taken, before.taken);
+    EXPECT_EQ(after.scansEnded, before.scansEnded);
 }
 
 // Heads the scan finds that are not the records the read reads: the image
