@@ -14,7 +14,9 @@
 // document of many pictures), written one after another as today's save
 // does (ahead 0) or after the pass that encodes them ahead on worker
 // threads (ahead 1), beside the plain PNG encode and decode of the same
-// pixels one after another on one thread.
+// pixels one after another on one thread. The rows that open differing
+// rasters from a file read them one after another (ahead 0) or with their
+// images decoded ahead on worker threads from a scan of the file (ahead 1).
 
 #include "kernel/raster/raster.h"
 #include "kernel/raster/raster_record.h"
@@ -25,7 +27,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -398,5 +402,51 @@ void BM_OpenDifferingRasters(benchmark::State& state)
 BENCHMARK(BM_OpenDifferingRasters)
     ->ArgNames({"rasters", "w", "h"})
     ->Apply([](benchmark::internal::Benchmark* b) { differingArgs(b, false); });
+
+// A first open of the differing rasters from a file, as a project's open
+// reads them: one after another on the reading thread (ahead 0), or with
+// their images decoded ahead on worker threads from a scan of the file
+// (ahead 1).
+void BM_OpenDifferingRastersFromFile(benchmark::State& state)
+{
+    const PinnedThreads pinned;
+    QTemporaryFile file;
+    file.open();
+    {
+        const std::vector<Raster> rasters = differingRasters(state);
+        QDataStream out(&file);
+        for (const Raster& r : rasters)
+            out << r;
+    }
+    file.flush();
+    const QString path = file.fileName();
+    const quint64 takenBefore = recordReadAheadFigures().taken;
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetKeptRecordImages();
+        state.ResumeTiming();
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        QDataStream stream(&in);
+        std::vector<Raster> back(std::size_t(state.range(0)));
+        const auto readAll = [&] {
+            for (Raster& r : back)
+                stream >> r;
+        };
+        if (state.range(3) != 0)
+            readWithRecordImagesAhead(path, readAll);
+        else
+            readAll();
+        benchmark::DoNotOptimize(back.front().pixelData());
+    }
+    state.counters["MB"] = double(file.size()) / 1e6;
+    // Images the reads took decoded ahead, per read.
+    state.counters["taken"] =
+        double(recordReadAheadFigures().taken - takenBefore) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    threadCounter(state);
+}
+BENCHMARK(BM_OpenDifferingRastersFromFile)
+    ->ArgNames({"rasters", "w", "h", "ahead"})
+    ->Apply([](benchmark::internal::Benchmark* b) { differingArgs(b, true); });
 
 } // namespace bench_raster_record

@@ -424,6 +424,16 @@ bool Raster::takeImage(const QImage& image)
     if (bytes > 0) {
         fresh = newPixelBuffer(bytes);
         std::memcpy(fresh, image.constBits(), bytes);
+        // An image's rows are padded to four bytes, and what lies after the
+        // pixels is whatever its memory held before (a PNG decoder writes
+        // only the pixels): cleared, so that two rasters of the same pixels
+        // hold the same bytes, and hashes and comparisons of whole buffers
+        // do not depend on the state of the heap.
+        const quint64 used = quint64(w) * m_pitch;
+        if (used < scan) {
+            for (quint64 y = 0; y < h; ++y)
+                std::memset(fresh + y * scan + used, 0, std::size_t(scan - used));
+        }
     }
     adoptBuffer(fresh, w, h, fresh ? scan : 0);
     m_premultiplied = premultiplied;

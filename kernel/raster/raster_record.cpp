@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QCache>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QIODevice>
 #include <QImageReader>
 #include <QImageWriter>
@@ -31,8 +32,11 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -640,6 +644,363 @@ bool fitsLargeDecoded(QIODevice* device)
     return w * h * pixelBytes <= quint64(LargeDecodedBudget);
 }
 
+// The limits a record's image must keep before it is decoded, read from
+// the PNG's header: no side over the raster's largest, and no more pixel
+// bytes than deflate can make of the `left` bytes that remain of the
+// stream (below zero: not known).
+bool withinImageLimits(QImageReader& reader, qint64 left)
+{
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return true;
+    if (size.width() > int(Raster::MaxDimension) || size.height() > int(Raster::MaxDimension))
+        return false;
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 8 : QImage::toPixelFormat(format).bitsPerPixel();
+    const quint64 raw = quint64(size.width()) * quint64(size.height()) * quint64(std::max(1, bits / 8));
+    return left < 0 || raw <= (quint64(left) + InflateSlack) * MaxInflateRatio;
+}
+
+// The visible pixel bytes the PNG a reader stands before decodes to, from
+// its header; 0 when the header does not say.
+qint64 declaredImageBytes(QImageReader& reader)
+{
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (!size.isValid() || format == QImage::Format_Invalid)
+        return 0;
+    const qint64 bits = QImage::toPixelFormat(format).bitsPerPixel();
+    return (qint64(size.width()) * bits + 7) / 8 * size.height();
+}
+
+// A quick 64-bit sum of a byte run (as quickSum is of pixels): it only
+// picks the image a read may be, whose bytes are then compared in full.
+quint64 quickBytesSum(const QByteArray& bytes)
+{
+    constexpr quint64 K = 0x9E3779B97F4A7C15ull;
+    quint64 lanes[4] = {K, K ^ 1, K ^ 2, K ^ 3};
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const std::size_t n = std::size_t(bytes.size());
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (int l = 0; l < 4; ++l) {
+            quint64 word;
+            std::memcpy(&word, data + i + 8 * std::size_t(l), 8);
+            lanes[l] = (lanes[l] ^ word) * K;
+            lanes[l] ^= lanes[l] >> 29;
+        }
+    }
+    quint64 tail = quint64(n);
+    for (; i < n; ++i)
+        tail = (tail << 8) ^ data[i] ^ (tail >> 56);
+    lanes[0] = (lanes[0] ^ tail) * K;
+    lanes[0] ^= lanes[0] >> 29;
+    return (lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7)) * K;
+}
+
+// Reading ahead: a project's records are read one after another on one
+// thread, and decoding the PNG of each large image takes a few hundred
+// milliseconds. A scan over the file's own bytes finds the images those
+// records carry (a record's version, the marker of an image, a PNG) in the
+// order the read meets them, and helpers decode them meanwhile. The read
+// takes a decoded image only for PNG bytes equal to those it reads itself,
+// after checking its own limits on them as always; whatever the scan did
+// not find, or found otherwise, the read decodes itself.
+struct AheadImage
+{
+    enum State { Waiting, Decoding, Decoded, Refused };
+    QByteArray png;
+    quint64 sum = 0;
+    // Where the PNG starts in the file, for the inflate limit.
+    qint64 offset = 0;
+    // What it holds while it waits: its PNG and its pixels once decoded.
+    qint64 cost = 0;
+    State state = Waiting;
+    QImage image;
+};
+
+// Images waiting for the read, decoded or not: no more than one for each
+// thread that decodes (the helpers and the read), and within this many
+// bytes unless there is only one.
+constexpr qint64 ReadAheadBudget = 256 * 1024 * 1024;
+// The step of the scan, and what a record's image starts with: a version
+// (qint16), the marker of an image (qint32 1) and the PNG signature.
+constexpr qint64 ScanStep = 1024 * 1024;
+constexpr int HeadBytes = 14;
+
+struct ReadAhead
+{
+    int helpers = 0;
+    std::atomic<bool> stop {false};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // In the file's order, from the first the read has not passed.
+    std::deque<std::shared_ptr<AheadImage>> images;
+    // Length and sum of every PNG the scan took or the read decoded
+    // itself: the same picture on many layers is decoded once (the decoded
+    // cache keeps it for the read), and one the read has decoded already is
+    // not decoded again.
+    std::set<std::pair<qint64, quint64>> known;
+    qint64 held = 0;
+    // Helpers at work. A helper counts itself in when its pool thread
+    // takes it up, unless the read is over by then: the pool may be busy
+    // with other work (renders) long after the read, and the read's end
+    // waits only for the helpers that started, which never outlast it.
+    int running = 0;
+    bool scanning = false;
+    bool scanned = false;
+
+    // The scan's own: used only by the helper that scans at the time, and
+    // let go of by the read's thread when the read ends (a helper that
+    // starts late may hold the run after that).
+    std::unique_ptr<QFile> file;
+    qint64 fileSize = 0;
+    qint64 scanAt = 0;
+};
+
+thread_local std::shared_ptr<ReadAhead> readAhead;
+// What passes ahead of reads did since start (recordReadAheadFigures).
+std::atomic<quint64> readPassesRun {0};
+std::atomic<quint64> readScansEnded {0};
+std::atomic<quint64> imagesFoundAhead {0};
+std::atomic<quint64> imagesTakenAhead {0};
+
+// Whether the 14 bytes at `head` open a record's image.
+bool isRecordHead(const char* head)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(head);
+    const int version = (int(u[0]) << 8) | int(u[1]);
+    return version >= 1 && version <= RecordVersion && bigEndian32(head + 2) == 1
+           && std::memcmp(head + 6, PngSignature, 8) == 0;
+}
+
+// The image whose PNG starts at `at` in the file, found as the read finds
+// it (the same walks and limits), when its pixels are large and fit the
+// decoded cache; `length` is how much of the file its PNG takes (0 when
+// there is no PNG to walk).
+std::shared_ptr<AheadImage> examineHead(ReadAhead& run, qint64 at, qint64& length)
+{
+    length = 0;
+    QFile& file = *run.file;
+    if (!file.seek(at))
+        return nullptr;
+    QByteArray png = peekPng(&file, MaxCachedImageBytes);
+    if (png.isEmpty() && fitsLargeDecoded(&file))
+        png = peekPng(&file, LargeDecodedBudget);
+    if (png.isEmpty())
+        return nullptr;
+    length = png.size();
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const qint64 bytes = declaredImageBytes(reader);
+    if (bytes <= MaxCachedImageBytes || bytes > LargeDecodedBudget)
+        return nullptr;
+    buffer.close();
+    {
+        // What a read before kept, this read takes from the cache.
+        ImageCaches& caches = imageCaches();
+        std::unique_lock<std::mutex> lock(caches.mutex);
+        if (caches.decoded.contains(png) || caches.largeDecoded.contains(png))
+            return nullptr;
+    }
+    auto image = std::make_shared<AheadImage>();
+    image->sum = quickBytesSum(png);
+    image->png = std::move(png);
+    image->offset = at;
+    image->cost = image->png.size() + bytes;
+    return image;
+}
+
+// The next image of the scan, null at the end of the file or when the read
+// is over.
+std::shared_ptr<AheadImage> scanNext(ReadAhead& run)
+{
+    while (!run.stop.load(std::memory_order_relaxed) && run.scanAt < run.fileSize) {
+        if (!run.file->seek(run.scanAt))
+            return nullptr;
+        // A head that starts in this step may end in the next.
+        const QByteArray step = run.file->read(ScanStep + HeadBytes - 1);
+        if (step.size() < HeadBytes)
+            return nullptr;
+        const char* data = step.constData();
+        const qint64 heads = std::min<qint64>(ScanStep, step.size() - HeadBytes + 1);
+        qint64 next = run.scanAt + heads;
+        for (qint64 i = 0; i < heads; ++i) {
+            const void* hit = memchr(data + i + 6, '\x89', std::size_t(heads - i));
+            if (!hit)
+                break;
+            i = static_cast<const char*>(hit) - data - 6;
+            if (!isRecordHead(data + i))
+                continue;
+            const qint64 at = run.scanAt + i + 6;
+            qint64 length = 0;
+            std::shared_ptr<AheadImage> image = examineHead(run, at, length);
+            if (image) {
+                run.scanAt = at + length;
+                return image;
+            }
+            if (length > 0) {
+                // A small image: nothing in its bytes is another's head.
+                next = at + length;
+                break;
+            }
+        }
+        run.scanAt = next;
+    }
+    return nullptr;
+}
+
+// Decodes an image found ahead as the read would, within the limits the
+// read checks (with what is left of the whole file, at least what is left
+// of the read's stream there).
+void decodeAhead(AheadImage& image, qint64 left)
+{
+    QBuffer buffer;
+    buffer.setData(image.png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    if (!withinImageLimits(reader, left)) {
+        image.state = AheadImage::Refused;
+        return;
+    }
+    image.image = reader.read();
+    image.state = AheadImage::Decoded;
+}
+
+// Decodes an image that waits, without the lock (held on entry and on
+// return), and tells those waiting for it.
+void decodeWaiting(ReadAhead& run, std::shared_ptr<AheadImage> image, std::unique_lock<std::mutex>& lock)
+{
+    image->state = AheadImage::Decoding;
+    lock.unlock();
+    AheadImage decoded;
+    decoded.png = image->png;
+    decodeAhead(decoded, run.fileSize - image->offset);
+    lock.lock();
+    image->image = std::move(decoded.image);
+    image->state = decoded.state;
+    run.changed.notify_all();
+}
+
+// Qt's pool hands the runnable to its thread through its own queue, which
+// the thread checker does not see: the run is published through an atomic
+// the helper acquires before it reads anything else.
+class ReadAheadHelper : public QRunnable
+{
+public:
+    explicit ReadAheadHelper(std::shared_ptr<ReadAhead> run)
+    {
+        m_run.store(new std::shared_ptr<ReadAhead>(std::move(run)), std::memory_order_release);
+    }
+    ~ReadAheadHelper() override { delete m_run.load(std::memory_order_acquire); }
+    void run() override
+    {
+        ReadAhead& run = **m_run.load(std::memory_order_acquire);
+        std::unique_lock<std::mutex> lock(run.mutex);
+        // Started after the read: there is nothing left to help with.
+        if (run.stop.load(std::memory_order_relaxed))
+            return;
+        ++run.running;
+        while (!run.stop.load(std::memory_order_relaxed)) {
+            const auto waiting = std::find_if(run.images.begin(), run.images.end(),
+                                              [](const auto& image) { return image->state == AheadImage::Waiting; });
+            if (waiting != run.images.end()) {
+                decodeWaiting(run, *waiting, lock);
+                continue;
+            }
+            const bool room = run.images.empty()
+                              || (run.images.size() < std::size_t(run.helpers + 1) && run.held < ReadAheadBudget);
+            if (!run.scanning && !run.scanned && room) {
+                run.scanning = true;
+                lock.unlock();
+                std::shared_ptr<AheadImage> found = scanNext(run);
+                lock.lock();
+                run.scanning = false;
+                if (!found) {
+                    run.scanned = true;
+                    if (!run.stop.load(std::memory_order_relaxed))
+                        readScansEnded.fetch_add(1, std::memory_order_relaxed);
+                } else if (run.known.insert({found->png.size(), found->sum}).second) {
+                    imagesFoundAhead.fetch_add(1, std::memory_order_relaxed);
+                    run.held += found->cost;
+                    run.images.push_back(std::move(found));
+                }
+                run.changed.notify_all();
+                continue;
+            }
+            if (run.scanned && !run.scanning)
+                break;
+            run.changed.wait(lock);
+        }
+        --run.running;
+        run.changed.notify_all();
+    }
+
+private:
+    std::atomic<std::shared_ptr<ReadAhead>*> m_run {nullptr};
+};
+
+// The image the read decodes from `png`: the one decoded ahead from equal
+// bytes, or what `decode` gives. Images found before it are passed.
+template <class Decode>
+QImage takeAhead(ReadAhead& run, const QByteArray& png, Decode&& decode)
+{
+    const quint64 sum = quickBytesSum(png);
+    std::unique_lock<std::mutex> lock(run.mutex);
+    std::shared_ptr<AheadImage> match;
+    for (const std::shared_ptr<AheadImage>& image : run.images) {
+        if (image->png.size() == png.size() && image->sum == sum) {
+            match = image;
+            break;
+        }
+    }
+    // Only this thread takes images from the list, and their PNG bytes
+    // never change: they are compared without the lock.
+    lock.unlock();
+    const bool equal = match && std::memcmp(match->png.constData(), png.constData(), std::size_t(png.size())) == 0;
+    lock.lock();
+    if (!equal) {
+        run.known.insert({png.size(), sum});
+        lock.unlock();
+        return decode();
+    }
+    while (run.images.front() != match) {
+        run.held -= run.images.front()->cost;
+        run.images.pop_front();
+    }
+    if (match->state == AheadImage::Waiting) {
+        run.held -= match->cost;
+        run.images.pop_front();
+        run.changed.notify_all();
+        lock.unlock();
+        return decode();
+    }
+    // While a helper decodes it, this thread decodes one that comes later
+    // instead of waiting idle.
+    while (match->state == AheadImage::Decoding) {
+        const auto waiting = std::find_if(run.images.begin(), run.images.end(),
+                                          [](const auto& image) { return image->state == AheadImage::Waiting; });
+        if (waiting == run.images.end()) {
+            run.changed.wait(lock);
+            continue;
+        }
+        decodeWaiting(run, *waiting, lock);
+    }
+    run.held -= match->cost;
+    run.images.pop_front();
+    run.changed.notify_all();
+    if (match->state == AheadImage::Refused) {
+        lock.unlock();
+        return decode();
+    }
+    QImage image = std::move(match->image);
+    lock.unlock();
+    imagesTakenAhead.fetch_add(1, std::memory_order_relaxed);
+    return image;
+}
+
 bool readRecordImage(QDataStream& s, QImage& image)
 {
     qint32 marker = 0;
@@ -680,23 +1041,14 @@ bool readRecordImage(QDataStream& s, QImage& image)
         pngBuffer.open(QIODevice::ReadOnly);
     }
     QImageReader reader(png.isEmpty() ? device : &pngBuffer, "png");
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        if (size.width() > int(Raster::MaxDimension) || size.height() > int(Raster::MaxDimension)) {
-            s.setStatus(QDataStream::ReadCorruptData);
-            return false;
-        }
-        const QImage::Format format = reader.imageFormat();
-        const int bits = format == QImage::Format_Invalid ? 8 : QImage::toPixelFormat(format).bitsPerPixel();
-        const quint64 raw = quint64(size.width()) * quint64(size.height()) * quint64(std::max(1, bits / 8));
-        if (left >= 0) {
-            if (raw > (quint64(left) + InflateSlack) * MaxInflateRatio) {
-                s.setStatus(QDataStream::ReadCorruptData);
-                return false;
-            }
-        }
+    if (!withinImageLimits(reader, left)) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return false;
     }
-    image = reader.read();
+    if (readAhead && !png.isEmpty() && declaredImageBytes(reader) > MaxCachedImageBytes)
+        image = takeAhead(*readAhead, png, [&reader] { return reader.read(); });
+    else
+        image = reader.read();
     if (image.isNull()) {
         s.setStatus(QDataStream::ReadPastEnd);
         return false;
@@ -831,6 +1183,55 @@ void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QD
     }
     const ScopedReuse scoped(&digests);
     write(stream);
+}
+
+void readWithRecordImagesAhead(const QString& path, const std::function<void()>& read)
+{
+    const int helpers = std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), stripThreadCount()) - 1);
+    if (readAhead || helpers == 0) {
+        read();
+        return;
+    }
+    auto run = std::make_shared<ReadAhead>();
+    run->helpers = helpers;
+    run->file = std::make_unique<QFile>(path);
+    if (!run->file->open(QIODevice::ReadOnly)) {
+        read();
+        return;
+    }
+    run->fileSize = run->file->size();
+    readPassesRun.fetch_add(1, std::memory_order_relaxed);
+    for (int i = 0; i < helpers; ++i)
+        QThreadPool::globalInstance()->start(new ReadAheadHelper(run));
+    struct Scoped
+    {
+        explicit Scoped(std::shared_ptr<ReadAhead> r) { readAhead = std::move(r); }
+        ~Scoped() { readAhead.reset(); }
+    };
+    {
+        // Left as it was however `read` returns.
+        const Scoped scoped(run);
+        read();
+    }
+    // The helpers at work finish what they hold (one decode at most) and
+    // stop; those not yet started never do anything.
+    run->stop.store(true, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(run->mutex);
+    run->changed.notify_all();
+    run->changed.wait(lock, [&run] { return run->running == 0; });
+    run->images.clear();
+    run->known.clear();
+    run->file.reset();
+}
+
+RecordReadAheadFigures recordReadAheadFigures()
+{
+    RecordReadAheadFigures figures;
+    figures.passes = readPassesRun.load(std::memory_order_relaxed);
+    figures.scansEnded = readScansEnded.load(std::memory_order_relaxed);
+    figures.found = imagesFoundAhead.load(std::memory_order_relaxed);
+    figures.taken = imagesTakenAhead.load(std::memory_order_relaxed);
+    return figures;
 }
 
 int keptLargeRecordImages()

@@ -3,6 +3,8 @@
 
 #include <QDataStream>
 
+#include <QString>
+
 #include <functional>
 
 namespace krel {
@@ -46,5 +48,35 @@ void setKeptLargeRecordBudget(qint64 bytes);
 // being encoded on helpers are copies, one per helper at most. Calling
 // thread; inside another's `write`, this only runs `write` into `stream`.
 void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QDataStream&)>& write);
+
+// Runs `read`, which reads records from the file at `path` on this thread,
+// with the large images of its raster records decoded ahead on worker
+// threads: a project's records are read one after another, and decoding the
+// PNG of each large image takes a few hundred milliseconds. A scan of the
+// file's bytes finds the images of raster records (the same heads, walks
+// and limits the read meets) in the file's order and helpers decode them
+// while `read` runs; the read takes a decoded image only for PNG bytes
+// equal to those it reads, after its own checks on them, and decodes
+// everything else itself as always, so the pixels, failures and streams
+// are those of a read without the pass. At most one image per thread that
+// decodes waits for the read (256 MB of them unless only one does), each
+// within the decoded cache's 64 MB. When this returns, no helper works on
+// the pass: those at work have finished the decode they held, and those the
+// pool had not started by then do nothing when it does. Calling thread;
+// inside another's `read`, or with no helper to spare, this only runs
+// `read`.
+void readWithRecordImagesAhead(const QString& path, const std::function<void()>& read);
+
+// What passes ahead of reads have done since start (tests): passes run
+// with helpers, scans that reached the end of their file, images the
+// scans found to decode, and images reads took decoded.
+struct RecordReadAheadFigures
+{
+    quint64 passes = 0;
+    quint64 scansEnded = 0;
+    quint64 found = 0;
+    quint64 taken = 0;
+};
+RecordReadAheadFigures recordReadAheadFigures();
 
 } // namespace krel

@@ -273,7 +273,9 @@ bool Library::importItems(const QString& path, FolderItem* folder)
     readVersionNumber(in, version);
     if (in.status() != QDataStream::Ok || version < kOldestLibraryFile)
         return false;
-    const QList<LibraryItem*> items = readItemList(in);
+    // As a project's open does: the large rasters decoded ahead.
+    QList<LibraryItem*> items;
+    readWithRecordImagesAhead(path, [&in, &items] { items = readItemList(in); });
     const bool whole = in.status() == QDataStream::Ok;
     file.close();
     for (LibraryItem* item : items) {

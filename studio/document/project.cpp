@@ -253,7 +253,9 @@ Project* Project::loadProject(const QString& path, const std::function<void(int)
     Project* project = nullptr;
     const quint64 damagedBefore = damagedNodeBodiesRead();
     const quint64 metBefore = largeRecordImagesMet();
-    stream >> project;
+    // The large rasters' images are decoded ahead on worker threads from a
+    // scan of the file, and the read takes those it meets.
+    readWithRecordImagesAhead(path, [&stream, &project] { stream >> project; });
     if (project)
         project->m_largeImagesMet = largeRecordImagesMet() != metBefore;
     if (progress)

@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include <cfloat>
+#include <cstring>
+#include <vector>
 
 namespace raster_buffer_test {
 
@@ -280,6 +282,48 @@ TEST(RasterBuffer, ImportTableAndConversion)
     wide.setPixelColor(0, 0, QColor::fromRgba64(1000, 2000, 3000, 65535));
     Raster w(wide, true);
     EXPECT_EQ(wordsAt(w, 0, 0), (std::vector<std::uint16_t> {1000, 2000, 3000, 65535}));
+}
+
+// Images whose rows are padded to four bytes, with the padding holding
+// what their memory held before (as a decoded PNG's does): the rasters
+// taken from them keep the image's scan width with the padding cleared, so
+// two images of the same pixels give rasters of the same bytes.
+TEST(RasterBuffer, ImportedRowsClearTheImagesPadding)
+{
+    struct Case {
+        QImage::Format image;
+        int width;
+        unsigned scanWidth;
+        unsigned used;
+    };
+    const Case cases[] = {
+        {QImage::Format_Grayscale8, 5, 8, 5},
+        {QImage::Format_Grayscale8, 1, 4, 1},
+        {QImage::Format_Grayscale16, 5, 12, 10},
+        {QImage::Format_Grayscale8, 8, 8, 8},
+    };
+    for (const Case& c : cases) {
+        std::vector<QByteArray> buffers;
+        for (const uchar garbage : {uchar(0x00), uchar(0xA5), uchar(0x5A)}) {
+            QImage image(c.width, 3, c.image);
+            ASSERT_EQ(image.bytesPerLine(), int(c.scanWidth));
+            std::memset(image.bits(), garbage, std::size_t(image.sizeInBytes()));
+            for (int y = 0; y < 3; ++y)
+                for (unsigned i = 0; i < c.used; ++i)
+                    image.scanLine(y)[i] = uchar(7 * y + i + 1);
+            const Raster r(image, true);
+            ASSERT_EQ(r.scanWidth(), c.scanWidth);
+            for (unsigned y = 0; y < 3; ++y) {
+                const uchar* row = r.pixelData() + y * r.scanWidth();
+                EXPECT_EQ(std::memcmp(row, image.constScanLine(int(y)), c.used), 0) << c.width << " row " << y;
+                for (unsigned i = c.used; i < c.scanWidth; ++i)
+                    EXPECT_EQ(row[i], 0) << c.width << " row " << y << " byte " << i;
+            }
+            buffers.push_back(pixelBytes(r));
+        }
+        EXPECT_EQ(buffers[1], buffers[0]) << c.width;
+        EXPECT_EQ(buffers[2], buffers[0]) << c.width;
+    }
 }
 
 TEST(RasterBuffer, FillFromImageKeepsSettingsAndIgnoresOtherFormats)

@@ -8,12 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRunnable>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -741,6 +747,61 @@ QByteArray recordsAhead(const std::vector<Raster>& rasters)
     return bytes;
 }
 
+// Rasters whose rows are padded (taken from images of four-byte lines),
+// small and over the 1 MiB line, with something written into the padding:
+// every way a record is written gives the bytes written for the same
+// pixels with the padding clear, a large image is kept once by the digest
+// of its pixels, and the record reads back with the padding clear.
+TEST(RasterRecord, RowPaddingNeverReachesARecord)
+{
+    struct Case {
+        QImage::Format format;
+        int w, h;
+    };
+    const Case cases[] = {
+        {QImage::Format_Grayscale8, 5, 4},
+        {QImage::Format_Grayscale16, 5, 3},
+        {QImage::Format_Grayscale8, 1201, 1000},
+    };
+    for (const Case& c : cases) {
+        AheadFixture fixture(4);
+        QImage image(c.w, c.h, c.format);
+        for (int y = 0; y < c.h; ++y) {
+            uchar* row = image.scanLine(y);
+            for (int i = 0; i < image.bytesPerLine(); ++i)
+                row[i] = uchar((i * 37 + y * 11) ^ (i >> 3));
+        }
+        const Raster clean(image, true);
+        const unsigned used = clean.width() * clean.pitch();
+        ASSERT_LT(used, clean.scanWidth()) << c.w;
+        Raster dirty = clean;
+        for (unsigned y = 0; y < dirty.height(); ++y)
+            std::memset(dirty.pixelData() + std::size_t(y) * dirty.scanWidth() + used, 0xA5, dirty.scanWidth() - used);
+        ASSERT_NE(pixelBytes(dirty), pixelBytes(clean));
+
+        const QByteArray stored = toBytes(clean);
+        QByteArray quick, quickDirty;
+        {
+            QDataStream out(&quick, QIODevice::WriteOnly);
+            writeQuickRasterRecord(out, clean);
+            QDataStream outDirty(&quickDirty, QIODevice::WriteOnly);
+            writeQuickRasterRecord(outDirty, dirty);
+        }
+        EXPECT_TRUE(toBytes(dirty) == stored) << c.w;
+        EXPECT_TRUE(quickDirty == quick) << c.w;
+        EXPECT_TRUE(recordsAhead({dirty, clean}) == recordsOf({clean, clean})) << c.w;
+        if (c.w > 1000) {
+            EXPECT_EQ(keptLargeRecordImages(), 1) << c.w;
+        }
+        forgetKeptRecordImages();
+        EXPECT_TRUE(toBytes(dirty) == stored) << c.w << ", encoded afresh";
+
+        Raster back;
+        ASSERT_EQ(fromBytes(toBytes(dirty), back), QDataStream::Ok) << c.w;
+        EXPECT_TRUE(pixelBytes(back) == pixelBytes(clean)) << c.w;
+    }
+}
+
 // Records written after a pass ahead are byte for byte those written
 // without one, whether the pass encodes on helpers or on its own thread
 // only, and a second save of the same rasters after a pass (everything
@@ -838,6 +899,403 @@ TEST(RasterRecord, APassAheadCopiesPixelsAndWritesWhatTheWriteMeets)
             out << qint32(2);
         }
         EXPECT_TRUE(bytes == runMark + expected) << threads;
+    }
+}
+
+// ---- reading with the images decoded ahead ----
+
+// One piece of a file of records: a raster record (`bytes`, when set, are
+// written in its place); a byte array the read takes as it is (which may
+// hold what looks like a record's image); records nested in a byte array,
+// as a node's body holds them (`bytes`, when set, is the body as stored,
+// cut or not); or bytes the read skips.
+struct Piece {
+    enum Kind { Record, Opaque, Nested, Raw } kind = Record;
+    std::vector<Raster> rasters;
+    QByteArray bytes;
+};
+
+QByteArray fileOf(const std::vector<Piece>& pieces)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (const Piece& p : pieces) {
+        switch (p.kind) {
+        case Piece::Record:
+            if (p.bytes.isNull())
+                out << p.rasters.front();
+            else
+                out.writeRawData(p.bytes.constData(), p.bytes.size());
+            break;
+        case Piece::Opaque:
+            out << p.bytes;
+            break;
+        case Piece::Nested:
+            out << (p.bytes.isNull() ? recordsOf(p.rasters) : p.bytes);
+            break;
+        case Piece::Raw:
+            out.writeRawData(p.bytes.constData(), p.bytes.size());
+            break;
+        }
+    }
+    return bytes;
+}
+
+void noteRaster(QDataStream& note, const Raster& r, QDataStream::Status status)
+{
+    note << qint32(status) << r.width() << r.height() << qint32(r.format()) << r.isPremultiplied() << r.position.x
+         << r.position.y << pixelBytes(r);
+}
+
+// Everything the read of the file at `path` gives, piece by piece, with
+// nothing kept from before; with `ahead`, inside a pass over the file at
+// `scanned` (the same file unless given), which has found its first image
+// or reached the end before the read starts unless `waitForScan` is false.
+QByteArray readPieces(const QString& path, const std::vector<Piece>& pieces, bool ahead, QString scanned = QString(),
+                      bool waitForScan = true)
+{
+    forgetKeptRecordImages();
+    QByteArray transcript;
+    QDataStream note(&transcript, QIODevice::WriteOnly);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QDataStream in(&file);
+    const auto readAll = [&] {
+        for (const Piece& p : pieces) {
+            if (p.kind == Piece::Record) {
+                Raster r;
+                in >> r;
+                noteRaster(note, r, in.status());
+            } else if (p.kind == Piece::Opaque) {
+                QByteArray b;
+                in >> b;
+                note << qint32(in.status()) << b;
+            } else if (p.kind == Piece::Nested) {
+                QByteArray body;
+                in >> body;
+                QDataStream inner(body);
+                for (std::size_t i = 0; i < p.rasters.size(); ++i) {
+                    Raster r;
+                    inner >> r;
+                    noteRaster(note, r, inner.status());
+                }
+                note << qint32(in.status());
+            } else {
+                in.skipRawData(p.bytes.size());
+                note << qint32(in.status());
+            }
+        }
+    };
+    if (!ahead) {
+        readAll();
+        return transcript;
+    }
+    const RecordReadAheadFigures before = recordReadAheadFigures();
+    readWithRecordImagesAhead(scanned.isEmpty() ? path : scanned, [&] {
+        if (waitForScan && recordReadAheadFigures().passes > before.passes) {
+            for (;;) {
+                const RecordReadAheadFigures now = recordReadAheadFigures();
+                if (now.found > before.found || now.scansEnded > before.scansEnded)
+                    break;
+                std::this_thread::yield();
+            }
+        }
+        readAll();
+    });
+    return transcript;
+}
+
+QString writeFile(QTemporaryFile& file, const QByteArray& bytes)
+{
+    EXPECT_TRUE(file.open());
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    file.flush();
+    return file.fileName();
+}
+
+// Large rasters of both of the read's paths: a PNG within the 1 MiB that is
+// kept whole (a smooth pattern) and one beyond it (noise).
+Raster largeRaster(int kind, unsigned seed)
+{
+    switch (kind) {
+    case 0: {
+        Raster r(600, 600, RGBA8, rgba(0, 0, 0, 0));
+        scramble(r, seed);
+        r.premultiply();
+        return r;
+    }
+    case 1: {
+        Raster r(730, 724, Gray16, rgba(0, 0, 0, 0));
+        fillPattern(r, seed);
+        return r;
+    }
+    default: {
+        Raster r(370, 362, RGBA16, rgba(0, 0, 0, 0));
+        fillPattern(r, seed);
+        return r;
+    }
+    }
+}
+
+// A byte array with what looks like a record's image: a version, the
+// marker and the PNG of a large raster, among other bytes.
+QByteArray fakeHead(const Raster& r, std::size_t before)
+{
+    QByteArray bytes(int(before), '\x5a');
+    QDataStream out(&bytes, QIODevice::Append);
+    out << qint16(3) << r.toQImage();
+    bytes.append(QByteArray(17, '\x01'));
+    return bytes;
+}
+
+// Files of records of every kind in a seeded order, read one after another
+// and within a pass ahead on helpers (or with none to spare), give the same
+// rasters, byte arrays and statuses; with helpers the read takes images
+// decoded ahead.
+TEST(RasterRecord, ReadsWithAPassAheadAreReadsWithout)
+{
+    for (unsigned seed : {11u, 29u}) {
+        std::mt19937 random(seed);
+        std::vector<Raster> large;
+        std::vector<Piece> pieces;
+        const auto addLarge = [&] {
+            large.push_back(largeRaster(int(random() % 3), unsigned(random() % 1000)));
+            large.back().position = point_d(double(random() % 50), -1.5);
+            pieces.push_back({Piece::Record, {large.back()}, {}});
+        };
+        addLarge();
+        for (int i = 0; i < 10; ++i) {
+            switch (random() % 7) {
+            case 0:
+                addLarge();
+                break;
+            case 1:
+                pieces.push_back({Piece::Record, {large[random() % large.size()]}, {}});
+                break;
+            case 2:
+                pieces.push_back({Piece::Record, {sample(RGBA8, 40, 30)}, {}});
+                break;
+            case 3:
+                pieces.push_back({Piece::Record, {random() % 2 ? Raster() : Raster(4, 4, RGB8, rgba(1, 0, 0, 1))}, {}});
+                break;
+            case 4:
+                pieces.push_back({Piece::Opaque, {}, fakeHead(largeRaster(int(random() % 3), 5000 + seed), random() % 9)});
+                break;
+            case 5:
+                pieces.push_back({Piece::Nested, {largeRaster(int(random() % 3), unsigned(random() % 1000)), sample(Gray8)}, {}});
+                break;
+            default:
+                pieces.push_back({Piece::Opaque, {}, QByteArray(int(random() % 5000), char(random()))});
+                break;
+            }
+        }
+        QTemporaryFile file;
+        const QString path = writeFile(file, fileOf(pieces));
+        QByteArray without;
+        {
+            AheadFixture fixture(4);
+            without = readPieces(path, pieces, false);
+        }
+        for (int threads : {1, 4}) {
+            AheadFixture fixture(threads);
+            const RecordReadAheadFigures before = recordReadAheadFigures();
+            EXPECT_TRUE(readPieces(path, pieces, true) == without) << "seed " << seed << ", " << threads << " threads";
+            const RecordReadAheadFigures after = recordReadAheadFigures();
+            EXPECT_EQ(after.passes - before.passes, threads == 1 ? 0u : 1u) << seed;
+            if (threads > 1) {
+                EXPECT_GT(after.taken, before.taken) << seed;
+            }
+        }
+    }
+}
+
+// A damaged image between two sound ones fails within a pass ahead as it
+// does without, and the records before it read alike: image data changed,
+// the file cut inside its PNG, a declared size beyond what the bytes can
+// hold, a chunk that claims more bytes than the file has, and a record cut
+// short by the body that holds it while the rest of its PNG follows in the
+// file.
+TEST(RasterRecord, DamagedImagesReadAheadFailAsWithout)
+{
+    AheadFixture fixture(4);
+    const Raster a = largeRaster(0, 1), b = largeRaster(0, 2), c = largeRaster(1, 3);
+    const QByteArray bBytes = toBytes(b);
+    const int png = 6;
+    QByteArray flipped = bBytes;
+    for (int k = 0; k < 64; ++k)
+        flipped[png + 20000 + k] = char(~flipped[png + 20000 + k]);
+    QByteArray longChunk = bBytes;
+    // The length of the chunk after IHDR.
+    longChunk[png + 33] = '\x7f';
+    Fields f;
+    f.width = 1;
+    f.height = 1;
+    const QByteArray declared = record(f, QImage(), hostilePng(16000, 16000));
+    const Piece first {Piece::Record, {a}, {}}, last {Piece::Record, {c}, {}};
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        int cutAt;
+    };
+    const std::vector<Case> cases {
+        {"flipped", {first, {Piece::Record, {b}, flipped}, last}, -1},
+        {"cut", {first, {Piece::Record, {b}, {}}, last}, toBytes(a).size() + bBytes.size() / 2},
+        {"declared", {first, {Piece::Record, {b}, declared}, last}, -1},
+        {"chunk", {first, {Piece::Record, {b}, longChunk}, last}, -1},
+        {"body", {first, {Piece::Nested, {b}, bBytes.left(bBytes.size() / 2)}, {Piece::Raw, {}, bBytes.mid(bBytes.size() / 2)}, last}, -1},
+    };
+    const std::vector<Piece> soundPieces {first, {Piece::Record, {b}, {}}, last};
+    QTemporaryFile soundFile;
+    const QByteArray sound = readPieces(writeFile(soundFile, fileOf(soundPieces)), soundPieces, false);
+    for (const Case& k : cases) {
+        QByteArray bytes = fileOf(k.pieces);
+        if (k.cutAt >= 0)
+            bytes.truncate(k.cutAt);
+        QTemporaryFile file;
+        const QString path = writeFile(file, bytes);
+        const QByteArray without = readPieces(path, k.pieces, false);
+        EXPECT_TRUE(readPieces(path, k.pieces, true) == without) << k.name;
+        // The first record reads whole, and the damage shows after it.
+        EXPECT_TRUE(without.left(sound.size() / 3) == sound.left(sound.size() / 3)) << k.name;
+        EXPECT_FALSE(without == sound) << k.name;
+    }
+}
+
+// Work that holds every thread of Qt's pool until it is let go, as long
+// renders do.
+class PoolHold
+{
+public:
+    PoolHold() : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start(new Holder(m_state));
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->changed.wait(lock, [this] { return m_state->started == m_count; });
+    }
+    ~PoolHold() { release(); }
+    void release()
+    {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
+        m_state->changed.wait(lock, [this] { return m_state->finished == m_count; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int started = 0;
+        int finished = 0;
+        bool released = false;
+    };
+    // Published through an atomic: the pool's own hand-over is one the
+    // thread checker does not see.
+    class Holder : public QRunnable
+    {
+    public:
+        explicit Holder(std::shared_ptr<State> state)
+        {
+            m_state.store(new std::shared_ptr<State>(std::move(state)), std::memory_order_release);
+        }
+        ~Holder() override { delete m_state.load(std::memory_order_acquire); }
+        void run() override
+        {
+            State& state = **m_state.load(std::memory_order_acquire);
+            std::unique_lock<std::mutex> lock(state.mutex);
+            ++state.started;
+            state.changed.notify_all();
+            state.changed.wait(lock, [&state] { return state.released; });
+            ++state.finished;
+            state.changed.notify_all();
+        }
+
+    private:
+        std::atomic<std::shared_ptr<State>*> m_state {nullptr};
+    };
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    const int m_count;
+};
+
+// A read ahead while every thread of the pool is taken by other work: the
+// read decodes everything itself, gives what a read without the pass gives,
+// and ends without waiting for the pool; its helpers, started once the pool
+// is free, find the read over and do nothing.
+TEST(RasterRecord, AReadAheadEndsWithoutWaitingForABusyPool)
+{
+    AheadFixture fixture(4);
+    const std::vector<Piece> pieces {{Piece::Record, {largeRaster(0, 21)}, {}},
+                                     {Piece::Record, {largeRaster(1, 22)}, {}},
+                                     {Piece::Nested, {largeRaster(2, 23), sample(Gray8)}, {}}};
+    QTemporaryFile file;
+    const QString path = writeFile(file, fileOf(pieces));
+    const QByteArray without = readPieces(path, pieces, false);
+    const RecordReadAheadFigures before = recordReadAheadFigures();
+    QByteArray ahead;
+    {
+        PoolHold hold;
+        ahead = readPieces(path, pieces, true, QString(), false);
+        hold.release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    EXPECT_TRUE(ahead == without);
+    const RecordReadAheadFigures after = recordReadAheadFigures();
+    EXPECT_EQ(after.passes, before.passes + 1);
+    EXPECT_EQ(after.found, before.found);
+    EXPECT_EQ(after.taken, before.taken);
+    EXPECT_EQ(after.scansEnded, before.scansEnded);
+}
+
+// Heads the scan finds that are not the records the read reads: the image
+// of a byte array the read takes as it is, a record whose body is cut short
+// while its PNG goes on in the file, and a scan of another file of rasters
+// of the same sizes, one pixel apart. The read decodes what it reads
+// itself and gives the pixels a read without the pass gives.
+TEST(RasterRecord, ScannedHeadsThatAreNotTheRecordReadAreDecodedByTheRead)
+{
+    AheadFixture fixture(4);
+    const Raster x = largeRaster(0, 7), y = largeRaster(1, 8);
+    const QByteArray xBytes = toBytes(x);
+    {
+        const std::vector<Piece> pieces {{Piece::Opaque, {}, fakeHead(x, 3)}, {Piece::Record, {y}, {}}};
+        QTemporaryFile file;
+        const QString path = writeFile(file, fileOf(pieces));
+        const QByteArray without = readPieces(path, pieces, false);
+        const RecordReadAheadFigures before = recordReadAheadFigures();
+        EXPECT_TRUE(readPieces(path, pieces, true) == without);
+        const RecordReadAheadFigures after = recordReadAheadFigures();
+        EXPECT_GE(after.found - before.found, 1u);
+        EXPECT_LE(after.taken - before.taken, 1u);
+    }
+    {
+        const std::vector<Piece> pieces {{Piece::Nested, {x}, xBytes.left(xBytes.size() / 2)},
+                                         {Piece::Raw, {}, xBytes.mid(xBytes.size() / 2)},
+                                         {Piece::Record, {y}, {}}};
+        QTemporaryFile file;
+        const QString path = writeFile(file, fileOf(pieces));
+        const QByteArray without = readPieces(path, pieces, false);
+        const RecordReadAheadFigures before = recordReadAheadFigures();
+        EXPECT_TRUE(readPieces(path, pieces, true) == without);
+        EXPECT_LE(recordReadAheadFigures().taken - before.taken, 1u);
+    }
+    {
+        std::vector<Raster> read {x, y}, other {x, y};
+        for (Raster& r : other)
+            r.pixelData()[r.byteSize / 2] ^= 0x10;
+        const std::vector<Piece> pieces {{Piece::Record, {read[0]}, {}}, {Piece::Nested, {read[1]}, {}}};
+        const std::vector<Piece> scanned {{Piece::Record, {other[0]}, {}}, {Piece::Nested, {other[1]}, {}}};
+        QTemporaryFile readFile, scanFile;
+        const QString path = writeFile(readFile, fileOf(pieces));
+        const QString scanPath = writeFile(scanFile, fileOf(scanned));
+        const QByteArray without = readPieces(path, pieces, false);
+        const RecordReadAheadFigures before = recordReadAheadFigures();
+        EXPECT_TRUE(readPieces(path, pieces, true, scanPath) == without);
+        const RecordReadAheadFigures after = recordReadAheadFigures();
+        EXPECT_GE(after.found - before.found, 1u);
+        EXPECT_EQ(after.taken, before.taken);
+        EXPECT_FALSE(readPieces(scanPath, scanned, false) == without);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "kernel/raster/color.h"
 #include "kernel/raster/raster.h"
 #include "kernel/raster/raster_record.h"
+#include "kernel/raster/strips.h"
 #include "studio/core/notifier.h"
 #include "studio/core/program_version.h"
 #include "studio/core/project_events.h"
@@ -261,6 +262,75 @@ TEST_F(ProjectFileTest, LargeRastersSaveAsWrittenOneAfterAnother)
                       0)
                 << i << " row " << y;
     }
+}
+
+// Rasters over the 1 MiB line, each its own but one held twice, in a
+// project and in a library file: the open and the import run a pass that
+// decodes their images ahead on worker threads, and the open reads the
+// pixels saved.
+TEST_F(ProjectFileTest, LargeRastersOpenAndImportWithTheirImagesDecodedAhead)
+{
+    auto project = makeProject();
+    auto* graph = new Graph(GraphKind, 0);
+    auto* holder = new Node(PlainKind, 0);
+    std::vector<Raster> rasters;
+    for (unsigned i = 0; i < 4; ++i) {
+        Raster r(540 + i * 10, 520, RGBA8, Color(false));
+        for (unsigned y = 0; y < r.height(); ++y) {
+            unsigned char* row = r.pixelData() + std::size_t(y) * r.scanWidth();
+            for (unsigned x = 0; x < r.width() * 4; ++x)
+                row[x] = static_cast<unsigned char>((x / 3) * (i + 2) + y * 5 + ((x ^ y) & 0x20) + ((x * y) >> (i + 5)));
+        }
+        rasters.push_back(r);
+    }
+    rasters.push_back(rasters[2]);
+    for (std::size_t i = 0; i < rasters.size(); ++i)
+        holder->addParameter(new RasterParameter(unsigned(40 + i), rasters[i], 0));
+    graph->insertNode(holder);
+    auto* added = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString());
+    project->library()->addItem(added, project->library()->rootFolder());
+    const QUuid addedId = added->uniqueId();
+    const QString libraryPath = dir.filePath(QStringLiteral("rasters.brvlib"));
+    ASSERT_TRUE(project->library()->exportItems({added}, libraryPath));
+    ASSERT_TRUE(project->saveProjectAs(path));
+
+    const auto expectRasters = [&rasters](LibraryItem* found) {
+        auto* item = dynamic_cast<NodeLibraryItem*>(found);
+        ASSERT_TRUE(item);
+        auto* readGraph = dynamic_cast<Graph*>(item->node());
+        ASSERT_TRUE(readGraph);
+        ASSERT_EQ(readGraph->nodes().size(), 1);
+        Node* read = readGraph->nodes().first();
+        for (std::size_t i = 0; i < rasters.size(); ++i) {
+            const Raster r = read->parameterValue(unsigned(40 + i)).value<Raster>();
+            ASSERT_EQ(r.width(), rasters[i].width()) << i;
+            ASSERT_EQ(r.height(), rasters[i].height()) << i;
+            for (unsigned y = 0; y < r.height(); ++y)
+                ASSERT_EQ(std::memcmp(r.pixelData() + std::size_t(y) * r.scanWidth(),
+                                      rasters[i].pixelData() + std::size_t(y) * rasters[i].scanWidth(), r.width() * 4),
+                          0)
+                    << i << " row " << y;
+        }
+    };
+    // Helpers to spare whatever the machine, put back however the test ends.
+    struct Threads {
+        Threads() { setStripThreadCount(4); }
+        ~Threads() { setStripThreadCount(-1); }
+    } threads;
+    forgetKeptRecordImages();
+    const RecordReadAheadFigures before = recordReadAheadFigures();
+    std::unique_ptr<Project> back(Project::loadProject(path));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(recordReadAheadFigures().passes, before.passes + 1);
+    Project::setCurrent(back.get());
+    expectRasters(back->library()->findItemById(addedId));
+
+    forgetKeptRecordImages();
+    FolderItem* root = back->library()->rootFolder();
+    const QList<LibraryItem*> itemsBefore = root->children();
+    ASSERT_TRUE(back->library()->importItems(libraryPath, root));
+    EXPECT_EQ(recordReadAheadFigures().passes, before.passes + 2);
+    EXPECT_EQ(root->children().size(), itemsBefore.size() + 1);
 }
 
 TEST_F(ProjectFileTest, RepeatedSaveLoadResaveInOneProcessIsByteIdentical)
