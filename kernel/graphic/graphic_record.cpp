@@ -4,6 +4,7 @@
 
 #include "kernel/graphic/graphic.h"
 
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/geometry/same_bits.h"
 #include "kernel/geometry/stream_utils.h"
 
@@ -27,7 +28,7 @@ constexpr qint16 GraphicRecordVersion = 2;
 void readTransform(QDataStream& s, trans_affine& m)
 {
     trans_affine r;
-    s >> r;
+    PackedReads(s, 6 * 8) >> r.sx >> r.sy >> r.shx >> r.shy >> r.tx >> r.ty;
     if (s.status() == QDataStream::Ok)
         m = r;
 }
@@ -40,7 +41,7 @@ void writeBounds(QDataStream& s, const bounds_d& b)
 void readBounds(QDataStream& s, bounds_d& b)
 {
     bounds_d r;
-    s >> r.x1 >> r.y1 >> r.x2 >> r.y2;
+    PackedReads(s, 4 * 8) >> r.x1 >> r.y1 >> r.x2 >> r.y2;
     if (s.status() == QDataStream::Ok)
         b = r;
 }
@@ -225,7 +226,7 @@ bool readBody(QDataStream& s, Graphic& g, int depth)
     // checked as it is read, so that a record cut short keeps only points
     // that passed.
     if (!readCountedEntries<point_d>(s, n, g.points, [](QDataStream& in, point_d& p) {
-            in >> p.x >> p.y;
+            PackedReads(in, 2 * 8) >> p.x >> p.y;
             if (in.status() == QDataStream::Ok && !inRange(p))
                 in.setStatus(QDataStream::ReadCorruptData);
         }))

@@ -1,6 +1,7 @@
 #include "kernel/graphic/path.h"
 
 #include "kernel/geometry/kernel_logging.h"
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/geometry/stream_utils.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/segment.h"
@@ -22,7 +23,7 @@ QDataStream& operator>>(QDataStream& s, PathSegment& e)
     qint32 seg = 0;
     bool reversed = false;
     bool newContour = false;
-    s >> seg >> reversed >> newContour;
+    PackedReads(s, 4 + 1 + 1) >> seg >> reversed >> newContour;
     if (s.status() != QDataStream::Ok)
         return s;
     e.segment = std::uint32_t(seg);
@@ -271,14 +272,14 @@ QDataStream& operator>>(QDataStream& s, Path& path)
     bool orientation = false;
     double length = 0.0;
     qint32 n = 0;
-    s >> version >> orientation >> length >> n;
+    PackedReads(s, 2 + 1 + 8 + 4) >> version >> orientation >> length >> n;
     std::vector<PathSegment> read;
     if (!readCountedEntries<PathSegment>(s, n, read))
         return s;
     bounds_d b;
     bool reserved = false;
     qint32 index = 0;
-    s >> b.x1 >> b.y1 >> b.x2 >> b.y2 >> reserved >> index;
+    PackedReads(s, 4 * 8 + 1 + 4) >> b.x1 >> b.y1 >> b.x2 >> b.y2 >> reserved >> index;
     if (s.status() != QDataStream::Ok)
         return s;
     path.orientation = orientation;

@@ -1,5 +1,6 @@
 #include "kernel/graphic/segment.h"
 
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/geometry/same_bits.h"
 #include "kernel/geometry/stream_utils.h"
 #include "kernel/graphic/graphic.h"
@@ -623,7 +624,7 @@ QDataStream& operator>>(QDataStream& s, Segment& seg)
 {
     qint16 version = 0;
     qint32 n = 0;
-    s >> version >> n;
+    PackedReads(s, 2 + 4) >> version >> n;
     std::vector<Span> read;
     if (!readCountedEntries<Span>(s, n, read))
         return s;
@@ -634,7 +635,8 @@ QDataStream& operator>>(QDataStream& s, Segment& seg)
     double length = 0.0;
     qint32 index = 0;
     point_d origin(0.0, 0.0);
-    s >> start >> low >> high >> b.x1 >> b.y1 >> b.x2 >> b.y2 >> length >> index >> origin.x >> origin.y;
+    PackedReads(s, 3 * 4 + 5 * 8 + 4 + 2 * 8) >> start >> low >> high >> b.x1 >> b.y1 >> b.x2 >> b.y2 >> length >> index
+        >> origin.x >> origin.y;
     if (s.status() != QDataStream::Ok)
         return s;
     seg.spans.insert(seg.spans.end(), read.begin(), read.end());

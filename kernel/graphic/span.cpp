@@ -1,6 +1,7 @@
 #include "kernel/graphic/span.h"
 
 #include "kernel/geometry/fuzzy_equal.h"
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/graphic/graphic.h"
 
 #include <agg_curves.h>
@@ -552,15 +553,18 @@ QDataStream& operator>>(QDataStream& s, Span& span)
     qint32 idx = 0;
     qint32 gidx = 0;
     qint32 type = 0;
-    s >> version;
-    s >> r.startPosition.x >> r.startPosition.y;
-    s >> r.controlOut.x >> r.controlOut.y;
-    s >> r.controlIn.x >> r.controlIn.y;
-    s >> r.endPosition.x >> r.endPosition.y;
-    s >> sp >> ep;
-    s >> r.bounds.x1 >> r.bounds.y1 >> r.bounds.x2 >> r.bounds.y2;
-    s >> r.length;
-    s >> idx >> gidx >> type;
+    // A scene's cache holds tens of thousands of spans: the record's fixed
+    // fields come in one read.
+    PackedReads in(s, 2 + 13 * 8 + 5 * 4);
+    in >> version;
+    in >> r.startPosition.x >> r.startPosition.y;
+    in >> r.controlOut.x >> r.controlOut.y;
+    in >> r.controlIn.x >> r.controlIn.y;
+    in >> r.endPosition.x >> r.endPosition.y;
+    in >> sp >> ep;
+    in >> r.bounds.x1 >> r.bounds.y1 >> r.bounds.x2 >> r.bounds.y2;
+    in >> r.length;
+    in >> idx >> gidx >> type;
     if (s.status() != QDataStream::Ok)
         return s;
     r.startPoint = std::uint32_t(sp);

@@ -1,4 +1,5 @@
 #include "kernel/raster/color.h"
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/geometry/packed_writes.h"
 
 #include "kernel/geometry/fuzzy_equal.h"
@@ -528,7 +529,7 @@ QDataStream& operator>>(QDataStream& s, Color& c)
     double alpha = 0.0;
     qint32 format = 0;
     bool inherit = false;
-    s >> ch[0] >> ch[1] >> ch[2] >> ch[3] >> alpha >> format >> inherit;
+    PackedReads(s, 5 * 8 + 4 + 1) >> ch[0] >> ch[1] >> ch[2] >> ch[3] >> alpha >> format >> inherit;
     if (s.status() != QDataStream::Ok)
         return s;
     c.channels = {ch[0], ch[1], ch[2], ch[3]};

@@ -1,5 +1,6 @@
 #include "studio/core/version_header.h"
 
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/geometry/packed_writes.h"
 
 #include <QDataStream>
@@ -39,6 +40,14 @@ QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version)
     // Every record opens with a version of three numbers or fewer: those
     // are read without a list on the heap, which the version keeps inline.
     int head[3] = {0, 0, 0};
+    if (count == 3) {
+        // The common case comes in one read.
+        PackedReads(stream, 3 * 4) >> head[0] >> head[1] >> head[2];
+        if (stream.status() != QDataStream::Ok)
+            return stream;
+        version = QVersionNumber(head[0], head[1], head[2]);
+        return stream;
+    }
     for (quint32 i = 0; i < count && i < 3; ++i) {
         qint32 segment = 0;
         stream >> segment;

@@ -10,6 +10,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
+#include "studio/graph/stamp_batch.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/track.h"
 
@@ -1130,11 +1131,8 @@ void NodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
     if (info.version >= QVersionNumber(1, 0, 7))
         stream >> frame;
     m_frame = frame;
-    if (info.version >= QVersionNumber(1, 1, 7)) {
-        QDateTime time;
-        stream >> time;
-        setLastEvaluationTime(time);
-    }
+    if (info.version >= QVersionNumber(1, 1, 7))
+        setLastEvaluationTime(readStampInstant(stream, std::numeric_limits<qint64>::min()));
     m_nodeVersion = version;
     if (m_node && version < qint32(m_node->version())) {
         reseedParameters();

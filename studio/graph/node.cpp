@@ -684,6 +684,8 @@ namespace {
 struct StampMemo {
     int depth = 0;
     QHash<QPair<qint64, int>, QDateTime> local;
+    // The instants of the same wall times, for readers that keep instants.
+    QHash<QPair<qint64, int>, qint64> instants;
 };
 
 thread_local StampMemo stampMemo;
@@ -735,8 +737,46 @@ StampBatch::StampBatch() { ++stampMemo.depth; }
 
 StampBatch::~StampBatch()
 {
-    if (--stampMemo.depth == 0)
+    if (--stampMemo.depth == 0) {
         stampMemo.local.clear();
+        stampMemo.instants.clear();
+    }
+}
+
+qint64 readStampInstant(QDataStream& stream, qint64 invalid)
+{
+    const auto instantOf = [invalid](const QDateTime& stamp) {
+        return stamp.isValid() ? stamp.toMSecsSinceEpoch() : invalid;
+    };
+    if (stampMemo.depth == 0 || stream.version() < QDataStream::Qt_5_2) {
+        QDateTime stamp;
+        stream >> stamp;
+        return instantOf(stamp);
+    }
+    QDate date;
+    QTime time;
+    qint8 spec = 0;
+    stream >> date >> time >> spec;
+    switch (Qt::TimeSpec(spec)) {
+    case Qt::OffsetFromUTC: {
+        qint32 offset = 0;
+        stream >> offset;
+        return instantOf(QDateTime(date, time, Qt::OffsetFromUTC, offset));
+    }
+    case Qt::TimeZone: {
+        QTimeZone zone;
+        stream >> zone;
+        return instantOf(QDateTime(date, time, zone));
+    }
+    case Qt::LocalTime: {
+        const QPair<qint64, int> key(date.toJulianDay(), time.isValid() ? time.msecsSinceStartOfDay() : -1);
+        auto found = stampMemo.instants.constFind(key);
+        if (found == stampMemo.instants.constEnd())
+            found = stampMemo.instants.insert(key, instantOf(QDateTime(date, time, Qt::LocalTime)));
+        return *found;
+    }
+    default: return instantOf(QDateTime(date, time, Qt::TimeSpec(spec)));
+    }
 }
 
 void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)

@@ -6,6 +6,10 @@
 // again. The zone is taken to stay as it is while the batch lives; the
 // values read are those a plain read gives.
 
+#include <QtGlobal>
+
+class QDataStream;
+
 namespace krel {
 
 class StampBatch
@@ -16,5 +20,12 @@ public:
     StampBatch(const StampBatch&) = delete;
     StampBatch& operator=(const StampBatch&) = delete;
 };
+
+// Reads a stamp as QDataStream reads a QDateTime and answers the instant
+// it names, in milliseconds since the epoch (what toMSecsSinceEpoch() gives),
+// or `invalid` for a stamp that is not valid. Inside a batch a local wall
+// time read before is not converted again: both the conversion from wall
+// time and the one back to an instant look at the time-zone file.
+qint64 readStampInstant(QDataStream& stream, qint64 invalid);
 
 } // namespace krel

@@ -4,6 +4,7 @@
 // maximum, then the unit as qint32, after the base record). T is the
 // bounds' type as stored: double for decimals, qint32 for whole numbers.
 
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/geometry/packed_writes.h"
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -12,6 +13,7 @@
 #include <QDataStream>
 
 #include <limits>
+#include <type_traits>
 
 namespace krel {
 
@@ -71,11 +73,13 @@ public:
     // Bounds and unit change only when the whole record was read.
     void readFromStream(QDataStream& stream, const QVersionNumber& version) override
     {
+        static_assert(std::is_same<T, double>::value || std::is_same<T, qint32>::value,
+                      "the limits are read as the stream writes them");
         Parameter::readFromStream(stream, version);
         T minimum = Lowest;
         T maximum = Highest;
         qint32 unit = 0;
-        stream >> minimum >> maximum >> unit;
+        PackedReads(stream, 2 * int(sizeof(T)) + 4) >> minimum >> maximum >> unit;
         if (stream.status() != QDataStream::Ok)
             return;
         m_minimum = minimum;

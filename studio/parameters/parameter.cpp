@@ -1,6 +1,7 @@
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/stored_variant.h"
 
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/geometry/packed_writes.h"
 
 #include "studio/core/logging.h"
@@ -158,9 +159,9 @@ void Parameter::readFromStream(QDataStream& stream, const QVersionNumber& versio
     qint32 channels = 0;
     bool locked = false;
     qint32 dirty = 0;
-    stream >> type >> id;
+    PackedReads(stream, 2 * 4) >> type >> id;
     readStoredVariant(stream, value);
-    stream >> channels >> locked >> dirty;
+    PackedReads(stream, 4 + 1 + 4) >> channels >> locked >> dirty;
     if (stream.status() != QDataStream::Ok)
         return;
     if (channels < 0 || channels > MaximumChannelCount) {

@@ -1,5 +1,6 @@
 #include "studio/parameters/stored_variant.h"
 
+#include "kernel/geometry/packed_reads.h"
 #include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
@@ -20,6 +21,9 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace krel {
@@ -295,6 +299,69 @@ bool registerStoredValueType(int metaTypeId)
     return true;
 }
 
+namespace {
+
+// The meta-type a stored value's name (a byte array, as Qt writes it, with
+// the closing zero) names; UnknownType for an empty name or one no type
+// has. A project names the same few kinds hundreds of thousands of times,
+// and Qt's look-up takes a lock and compares names each time: the names
+// seen last on this thread are kept with their ids. Only names that found
+// a type are kept, so a kind registered later is found then.
+int readStoredTypeName(QDataStream& stream)
+{
+    quint32 length = 0;
+    stream >> length;
+    if (stream.status() != QDataStream::Ok || length == 0xffffffffu || length == 0)
+        return QMetaType::UnknownType;
+    constexpr quint32 Short = 128;
+    if (length > Short) {
+        // Longer than any name a record writes: read as Qt reads a byte
+        // array, in steps, so that a false length never allocates at once.
+        QByteArray name;
+        quint32 left = length;
+        while (left > 0 && stream.status() == QDataStream::Ok) {
+            const int step = int(std::min<quint32>(left, 1024 * 1024));
+            const int at = name.size();
+            name.resize(at + step);
+            if (stream.readRawData(name.data() + at, step) != step) {
+                stream.setStatus(QDataStream::ReadPastEnd);
+                return QMetaType::UnknownType;
+            }
+            left -= quint32(step);
+        }
+        if (name.endsWith('\0'))
+            name.chop(1);
+        return QMetaType::type(name.constData());
+    }
+    char bytes[Short + 1];
+    if (stream.readRawData(bytes, int(length)) != int(length)) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return QMetaType::UnknownType;
+    }
+    int size = int(length);
+    if (bytes[size - 1] == '\0')
+        --size;
+    bytes[size] = '\0';
+    struct Known {
+        QByteArray name;
+        int type = QMetaType::UnknownType;
+    };
+    static thread_local std::array<Known, 16> known;
+    static thread_local std::size_t next = 0;
+    for (const Known& k : known)
+        if (k.name.size() == size && std::memcmp(k.name.constData(), bytes, std::size_t(size)) == 0)
+            return k.type;
+    // The name up to its first zero, as Qt's look-up reads it.
+    const int type = QMetaType::type(bytes);
+    if (type != QMetaType::UnknownType) {
+        known[next] = Known{QByteArray(bytes, size), type};
+        next = (next + 1) % known.size();
+    }
+    return type;
+}
+
+} // namespace
+
 bool readStoredVariant(QDataStream& stream, QVariant& value)
 {
     value = QVariant();
@@ -306,21 +373,14 @@ bool readStoredVariant(QDataStream& stream, QVariant& value)
         return refuseStoredVariant(stream, value);
     quint32 typeId = 0;
     qint8 isNull = 0;
-    stream >> typeId >> isNull;
+    PackedReads(stream, 4 + 1) >> typeId >> isNull;
     if (stream.status() != QDataStream::Ok)
         return refuseStoredVariant(stream, value);
 
     int type = QMetaType::UnknownType;
     if (typeId == quint32(QMetaType::User)) {
-        QByteArray name;
-        stream >> name;
-        if (stream.status() != QDataStream::Ok || name.isEmpty())
-            return refuseStoredVariant(stream, value);
-        // Qt writes the name with its terminating zero.
-        if (name.endsWith('\0'))
-            name.chop(1);
-        type = QMetaType::type(name.constData());
-        if (!isStoredValueType(type))
+        type = readStoredTypeName(stream);
+        if (stream.status() != QDataStream::Ok || !isStoredValueType(type))
             return refuseStoredVariant(stream, value);
     } else if (typeId == quint32(QMetaType::UnknownType)) {
         return true;

@@ -13,9 +13,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace krel {
 namespace node_stamp_test {
@@ -236,6 +238,70 @@ TEST(NodeStamp, StampsNotInLocalTimeReadAsPlainReadsGiveThem)
         const QDateTime plain = readStampOf(header);
         const StampBatch batch;
         expectSameStamp(readStampOf(header), plain, stamp.toString(Qt::ISODate).toStdString());
+    }
+}
+
+// A cache's record keeps its evaluation time as an instant: read in a
+// batch, every kind of stamp gives the instant a plain read of the
+// QDateTime gives (either one for a wall time the clocks pass twice), the
+// same wall time read again within the batch included; an invalid stamp
+// gives the value the reader names for it.
+TEST(NodeStamp, InstantsReadInABatchAreThoseOfAPlainRead)
+{
+    constexpr qint64 Invalid = std::numeric_limits<qint64>::min();
+    const auto instantOf = [](const QByteArray& bytes) {
+        QDataStream in(bytes);
+        return readStampInstant(in, Invalid);
+    };
+    for (const char* zone : kZones) {
+        const ZoneScope scope(zone);
+        std::vector<QDateTime> stamps;
+        for (const WallTime& w : kWallTimes)
+            stamps.push_back(QDateTime(w.date, w.time, Qt::LocalTime));
+        stamps.push_back(QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0), Qt::UTC));
+        stamps.push_back(QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0), Qt::OffsetFromUTC, 3600 + 1800));
+        stamps.push_back(QDateTime());
+        std::vector<QByteArray> records;
+        std::vector<QDateTime> plain;
+        for (const QDateTime& stamp : stamps) {
+            records.push_back(bytesOf(stamp));
+            QDataStream in(records.back());
+            QDateTime read;
+            in >> read;
+            plain.push_back(read);
+            EXPECT_EQ(instantOf(records.back()), read.isValid() ? read.toMSecsSinceEpoch() : Invalid)
+                << zone << " outside a batch";
+        }
+        const StampBatch batch;
+        for (int round = 0; round < 2; ++round)
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const std::string what = std::string(zone) + " " + stamps[i].toString(Qt::ISODate).toStdString()
+                                         + " round " + std::to_string(round);
+                QDataStream in(records[i]);
+                const qint64 got = readStampInstant(in, Invalid);
+                EXPECT_EQ(in.status(), QDataStream::Ok) << what;
+                EXPECT_TRUE(in.atEnd()) << what;
+                if (!plain[i].isValid()) {
+                    EXPECT_EQ(got, Invalid) << what;
+                    continue;
+                }
+                const std::optional<QDateTime> other = otherInstant(plain[i]);
+                if (other && got == other->toMSecsSinceEpoch())
+                    continue;
+                EXPECT_EQ(got, plain[i].toMSecsSinceEpoch()) << what;
+            }
+    }
+}
+
+// A stamp cut short in a batch fails the stream.
+TEST(NodeStamp, AnInstantCutShortFailsTheStream)
+{
+    const QByteArray whole = bytesOf(QDateTime(QDate(2026, 7, 1), QTime(12, 0, 0), Qt::LocalTime));
+    const StampBatch batch;
+    for (int cut = 0; cut < whole.size(); ++cut) {
+        QDataStream in(whole.left(cut));
+        readStampInstant(in, -1);
+        EXPECT_NE(in.status(), QDataStream::Ok) << "cut at " << cut;
     }
 }
 

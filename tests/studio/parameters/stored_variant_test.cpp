@@ -161,6 +161,82 @@ TEST(StoredVariantUnknownName, QtNamedUserTypeIsRefused)
     EXPECT_FALSE(read.isValid());
 }
 
+// A meta-type's name as records hold it: a byte array, with Qt's closing
+// zero or without it. Each form is read twice in a row, the second time
+// from the names kept from the first.
+struct NameForm
+{
+    const char* name;
+    QByteArray bytes;   // the byte array's form: length, then bytes
+    bool reads;         // a point_d follows and is read
+};
+
+QByteArray arrayForm(const QByteArray& name)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << name;
+    return bytes;
+}
+
+QByteArray lengthOnly(quint32 length, const QByteArray& tail)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << length;
+    return bytes + tail;
+}
+
+class StoredVariantNameForm : public ::testing::TestWithParam<NameForm>
+{
+protected:
+    void SetUp() override { registerValueTypes(); }
+};
+
+TEST_P(StoredVariantNameForm, ReadsTheTypeItNamesOrRefuses)
+{
+    for (int round = 0; round < 2; ++round) {
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << quint32(QMetaType::User) << qint8(0);
+        }
+        bytes += GetParam().bytes;
+        if (GetParam().reads) {
+            QDataStream out(&bytes, QIODevice::Append);
+            out << point_d(1.5, -2.0);
+        }
+        QDataStream in(bytes);
+        QVariant read = QVariant(7);
+        const bool ok = readStoredVariant(in, read);
+        EXPECT_EQ(ok, GetParam().reads) << "round " << round;
+        if (GetParam().reads) {
+            EXPECT_EQ(in.status(), QDataStream::Ok) << "round " << round;
+            ASSERT_EQ(read.userType(), qMetaTypeId<point_d>()) << "round " << round;
+            EXPECT_EQ(read.value<point_d>().x, 1.5);
+            EXPECT_EQ(read.value<point_d>().y, -2.0);
+            EXPECT_TRUE(in.atEnd());
+        } else {
+            EXPECT_NE(in.status(), QDataStream::Ok) << "round " << round;
+            EXPECT_FALSE(read.isValid()) << "round " << round;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StoredVariantNameForm,
+    ::testing::Values(NameForm {"with_zero", arrayForm(QByteArray("krel::point_d", 14)), true},
+                      NameForm {"without_zero", arrayForm(QByteArrayLiteral("krel::point_d")), true},
+                      // Qt's look-up reads a name up to its first zero.
+                      NameForm {"zero_inside", arrayForm(QByteArray("krel::point_d\0junk", 19)), true},
+                      NameForm {"long_unknown", arrayForm(QByteArray(300, 'x') + '\0'), false},
+                      NameForm {"empty", arrayForm(QByteArray("")), false},
+                      NameForm {"only_zero", arrayForm(QByteArray(1, '\0')), false},
+                      NameForm {"null", lengthOnly(0xffffffffu, QByteArray()), false},
+                      NameForm {"cut_short", lengthOnly(40, QByteArrayLiteral("krel::point_d")), false},
+                      NameForm {"long_cut_short", lengthOnly(5000, QByteArray(300, 'x')), false}),
+    [](const ::testing::TestParamInfo<NameForm>& info) { return info.param.name; });
+
 // A value type a plug-in brings, with stream operators of its own.
 struct PluginValue
 {
