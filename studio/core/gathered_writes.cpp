@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace krel {
@@ -22,6 +25,85 @@ namespace {
 constexpr qint64 BlockBytes = 1024 * 1024;
 // How much is handed to a file before its disk writes are started.
 constexpr qint64 WritebackBytes = 8 * BlockBytes;
+
+#ifdef Q_OS_LINUX
+// Closes descriptors on a thread of its own. A file copied from is mostly
+// the one the new file replaces at its commit, so closing its last
+// descriptor frees it: its pages are dropped and its blocks given back,
+// which for a scene of tens of megabytes took a quarter of an autosave's
+// time outside the final sync. Nothing is read through a descriptor once
+// it is handed over here.
+class SourceCloser
+{
+public:
+    ~SourceCloser()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void close(int handle)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_stopping) {
+            lock.unlock();
+            ::close(handle);
+            return;
+        }
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
+        m_handles.push_back(handle);
+        lock.unlock();
+        m_wake.notify_one();
+    }
+
+    // Returns once every descriptor handed over before the call is closed.
+    void waitUntilClosed()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_closed.wait(lock, [this] { return m_handles.empty() && !m_closing; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_handles.empty(); });
+            if (m_handles.empty())
+                return;
+            std::vector<int> handles;
+            handles.swap(m_handles);
+            m_closing = true;
+            lock.unlock();
+            for (int handle : handles)
+                ::close(handle);
+            lock.lock();
+            m_closing = false;
+            m_closed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_closed;
+    std::vector<int> m_handles;
+    bool m_closing = false;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+SourceCloser& sourceCloser()
+{
+    static SourceCloser closer;
+    return closer;
+}
+#endif
 } // namespace
 
 GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
@@ -45,9 +127,16 @@ GatheredWrites::~GatheredWrites()
 #ifdef Q_OS_LINUX
     for (const Source& source : m_sources)
         if (source.handle >= 0)
-            ::close(source.handle);
+            sourceCloser().close(source.handle);
 #endif
     std::free(m_data);
+}
+
+void GatheredWrites::waitForClosedSources()
+{
+#ifdef Q_OS_LINUX
+    sourceCloser().waitUntilClosed();
+#endif
 }
 
 bool GatheredWrites::isSequential() const
