@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -33,30 +34,27 @@ constexpr qint64 WritebackBytes = 8 * BlockBytes;
 // which for a scene of tens of megabytes took a quarter of an autosave's
 // time outside the final sync. Nothing is read through a descriptor once
 // it is handed over here.
+//
+// Made once and never destroyed, so that a write finishing while the
+// process ends (a static's destructor) still finds it; the thread is left
+// waiting at exit, which closes whatever is left.
 class SourceCloser
 {
 public:
-    ~SourceCloser()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
-        if (m_worker.joinable())
-            m_worker.join();
-    }
-
     void close(int handle)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_stopping) {
-            lock.unlock();
-            ::close(handle);
-            return;
+        if (!m_started) {
+            // Without a thread to close it, the descriptor is closed here.
+            try {
+                std::thread(&SourceCloser::run, this).detach();
+            } catch (const std::system_error&) {
+                lock.unlock();
+                ::close(handle);
+                return;
+            }
+            m_started = true;
         }
-        if (!m_worker.joinable())
-            m_worker = std::thread([this] { run(); });
         m_handles.push_back(handle);
         lock.unlock();
         m_wake.notify_one();
@@ -74,9 +72,7 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_handles.empty(); });
-            if (m_handles.empty())
-                return;
+            m_wake.wait(lock, [this] { return !m_handles.empty(); });
             std::vector<int> handles;
             handles.swap(m_handles);
             m_closing = true;
@@ -94,14 +90,13 @@ private:
     std::condition_variable m_closed;
     std::vector<int> m_handles;
     bool m_closing = false;
-    bool m_stopping = false;
-    std::thread m_worker;
+    bool m_started = false;
 };
 
 SourceCloser& sourceCloser()
 {
-    static SourceCloser closer;
-    return closer;
+    static SourceCloser* const closer = new SourceCloser;
+    return *closer;
 }
 #endif
 } // namespace
