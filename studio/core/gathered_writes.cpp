@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #endif
 
 namespace krel {
@@ -22,6 +26,79 @@ namespace {
 constexpr qint64 BlockBytes = 1024 * 1024;
 // How much is handed to a file before its disk writes are started.
 constexpr qint64 WritebackBytes = 8 * BlockBytes;
+
+#ifdef Q_OS_LINUX
+// Closes descriptors on a thread of its own. A file copied from is mostly
+// the one the new file replaces at its commit, so closing its last
+// descriptor frees it: its pages are dropped and its blocks given back,
+// which for a scene of tens of megabytes took a quarter of an autosave's
+// time outside the final sync. Nothing is read through a descriptor once
+// it is handed over here.
+//
+// Made once and never destroyed, so that a write finishing while the
+// process ends (a static's destructor) still finds it; the thread is left
+// waiting at exit, which closes whatever is left.
+class SourceCloser
+{
+public:
+    void close(int handle)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_started) {
+            // Without a thread to close it, the descriptor is closed here.
+            try {
+                std::thread(&SourceCloser::run, this).detach();
+            } catch (const std::system_error&) {
+                lock.unlock();
+                ::close(handle);
+                return;
+            }
+            m_started = true;
+        }
+        m_handles.push_back(handle);
+        lock.unlock();
+        m_wake.notify_one();
+    }
+
+    // Returns once every descriptor handed over before the call is closed.
+    void waitUntilClosed()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_closed.wait(lock, [this] { return m_handles.empty() && !m_closing; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_handles.empty(); });
+            std::vector<int> handles;
+            handles.swap(m_handles);
+            m_closing = true;
+            lock.unlock();
+            for (int handle : handles)
+                ::close(handle);
+            lock.lock();
+            m_closing = false;
+            m_closed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_closed;
+    std::vector<int> m_handles;
+    bool m_closing = false;
+    bool m_started = false;
+};
+
+SourceCloser& sourceCloser()
+{
+    static SourceCloser* const closer = new SourceCloser;
+    return *closer;
+}
+#endif
 } // namespace
 
 GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
@@ -45,9 +122,16 @@ GatheredWrites::~GatheredWrites()
 #ifdef Q_OS_LINUX
     for (const Source& source : m_sources)
         if (source.handle >= 0)
-            ::close(source.handle);
+            sourceCloser().close(source.handle);
 #endif
     std::free(m_data);
+}
+
+void GatheredWrites::waitForClosedSources()
+{
+#ifdef Q_OS_LINUX
+    sourceCloser().waitUntilClosed();
+#endif
 }
 
 bool GatheredWrites::isSequential() const

@@ -59,6 +59,10 @@ public:
     // `copyFailed` answers true.
     bool copyFrom(const std::shared_ptr<WrittenFile>& source, qint64 offset, qint64 length);
     bool copyFailed() const { return m_copyFailed; }
+    // The files copied from are closed on a thread of their own once this
+    // one is gone (see the source file); returns when every one handed over
+    // so far is closed.
+    static void waitForClosedSources();
 
     // Lengths are filled in among the gathered bytes, or in the device when
     // they were handed over already (a device that can seek).

@@ -14,7 +14,9 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -449,6 +451,72 @@ TEST(GatheredWrites, ACopyThatFailsUnderTheWriteFailsTheFinish)
         EXPECT_FALSE(gathered.finish()) << writeAfter;
         EXPECT_TRUE(gathered.copyFailed()) << writeAfter;
         EXPECT_FALSE(source->isCommitted()) << writeAfter;
+    }
+}
+
+// The descriptors of the folder's files this process still holds, by what
+// they name (a file replaced since shows as "<path> (deleted)").
+QStringList openFilesIn(const QString& folder)
+{
+    QStringList open;
+    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+    const QFileInfoList handles = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files);
+    for (const QFileInfo& handle : handles) {
+        const QString target = handle.symLinkTarget();
+        if (target.startsWith(prefix))
+            open.append(target);
+    }
+    return open;
+}
+
+// The files copied from are let go of once the write is over, whether it
+// replaced the file it copied from (whose last descriptor then frees it),
+// wrote another, or was given up: a descriptor kept would hold a replaced
+// scene's blocks on the disk for as long as the process runs.
+TEST(GatheredWrites, TheFilesCopiedFromAreLetGoOfAfterTheWrite)
+{
+    if (!QDir(QStringLiteral("/proc/self/fd")).exists())
+        GTEST_SKIP() << "no descriptor table to read";
+    const QByteArray original = pattern(3 * 1024 * 1024 + 11, 7);
+    enum class End { ReplacesTheSource, WritesAnotherFile, GivenUp };
+    for (End end : {End::ReplacesTheSource, End::WritesAnotherFile, End::GivenUp}) {
+        const int name = int(end);
+        QTemporaryDir dir;
+        const QString sourcePath = dir.filePath(QStringLiteral("scene"));
+        const std::shared_ptr<WrittenFile> source = commitFile(sourcePath, original);
+        ASSERT_TRUE(source->isCommitted()) << name;
+        const QString path = end == End::ReplacesTheSource ? sourcePath : dir.filePath(QStringLiteral("other"));
+        {
+            QSaveFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+            GatheredWrites gathered(&file);
+            QDataStream out(&gathered);
+            out << qint32(5);
+            ASSERT_TRUE(gathered.copyFrom(source, 0, 2 * 1024 * 1024)) << name;
+            out << qint32(6);
+            ASSERT_TRUE(gathered.copyFrom(source, 2 * 1024 * 1024 + 3, 1000)) << name;
+            EXPECT_TRUE(gathered.finish()) << name;
+            EXPECT_TRUE(openFilesIn(dir.path()).contains(QFileInfo(sourcePath).canonicalFilePath()))
+                << name << ": the source is read while the write lasts";
+            if (end == End::GivenUp)
+                file.cancelWriting();
+            else
+                ASSERT_TRUE(file.commit()) << name;
+        }
+        GatheredWrites::waitForClosedSources();
+        EXPECT_EQ(openFilesIn(dir.path()).join(QLatin1Char('\n')).toStdString(), "") << name;
+        QByteArray expected;
+        {
+            QDataStream out(&expected, QIODevice::WriteOnly);
+            out << qint32(5);
+            out.writeRawData(original.constData(), 2 * 1024 * 1024);
+            out << qint32(6);
+            out.writeRawData(original.constData() + 2 * 1024 * 1024 + 3, 1000);
+        }
+        if (end != End::GivenUp)
+            EXPECT_TRUE(contents(path) == expected) << name;
+        else
+            EXPECT_TRUE(contents(sourcePath) == original) << name;
     }
 }
 
