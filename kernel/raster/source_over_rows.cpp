@@ -126,44 +126,89 @@ __attribute__((target("avx2"))) inline __m256i sourceOverByteMul256(__m256i x, _
     ag = _mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8));
     ag = _mm256_add_epi16(ag, half);
     rb = _mm256_srli_epi16(rb, 8);
-    ag = _mm256_andnot_si256(colorMask, ag);
-    return _mm256_or_si256(ag, rb);
+    // The low byte of each lane from rb, the high one from ag: one blend
+    // instead of masking ag and merging.
+    return _mm256_blendv_epi8(ag, rb, colorMask);
 }
 
+// 255 - alpha of each pixel, in both 16-bit lanes of it: byte 3 of each
+// pixel spread into bytes 0 and 2 by one shuffle (zero into 1 and 3),
+// then flipped.
 __attribute__((target("avx2"))) inline __m256i sourceOverInverseAlpha256(__m256i s)
 {
-    __m256i a = _mm256_srli_epi32(s, 24);
-    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-    return _mm256_sub_epi16(_mm256_set1_epi16(0xff), a);
+    const __m256i spread = _mm256_set_epi32(int(0x800f800fu), int(0x800b800bu), int(0x80078007u),
+                                            int(0x80038003u), int(0x800f800fu), int(0x800b800bu),
+                                            int(0x80078007u), int(0x80038003u));
+    return _mm256_xor_si256(_mm256_shuffle_epi8(s, spread), _mm256_set1_epi16(0xff));
 }
 
+__attribute__((target("avx2"))) inline __m256i sourceOverGroup256(__m256i src, __m256i dst)
+{
+    return _mm256_add_epi8(src, sourceOverByteMul256(dst, sourceOverInverseAlpha256(src)));
+}
+
+// Eight pixels at full opacity at d and s.
+__attribute__((target("avx2"))) inline void sourceOverOpaqueGroup256(std::uint8_t* d, const std::uint8_t* s)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000u));
+    const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    // One test of the alpha bytes tells the commonest case, a group
+    // neither wholly opaque nor wholly clear, from both shortcuts.
+    if (!_mm256_testnzc_si256(src, alphaMask)) {
+        // Every alpha byte set: the group replaces what is there.
+        if (_mm256_testc_si256(src, alphaMask)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), src);
+            return;
+        }
+        // Every alpha byte clear, and the colour too: nothing to add.
+        if (_mm256_testz_si256(src, src))
+            return;
+    }
+    const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sourceOverGroup256(src, dst));
+}
+
+// Eight pixels under a constant alpha in both 16-bit lanes of each pixel.
+__attribute__((target("avx2"))) inline void sourceOverFadedGroup256(std::uint8_t* d, const std::uint8_t* s,
+                                                                    __m256i constAlpha)
+{
+    const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i faded = sourceOverByteMul256(src, constAlpha);
+    const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sourceOverGroup256(faded, dst));
+}
+
+// One row; nd and ns are where the next row of the block starts, fetched
+// a line ahead for each line blended here: a dirty region's layers do
+// not all stay in the caches, and the processor's own look-ahead loses
+// its stream at each row's end.
 __attribute__((target("avx2"))) inline void sourceOverRowAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned width,
-                                             unsigned opacity256)
+                                                              unsigned opacity256, const std::uint8_t* nd,
+                                                              const std::uint8_t* ns)
 {
     unsigned x = 0;
     if (opacity256 >= 256) {
-        const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000u));
-        for (; x + 8 <= width; x += 8) {
-            const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(x)));
-            // Every alpha byte set: the group replaces what is there.
-            if (_mm256_testc_si256(src, alphaMask)) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), src);
-                continue;
-            }
-            if (_mm256_testz_si256(src, src))
-                continue;
-            const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * std::size_t(x)));
-            const __m256i out = _mm256_add_epi8(src, sourceOverByteMul256(dst, sourceOverInverseAlpha256(src)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), out);
+        for (; x + 16 <= width; x += 16) {
+            _mm_prefetch(reinterpret_cast<const char*>(ns + 4 * std::size_t(x)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(nd + 4 * std::size_t(x)), _MM_HINT_T0);
+            sourceOverOpaqueGroup256(d + 4 * std::size_t(x), s + 4 * std::size_t(x));
+            sourceOverOpaqueGroup256(d + 4 * std::size_t(x) + 32, s + 4 * std::size_t(x) + 32);
+        }
+        if (x + 8 <= width) {
+            sourceOverOpaqueGroup256(d + 4 * std::size_t(x), s + 4 * std::size_t(x));
+            x += 8;
         }
     } else {
         const __m256i constAlpha = _mm256_set1_epi16(short((opacity256 * 255u) >> 8));
-        for (; x + 8 <= width; x += 8) {
-            const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(x)));
-            const __m256i faded = sourceOverByteMul256(src, constAlpha);
-            const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * std::size_t(x)));
-            const __m256i out = _mm256_add_epi8(faded, sourceOverByteMul256(dst, sourceOverInverseAlpha256(faded)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), out);
+        for (; x + 16 <= width; x += 16) {
+            _mm_prefetch(reinterpret_cast<const char*>(ns + 4 * std::size_t(x)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(nd + 4 * std::size_t(x)), _MM_HINT_T0);
+            sourceOverFadedGroup256(d + 4 * std::size_t(x), s + 4 * std::size_t(x), constAlpha);
+            sourceOverFadedGroup256(d + 4 * std::size_t(x) + 32, s + 4 * std::size_t(x) + 32, constAlpha);
+        }
+        if (x + 8 <= width) {
+            sourceOverFadedGroup256(d + 4 * std::size_t(x), s + 4 * std::size_t(x), constAlpha);
+            x += 8;
         }
     }
     sourceOverRowSse2(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x, opacity256);
@@ -193,8 +238,7 @@ __attribute__((target("avx2"))) inline void sourceOverDenseRowAvx2(std::uint8_t*
     for (; x + 8 <= width; x += 8) {
         const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(x)));
         const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * std::size_t(x)));
-        const __m256i out = _mm256_add_epi8(src, sourceOverByteMul256(dst, sourceOverInverseAlpha256(src)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), sourceOverGroup256(src, dst));
     }
     sourceOverDenseRowSse2(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x);
 }
@@ -323,8 +367,12 @@ __attribute__((target("avx2"))) void sourceOverBlockAvx2(std::uint8_t* d, std::p
                                                          const std::uint8_t* s, std::ptrdiff_t srcStride,
                                                          unsigned width, unsigned rows, unsigned opacity256)
 {
-    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride)
-        sourceOverRowAvx2(d, s, width, opacity256);
+    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride) {
+        // The last row has no next one: it fetches its own lines again,
+        // which are at hand already.
+        const bool last = y + 1 == rows;
+        sourceOverRowAvx2(d, s, width, opacity256, last ? d : d + dstStride, last ? s : s + srcStride);
+    }
 }
 
 void sourceOverDenseBlockSse2(std::uint8_t* d, std::ptrdiff_t dstStride, const std::uint8_t* s,

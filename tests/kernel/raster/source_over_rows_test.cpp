@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace source_over_rows_test {
@@ -194,6 +195,101 @@ TEST_P(SourceOverRoutes, SmallBlocksHandedOutGiveTheScalarBytes)
             blend::forceSourceOverRoute(-1);
             EXPECT_EQ(got, expected) << "width " << width << ", opacity " << opacity;
             EXPECT_EQ(dense, expected) << "dense, width " << width << ", opacity " << opacity;
+        }
+    }
+}
+
+// Rows built of runs, each run one kind of pixel, with run lengths around
+// the vector steps (so that whole steps of one kind meet steps that mix
+// kinds), over rows of odd widths starting at odd pixel and byte offsets:
+// each route, through the automatic call and the block routes handed
+// out, gives the scalar route's bytes. Seeded, so a failure repeats.
+TEST_P(SourceOverRoutes, RunsOfOneKindGiveTheScalarBytes)
+{
+    const int route = GetParam();
+    if (route > blend::sourceOverRoute())
+        GTEST_SKIP() << "this processor lacks the route";
+    enum Kind { Clear, Opaque, Partial, ClearAlphaWithColour, OneAlpha, Mixed };
+    const char* const kindNames[] = {"clear", "opaque", "partial", "clear alpha with colour", "one alpha", "mixed"};
+    const unsigned runLengths[] = {1, 3, 4, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 48};
+    struct Layout
+    {
+        unsigned width;
+        unsigned rows;
+        unsigned dstByteOffset;
+        unsigned srcByteOffset;
+    };
+    const Layout layouts[] = {
+        {1, 3, 0, 0}, {7, 2, 4, 0}, {8, 3, 0, 4}, {9, 2, 1, 0}, {15, 4, 0, 3}, {16, 2, 2, 2},
+        {17, 3, 12, 28}, {31, 2, 5, 7}, {33, 3, 0, 0}, {47, 2, 16, 4}, {64, 3, 32, 0}, {67, 4, 3, 1},
+        {129, 2, 8, 12}, {257, 2, 0, 0},
+    };
+    const unsigned opacities[] = {256, 255, 200, 128, 3};
+    std::mt19937 random(20240611);
+    // A pixel of the kind, premultiplied unless the kind says otherwise.
+    const auto pixel = [&random](Kind kind, std::uint8_t* p, std::uint8_t runAlpha) {
+        std::uint8_t a = 0;
+        switch (kind) {
+        case Clear: a = 0; break;
+        case Opaque: a = 255; break;
+        case Partial: a = std::uint8_t(1 + random() % 254); break;
+        case ClearAlphaWithColour: a = 0; break;
+        case OneAlpha: a = runAlpha; break;
+        case Mixed: {
+            const unsigned k = random() % 3;
+            a = k == 0 ? 0 : k == 1 ? 255 : std::uint8_t(random());
+            break;
+        }
+        }
+        for (int c = 0; c < 3; ++c)
+            p[c] = kind == ClearAlphaWithColour ? std::uint8_t(1 + random() % 255)
+                                                : a ? std::uint8_t(random() % (a + 1u)) : 0;
+        p[3] = a;
+    };
+    for (const Layout& layout : layouts) {
+        for (int trial = 0; trial < 6; ++trial) {
+            const std::ptrdiff_t srcStride = std::ptrdiff_t(layout.width) * 4 + 4 * std::ptrdiff_t(random() % 5) + 64;
+            const std::ptrdiff_t dstStride = std::ptrdiff_t(layout.width) * 4 + 4 * std::ptrdiff_t(random() % 7) + 32;
+            std::vector<std::uint8_t> src(std::size_t(srcStride) * layout.rows + 64);
+            std::string kinds;
+            for (unsigned y = 0; y < layout.rows; ++y) {
+                std::uint8_t* row = src.data() + layout.srcByteOffset + std::size_t(y) * std::size_t(srcStride);
+                for (unsigned x = 0; x < layout.width;) {
+                    const Kind kind = Kind(random() % 6);
+                    const unsigned length = runLengths[random() % (sizeof(runLengths) / sizeof(runLengths[0]))];
+                    const std::uint8_t runAlpha = std::uint8_t(1 + random() % 254);
+                    kinds += std::string(kindNames[kind]) + " x" + std::to_string(length) + ", ";
+                    for (unsigned i = 0; i < length && x < layout.width; ++i, ++x)
+                        pixel(kind, row + 4 * std::size_t(x), runAlpha);
+                }
+                kinds += "| ";
+            }
+            std::vector<std::uint8_t> start(std::size_t(dstStride) * layout.rows + 64);
+            for (std::uint8_t& b : start)
+                b = std::uint8_t(random());
+            for (unsigned opacity : opacities) {
+                const std::uint8_t* from = src.data() + layout.srcByteOffset;
+                std::vector<std::uint8_t> expected = start;
+                blend::forceSourceOverRoute(0);
+                blend::sourceOverRowsPre8(expected.data() + layout.dstByteOffset, dstStride, from, srcStride,
+                                          layout.width, layout.rows, opacity);
+                blend::forceSourceOverRoute(route);
+                std::vector<std::uint8_t> automatic = start;
+                blend::sourceOverRowsPre8(automatic.data() + layout.dstByteOffset, dstStride, from, srcStride,
+                                          layout.width, layout.rows, opacity);
+                std::vector<std::uint8_t> block = start;
+                blend::sourceOverBlock()(block.data() + layout.dstByteOffset, dstStride, from, srcStride,
+                                         layout.width, layout.rows, opacity);
+                std::vector<std::uint8_t> dense = start;
+                blend::sourceOverDenseBlock()(dense.data() + layout.dstByteOffset, dstStride, from, srcStride,
+                                              layout.width, layout.rows, opacity);
+                blend::forceSourceOverRoute(-1);
+                const std::string where = "width " + std::to_string(layout.width) + ", opacity "
+                                        + std::to_string(opacity) + ", runs " + kinds;
+                EXPECT_EQ(automatic, expected) << where;
+                EXPECT_EQ(block, expected) << "block, " << where;
+                EXPECT_EQ(dense, expected) << "dense, " << where;
+            }
         }
     }
 }
