@@ -371,12 +371,24 @@ void GraphCache::placeAppended()
         // Behind every member of the same index, as a stable sort puts it.
         const int index = key(child);
         const int low = placeBehind(m_children, index, key);
-        if (low < m_children.size())
-            settleBlocks();
+        const int baseBefore = m_numbering.base();
         m_children.insert(low, child);
         m_numbering.shift(low, 1, m_children.size());
         m_numbering.settle();
         child->m_memberSlot = low - m_numbering.base();
+        // The numbering wrote out one side of the member put in: the blocks
+        // on that side stand true now, those on the other keep their slots.
+        // Moving the base moved the members behind with it, else they stand
+        // a place further than their slots say.
+        const int baseMove = m_numbering.base() - baseBefore;
+        std::vector<ShiftedBlock> blocks;
+        for (const ShiftedBlock& b : m_blocks) {
+            if (baseMove == 0 && b.from < low)
+                blocks.push_back(ShiftedBlock{b.from, std::min(b.end, low), b.ahead});
+            else if (baseMove != 0 && b.end > low && b.ahead + baseMove - 1 != 0)
+                blocks.push_back(ShiftedBlock{std::max(b.from, low) + 1, b.end + 1, b.ahead + baseMove - 1});
+        }
+        m_blocks = std::move(blocks);
     }
 }
 
