@@ -95,7 +95,8 @@ GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, paren
 
 void GraphCache::appendChild(NodeCache* child)
 {
-    settleShifted();
+    // Blocks stand before the end: a member put behind them moves none.
+    settleLinkStretch();
     if (m_sortedAt != NotSorted && m_sortedAt == nodeSortIndexWrites() && m_numbering.isSettled()) {
         m_sortedPrefix = m_children.size();
         m_prefixWrites = m_sortedAt;
@@ -360,7 +361,7 @@ bool GraphCache::placeTold(const MembersReordered* told)
 
 void GraphCache::placeAppended()
 {
-    settleShifted();
+    settleLinkStretch();
     const auto key = sortIndexOf;
     const int prefix = m_sortedPrefix;
     const QVector<NodeCache*> appended = m_children.mid(prefix);
@@ -370,10 +371,24 @@ void GraphCache::placeAppended()
         // Behind every member of the same index, as a stable sort puts it.
         const int index = key(child);
         const int low = placeBehind(m_children, index, key);
+        const int baseBefore = m_numbering.base();
         m_children.insert(low, child);
         m_numbering.shift(low, 1, m_children.size());
         m_numbering.settle();
         child->m_memberSlot = low - m_numbering.base();
+        // The numbering wrote out one side of the member put in: the blocks
+        // on that side stand true now, those on the other keep their slots.
+        // Moving the base moved the members behind with it, else they stand
+        // a place further than their slots say.
+        const int baseMove = m_numbering.base() - baseBefore;
+        std::vector<ShiftedBlock> blocks;
+        for (const ShiftedBlock& b : m_blocks) {
+            if (baseMove == 0 && b.from < low)
+                blocks.push_back(ShiftedBlock{b.from, std::min(b.end, low), b.ahead});
+            else if (baseMove != 0 && b.end > low && b.ahead + baseMove - 1 != 0)
+                blocks.push_back(ShiftedBlock{std::max(b.from, low) + 1, b.end + 1, b.ahead + baseMove - 1});
+        }
+        m_blocks = std::move(blocks);
     }
 }
 
@@ -471,6 +486,8 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
     // as a whole, from the order it stood in.
     if (m_sharedKeys)
         return false;
+    if (!told.moved.isEmpty() && placeMoved(told, appendedFrom))
+        return true;
     QVector<int> named;
     named.reserve(told.renumbered.size());
     for (Node* node : told.renumbered) {
@@ -575,6 +592,7 @@ bool GraphCache::placeReordered(const MembersReordered& told, int appendedFrom)
 void GraphCache::numberMembers()
 {
     m_shiftedAhead = 0;
+    m_blocks.clear();
     const int base = m_numbering.base();
     for (int i = 0; i < m_children.size(); ++i)
         m_children.at(i)->m_memberSlot = i - base;
@@ -600,6 +618,7 @@ bool GraphCache::placeBehindSource(const MembersReordered& told, int taken, int 
         || (taken > 0 && key(m_children.at(taken - 1)) >= sourceIndex)
         || (source + 1 < count && key(m_children.at(source + 1)) <= movedIndex))
         return false;
+    settleBlocks();
     const int base = m_numbering.base();
     const bool extends = m_shiftedAhead > 0 && m_shiftedEnd == source + 1 && taken < m_shiftedFrom;
     if (m_shiftedAhead > 0 && !extends)
@@ -623,12 +642,185 @@ bool GraphCache::placeBehindSource(const MembersReordered& told, int taken, int 
 
 void GraphCache::settleShifted()
 {
+    settleLinkStretch();
+    settleBlocks();
+}
+
+void GraphCache::settleLinkStretch()
+{
     if (m_shiftedAhead == 0)
         return;
     const int base = m_numbering.base();
     for (int i = m_shiftedFrom; i < m_shiftedEnd && i < m_children.size(); ++i)
         m_children.at(i)->m_memberSlot = i - base;
     m_shiftedAhead = 0;
+}
+
+void GraphCache::settleBlocks()
+{
+    const int base = m_numbering.base();
+    for (const ShiftedBlock& block : m_blocks)
+        for (int i = block.from; i < block.end && i < m_children.size(); ++i)
+            m_children.at(i)->m_memberSlot = i - base;
+    m_blocks.clear();
+}
+
+bool GraphCache::placeMoved(const MembersReordered& told, int appendedFrom)
+{
+    const auto key = sortIndexOf;
+    const int count = m_children.size();
+    // Worth it only where the members taken are few beside the stretch
+    // they leave: else the general placing reads no more than this.
+    const int named = told.moved.size() + told.renumbered.size() + std::max(0, count - appendedFrom);
+    if (told.low > told.high || qint64(named) * 8 > qint64(told.high) - told.low + 1)
+        return false;
+    QVector<int> taken;
+    taken.reserve(named);
+    for (const QVector<Node*>* list : {&told.moved, &told.renumbered})
+        for (Node* node : *list) {
+            NodeCache* cache = node ? cacheForNode(node, false) : nullptr;
+            // A member moved that has no cache has nothing to place here.
+            if (list == &told.moved && (!cache || cache == this))
+                continue;
+            const int at = cache && cache != this ? memberPosition(cache) : -1;
+            if (at < 0)
+                return false;
+            taken.append(at);
+        }
+    for (int i = std::max(0, appendedFrom); i < count; ++i)
+        taken.append(i);
+    std::sort(taken.begin(), taken.end());
+    taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+    if (taken.isEmpty())
+        return false;
+    const int w = taken.size();
+    // The members taken, by their new indices; two of one index would need
+    // the whole list's stable sort to tell their order.
+    std::vector<std::pair<int, NodeCache*>> moving;
+    moving.reserve(std::size_t(w));
+    for (int at : qAsConst(taken))
+        moving.emplace_back(key(m_children.at(at)), m_children.at(at));
+    std::sort(moving.begin(), moving.end(),
+              [](const std::pair<int, NodeCache*>& a, const std::pair<int, NodeCache*>& b) { return a.first < b.first; });
+    for (std::size_t j = 1; j < moving.size(); ++j)
+        if (moving[j - 1].first == moving[j].first)
+            return false;
+    // The others close up over them, in the order they stood, which is the
+    // order of their new indices.
+    const QVector<NodeCache*> before = m_children;
+    {
+        int write = taken.first();
+        int next = 0;
+        for (int i = taken.first(); i < count; ++i) {
+            if (next < w && taken.at(next) == i) {
+                ++next;
+                continue;
+            }
+            m_children[write++] = m_children.at(i);
+        }
+        m_children.resize(count - w);
+    }
+    // Where each goes among them: behind every member of a smaller index,
+    // and none of its own.
+    std::vector<int> places(std::size_t(w), 0);
+    for (int j = 0; j < w; ++j) {
+        const int index = moving[std::size_t(j)].first;
+        const int low = placeBehind(m_children, index, key);
+        if (low > 0 && key(m_children.at(low - 1)) == index) {
+            m_children = before;
+            return false;
+        }
+        places[std::size_t(j)] = low;
+    }
+    settleLinkStretch();
+    // Merged in from the back: each pointer moves once.
+    m_children.resize(count);
+    {
+        int source = count - w - 1;
+        int write = count - 1;
+        for (int j = w - 1; j >= 0; --j) {
+            while (source >= places[std::size_t(j)])
+                m_children[write--] = m_children.at(source--);
+            m_children[write--] = moving[std::size_t(j)].second;
+        }
+    }
+    // Each member left stood at `o` and now at `o + d`: d changes only at a
+    // place taken or a place put, so the list falls in runs of one d. The
+    // members put are written their places; a short run is written, a long
+    // one kept as a block shifted by d more than it was (the blocks before
+    // cut along the runs).
+    const int base = m_numbering.base();
+    for (int j = 0; j < w; ++j)
+        moving[std::size_t(j)].second->m_memberSlot = places[std::size_t(j)] + j - base;
+    std::vector<ShiftedBlock> kept;
+    const std::vector<ShiftedBlock> was = std::exchange(m_blocks, {});
+    const auto keepRun = [&](int from, int end, int d) {
+        // Old places [from, end), all left, all moved by d.
+        int at = from;
+        while (at < end) {
+            // The block an old place stands in, if any, and where that
+            // part of the run ends.
+            int ahead = 0;
+            int stop = end;
+            for (const ShiftedBlock& b : was) {
+                if (at >= b.from && at < b.end) {
+                    ahead = b.ahead;
+                    stop = std::min(stop, b.end);
+                } else if (b.from > at) {
+                    stop = std::min(stop, b.from);
+                }
+            }
+            const int nowAhead = ahead - d;
+            if (nowAhead != 0) {
+                if (stop - at <= ShortBlock) {
+                    for (int i = at; i < stop; ++i)
+                        m_children.at(i + d)->m_memberSlot = i + d - base;
+                } else if (!kept.empty() && kept.back().end == at + d && kept.back().ahead == nowAhead) {
+                    kept.back().end = stop + d;
+                } else {
+                    kept.push_back(ShiftedBlock{at + d, stop + d, nowAhead});
+                }
+            }
+            at = stop;
+        }
+    };
+    // Walks the old places in order: `t` places taken before, `p` members
+    // put before the new place.
+    {
+        int t = 0;
+        int p = 0;
+        int o = 0;
+        while (o < count) {
+            if (t < w && taken.at(t) == o) {
+                ++t;
+                ++o;
+                continue;
+            }
+            const int compact = o - t;
+            while (p < w && places[std::size_t(p)] <= compact)
+                ++p;
+            // The run goes on to the next place taken or the next place
+            // put, whichever comes first.
+            int end = t < w ? taken.at(t) : count;
+            if (p < w)
+                end = std::min(end, places[std::size_t(p)] + t);
+            if (end <= o)
+                end = o + 1;
+            keepRun(o, end, p - t);
+            o = end;
+        }
+    }
+    // Past the blocks kept, the shortest are written out.
+    while (int(kept.size()) > KeptBlocks) {
+        const auto shortest = std::min_element(kept.begin(), kept.end(), [](const ShiftedBlock& a, const ShiftedBlock& b) {
+            return a.end - a.from < b.end - b.from;
+        });
+        for (int i = shortest->from; i < shortest->end; ++i)
+            m_children.at(i)->m_memberSlot = i - base;
+        kept.erase(shortest);
+    }
+    m_blocks = std::move(kept);
+    return true;
 }
 
 int GraphCache::memberPosition(NodeCache* cache) const
@@ -645,6 +837,11 @@ int GraphCache::memberPosition(NodeCache* cache) const
     if (m_shiftedAhead > 0) {
         const int q = cache->m_memberSlot + m_numbering.base() - m_shiftedAhead;
         if (q >= m_shiftedFrom && q < m_shiftedEnd && q < m_children.size() && m_children.at(q) == cache)
+            return q;
+    }
+    for (const ShiftedBlock& block : m_blocks) {
+        const int q = cache->m_memberSlot + m_numbering.base() - block.ahead;
+        if (q >= block.from && q < block.end && q < m_children.size() && m_children.at(q) == cache)
             return q;
     }
     if (!m_numbering.isSettled()) {

@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QVector>
 
+#include <vector>
+
 namespace krel {
 
 class Graph;
@@ -121,8 +123,18 @@ private:
     // notes them as shifted rather than writing each slot. False when the
     // placement is not that one.
     bool placeBehindSource(const MembersReordered& told, int taken, int source);
-    // Writes the true slot of each shifted member and forgets the stretch.
+    // Places the few members a placement took out of a long stretch
+    // (`told.moved`) by their indices among the others, which kept their
+    // order, and notes the long runs between them as shifted blocks rather
+    // than writing each slot. False, with the list as it was, when the
+    // placement is not that one.
+    bool placeMoved(const MembersReordered& told, int appendedFrom);
+    // Writes the true slot of each shifted member and forgets the stretch
+    // and the blocks.
     void settleShifted();
+    // The same for the blocks alone, and for the stretch alone.
+    void settleBlocks();
+    void settleLinkStretch();
 
     QVector<QueuedEvent> m_queue;
     QVector<NodeCache*> m_children;
@@ -140,6 +152,24 @@ private:
     int m_shiftedFrom = 0;
     int m_shiftedEnd = 0;
     int m_shiftedAhead = 0;
+    // Runs of members that stand `ahead` places before (after, when
+    // negative) where their slots say, from `from` to before `end`, apart
+    // from each other and from the stretch above: a few layers grouped out
+    // of a long list move every member behind them, by a different amount
+    // behind each, and each group moves the runs of the groups before it
+    // again. The shortest is written out when more are kept than
+    // KeptBlocks; all are written out before any other change to the list
+    // or its base but one that appends.
+    struct ShiftedBlock
+    {
+        int from;
+        int end;
+        int ahead;
+    };
+    static constexpr int KeptBlocks = 8;
+    // A run this short is written at once rather than kept.
+    static constexpr int ShortBlock = 32;
+    std::vector<ShiftedBlock> m_blocks;
     // The count of sort index writes when the members were last found in
     // order and numbered; while no sort index was written since and the
     // list kept its members, the next sort has nothing to do (a link made

@@ -251,6 +251,8 @@ struct Graph::Impl
         }
         told.low = low;
         told.high = high;
+        // The walks' members are all that left their order.
+        told.moved = walked;
     }
     // Every member numbered by its position, as after each placed link; the
     // numbers written from outside since the last look start over.

@@ -194,12 +194,18 @@ private:
 // those outside that range whose index changed were renumbered by their
 // new positions. Whoever kept the members in the order of their indices at
 // the first count needs to place only the listed ones and the range.
+//
+// Where the range is told, `moved` may list the members the placement took
+// out of it: every member of the range not listed there (nor in
+// `renumbered`) kept its order relative to the others, so a few members
+// taken from a long range are placed by name without reading the rest.
 struct MembersReordered {
     quint64 writesBefore = 0;
     quint64 writesAfter = 0;
     int low = 0;
     int high = -1;
     QVector<Node*> renumbered;
+    QVector<Node*> moved;
 };
 
 // Holds a graph's link placement for as long as it lives; no graph, no hold.

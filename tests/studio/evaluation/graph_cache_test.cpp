@@ -644,6 +644,101 @@ TEST_P(GraphCacheManyHeldLinks, EqualsAStableSortOfTheListBefore)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheManyHeldLinks, ::testing::Values(5u, 77u, 1009u));
 
+// Groups made one after another out of a long list, each a new member
+// linked under a hold to a run of tens of earlier members (as layers are
+// grouped a hundred at a time), for more rounds than the cache keeps runs
+// of shifted members apart: the members taken are placed by name and the
+// long runs between them left shifted. With removals, new members and
+// single links between the rounds, the list is each time the stable sort
+// of the list before and the graph's order, and a removal takes out
+// exactly the member that went.
+class GraphCacheGroupsInTurn : public ::testing::TestWithParam<unsigned>
+{};
+
+TEST_P(GraphCacheGroupsInTurn, EqualsAStableSortOfTheListBefore)
+{
+    std::mt19937 random(GetParam());
+    Graph graph("krel.test.graph", 0);
+    int made = 0;
+    for (int i = 0; i < 2400; ++i)
+        graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    auto order = [&]() {
+        QVector<Node*> nodes;
+        for (NodeCache* member : cache->nodes())
+            nodes.append(member->node());
+        return nodes;
+    };
+    auto stableSorted = [](QVector<Node*> nodes) {
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+        return nodes;
+    };
+    auto pick = [&]() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); };
+    int moved = 0;
+    for (int round = 0; round < 16; ++round) {
+        auto* group = new test::ChainNode(QStringLiteral("G%1").arg(round));
+        graph.insertNode(group);
+        QVector<Node*> free;
+        for (Node* n : graph.nodes())
+            if (n != group && !n->defaultInputPort()->isConnected())
+                free.append(n);
+        // A run from near the front of what is left, now and then one with
+        // gaps; more members than the graph names one by one.
+        const int take = std::min(int(free.size()), 65 + int(random() % 20));
+        const int from = int(random() % 20u);
+        QVector<Node*> chosen;
+        for (int k = from; k < free.size() && chosen.size() < take; ++k)
+            if (round % 3 != 2 || random() % 4 != 0)
+                chosen.append(free.at(k));
+        const QVector<Node*> before = order();
+        const QList<Node*> membersBefore = graph.nodes();
+        {
+            LinkPlacementHold hold(&graph);
+            for (Node* n : chosen)
+                graph.connectPorts(group->defaultOutputPort(), n->defaultInputPort());
+        }
+        moved += graph.nodes() != membersBefore;
+        ASSERT_EQ(order(), stableSorted(before)) << "round " << round;
+        ASSERT_EQ(order(), graph.nodes().toVector()) << "round " << round;
+        // Removals and a single link after a few rounds and after many,
+        // new members between some; the others follow one another
+        // straight.
+        if (round == 2 || round == 13) {
+            for (int k = 0; k < 3; ++k) {
+                Node* gone = pick();
+                QVector<Node*> expected = order();
+                expected.removeOne(gone);
+                graph.removeNode(gone);
+                delete gone;
+                ASSERT_EQ(order(), expected) << "round " << round << ", removal " << k;
+            }
+            Node* a = pick();
+            Node* b = pick();
+            if (a != b && !b->defaultInputPort()->isConnected()) {
+                const QVector<Node*> linkedBefore = order();
+                graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+                ASSERT_EQ(order(), stableSorted(linkedBefore)) << "round " << round << ", link";
+            }
+        }
+        if (round % 5 == 1)
+            graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+    }
+    // Every member is still found where it stands.
+    while (graph.nodeCount() > 2300) {
+        Node* gone = pick();
+        QVector<Node*> expected = order();
+        expected.removeOne(gone);
+        graph.removeNode(gone);
+        delete gone;
+        ASSERT_EQ(order(), expected);
+    }
+    EXPECT_GT(moved, 12);
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheGroupsInTurn, ::testing::Values(7u, 123u, 4099u));
+
 // Each member linked into the next, newer one listed before it (some with
 // unlinked members between), as layers are each moved into the one
 // before, with seeded other edits between: after each link the list is the
