@@ -1,5 +1,7 @@
 #include "kernel/geometry/compressed_bytes.h"
 
+#include "kernel/geometry/shared_work_task.h"
+
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -75,27 +77,16 @@ private:
 
 namespace {
 
-// Qt's pool hands the runnable to its thread through its own queue, which
-// the thread checker does not see: the work is published through an
-// atomic the pool thread acquires before it reads anything else.
-class SliceBytesRun : public QRunnable
+class SliceBytesRun : public SharedWorkTask<SliceBytes>
 {
 public:
-    explicit SliceBytesRun(std::shared_ptr<SliceBytes> work)
-    {
-        m_work.store(new std::shared_ptr<SliceBytes>(std::move(work)), std::memory_order_release);
-    }
-    ~SliceBytesRun() override { delete m_work.load(std::memory_order_acquire); }
+    using SharedWorkTask::SharedWorkTask;
     void run() override
     {
-        std::shared_ptr<SliceBytes>* work = m_work.load(std::memory_order_acquire);
         // Bytes nobody waits for any more are not worth making.
-        if (work->use_count() > 1)
-            (*work)->makeIfUntaken();
+        if (sharedWork().use_count() > 1)
+            sharedWork()->makeIfUntaken();
     }
-
-private:
-    std::atomic<std::shared_ptr<SliceBytes>*> m_work {nullptr};
 };
 
 void startOnPool(const std::shared_ptr<SliceBytes>& work)

@@ -10,6 +10,7 @@
 
 #include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/record_buffer.h"
+#include "kernel/geometry/shared_work_task.h"
 #include "kernel/raster/raster.h"
 #include "kernel/raster/strips.h"
 
@@ -256,32 +257,44 @@ struct AheadRun
 
 thread_local std::shared_ptr<AheadRun> aheadRun;
 
-// A quick 64-bit sum of the visible row bytes, at memory speed: no digest
-// (nothing keeps two images made to sum alike apart), only a check that
-// the pixels at one place did not change between two runs of one write.
-quint64 quickSum(const QImage& image)
+// A quick 64-bit sum of byte runs, at memory speed: no digest (nothing
+// keeps two inputs made to sum alike apart), only a check that bytes at one
+// place did not change, or a pick among candidates then compared in full.
+class QuickSum
 {
-    constexpr quint64 K = 0x9E3779B97F4A7C15ull;
-    quint64 lanes[4] = {K, K ^ 1, K ^ 2, K ^ 3};
-    const std::size_t rowBytes = std::size_t(visibleRowBytes(image));
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
+public:
+    void add(const uchar* data, std::size_t n)
+    {
         std::size_t i = 0;
-        for (; i + 32 <= rowBytes; i += 32) {
+        for (; i + 32 <= n; i += 32) {
             for (int l = 0; l < 4; ++l) {
                 quint64 word;
-                std::memcpy(&word, row + i + 8 * std::size_t(l), 8);
-                lanes[l] = (lanes[l] ^ word) * K;
-                lanes[l] ^= lanes[l] >> 29;
+                std::memcpy(&word, data + i + 8 * std::size_t(l), 8);
+                m_lanes[l] = (m_lanes[l] ^ word) * K;
+                m_lanes[l] ^= m_lanes[l] >> 29;
             }
         }
-        quint64 tail = quint64(rowBytes - i);
-        for (; i < rowBytes; ++i)
-            tail = (tail << 8) ^ row[i] ^ (tail >> 56);
-        lanes[0] = (lanes[0] ^ tail) * K;
-        lanes[0] ^= lanes[0] >> 29;
+        quint64 tail = quint64(n);
+        for (; i < n; ++i)
+            tail = (tail << 8) ^ data[i] ^ (tail >> 56);
+        m_lanes[0] = (m_lanes[0] ^ tail) * K;
+        m_lanes[0] ^= m_lanes[0] >> 29;
     }
-    return (lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7)) * K;
+    quint64 value() const { return (m_lanes[0] ^ (m_lanes[1] * 3) ^ (m_lanes[2] * 5) ^ (m_lanes[3] * 7)) * K; }
+
+private:
+    static constexpr quint64 K = 0x9E3779B97F4A7C15ull;
+    quint64 m_lanes[4] = {K, K ^ 1, K ^ 2, K ^ 3};
+};
+
+// The quick sum of an image's visible row bytes.
+quint64 quickSum(const QImage& image)
+{
+    QuickSum sum;
+    const std::size_t rowBytes = std::size_t(visibleRowBytes(image));
+    for (int y = 0; y < image.height(); ++y)
+        sum.add(image.constScanLine(y), rowBytes);
+    return sum.value();
 }
 
 // Where the pixels of a large image lie, what of them its digest depends
@@ -673,29 +686,13 @@ qint64 declaredImageBytes(QImageReader& reader)
     return (qint64(size.width()) * bits + 7) / 8 * size.height();
 }
 
-// A quick 64-bit sum of a byte run (as quickSum is of pixels): it only
-// picks the image a read may be, whose bytes are then compared in full.
+// The quick sum of a byte run: it only picks the image a read may be,
+// whose bytes are then compared in full.
 quint64 quickBytesSum(const QByteArray& bytes)
 {
-    constexpr quint64 K = 0x9E3779B97F4A7C15ull;
-    quint64 lanes[4] = {K, K ^ 1, K ^ 2, K ^ 3};
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const std::size_t n = std::size_t(bytes.size());
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        for (int l = 0; l < 4; ++l) {
-            quint64 word;
-            std::memcpy(&word, data + i + 8 * std::size_t(l), 8);
-            lanes[l] = (lanes[l] ^ word) * K;
-            lanes[l] ^= lanes[l] >> 29;
-        }
-    }
-    quint64 tail = quint64(n);
-    for (; i < n; ++i)
-        tail = (tail << 8) ^ data[i] ^ (tail >> 56);
-    lanes[0] = (lanes[0] ^ tail) * K;
-    lanes[0] ^= lanes[0] >> 29;
-    return (lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7)) * K;
+    QuickSum sum;
+    sum.add(reinterpret_cast<const uchar*>(bytes.constData()), std::size_t(bytes.size()));
+    return sum.value();
 }
 
 // Reading ahead: a project's records are read one after another on one
@@ -884,20 +881,13 @@ void decodeWaiting(ReadAhead& run, std::shared_ptr<AheadImage> image, std::uniqu
     run.changed.notify_all();
 }
 
-// Qt's pool hands the runnable to its thread through its own queue, which
-// the thread checker does not see: the run is published through an atomic
-// the helper acquires before it reads anything else.
-class ReadAheadHelper : public QRunnable
+class ReadAheadHelper : public SharedWorkTask<ReadAhead>
 {
 public:
-    explicit ReadAheadHelper(std::shared_ptr<ReadAhead> run)
-    {
-        m_run.store(new std::shared_ptr<ReadAhead>(std::move(run)), std::memory_order_release);
-    }
-    ~ReadAheadHelper() override { delete m_run.load(std::memory_order_acquire); }
+    using SharedWorkTask::SharedWorkTask;
     void run() override
     {
-        ReadAhead& run = **m_run.load(std::memory_order_acquire);
+        ReadAhead& run = *sharedWork();
         std::unique_lock<std::mutex> lock(run.mutex);
         // Started after the read: there is nothing left to help with.
         if (run.stop.load(std::memory_order_relaxed))
@@ -937,9 +927,6 @@ public:
         --run.running;
         run.changed.notify_all();
     }
-
-private:
-    std::atomic<std::shared_ptr<ReadAhead>*> m_run {nullptr};
 };
 
 // The image the read decodes from `png`: the one decoded ahead from equal

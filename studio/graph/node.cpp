@@ -690,15 +690,18 @@ struct StampMemo {
 
 thread_local StampMemo stampMemo;
 
-// Reads a stamp as QDataStream reads a QDateTime. A local wall time is
-// made into an instant through the C library, which looks at the time-zone
-// file again on every call; within a batch each distinct wall time is
-// converted once, and the same value is handed out for it again.
-void readStamp(QDataStream& stream, QDateTime& stamp)
+// Reads a stamp as QDataStream reads a QDateTime and hands it to `take`. A
+// local wall time is made into an instant through the C library, which
+// looks at the time-zone file again on every call; within a batch each
+// distinct wall time is converted once, and what `take` made of it is kept
+// in `memo` and handed out for it again.
+template <typename T, typename Take>
+T readStampThrough(QDataStream& stream, QHash<QPair<qint64, int>, T>& memo, Take take)
 {
     if (stampMemo.depth == 0 || stream.version() < QDataStream::Qt_5_2) {
+        QDateTime stamp;
         stream >> stamp;
-        return;
+        return take(stamp);
     }
     QDate date;
     QTime time;
@@ -708,27 +711,27 @@ void readStamp(QDataStream& stream, QDateTime& stamp)
     case Qt::OffsetFromUTC: {
         qint32 offset = 0;
         stream >> offset;
-        stamp = QDateTime(date, time, Qt::OffsetFromUTC, offset);
-        return;
+        return take(QDateTime(date, time, Qt::OffsetFromUTC, offset));
     }
     case Qt::TimeZone: {
         QTimeZone zone;
         stream >> zone;
-        stamp = QDateTime(date, time, zone);
-        return;
+        return take(QDateTime(date, time, zone));
     }
     case Qt::LocalTime: {
         const QPair<qint64, int> key(date.toJulianDay(), time.isValid() ? time.msecsSinceStartOfDay() : -1);
-        auto found = stampMemo.local.constFind(key);
-        if (found == stampMemo.local.constEnd())
-            found = stampMemo.local.insert(key, QDateTime(date, time, Qt::LocalTime));
-        stamp = *found;
-        return;
+        auto found = memo.constFind(key);
+        if (found == memo.constEnd())
+            found = memo.insert(key, take(QDateTime(date, time, Qt::LocalTime)));
+        return *found;
     }
-    default:
-        stamp = QDateTime(date, time, Qt::TimeSpec(spec));
-        return;
+    default: return take(QDateTime(date, time, Qt::TimeSpec(spec)));
     }
+}
+
+void readStamp(QDataStream& stream, QDateTime& stamp)
+{
+    stamp = readStampThrough(stream, stampMemo.local, [](const QDateTime& read) { return read; });
 }
 
 } // namespace
@@ -745,38 +748,9 @@ StampBatch::~StampBatch()
 
 qint64 readStampInstant(QDataStream& stream, qint64 invalid)
 {
-    const auto instantOf = [invalid](const QDateTime& stamp) {
-        return stamp.isValid() ? stamp.toMSecsSinceEpoch() : invalid;
-    };
-    if (stampMemo.depth == 0 || stream.version() < QDataStream::Qt_5_2) {
-        QDateTime stamp;
-        stream >> stamp;
-        return instantOf(stamp);
-    }
-    QDate date;
-    QTime time;
-    qint8 spec = 0;
-    stream >> date >> time >> spec;
-    switch (Qt::TimeSpec(spec)) {
-    case Qt::OffsetFromUTC: {
-        qint32 offset = 0;
-        stream >> offset;
-        return instantOf(QDateTime(date, time, Qt::OffsetFromUTC, offset));
-    }
-    case Qt::TimeZone: {
-        QTimeZone zone;
-        stream >> zone;
-        return instantOf(QDateTime(date, time, zone));
-    }
-    case Qt::LocalTime: {
-        const QPair<qint64, int> key(date.toJulianDay(), time.isValid() ? time.msecsSinceStartOfDay() : -1);
-        auto found = stampMemo.instants.constFind(key);
-        if (found == stampMemo.instants.constEnd())
-            found = stampMemo.instants.insert(key, instantOf(QDateTime(date, time, Qt::LocalTime)));
-        return *found;
-    }
-    default: return instantOf(QDateTime(date, time, Qt::TimeSpec(spec)));
-    }
+    return readStampThrough(stream, stampMemo.instants, [invalid](const QDateTime& read) {
+        return read.isValid() ? read.toMSecsSinceEpoch() : invalid;
+    });
 }
 
 void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)

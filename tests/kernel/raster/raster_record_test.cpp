@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include "kernel/geometry/shared_work_task.h"
 #include "kernel/raster/raster_record.h"
 #include "kernel/raster/strips.h"
 
@@ -1190,19 +1191,13 @@ private:
         int finished = 0;
         bool released = false;
     };
-    // Published through an atomic: the pool's own hand-over is one the
-    // thread checker does not see.
-    class Holder : public QRunnable
+    class Holder : public SharedWorkTask<State>
     {
     public:
-        explicit Holder(std::shared_ptr<State> state)
-        {
-            m_state.store(new std::shared_ptr<State>(std::move(state)), std::memory_order_release);
-        }
-        ~Holder() override { delete m_state.load(std::memory_order_acquire); }
+        using SharedWorkTask::SharedWorkTask;
         void run() override
         {
-            State& state = **m_state.load(std::memory_order_acquire);
+            State& state = *sharedWork();
             std::unique_lock<std::mutex> lock(state.mutex);
             ++state.started;
             state.changed.notify_all();
@@ -1210,9 +1205,6 @@ private:
             ++state.finished;
             state.changed.notify_all();
         }
-
-    private:
-        std::atomic<std::shared_ptr<State>*> m_state {nullptr};
     };
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
