@@ -77,21 +77,17 @@ private:
 
 namespace {
 
-class SliceBytesRun : public SharedWorkTask<SliceBytes>
+// A slice's bytes made on a pool thread. Bytes nobody waits for any more
+// are not worth making.
+void makeSliceBytes(std::shared_ptr<SliceBytes>& work)
 {
-public:
-    using SharedWorkTask::SharedWorkTask;
-    void run() override
-    {
-        // Bytes nobody waits for any more are not worth making.
-        if (sharedWork().use_count() > 1)
-            sharedWork()->makeIfUntaken();
-    }
-};
+    if (work.use_count() > 1)
+        work->makeIfUntaken();
+}
 
 void startOnPool(const std::shared_ptr<SliceBytes>& work)
 {
-    QThreadPool::globalInstance()->start(new SliceBytesRun(work));
+    QThreadPool::globalInstance()->start(new SharedWorkTask<SliceBytes>(work, makeSliceBytes));
 }
 
 } // namespace

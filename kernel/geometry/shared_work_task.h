@@ -12,11 +12,18 @@
 
 namespace krel {
 
+// The task is the most derived class, so that its destructor, run on the
+// pool thread, leaves the object's vtable pointer as the constructor set it:
+// a base of its own between it and QRunnable would be written there before
+// the acquire, a race the checker rightly reports. What the task does is a
+// plain function of the work.
 template <typename Work>
-class SharedWorkTask : public QRunnable
+class SharedWorkTask final : public QRunnable
 {
 public:
-    explicit SharedWorkTask(std::shared_ptr<Work> work)
+    using Body = void (*)(std::shared_ptr<Work>& work);
+
+    SharedWorkTask(std::shared_ptr<Work> work, Body body) : m_body(body)
     {
         m_work.store(new std::shared_ptr<Work>(std::move(work)), std::memory_order_release);
     }
@@ -24,11 +31,14 @@ public:
     SharedWorkTask(const SharedWorkTask&) = delete;
     SharedWorkTask& operator=(const SharedWorkTask&) = delete;
 
-protected:
-    // The pointer the task holds, as the pool thread reads it.
-    std::shared_ptr<Work>& sharedWork() const { return *m_work.load(std::memory_order_acquire); }
+    void run() override
+    {
+        std::shared_ptr<Work>& work = *m_work.load(std::memory_order_acquire);
+        m_body(work);
+    }
 
 private:
+    Body m_body;
     std::atomic<std::shared_ptr<Work>*> m_work {nullptr};
 };
 

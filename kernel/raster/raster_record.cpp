@@ -881,53 +881,49 @@ void decodeWaiting(ReadAhead& run, std::shared_ptr<AheadImage> image, std::uniqu
     run.changed.notify_all();
 }
 
-class ReadAheadHelper : public SharedWorkTask<ReadAhead>
+// A helper of a read ahead, on a pool thread.
+void helpReadAhead(std::shared_ptr<ReadAhead>& shared)
 {
-public:
-    using SharedWorkTask::SharedWorkTask;
-    void run() override
-    {
-        ReadAhead& run = *sharedWork();
-        std::unique_lock<std::mutex> lock(run.mutex);
-        // Started after the read: there is nothing left to help with.
-        if (run.stop.load(std::memory_order_relaxed))
-            return;
-        ++run.running;
-        while (!run.stop.load(std::memory_order_relaxed)) {
-            const auto waiting = std::find_if(run.images.begin(), run.images.end(),
-                                              [](const auto& image) { return image->state == AheadImage::Waiting; });
-            if (waiting != run.images.end()) {
-                decodeWaiting(run, *waiting, lock);
-                continue;
-            }
-            const bool room = run.images.empty()
-                              || (run.images.size() < std::size_t(run.helpers + 1) && run.held < ReadAheadBudget);
-            if (!run.scanning && !run.scanned && room) {
-                run.scanning = true;
-                lock.unlock();
-                std::shared_ptr<AheadImage> found = scanNext(run);
-                lock.lock();
-                run.scanning = false;
-                if (!found) {
-                    run.scanned = true;
-                    if (!run.stop.load(std::memory_order_relaxed))
-                        readScansEnded.fetch_add(1, std::memory_order_relaxed);
-                } else if (run.known.insert({found->png.size(), found->sum}).second) {
-                    imagesFoundAhead.fetch_add(1, std::memory_order_relaxed);
-                    run.held += found->cost;
-                    run.images.push_back(std::move(found));
-                }
-                run.changed.notify_all();
-                continue;
-            }
-            if (run.scanned && !run.scanning)
-                break;
-            run.changed.wait(lock);
+    ReadAhead& run = *shared;
+    std::unique_lock<std::mutex> lock(run.mutex);
+    // Started after the read: there is nothing left to help with.
+    if (run.stop.load(std::memory_order_relaxed))
+        return;
+    ++run.running;
+    while (!run.stop.load(std::memory_order_relaxed)) {
+        const auto waiting = std::find_if(run.images.begin(), run.images.end(),
+                                          [](const auto& image) { return image->state == AheadImage::Waiting; });
+        if (waiting != run.images.end()) {
+            decodeWaiting(run, *waiting, lock);
+            continue;
         }
-        --run.running;
-        run.changed.notify_all();
+        const bool room = run.images.empty()
+                          || (run.images.size() < std::size_t(run.helpers + 1) && run.held < ReadAheadBudget);
+        if (!run.scanning && !run.scanned && room) {
+            run.scanning = true;
+            lock.unlock();
+            std::shared_ptr<AheadImage> found = scanNext(run);
+            lock.lock();
+            run.scanning = false;
+            if (!found) {
+                run.scanned = true;
+                if (!run.stop.load(std::memory_order_relaxed))
+                    readScansEnded.fetch_add(1, std::memory_order_relaxed);
+            } else if (run.known.insert({found->png.size(), found->sum}).second) {
+                imagesFoundAhead.fetch_add(1, std::memory_order_relaxed);
+                run.held += found->cost;
+                run.images.push_back(std::move(found));
+            }
+            run.changed.notify_all();
+            continue;
+        }
+        if (run.scanned && !run.scanning)
+            break;
+        run.changed.wait(lock);
     }
-};
+    --run.running;
+    run.changed.notify_all();
+}
 
 // The image the read decodes from `png`: the one decoded ahead from equal
 // bytes, or what `decode` gives. Images found before it are passed.
@@ -1189,7 +1185,7 @@ void readWithRecordImagesAhead(const QString& path, const std::function<void()>&
     run->fileSize = run->file->size();
     readPassesRun.fetch_add(1, std::memory_order_relaxed);
     for (int i = 0; i < helpers; ++i)
-        QThreadPool::globalInstance()->start(new ReadAheadHelper(run));
+        QThreadPool::globalInstance()->start(new SharedWorkTask<ReadAhead>(run, helpReadAhead));
     struct Scoped
     {
         explicit Scoped(std::shared_ptr<ReadAhead> r) { readAhead = std::move(r); }

@@ -1170,7 +1170,7 @@ public:
     PoolHold() : m_count(QThreadPool::globalInstance()->maxThreadCount())
     {
         for (int i = 0; i < m_count; ++i)
-            QThreadPool::globalInstance()->start(new Holder(m_state));
+            QThreadPool::globalInstance()->start(new SharedWorkTask<State>(m_state, hold));
         std::unique_lock<std::mutex> lock(m_state->mutex);
         m_state->changed.wait(lock, [this] { return m_state->started == m_count; });
     }
@@ -1191,21 +1191,16 @@ private:
         int finished = 0;
         bool released = false;
     };
-    class Holder : public SharedWorkTask<State>
+    static void hold(std::shared_ptr<State>& shared)
     {
-    public:
-        using SharedWorkTask::SharedWorkTask;
-        void run() override
-        {
-            State& state = *sharedWork();
-            std::unique_lock<std::mutex> lock(state.mutex);
-            ++state.started;
-            state.changed.notify_all();
-            state.changed.wait(lock, [&state] { return state.released; });
-            ++state.finished;
-            state.changed.notify_all();
-        }
-    };
+        State& state = *shared;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        ++state.started;
+        state.changed.notify_all();
+        state.changed.wait(lock, [&state] { return state.released; });
+        ++state.finished;
+        state.changed.notify_all();
+    }
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
     const int m_count;
