@@ -481,23 +481,50 @@ INSTANTIATE_TEST_SUITE_P(Orders, GraphCacheRemovalOrder,
 // it by the members' sort indices gives, and a removal afterwards takes out
 // exactly the member that went. So it is for each of a run of links the
 // graph holds and places together.
-class GraphCacheLinkOrder : public ::testing::TestWithParam<unsigned>
-{};
-
-TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
+// Seeded edits on a graph of chain nodes and its cache: the cache's list
+// of members, the stable sort by sort index it must come out as, and a
+// member picked at random.
+class SeededGraphCache : public ::testing::TestWithParam<unsigned>
 {
-    std::mt19937 random(GetParam());
-    Graph graph("krel.test.graph", 0);
-    for (int i = 0; i < 30; ++i)
-        graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(i)));
-    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
-    auto order = [&]() {
+protected:
+    void makeCache() { cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr))); }
+    QVector<Node*> order() const
+    {
         QVector<Node*> nodes;
         for (NodeCache* member : cache->nodes())
             nodes.append(member->node());
         return nodes;
-    };
-    auto pick = [&]() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); };
+    }
+    static QVector<Node*> stableSorted(QVector<Node*> nodes)
+    {
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+        return nodes;
+    }
+    Node* pick() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); }
+    // The members other than `except` whose input is free.
+    QVector<Node*> freeMembers(const Node* except) const
+    {
+        QVector<Node*> free;
+        for (Node* n : graph.nodes())
+            if (n != except && !n->defaultInputPort()->isConnected())
+                free.append(n);
+        return free;
+    }
+
+    std::mt19937 random {GetParam()};
+    Graph graph {"krel.test.graph", 0};
+    std::unique_ptr<GraphCache> cache;
+};
+
+class GraphCacheLinkOrder : public SeededGraphCache
+{};
+
+TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
+{
+    for (int i = 0; i < 30; ++i)
+        graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(i)));
+    makeCache();
     // Links two members at random; true when the link was made, the cache's
     // list then being a stable sort of what it was by sort index.
     auto linkTwo = [&](int step, const char* where) {
@@ -509,9 +536,7 @@ TEST_P(GraphCacheLinkOrder, EqualsAStableSortOfTheListBefore)
         graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
         if (!b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
             return false;
-        QVector<Node*> expected = before;
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
+        const QVector<Node*> expected = stableSorted(before);
         EXPECT_EQ(order(), expected) << "step " << step << where;
         return before != expected;
     };
@@ -575,37 +600,21 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheLinkOrder, ::testing::Values(3u, 41u, 
 // rounds with single links and new members between: the cache's list is
 // then placed from the stretch the graph renumbered, and is each time the
 // stable sort of the list before by sort index, and the graph's order.
-class GraphCacheManyHeldLinks : public ::testing::TestWithParam<unsigned>
+class GraphCacheManyHeldLinks : public SeededGraphCache
 {};
 
 TEST_P(GraphCacheManyHeldLinks, EqualsAStableSortOfTheListBefore)
 {
-    std::mt19937 random(GetParam());
-    Graph graph("krel.test.graph", 0);
     int made = 0;
     for (int i = 0; i < 600; ++i)
         graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
-    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
-    auto order = [&]() {
-        QVector<Node*> nodes;
-        for (NodeCache* member : cache->nodes())
-            nodes.append(member->node());
-        return nodes;
-    };
-    auto stableSorted = [](QVector<Node*> nodes) {
-        std::stable_sort(nodes.begin(), nodes.end(),
-                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
-        return nodes;
-    };
+    makeCache();
     int moved = 0;
     for (int round = 0; round < 6; ++round) {
         auto* group = new test::ChainNode(QStringLiteral("G%1").arg(round));
         graph.insertNode(group);
         // Members whose input is free, taken at random or as one run.
-        QVector<Node*> free;
-        for (Node* n : graph.nodes())
-            if (n != group && !n->defaultInputPort()->isConnected())
-                free.append(n);
+        QVector<Node*> free = freeMembers(group);
         const int take = std::min(int(free.size()), 70 + int(random() % 50));
         QVector<Node*> chosen;
         if (round % 2 == 0) {
@@ -627,8 +636,8 @@ TEST_P(GraphCacheManyHeldLinks, EqualsAStableSortOfTheListBefore)
         ASSERT_EQ(order(), graph.nodes().toVector()) << "round " << round;
         // Single links and new members between the rounds.
         for (int k = 0; k < 20; ++k) {
-            Node* a = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
-            Node* b = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+            Node* a = pick();
+            Node* b = pick();
             if (a == b || b->defaultInputPort()->isConnected())
                 continue;
             const QVector<Node*> linkedBefore = order();
@@ -652,37 +661,20 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheManyHeldLinks, ::testing::Values(5u, 7
 // single links between the rounds, the list is each time the stable sort
 // of the list before and the graph's order, and a removal takes out
 // exactly the member that went.
-class GraphCacheGroupsInTurn : public ::testing::TestWithParam<unsigned>
+class GraphCacheGroupsInTurn : public SeededGraphCache
 {};
 
 TEST_P(GraphCacheGroupsInTurn, EqualsAStableSortOfTheListBefore)
 {
-    std::mt19937 random(GetParam());
-    Graph graph("krel.test.graph", 0);
     int made = 0;
     for (int i = 0; i < 2400; ++i)
         graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
-    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
-    auto order = [&]() {
-        QVector<Node*> nodes;
-        for (NodeCache* member : cache->nodes())
-            nodes.append(member->node());
-        return nodes;
-    };
-    auto stableSorted = [](QVector<Node*> nodes) {
-        std::stable_sort(nodes.begin(), nodes.end(),
-                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
-        return nodes;
-    };
-    auto pick = [&]() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); };
+    makeCache();
     int moved = 0;
     for (int round = 0; round < 16; ++round) {
         auto* group = new test::ChainNode(QStringLiteral("G%1").arg(round));
         graph.insertNode(group);
-        QVector<Node*> free;
-        for (Node* n : graph.nodes())
-            if (n != group && !n->defaultInputPort()->isConnected())
-                free.append(n);
+        QVector<Node*> free = freeMembers(group);
         // A run from near the front of what is left, now and then one with
         // gaps; more members than the graph names one by one.
         const int take = std::min(int(free.size()), 65 + int(random() % 20));
@@ -744,13 +736,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheGroupsInTurn, ::testing::Values(7u, 12
 // before, with seeded other edits between: after each link the list is the
 // stable sort of the list before, and a removal takes out exactly the
 // member that went, also while members the links moved stand shifted.
-class GraphCacheNestedLinks : public ::testing::TestWithParam<unsigned>
+class GraphCacheNestedLinks : public SeededGraphCache
 {};
 
 TEST_P(GraphCacheNestedLinks, EqualsAStableSortOfTheListBefore)
 {
-    std::mt19937 random(GetParam());
-    Graph graph("krel.test.graph", 0);
     std::vector<Node*> nested;
     int made = 0;
     for (int i = 0; i < 120; ++i)
@@ -761,19 +751,7 @@ TEST_P(GraphCacheNestedLinks, EqualsAStableSortOfTheListBefore)
             graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
     }
     graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
-    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
-    auto order = [&]() {
-        QVector<Node*> nodes;
-        for (NodeCache* member : cache->nodes())
-            nodes.append(member->node());
-        return nodes;
-    };
-    auto stableSorted = [](QVector<Node*> nodes) {
-        std::stable_sort(nodes.begin(), nodes.end(),
-                         [](const Node* x, const Node* y) { return x->sortIndex() < y->sortIndex(); });
-        return nodes;
-    };
-    auto pick = [&]() { return graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount()))); };
+    makeCache();
     auto link = [&](Node* a, Node* b, int step) {
         if (a == b || b->defaultInputPort()->isLinkedTo(a->defaultOutputPort()))
             return;
@@ -812,7 +790,7 @@ TEST_P(GraphCacheNestedLinks, EqualsAStableSortOfTheListBefore)
     }
     // Every member still found where it stands.
     while (graph.nodeCount() > 0) {
-        Node* member = graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+        Node* member = pick();
         QVector<Node*> expected = order();
         expected.removeOne(member);
         graph.removeNode(member);
