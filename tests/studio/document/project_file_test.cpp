@@ -91,6 +91,40 @@ protected:
     }
     void TearDown() override { Project::setCurrent(nullptr); }
 
+    // A node item holding `rasters` as raster parameters 40, 41, ... in the
+    // library's root folder.
+    static NodeLibraryItem* addRasterHolder(Project& project, const std::vector<Raster>& rasters)
+    {
+        auto* graph = new Graph(GraphKind, 0);
+        auto* holder = new Node(PlainKind, 0);
+        for (std::size_t i = 0; i < rasters.size(); ++i)
+            holder->addParameter(new RasterParameter(unsigned(40 + i), rasters[i], 0));
+        graph->insertNode(holder);
+        auto* added = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString());
+        project.library()->addItem(added, project.library()->rootFolder());
+        return added;
+    }
+    // The item read back holds the same rasters, row by row.
+    static void expectRasterHolder(LibraryItem* found, const std::vector<Raster>& rasters)
+    {
+        auto* item = dynamic_cast<NodeLibraryItem*>(found);
+        ASSERT_TRUE(item);
+        auto* readGraph = dynamic_cast<Graph*>(item->node());
+        ASSERT_TRUE(readGraph);
+        ASSERT_EQ(readGraph->nodes().size(), 1);
+        Node* read = readGraph->nodes().first();
+        for (std::size_t i = 0; i < rasters.size(); ++i) {
+            const Raster r = read->parameterValue(unsigned(40 + i)).value<Raster>();
+            ASSERT_EQ(r.width(), rasters[i].width()) << i;
+            ASSERT_EQ(r.height(), rasters[i].height()) << i;
+            for (unsigned y = 0; y < r.height(); ++y)
+                ASSERT_EQ(std::memcmp(r.pixelData() + std::size_t(y) * r.scanWidth(),
+                                      rasters[i].pixelData() + std::size_t(y) * rasters[i].scanWidth(), r.width() * 4),
+                          0)
+                    << i << " row " << y;
+        }
+    }
+
     // Two node items (one with a reference to a colour item), nested folders.
     std::unique_ptr<Project> makeProject()
     {
@@ -208,8 +242,6 @@ TEST_F(ProjectFileTest, SaveAndLoadKeepIdsAndResaveIdentically)
 TEST_F(ProjectFileTest, LargeRastersSaveAsWrittenOneAfterAnother)
 {
     auto project = makeProject();
-    auto* graph = new Graph(GraphKind, 0);
-    auto* holder = new Node(PlainKind, 0);
     std::vector<Raster> rasters;
     for (unsigned i = 0; i < 3; ++i) {
         Raster r(520, 520, RGBA8, Color(false));
@@ -221,12 +253,7 @@ TEST_F(ProjectFileTest, LargeRastersSaveAsWrittenOneAfterAnother)
         rasters.push_back(r);
     }
     rasters.push_back(rasters[1]);
-    for (std::size_t i = 0; i < rasters.size(); ++i)
-        holder->addParameter(new RasterParameter(unsigned(40 + i), rasters[i], 0));
-    graph->insertNode(holder);
-    auto* added = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString());
-    project->library()->addItem(added, project->library()->rootFolder());
-    const QUuid addedId = added->uniqueId();
+    const QUuid addedId = addRasterHolder(*project, rasters)->uniqueId();
     forgetKeptRecordImages();
     ASSERT_TRUE(project->saveProjectAs(path));
     const QByteArray saved = fileBytes(path);
@@ -247,21 +274,7 @@ TEST_F(ProjectFileTest, LargeRastersSaveAsWrittenOneAfterAnother)
     std::unique_ptr<Project> back(Project::loadProject(path));
     ASSERT_TRUE(back);
     Project::setCurrent(back.get());
-    auto* item = dynamic_cast<NodeLibraryItem*>(back->library()->findItemById(addedId));
-    ASSERT_TRUE(item);
-    auto* readGraph = dynamic_cast<Graph*>(item->node());
-    ASSERT_TRUE(readGraph);
-    ASSERT_EQ(readGraph->nodes().size(), 1);
-    Node* read = readGraph->nodes().first();
-    for (std::size_t i = 0; i < rasters.size(); ++i) {
-        const Raster r = read->parameterValue(unsigned(40 + i)).value<Raster>();
-        ASSERT_EQ(r.width(), rasters[i].width()) << i;
-        for (unsigned y = 0; y < r.height(); ++y)
-            ASSERT_EQ(std::memcmp(r.pixelData() + std::size_t(y) * r.scanWidth(),
-                                  rasters[i].pixelData() + std::size_t(y) * rasters[i].scanWidth(), r.width() * 4),
-                      0)
-                << i << " row " << y;
-    }
+    expectRasterHolder(back->library()->findItemById(addedId), rasters);
 }
 
 // Rasters over the 1 MiB line, each its own but one held twice, in a
@@ -271,8 +284,6 @@ TEST_F(ProjectFileTest, LargeRastersSaveAsWrittenOneAfterAnother)
 TEST_F(ProjectFileTest, LargeRastersOpenAndImportWithTheirImagesDecodedAhead)
 {
     auto project = makeProject();
-    auto* graph = new Graph(GraphKind, 0);
-    auto* holder = new Node(PlainKind, 0);
     std::vector<Raster> rasters;
     for (unsigned i = 0; i < 4; ++i) {
         Raster r(540 + i * 10, 520, RGBA8, Color(false));
@@ -284,34 +295,12 @@ TEST_F(ProjectFileTest, LargeRastersOpenAndImportWithTheirImagesDecodedAhead)
         rasters.push_back(r);
     }
     rasters.push_back(rasters[2]);
-    for (std::size_t i = 0; i < rasters.size(); ++i)
-        holder->addParameter(new RasterParameter(unsigned(40 + i), rasters[i], 0));
-    graph->insertNode(holder);
-    auto* added = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString());
-    project->library()->addItem(added, project->library()->rootFolder());
+    NodeLibraryItem* added = addRasterHolder(*project, rasters);
     const QUuid addedId = added->uniqueId();
     const QString libraryPath = dir.filePath(QStringLiteral("rasters.brvlib"));
     ASSERT_TRUE(project->library()->exportItems({added}, libraryPath));
     ASSERT_TRUE(project->saveProjectAs(path));
 
-    const auto expectRasters = [&rasters](LibraryItem* found) {
-        auto* item = dynamic_cast<NodeLibraryItem*>(found);
-        ASSERT_TRUE(item);
-        auto* readGraph = dynamic_cast<Graph*>(item->node());
-        ASSERT_TRUE(readGraph);
-        ASSERT_EQ(readGraph->nodes().size(), 1);
-        Node* read = readGraph->nodes().first();
-        for (std::size_t i = 0; i < rasters.size(); ++i) {
-            const Raster r = read->parameterValue(unsigned(40 + i)).value<Raster>();
-            ASSERT_EQ(r.width(), rasters[i].width()) << i;
-            ASSERT_EQ(r.height(), rasters[i].height()) << i;
-            for (unsigned y = 0; y < r.height(); ++y)
-                ASSERT_EQ(std::memcmp(r.pixelData() + std::size_t(y) * r.scanWidth(),
-                                      rasters[i].pixelData() + std::size_t(y) * rasters[i].scanWidth(), r.width() * 4),
-                          0)
-                    << i << " row " << y;
-        }
-    };
     // Helpers to spare whatever the machine, put back however the test ends.
     struct Threads {
         Threads() { setStripThreadCount(4); }
@@ -323,7 +312,7 @@ TEST_F(ProjectFileTest, LargeRastersOpenAndImportWithTheirImagesDecodedAhead)
     ASSERT_TRUE(back);
     EXPECT_EQ(recordReadAheadFigures().passes, before.passes + 1);
     Project::setCurrent(back.get());
-    expectRasters(back->library()->findItemById(addedId));
+    expectRasterHolder(back->library()->findItemById(addedId), rasters);
 
     forgetKeptRecordImages();
     FolderItem* root = back->library()->rootFolder();
