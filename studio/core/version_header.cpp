@@ -6,6 +6,8 @@
 #include <QDataStream>
 #include <QVector>
 
+#include <algorithm>
+
 namespace krel {
 
 QVersionNumber readVersionHeader(QIODevice& device)
@@ -39,22 +41,14 @@ QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version)
         return stream;
     // Every record opens with a version of three numbers or fewer: those
     // are read without a list on the heap, which the version keeps inline.
+    // They come in one read.
     int head[3] = {0, 0, 0};
-    if (count == 3) {
-        // The common case comes in one read.
-        PackedReads(stream, 3 * 4) >> head[0] >> head[1] >> head[2];
-        if (stream.status() != QDataStream::Ok)
-            return stream;
-        version = QVersionNumber(head[0], head[1], head[2]);
+    const int inHead = int(std::min<quint32>(count, 3));
+    PackedReads in(stream, inHead * 4);
+    for (int i = 0; i < inHead; ++i)
+        in >> head[i];
+    if (stream.status() != QDataStream::Ok)
         return stream;
-    }
-    for (quint32 i = 0; i < count && i < 3; ++i) {
-        qint32 segment = 0;
-        stream >> segment;
-        if (stream.status() != QDataStream::Ok)
-            return stream;
-        head[i] = segment;
-    }
     switch (count) {
     case 0: return stream;
     case 1: version = QVersionNumber(head[0]); return stream;
