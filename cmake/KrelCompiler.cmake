@@ -105,6 +105,33 @@ if(KREL_SANITIZE)
   endif()
 endif()
 
+# Above the kernel, the address-checked build compiles at -Og with the
+# address checks as calls instead of inline code. Together they take more
+# than half off a framework or plug-in source's compile time (the two help
+# each other: with outlined checks -Og has far less code to keep apart),
+# and that code is set-up, widgets and bookkeeping, not the hot loops. The
+# kernel keeps the build's level and inline checks: its sources gain
+# nothing from either and its tests run its arithmetic hard. Every access
+# is still checked; only how the check is reached changes.
+set(KREL_CHECKED_FRAMEWORK_OPT "-Og" CACHE STRING
+    "Optimisation of framework, plug-in and program code in address-checked debug builds (empty: the build's own)")
+option(KREL_CHECKED_OUTLINED "Reach the address checks of code above the kernel through calls" ON)
+function(krel_checked_code_above_kernel)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" OR NOT KREL_SANITIZE MATCHES "address")
+    return()
+  endif()
+  if(KREL_CHECKED_FRAMEWORK_OPT)
+    add_compile_options(${KREL_CHECKED_FRAMEWORK_OPT})
+  endif()
+  if(KREL_CHECKED_OUTLINED)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_compile_options("SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
+    else()
+      add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
+    endif()
+  endif()
+endfunction()
+
 # Shared libraries hide nothing explicitly yet; keep default visibility so
 # plug-ins can derive from any framework class.
 
@@ -139,6 +166,12 @@ function(krel_test_code_options target)
   endif()
   if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND _opt)
     target_compile_options(${target} PRIVATE ${_opt})
+  endif()
+  # An area that asks for a level of its own runs its own loops hard: its
+  # address checks stay inline (GCC's default threshold).
+  if(ARG_OPT AND KREL_CHECKED_OUTLINED AND KREL_SANITIZE MATCHES "address"
+     AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE --param=asan-instrumentation-with-call-threshold=7000)
   endif()
   if(KREL_SANITIZE MATCHES "undefined" AND NOT KREL_TEST_CODE_UBSAN)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
