@@ -59,8 +59,19 @@ bool baseEditToolFinite(const point_d& p) { return std::isfinite(p.x) && std::is
 
 } // namespace
 
+using namespace krel::rows;
+
+// The names are the tooltips too: the base answers a tooltip with the name.
+const ParameterRow BaseEditToolRows[] = {
+    {BaseEditTool::DrawModeParameter, key("krel.plugin.tool.edit.draw_mode")},
+    {BaseEditTool::JoinActiveModeParameter, key("krel.plugin.tool.edit.join_active_mode"), 0, 0, 4},
+    {BaseEditTool::DrawActiveModeParameter, key("krel.plugin.tool.edit.draw_active_mode"), 0, 0, 4},
+    {BaseEditTool::GizmoParameter, plain("Gizmo"), 0, 0, 1, "Show Gizmo", "krel.core.transform_gizmo"},
+    {BaseEditTool::ResetParameter, plain("Reset"), 0, 0, 1, "Reset Gizmo", "krel.core.reset"},
+};
+
 BaseEditTool::BaseEditTool(const QByteArray& id)
-    : GraphicEditTool(id),
+    : WithParameterRows(BaseEditToolRows, id),
       m_darkCursor(baseEditToolPointer(BaseEditToolDarkPointer)),
       m_lightCursor(baseEditToolPointer(BaseEditToolLightPointer))
 {
@@ -271,50 +282,6 @@ ViewportLayer* BaseEditTool::createGizmoLayer()
     connect(this, &BaseEditTool::toggleGizmo, layer, &TransformToolLayer::setVisibility);
     layer->setVisibility(parameterValue(GizmoParameter).toBool());
     return layer;
-}
-
-QVariant BaseEditTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    switch (id) {
-    case DrawModeParameter:
-        if (role == Parameter::NameRole || role == Parameter::TooltipRole)
-            return translateString("krel.plugin.tool.edit.draw_mode");
-        break;
-    case JoinActiveModeParameter:
-        if (role == Parameter::NameRole || role == Parameter::TooltipRole)
-            return translateString("krel.plugin.tool.edit.join_active_mode");
-        if (role == Parameter::ViewFlagsRole)
-            return 4;
-        break;
-    case DrawActiveModeParameter:
-        if (role == Parameter::NameRole || role == Parameter::TooltipRole)
-            return translateString("krel.plugin.tool.edit.draw_active_mode");
-        if (role == Parameter::ViewFlagsRole)
-            return 4;
-        break;
-    case GizmoParameter:
-        if (role == Parameter::NameRole)
-            return QStringLiteral("Gizmo");
-        if (role == Parameter::TooltipRole)
-            return QStringLiteral("Show Gizmo");
-        if (role == Parameter::IconRole)
-            return QByteArrayLiteral("krel.core.transform_gizmo");
-        if (role == Parameter::ViewFlagsRole)
-            return 1;
-        break;
-    case ResetParameter:
-        if (role == Parameter::NameRole)
-            return QStringLiteral("Reset");
-        if (role == Parameter::TooltipRole)
-            return QStringLiteral("Reset Gizmo");
-        if (role == Parameter::IconRole)
-            return QByteArrayLiteral("krel.core.reset");
-        if (role == Parameter::ViewFlagsRole)
-            return 1;
-        break;
-    default: break;
-    }
-    return Tool::parameterData(id, role);
 }
 
 void BaseEditTool::buildToolbar(ParameterToolbar* toolbar)

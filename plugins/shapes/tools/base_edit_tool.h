@@ -11,6 +11,7 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/parameters/parameter_rows.h"
 #include "studio/tools/graphic_edit_tool.h"
 
 #include "kernel/geometry/primitives.h"
@@ -28,7 +29,7 @@ namespace krel::shapes {
 
 class BaseEditToolMode;
 
-class BaseEditTool : public GraphicEditTool
+class BaseEditTool : public WithParameterRows<GraphicEditTool>
 {
     Q_OBJECT
 public:
@@ -96,7 +97,6 @@ public:
     int hoverMove(const ToolContext& context) override;
     int hoverLeave(const ToolContext& context) override;
     ViewportLayer* createGizmoLayer() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void buildToolbar(ParameterToolbar* toolbar) override;
     void snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller) override;
     void parameterUpdated(Parameter* parameter) override;
