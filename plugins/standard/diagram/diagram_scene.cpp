@@ -896,13 +896,20 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
         }
         return;
     }
-    case GraphPortsConnected: {
+    case GraphPortsConnected:
+    case GraphPortsDisconnected: {
         auto* output = static_cast<Port*>(a);
         auto* input = static_cast<Port*>(b);
         Block* up = nullptr;
         Block* down = nullptr;
         if (!blocksOfConnection(output, input, up, down))
             return;
+        if (code == GraphPortsDisconnected) {
+            up->removeNextBlock(down);
+            down->removePreviousBlock(up);
+            removeWire(findWireForPort(output, input));
+            return;
+        }
         BlockPort* outRecord = up->blockPortForPort(output);
         BlockPort* inRecord = down->blockPortForPort(input);
         if (outRecord && inRecord)
@@ -914,18 +921,6 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
         }
         if (LayerLane* lane = down->lane())
             lane->markDirty();
-        return;
-    }
-    case GraphPortsDisconnected: {
-        auto* output = static_cast<Port*>(a);
-        auto* input = static_cast<Port*>(b);
-        Block* up = nullptr;
-        Block* down = nullptr;
-        if (!blocksOfConnection(output, input, up, down))
-            return;
-        up->removeNextBlock(down);
-        down->removePreviousBlock(up);
-        removeWire(findWireForPort(output, input));
         return;
     }
     case NodeSelectionChanged:
