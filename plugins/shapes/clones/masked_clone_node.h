@@ -41,6 +41,21 @@ protected:
     MaskedCloneNode(const QByteArray& type, const Sheet& sheet, MaskedInput input,
                     unsigned int preTranslateParameter);
 
+    // The parameters every kind here starts with besides the mask, in the
+    // order they are added (and stored).
+    struct PlacementIds
+    {
+        unsigned int align;
+        unsigned int merge;
+        unsigned int preRotate;
+    };
+
+    // What each kind's init adds first: the clone source on port 0, the
+    // masked input named `inputName`, the output on `outputPort`; then the
+    // mask, the align and merge switches (both on), the pre-translation and
+    // the pre-rotation.
+    void initCloneBase(const QString& inputName, unsigned int outputPort, PlacementIds ids);
+
 private:
     MaskedInput m_input;
     unsigned int m_preTranslateParameter;

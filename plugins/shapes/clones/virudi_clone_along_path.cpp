@@ -1,6 +1,7 @@
 #include "plugins/shapes/clones/virudi_clone_along_path.h"
 
 #include "plugins/shapes/clones/clone_support.h"
+#include "plugins/shapes/commands/path_deform_command.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/core/core.h"
@@ -92,32 +93,15 @@ NodeInformation VirudiCloneAlongPath::info()
                                           NodeInformation::NodeCategoryIds::Modifier, DataGraphic);
     info.commandId = CommandId;
     info.commandFactory = [](CommandContainer* container) -> Command* {
-        PickingSession::SelectionStep step;
-        step.dataType = DataGraphic;
-        step.text = QStringLiteral("Pick the path");
-        step.portIndex = PathPort;
-        step.flags = 0;
-        return new PickAndAppendNodeCommand({step}, container, CommandId, IdType, Command::VirudiSelection,
-                                            SegmentComponent);
+        return new PickAndAppendNodeCommand(pickVectorStep(PathPort, QStringLiteral("Pick the path")), container,
+                                            CommandId, IdType, Command::VirudiSelection, SegmentComponent);
     };
     return info;
 }
 
 void VirudiCloneAlongPath::init()
 {
-    SceneNode::init();
-    addDataPort(portWithEmptyData(DataGraphic, SourcePort, QStringLiteral("Clone Source Input"), InputDirection));
-    // Unconnected, the port's own empty graphic is what the node walks, so
-    // the node still answers its (empty) output named by itself.
-    Port* second = portWithEmptyData(DataGraphic, PathPort, QStringLiteral("Segment Input"), InputDirection);
-    second->setIsOptional(true);
-    addDataPort(second);
-    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
-    addParameter(new MaskParameter(MaskParameterId, PathPort, SegmentComponent, ValueDirtyFlags));
-    addParameter(new BoolParameter(AlignParameter, true, ValueDirtyFlags));
-    addParameter(new BoolParameter(MergeParameter, true, ValueDirtyFlags));
-    addParameter(new PointDParameter(PreTranslateParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-    addParameter(new DoubleParameter(PreRotateParameter, 0.0, ValueDirtyFlags));
+    initCloneBase(QStringLiteral("Segment Input"), OutputPort, {AlignParameter, MergeParameter, PreRotateParameter});
     addParameter(new DoubleParameter(SpacingParameter, 20.0, ValueDirtyFlags));
     addParameter(new CurveParameter(ScaleCurveParameter, alongPathScaleCurve(), ValueDirtyFlags));
     addParameter(new CurveParameter(RotateCurveParameter, alongPathRotateCurve(), ValueDirtyFlags));

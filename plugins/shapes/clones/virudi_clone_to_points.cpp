@@ -1,6 +1,7 @@
 #include "plugins/shapes/clones/virudi_clone_to_points.h"
 
 #include "plugins/shapes/clones/clone_support.h"
+#include "plugins/shapes/commands/path_deform_command.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/core/core.h"
@@ -66,31 +67,15 @@ NodeInformation VirudiCloneToPoints::info()
                                           NodeInformation::NodeCategoryIds::Modifier, DataGraphic);
     info.commandId = CommandId;
     info.commandFactory = [](CommandContainer* container) -> Command* {
-        PickingSession::SelectionStep step;
-        step.dataType = DataGraphic;
-        step.text = QStringLiteral("Pick the points");
-        step.portIndex = PointPort;
-        step.flags = 0;
-        return new PickAndAppendNodeCommand({step}, container, CommandId, IdType, Command::VirudiSelection, 0);
+        return new PickAndAppendNodeCommand(pickVectorStep(PointPort, QStringLiteral("Pick the points")), container,
+                                            CommandId, IdType, Command::VirudiSelection, 0);
     };
     return info;
 }
 
 void VirudiCloneToPoints::init()
 {
-    SceneNode::init();
-    addDataPort(portWithEmptyData(DataGraphic, SourcePort, QStringLiteral("Clone Source Input"), InputDirection));
-    // Unconnected, the port's own empty graphic is what the node walks, so
-    // the node still answers its (empty) output named by itself.
-    Port* second = portWithEmptyData(DataGraphic, PointPort, QStringLiteral("Point Input"), InputDirection);
-    second->setIsOptional(true);
-    addDataPort(second);
-    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
-    addParameter(new MaskParameter(MaskParameterId, PointPort, PointComponent, ValueDirtyFlags));
-    addParameter(new BoolParameter(AlignParameter, true, ValueDirtyFlags));
-    addParameter(new BoolParameter(MergeParameter, true, ValueDirtyFlags));
-    addParameter(new PointDParameter(PreTranslateParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-    addParameter(new DoubleParameter(PreRotateParameter, 0.0, ValueDirtyFlags));
+    initCloneBase(QStringLiteral("Point Input"), OutputPort, {AlignParameter, MergeParameter, PreRotateParameter});
     addParameter(new VariableParameter(ScaleVariableParameter, VariableDouble, PointComponent, PointPort,
                                        QStringLiteral("scale"), QString(), ValueDirtyFlags));
     addParameter(new VariableParameter(RotateVariableParameter, VariableDouble, PointComponent, PointPort,

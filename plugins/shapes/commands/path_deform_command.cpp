@@ -2,18 +2,25 @@
 
 #include "plugins/shapes/deformers/path_deformer.h"
 
+#include "studio/parameters/data_type.h"
+
 namespace krel::shapes {
 
 const QByteArray PathDeformCommand::IdType = QByteArrayLiteral("krel.plugin.command.path_deform");
 
-QVector<PickingSession::SelectionStep> pickSecondVectorStep(unsigned int port)
+QVector<PickingSession::SelectionStep> pickVectorStep(unsigned int port, const QString& text, int flags)
 {
     PickingSession::SelectionStep step;
-    step.dataType = DataType(2);
-    step.text = QStringLiteral("Pick second Vector object.");
+    step.dataType = DataGraphic;
+    step.text = text;
     step.portIndex = port;
-    step.flags = 0;
+    step.flags = flags;
     return {step};
+}
+
+QVector<PickingSession::SelectionStep> pickSecondVectorStep(unsigned int port)
+{
+    return pickVectorStep(port, QStringLiteral("Pick second Vector object."));
 }
 
 PathDeformCommand::PathDeformCommand(CommandContainer* container)

@@ -6,8 +6,12 @@
 
 namespace krel::shapes {
 
-// The picking step of the vector plug-in's picking commands: one second
-// vector object, linked into data port `port`.
+// The picking step of the vector plug-in's picking commands: vector
+// objects asked for with `text`, linked into data port `port`; `flags` as
+// the picking session reads them.
+QVector<PickingSession::SelectionStep> pickVectorStep(unsigned int port, const QString& text, int flags = 0);
+// The step of the boolean and path-deform commands: one second vector
+// object, linked into data port `port`.
 QVector<PickingSession::SelectionStep> pickSecondVectorStep(unsigned int port);
 
 class PathDeformCommand : public PickAndAppendNodeCommand

@@ -1,5 +1,6 @@
 #include "plugins/shapes/modifiers/merge_virudi_node.h"
 
+#include "plugins/shapes/commands/path_deform_command.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/core/core.h"
@@ -63,12 +64,9 @@ NodeInformation MergeVirudiNode::info()
     // The registered command asks for further vector layers to merge
     // after the first selected one, until Enter.
     info.commandFactory = [](CommandContainer* container) -> Command* {
-        PickingSession::SelectionStep step;
-        step.dataType = DataGraphic;
-        step.text = QStringLiteral("Pick additional Vectors to merge. Press 'Enter' when finished.");
-        step.portIndex = InputPort;
-        step.flags = 2;
-        return new PickAndAppendNodeCommand({step}, container, IdType, IdType, Command::VirudiSelection, 0);
+        const QString text = QStringLiteral("Pick additional Vectors to merge. Press 'Enter' when finished.");
+        return new PickAndAppendNodeCommand(pickVectorStep(InputPort, text, 2), container, IdType, IdType,
+                                            Command::VirudiSelection, 0);
     };
     return info;
 }
