@@ -304,18 +304,9 @@ int LayerTool::mouseDown(const ToolContext& context)
             if (!copy || !(copy->attributes() & Node::LayerAttribute))
                 continue;
             auto* layer = static_cast<Layer*>(copy);
-            LayerToolData record;
-            record.layer = layer;
-            record.position = layer->parameterValue(Layer::PositionParameter).value<point_d>();
             auto* cache = scene ? dynamic_cast<LayerCache*>(scene->cacheForNode(original, true)) : nullptr;
-            if (cache) {
-                if (LayerCache* parent = cache->parentLayerCache())
-                    record.firstTransform = parent->globalLayerTransform();
-                record.bounds = cache->globalLayoutBounds(1);
-            }
-            layer->setTempBlockSnap(true);
-            m_records.push_back(record);
-            m_moved.append(copy);
+            // The original's cache gives the copy's parent transform and bounds.
+            appendMoveRecord(layer, layer->parameterValue(Layer::PositionParameter).value<point_d>(), cache);
         }
         if (undo)
             undo->storeSelection();
@@ -368,16 +359,23 @@ void LayerTool::recordMove(const QList<LayerCache*>& caches)
             continue;
         if (layerToolHasSelectedAncestor(layer, selectedLayers))
             continue;
-        LayerToolData record;
-        record.layer = layer;
-        record.position = cache->pointValue(Layer::PositionParameter);
+        appendMoveRecord(layer, cache->pointValue(Layer::PositionParameter), cache);
+    }
+}
+
+void LayerTool::appendMoveRecord(Layer* layer, const point_d& position, LayerCache* cache)
+{
+    LayerToolData record;
+    record.layer = layer;
+    record.position = position;
+    if (cache) {
         if (LayerCache* parent = cache->parentLayerCache())
             record.firstTransform = parent->globalLayerTransform();
         record.bounds = cache->globalLayoutBounds(1);
-        layer->setTempBlockSnap(true);
-        m_records.push_back(record);
-        m_moved.append(layer);
     }
+    layer->setTempBlockSnap(true);
+    m_records.push_back(record);
+    m_moved.append(layer);
 }
 
 void LayerTool::moveRecords(ViewportController* viewport, const point_d& press, const point_d& cursor,

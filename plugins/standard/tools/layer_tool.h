@@ -117,6 +117,9 @@ private:
     void liftSnapBlocks();
     void nudge(const ToolContext& context, const point_d& direction);
     void deleteLayers();
+    // Records `layer` for a move from `position` and blocks snapping to it;
+    // `cache`, when there is one, gives its parent transform and bounds.
+    void appendMoveRecord(Layer* layer, const point_d& position, LayerCache* cache);
 
     std::vector<LayerToolData> m_records;
     QList<Node*> m_moved;
