@@ -149,6 +149,22 @@ void pointEditWalkPoints(const std::function<void(Node* render, const GraphicMas
     }
 }
 
+// In one step, appends a `type` node behind every vector render node that
+// holds a point selection, lets `setUp` ready it and hands the tool a
+// `ModifierType` for it.
+template <typename ModifierType, typename SetUp>
+void pointEditAppendAtPoints(BaseEditTool* t, const QByteArray& type, int flags, SetUp setUp)
+{
+    PointEditStep step;
+    pointEditWalkPoints([&](Node* render, const GraphicMask&) {
+        Node* node = GraphBuilder::appendToNode(type, render, flags, {});
+        if (!node)
+            return;
+        setUp(node);
+        t->addModifier(new ModifierType(node));
+    });
+}
+
 // A 32 x 32 drawing cursor, hot spot at its corner.
 QCursor pointEditDrawCursor(const char* path)
 {
@@ -543,18 +559,11 @@ void PointEditToolMode::handleAddSpan(const ToolContext& press)
     GraphicMask hit = pointSelection(context.info.graphicId, std::uint32_t(std::max(0, context.info.pointIndex)));
     const int joinMode = int(t->joinActiveMode());
     const int spanType = t->drawMode() == 1 ? 1 : 0;
-    {
-        PointEditStep step;
-        pointEditWalkPoints([&](Node* render, const GraphicMask&) {
-            Node* node = GraphBuilder::appendToNode(JoinSpanNode::IdType, render, 50 | PointEditRecorded, {});
-            if (!node)
-                return;
-            setSelectionMask(node, hit);
-            node->setParameterValue(JoinSpanNode::JoinParameter, joinMode);
-            node->setParameterValue(JoinSpanNode::SpanTypeParameter, spanType);
-            t->addModifier(new JoinSpanModifier(node));
-        });
-    }
+    pointEditAppendAtPoints<JoinSpanModifier>(t, JoinSpanNode::IdType, 50 | PointEditRecorded, [&](Node* node) {
+        setSelectionMask(node, hit);
+        node->setParameterValue(JoinSpanNode::JoinParameter, joinMode);
+        node->setParameterValue(JoinSpanNode::SpanTypeParameter, spanType);
+    });
     if (joinMode == BaseEditTool::PenEnded)
         t->unlockSelection();
     t->mouseDownModifiers(context);
@@ -567,17 +576,11 @@ void PointEditToolMode::handleSetActive(const ToolContext& press)
         return;
     const ToolContext context = press;
     const GraphicMask hit = pointSelection(context.info.graphicId, std::uint32_t(std::max(0, context.info.pointIndex)));
-    {
-        PointEditStep step;
-        pointEditWalkPoints([&](Node* render, const GraphicMask&) {
-            Node* node = GraphBuilder::appendToNode(SetActivePointNode::IdType, render, 115 | PointEditRecorded, {});
-            if (!node)
-                return;
+    pointEditAppendAtPoints<SetActivePointModifier>(
+        t, SetActivePointNode::IdType, 115 | PointEditRecorded, [&](Node* node) {
             node->setParameterValue(SetActivePointNode::SetPointModeParameter, int(SetActivePointNode::SetPoint));
             setSelectionMask(node, hit);
-            t->addModifier(new SetActivePointModifier(node));
         });
-    }
     t->lockSelection();
     t->mouseDownModifiers(context);
 }
