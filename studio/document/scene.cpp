@@ -167,19 +167,69 @@ struct Scene::Impl
     // twice never counts as numbered.
     bool rootsNumbered = true;
     bool rootListedTwice = false;
+    // Root layers taken out leave an empty slot at first (their physical
+    // places here, in order), closed up all at once at the next change of
+    // another kind or once there are MostGaps: grouping a hundred root
+    // layers from the front of a long list would otherwise move the whole
+    // list's tail once per layer. Positions elsewhere are the list's without
+    // the gaps.
+    static constexpr int MostGaps = 16;
+    QVector<int> gaps;
+
+    // The physical slot of the root layer at `position`.
+    int slotOf(int position) const
+    {
+        int slot = position;
+        for (int gap : gaps) {
+            if (gap > slot)
+                break;
+            ++slot;
+        }
+        return slot;
+    }
+    int rootCount() const { return rootLayers.size() - gaps.size(); }
+    Layer* rootAt(int position) const
+    {
+        return position >= 0 && position < rootCount() ? rootLayers.at(slotOf(position)) : nullptr;
+    }
+    // The root list without gaps, for every reader but the removal and the
+    // numbering.
+    QVector<Layer*>& roots()
+    {
+        if (!gaps.isEmpty()) {
+            rootLayers.erase(std::remove(rootLayers.begin(), rootLayers.end(), nullptr), rootLayers.end());
+            gaps.clear();
+        }
+        return rootLayers;
+    }
+    // Takes the root layer at `position` out, leaving a gap.
+    void takeRoot(int position)
+    {
+        if (gaps.size() >= MostGaps)
+            roots();
+        const int slot = slotOf(position);
+        rootLayers[slot] = nullptr;
+        gaps.insert(std::lower_bound(gaps.begin(), gaps.end(), slot), slot);
+    }
 
     ~Impl() { dropNumbering(); }
 
     std::shared_ptr<ListNumbering> makeNumbering()
     {
         auto numbering = std::make_shared<ListNumbering>();
+        // Both walk past the gaps: a short stretch renumbered, or a member
+        // looked for, closes up no list.
         numbering->setRenumber([this](int from, int to) {
-            for (int k = from; k < to && k < rootLayers.size(); ++k)
-                rootLayers.at(k)->setIndex(k);
+            if (from < 0 || from >= to)
+                return;
+            int slot = slotOf(from);
+            for (int k = from; k < to && slot < rootLayers.size(); ++slot)
+                if (Layer* layer = rootLayers.at(slot))
+                    layer->setIndex(k++);
         });
         numbering->keepShifts([this](int position, const void* member) {
-            return position >= 0 && position < rootLayers.size()
-                   && static_cast<const void*>(rootLayers.at(position)) == member;
+            return position >= 0 && position < rootCount()
+                   && static_cast<const void*>(rootAt(position)) == member;
         });
         return numbering;
     }
@@ -200,6 +250,7 @@ struct Scene::Impl
         rootBase->setRenumber(nullptr);
         rootBase = makeNumbering();
         rootLayers = layers;
+        gaps.clear();
         rootListedTwice = false;
         rootsNumbered = true;
         for (int k = 0; k < rootLayers.size(); ++k) {
@@ -217,12 +268,12 @@ struct Scene::Impl
     // (the shorter one) for when an index is read.
     void renumberRootsFrom(int from, int shift)
     {
-        const int n = rootLayers.size();
         if (rootsNumbered) {
-            rootBase->shift(shift > 0 ? from - 1 : from, shift, n);
+            rootBase->shift(shift > 0 ? from - 1 : from, shift, rootCount());
         } else {
-            for (int k = from; k < n; ++k)
-                rootLayers.at(k)->setIndex(k);
+            const QVector<Layer*>& list = roots();
+            for (int k = from; k < list.size(); ++k)
+                list.at(k)->setIndex(k);
         }
     }
 };
@@ -435,7 +486,7 @@ void Scene::resize(const bounds_i& b)
     m_d->hasPixelSelection = false;
     m_d->pixelSelectionBounds = emptyIntBounds();
     applyAlignment();
-    for (Layer* layer : qAsConst(m_d->rootLayers)) {
+    for (Layer* layer : qAsConst(m_d->roots())) {
         const point_d p = layer->position();
         layer->setPosition(point_d(p.x - b.x1, p.y - b.y1));
     }
@@ -673,7 +724,7 @@ unsigned int Scene::memoryUsage() const
         bytes += c.memoryUsage();
     for (const ViewportGuide* g : qAsConst(m_d->guides))
         bytes += unsigned(g->memoryUsage());
-    bytes += 16 * unsigned(m_d->rootLayerIds.size()) + 8 * unsigned(m_d->rootLayers.size());
+    bytes += 16 * unsigned(m_d->rootLayerIds.size()) + 8 * unsigned(m_d->rootCount());
     return bytes + m_d->pixelSelection->memoryUsage();
 }
 
@@ -697,7 +748,7 @@ void Scene::copyFrom(const Node& other)
     // The source's present root layers: the ids it last read are stale once
     // its tree changed, and a copy without roots would show nothing.
     QVector<Layer*> roots;
-    for (const Layer* root : o.rootLayers) {
+    for (const Layer* root : qAsConst(source->m_d->roots())) {
         Layer* mine = asLayer(findNodeByUniqueId(root->uniqueId()));
         if (mine && !roots.contains(mine))
             roots.append(mine);
@@ -714,8 +765,8 @@ bool Scene::recordFacts(RecordFacts& facts) const
 void Scene::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     Graph::writeToStream(stream, info);
-    stream << qint32(m_d->rootLayers.size());
-    for (const Layer* root : qAsConst(m_d->rootLayers))
+    stream << qint32(m_d->roots().size());
+    for (const Layer* root : qAsConst(m_d->roots()))
         stream << root->uniqueId();
     stream << m_d->bounds.x1 << m_d->bounds.y1 << m_d->bounds.x2 << m_d->bounds.y2;
     writeGuideList(stream, m_d->guides);
@@ -800,14 +851,11 @@ void Scene::readFromStream(QDataStream& stream, const ReadInfo& info)
 
 // ---- The layer tree ----
 
-int Scene::rootLayerCount() const { return m_d->rootLayers.size(); }
+int Scene::rootLayerCount() const { return m_d->rootCount(); }
 
-Layer* Scene::rootLayerAtIndex(int index) const
-{
-    return index >= 0 && index < m_d->rootLayers.size() ? m_d->rootLayers.at(index) : nullptr;
-}
+Layer* Scene::rootLayerAtIndex(int index) const { return m_d->rootAt(index); }
 
-QVector<Layer*> Scene::rootLayers() const { return m_d->rootLayers; }
+QVector<Layer*> Scene::rootLayers() const { return m_d->roots(); }
 QVector<QUuid> Scene::rootLayerIds() const { return m_d->rootLayerIds; }
 
 void Scene::addChildRelationship(Layer* parent, Layer* layer, int index)
@@ -823,6 +871,7 @@ void Scene::addChildRelationship(Layer* parent, Layer* layer, int index)
         parent->addChildLayer(layer, at);
     } else {
         int at = 0;
+        m_d->roots();
         if (index < 0) {
             if (m_d->rootLayers.contains(layer))
                 return;
@@ -861,11 +910,11 @@ void Scene::removeChildRelationship(Layer* parent, Layer* layer)
         int at = -1;
         if (m_d->rootsNumbered && layer->hasIndexBase(m_d->rootBase.get())) {
             const int index = layer->index();
-            if (m_d->rootLayers.value(index) == layer)
+            if (m_d->rootAt(index) == layer)
                 at = index;
         }
         if (at < 0)
-            at = m_d->rootLayers.indexOf(layer);
+            at = m_d->roots().indexOf(layer);
         if (at < 0)
             return;
         dispatchEvent(ChildRelationshipWillBeRemoved, nullptr, layer);
@@ -873,7 +922,7 @@ void Scene::removeChildRelationship(Layer* parent, Layer* layer)
         // position.
         if (m_d->rootsNumbered && m_d->rootBase->covers(at))
             layer->setIndex(at);
-        m_d->rootLayers.remove(at);
+        m_d->takeRoot(at);
         if (!m_d->rootListedTwice || !m_d->rootLayers.contains(layer))
             layer->setIndexBase(nullptr);
         // Every root layer takes its position: those behind the one that
@@ -893,8 +942,8 @@ void Scene::moveLayerToIndex(Layer* layer, int index)
     if (!layer || index == layer->index())
         return;
     Layer* parent = layer->parentLayer();
-    const int count = parent ? parent->childCount() : m_d->rootLayers.size();
-    const int from = parent ? parent->children().indexOf(layer) : m_d->rootLayers.indexOf(layer);
+    const int count = parent ? parent->childCount() : m_d->roots().size();
+    const int from = parent ? parent->children().indexOf(layer) : m_d->roots().indexOf(layer);
     // A layer that is not where its parent says cannot move among siblings.
     if (from < 0)
         return;
@@ -1066,7 +1115,7 @@ void Scene::removeNode(Node* node)
     if (node->parent() == this)
         node->setParent(nullptr);
     if (!(node->attributes() & SceneNodeAttribute)) {
-        visitLayers(m_d->rootLayers, [node](Layer* layer) { return layer->removeNode(node); });
+        visitLayers(m_d->roots(), [node](Layer* layer) { return layer->removeNode(node); });
         Graph::removeNode(node);
         return;
     }
