@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -300,28 +301,52 @@ bool runsOf(const QList<Node*>& from, const QList<Node*>& to, int first, int las
         const auto found = std::lower_bound(table.begin(), table.end(), std::make_pair(n, -1));
         return found != table.end() && found->first == n ? found->second : -1;
     };
-    std::vector<bool> taken(std::size_t(std::max(0, last - first + 1)), false);
+    // A run goes on while the members agree pointer for pointer, compared
+    // a block at a time: a long run of members that moved together is read
+    // as memory, not member by member.
+    const auto runLength = [&](int i, int p) {
+        const int most = std::min(last - i, last - p) + 1;
+        Node* const* a = &from.at(i);
+        Node* const* b = &to.at(p);
+        constexpr int Block = 64;
+        int k = 0;
+        while (k + Block <= most && std::memcmp(a + k, b + k, Block * sizeof(Node*)) == 0)
+            k += Block;
+        while (k < most && a[k] == b[k])
+            ++k;
+        return k;
+    };
     int shift = 0;
-    for (int i = first; i <= last; ++i) {
+    for (int i = first; i <= last;) {
         Node* n = from.at(i);
         int p = i + shift;
         const bool onRun = !runs.isEmpty() && p >= first && p <= last && to.at(p) == n;
-        if (!onRun)
+        if (!onRun) {
             p = place(n, p);
-        if (p < 0 || taken[std::size_t(p - first)])
-            return false;
-        taken[std::size_t(p - first)] = true;
-        if (onRun) {
-            ++runs.last().second;
-        } else {
+            if (p < 0)
+                return false;
             if (!runs.isEmpty()) {
                 std::rotate(recentEnds.rbegin(), recentEnds.rbegin() + 1, recentEnds.rend());
                 recentEnds[0] = runs.last().first + runs.last().second;
             }
-            runs.append(qMakePair(qint32(p), qint32(1)));
+            runs.append(qMakePair(qint32(p), qint32(0)));
             shift = p - i;
         }
+        const int length = runLength(i, p);
+        runs.last().second += length;
+        i += length;
     }
+    // Each place of the stretch is named once: the runs, in the order of
+    // their places, neither overlap nor leave a place out (their lengths
+    // add up to the stretch).
+    std::vector<std::pair<qint32, qint32>> byPlace;
+    byPlace.reserve(std::size_t(runs.size()));
+    for (const auto& run : qAsConst(runs))
+        byPlace.emplace_back(run.first, run.second);
+    std::sort(byPlace.begin(), byPlace.end());
+    for (std::size_t k = 1; k < byPlace.size(); ++k)
+        if (byPlace[k - 1].first + byPlace[k - 1].second > byPlace[k].first)
+            return false;
     return true;
 }
 
