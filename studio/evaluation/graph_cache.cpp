@@ -705,9 +705,42 @@ bool GraphCache::placeMoved(const MembersReordered& told, int appendedFrom)
     for (std::size_t j = 1; j < moving.size(); ++j)
         if (moving[j - 1].first == moving[j].first)
             return false;
-    // The others close up over them, in the order they stood, which is the
-    // order of their new indices.
-    const QVector<NodeCache*> before = m_children;
+    // Where each goes among the others (which close up over them in the
+    // order they stood, the order of their new indices): behind every
+    // member of a smaller index, and none of its own. Worked out on the
+    // list as it stands, the others read past the members taken, so that a
+    // placement that does not fit leaves the list without a copy of it.
+    const int others = count - w;
+    const auto otherAt = [&](int c) {
+        // taken[j] - j rises with j: the members taken before the c-th of
+        // the others are those with taken[j] - j <= c.
+        int lo = 0;
+        int hi = w;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (taken.at(mid) - mid <= c)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return m_children.at(c + lo);
+    };
+    std::vector<int> places(std::size_t(w), 0);
+    for (int j = 0; j < w; ++j) {
+        const int index = moving[std::size_t(j)].first;
+        int low = 0;
+        int high = others;
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (index < key(otherAt(mid)))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        if (low > 0 && key(otherAt(low - 1)) == index)
+            return false;
+        places[std::size_t(j)] = low;
+    }
     {
         int write = taken.first();
         int next = 0;
@@ -718,19 +751,7 @@ bool GraphCache::placeMoved(const MembersReordered& told, int appendedFrom)
             }
             m_children[write++] = m_children.at(i);
         }
-        m_children.resize(count - w);
-    }
-    // Where each goes among them: behind every member of a smaller index,
-    // and none of its own.
-    std::vector<int> places(std::size_t(w), 0);
-    for (int j = 0; j < w; ++j) {
-        const int index = moving[std::size_t(j)].first;
-        const int low = placeBehind(m_children, index, key);
-        if (low > 0 && key(m_children.at(low - 1)) == index) {
-            m_children = before;
-            return false;
-        }
-        places[std::size_t(j)] = low;
+        m_children.resize(others);
     }
     settleLinkStretch();
     // Merged in from the back: each pointer moves once.
