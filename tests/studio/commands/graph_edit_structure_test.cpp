@@ -365,6 +365,110 @@ TEST_P(GroupingMany, EndsAsLinkingOneAtATime)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GroupingMany, ::testing::Values(1u, 2u, 3u, 61u));
 
+// Whether the scene's root list reads as `expected` through every way in:
+// the list, the count, each place and each root layer's index.
+::testing::AssertionResult rootsRead(Scene* scene, const QVector<krel::Layer*>& expected)
+{
+    if (scene->rootLayerCount() != expected.size())
+        return ::testing::AssertionFailure() << scene->rootLayerCount() << " root layers, not " << expected.size();
+    for (int i = 0; i < expected.size(); ++i) {
+        if (scene->rootLayerAtIndex(i) != expected.at(i))
+            return ::testing::AssertionFailure() << "another layer at root place " << i;
+        if (expected.at(i)->index() != i)
+            return ::testing::AssertionFailure() << "root layer " << i << " has index " << expected.at(i)->index();
+    }
+    if (scene->rootLayerAtIndex(expected.size()) || scene->rootLayerAtIndex(-1))
+        return ::testing::AssertionFailure() << "a layer past the ends";
+    if (scene->rootLayers() != expected)
+        return ::testing::AssertionFailure() << "the list differs";
+    return ::testing::AssertionSuccess();
+}
+
+// Groupings in turn of many root layers in a long root list (more than are
+// taken out before the list closes up), some runs from its front or its
+// end, some picks at random among layers grouped before and layers under
+// others: each ends as linking the layers to the group one at a time with
+// the root list read between the links, the root list as the list before
+// with the grouped roots taken out and the group in front, undo gives the
+// step before back and redo the step.
+TEST_P(GroupingMany, ManyRootLayersEndAsLinkingOneAtATime)
+{
+    std::mt19937 rng(GetParam() + 300);
+    EditFixture f;
+    QList<krel::Layer*> layers = randomLayers(f, rng, 150 + int(rng() % 100), 7).layers;
+    for (int step = 0; step < 8; ++step) {
+        const QVector<krel::Layer*> roots = f.scene()->rootLayers();
+        QList<Node*> chosen;
+        const int take = 18 + int(rng() % 30);
+        switch (step % 4) {
+        case 0: // from the front
+            for (int i = 0; i < take && i < roots.size(); ++i)
+                chosen.append(roots.at(i));
+            break;
+        case 1: // at the end
+            for (int i = std::max(0, int(roots.size()) - take); i < roots.size(); ++i)
+                chosen.append(roots.at(i));
+            break;
+        case 2: // every other one from the middle, with the group made last
+            for (int i = int(roots.size()) / 3; i < roots.size() && chosen.size() < take; i += 2)
+                chosen.append(roots.at(i));
+            chosen.append(roots.first());
+            break;
+        default: // anywhere, nested layers and groups among them
+            chosen = chooseLayers(rng, layers, take);
+            break;
+        }
+        QList<krel::Layer*> outer;
+        for (Node* n : qAsConst(chosen)) {
+            auto* layer = static_cast<krel::Layer*>(n);
+            const bool nested = std::any_of(chosen.begin(), chosen.end(), [layer](Node* other) {
+                return other != layer && layer->hasParentLayer(static_cast<krel::Layer*>(other));
+            });
+            if (!nested && !outer.contains(layer))
+                outer.append(layer);
+        }
+        QVector<krel::Layer*> expected;
+        for (krel::Layer* root : roots)
+            if (!outer.contains(root))
+                expected.append(root);
+
+        const QByteArray before = f.settledRecord();
+        const QStringList stateBefore = sceneState(f.scene());
+        krel::Layer* grouping = GraphUtils::groupNodes(chosen);
+        ASSERT_NE(grouping, nullptr) << "step " << step;
+        expected.prepend(grouping);
+        ASSERT_TRUE(rootsRead(f.scene(), expected)) << "step " << step;
+        const QUuid groupId = grouping->uniqueId();
+        const QStringList grouped = sceneState(f.scene());
+        const QByteArray groupedRecord = f.record();
+        f.undo.undo();
+        ASSERT_TRUE(rootsRead(f.scene(), roots)) << "step " << step << ", undone";
+        ASSERT_EQ(sceneState(f.scene()), stateBefore) << "step " << step << ", undone";
+        ASSERT_EQ(f.record(), before) << "step " << step << ", undone";
+        f.undo.redo();
+        ASSERT_EQ(sceneState(f.scene()), grouped) << "step " << step << ", redone";
+        ASSERT_EQ(f.record(), groupedRecord) << "step " << step << ", redone";
+        f.undo.undo();
+        ASSERT_EQ(f.record(), before) << "step " << step << ", undone again";
+
+        // One at a time, the root list read through after each link.
+        krel::Layer* group = f.scene()->createLayer(nullptr);
+        group->setUniqueId(groupId);
+        group->setName(QStringLiteral("Group"));
+        std::stable_sort(outer.begin(), outer.end(),
+                         [](const krel::Layer* a, const krel::Layer* b) { return a->index() < b->index(); });
+        for (int i = 0; i < outer.size(); ++i) {
+            outer.at(i)->setParentLayer(group, i);
+            for (krel::Layer* root : f.scene()->rootLayers())
+                ASSERT_EQ(f.scene()->rootLayerAtIndex(root->index()), root) << "step " << step << ", link " << i;
+        }
+        expected.first() = group;
+        ASSERT_TRUE(rootsRead(f.scene(), expected)) << "step " << step << ", one at a time";
+        ASSERT_EQ(sceneState(f.scene()), grouped) << "step " << step << ", one at a time";
+        layers.append(group);
+    }
+}
+
 // Many groupings one after another on a seeded tree, each of layers far
 // apart in the member list, some of them groups made before or layers
 // under others: undoing them one by one gives each record and state from
