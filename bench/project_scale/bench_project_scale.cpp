@@ -11,7 +11,9 @@
 // one more layer added in front of the N there are (`AddLayer`), the undo
 // and the redo of deleting every second layer with its shape in one step
 // (`DeleteUndo`, `DeleteRedo`: N nodes of a scene of 2N, with what the
-// step holds as `undo_mb`), and one output
+// step holds as `undo_mb`), every layer selected and deleted with its
+// shape in one step, that step's undo and its redo (`DeleteAll`,
+// `UndoDeleteAll`, `RedoDeleteAll`: all 2N nodes), and one output
 // linked to N inputs one link at a time and the output's links broken
 // again (`FanOutLink`, `FanOutUnlink`).
 //
@@ -40,6 +42,7 @@
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/graph/layer.h"
@@ -523,10 +526,45 @@ void addLayerRow(benchmark::State& state, int layers)
     report(state, "add_layer", layers, total / double(state.iterations()));
 }
 
-// Every second layer deleted with its shape in one step (N nodes); the
-// row times the undo or the redo of that step, the other direction runs
-// untimed between. The scene is whole again at the end.
-void deleteRow(benchmark::State& state, int layers, bool timeUndo)
+// Every layer selected and deleted with its shape in one step, as the
+// Delete command does it (2N nodes); the step is undone untimed between
+// the timed ones.
+void deleteAllRow(benchmark::State& state, int layers)
+{
+    if (!prepare(layers, Stage::Evaluated)) {
+        state.SkipWithError("the project could not be set up");
+        return;
+    }
+    UndoManager* undo = UndoManager::current();
+    SelectionManager* selection = core::selection();
+    resetRowPeak();
+    double total = 0.0;
+    for (auto _ : state) {
+        QList<Node*> all;
+        for (Layer* layer : g_session.scene->rootLayers())
+            all.append(layer);
+        selection->setSelection(all, SelectionReplace, 0);
+        const auto start = Clock::now();
+        undo->storeSelection();
+        GraphUtils::deleteNodes(Layer::layersToNodes(Layer::layersUsedInList(all)));
+        const double seconds = since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+        const bool empty = g_session.scene->rootLayers().isEmpty() && g_session.scene->nodeCount() == 0;
+        undo->undo();
+        if (!empty || g_session.scene->rootLayers().size() != layers) {
+            state.SkipWithError("the layers were not deleted and given back");
+            return;
+        }
+    }
+    report(state, "delete_all", layers, total / double(state.iterations()));
+}
+
+// Every `stride`-th layer deleted with its shape in one step (every second
+// one: N nodes of a scene of 2N; every one: all 2N); the row times the
+// undo or the redo of that step, the other direction runs untimed
+// between. The scene is whole again at the end.
+void deleteRow(benchmark::State& state, int layers, bool timeUndo, int stride = 2)
 {
     if (!prepare(layers, Stage::Evaluated)) {
         state.SkipWithError("the project could not be set up");
@@ -535,7 +573,7 @@ void deleteRow(benchmark::State& state, int layers, bool timeUndo)
     UndoManager* undo = UndoManager::current();
     QList<Node*> doomed;
     const QVector<Layer*> rootLayers = g_session.scene->rootLayers();
-    for (int i = 0; i < rootLayers.size(); i += 2)
+    for (int i = 0; i < rootLayers.size(); i += stride)
         doomed.append(rootLayers.at(i));
     GraphUtils::deleteNodes(doomed);
     const int left = layers - int(doomed.size());
@@ -560,7 +598,8 @@ void deleteRow(benchmark::State& state, int layers, bool timeUndo)
         return;
     }
     state.counters["undo_mb"] = stepMegabytes;
-    report(state, timeUndo ? "delete_undo" : "delete_redo", layers, total / double(state.iterations()));
+    const std::string row = timeUndo ? "undo" : "redo";
+    report(state, stride == 1 ? row + "_delete_all" : "delete_" + row, layers, total / double(state.iterations()));
 }
 
 // A plain graph of one source and N nodes, each with a multiple input and
@@ -639,6 +678,9 @@ void registerRows()
         row("AddLayer", addLayerRow)->Iterations(10);
         row("DeleteUndo", [](benchmark::State& s, int l) { deleteRow(s, l, true); })->Iterations(3);
         row("DeleteRedo", [](benchmark::State& s, int l) { deleteRow(s, l, false); })->Iterations(3);
+        row("DeleteAll", deleteAllRow)->Iterations(3);
+        row("UndoDeleteAll", [](benchmark::State& s, int l) { deleteRow(s, l, true, 1); })->Iterations(3);
+        row("RedoDeleteAll", [](benchmark::State& s, int l) { deleteRow(s, l, false, 1); })->Iterations(3);
         row("FanOutLink", [](benchmark::State& s, int l) { fanOutRow(s, l, true); })->Iterations(3);
         row("FanOutUnlink", [](benchmark::State& s, int l) { fanOutRow(s, l, false); })->Iterations(3);
     }
