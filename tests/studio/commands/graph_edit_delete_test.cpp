@@ -1,6 +1,7 @@
-// Deleting many nodes in one step: what stays (members, the layer tree,
-// render nodes) and the selection afterwards match deleting the same nodes
-// one by one; the selection hears of every selected node that goes while
+// Deleting many nodes in one step: what stays (members in their order with
+// their sort indices and links, the layer tree, render nodes) and the
+// selection afterwards match deleting the same nodes one by one; the
+// selection hears of every selected node that goes while
 // it is still in the scene; undo and redo give back both the scene and the
 // selection; a temporary selection ends at a deletion.
 
@@ -85,6 +86,20 @@ struct Scenario
             if (previous && below(2) == 0)
                 layer->setRenderNode(dynamic_cast<SceneNode*>(previous), 0);
         }
+        // A few links between layers, so that a node that goes may feed
+        // another layer's node, whose input the removal then closes or
+        // heals; a link that would close a loop is refused and none made.
+        QList<Node*> drawn;
+        for (Node* n : f.members())
+            if (!(n->attributes() & Node::LayerAttribute))
+                drawn.append(n);
+        std::sort(drawn.begin(), drawn.end(), [](Node* a, Node* b) { return a->name() < b->name(); });
+        for (int k = drawn.size() < 2 ? 0 : below(4); k > 0; --k) {
+            Node* from = drawn.at(below(drawn.size()));
+            Node* to = drawn.at(below(drawn.size()));
+            if (from != to && from->layer() != to->layer())
+                f.link(from, to);
+        }
         QStringList names = namesOf(f.members());
         std::sort(names.begin(), names.end());
         std::shuffle(names.begin(), names.end(), random);
@@ -111,16 +126,40 @@ QList<Node*> resolve(EditFixture& f, const QStringList& names)
     return nodes;
 }
 
+// Every member in member order with the links of each of its data ports,
+// by name: what the removals left of the graph's order and of the chains
+// they healed. With `indices` each member's sort index too, which only
+// the same history gives alike: members left unnumbered keep the index of
+// the step that last numbered them.
+QStringList linksOf(EditFixture& f, bool indices = false)
+{
+    QStringList lines;
+    for (Node* n : f.members()) {
+        QString line = n->name();
+        if (indices)
+            line += QLatin1Char('#') + QString::number(n->sortIndex());
+        for (Port* port : n->dataPorts()) {
+            QStringList far;
+            for (Port* p : port->connections())
+                far.append(p->node()->name() + QLatin1Char('.') + p->name());
+            line += QLatin1Char(' ') + port->name() + QLatin1Char('>') + far.join(QLatin1Char(','));
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
 struct Outcome
 {
     QStringList selection;
     QString tree;
     QStringList members;
+    QStringList links;
 };
 
 Outcome outcomeOf(EditFixture& f)
 {
-    return {namesOf(f.selected()), treeText(f.scene()), namesOf(f.members())};
+    return {namesOf(f.selected()), treeText(f.scene()), namesOf(f.members()), linksOf(f)};
 }
 
 // The same scenario with each listed node deleted on its own, in list
@@ -156,6 +195,7 @@ TEST_P(DeleteAtOnce, LeavesWhatDeletingOneByOneLeavesAndUndoesBothWays)
     const QStringList selectedBefore = namesOf(f.selected());
     const QByteArray before = f.settledRecord();
     const QString treeBefore = treeText(f.scene());
+    const QStringList linksBefore = linksOf(f, true);
 
     // What the selection reports as it goes, and whether each node it
     // reports removed was still a member then.
@@ -180,6 +220,7 @@ TEST_P(DeleteAtOnce, LeavesWhatDeletingOneByOneLeavesAndUndoesBothWays)
     EXPECT_EQ(after.selection, expected.selection);
     EXPECT_EQ(after.tree.toStdString(), expected.tree.toStdString());
     EXPECT_EQ(after.members, expected.members);
+    EXPECT_EQ(after.links.join(QLatin1Char('\n')).toStdString(), expected.links.join(QLatin1Char('\n')).toStdString());
 
     // Every selected node that went was reported, once, from inside the
     // scene; the rest keep their order.
@@ -205,6 +246,7 @@ TEST_P(DeleteAtOnce, LeavesWhatDeletingOneByOneLeavesAndUndoesBothWays)
     // redo takes the deleted nodes out of it and keeps the order of the
     // rest.
     const QByteArray afterRecord = f.record();
+    const QStringList linksAfter = linksOf(f, true);
     auto sorted = [](QStringList names) {
         std::sort(names.begin(), names.end());
         return names;
@@ -213,11 +255,13 @@ TEST_P(DeleteAtOnce, LeavesWhatDeletingOneByOneLeavesAndUndoesBothWays)
         f.undo.undo();
         EXPECT_EQ(f.record(), before) << "undo " << round;
         EXPECT_EQ(treeText(f.scene()).toStdString(), treeBefore.toStdString()) << "undo " << round;
+        EXPECT_EQ(linksOf(f, true), linksBefore) << "undo " << round;
         const QStringList restored = namesOf(f.selected());
         EXPECT_EQ(sorted(restored), sorted(selectedBefore)) << "undo " << round;
         f.undo.redo();
         EXPECT_EQ(f.record(), afterRecord) << "redo " << round;
         EXPECT_EQ(outcomeOf(f).tree.toStdString(), after.tree.toStdString()) << "redo " << round;
+        EXPECT_EQ(linksOf(f, true), linksAfter) << "redo " << round;
         QStringList kept = restored;
         kept.erase(std::remove_if(kept.begin(), kept.end(),
                                   [&after](const QString& name) { return !after.members.contains(name); }),
