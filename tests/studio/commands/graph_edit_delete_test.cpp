@@ -126,18 +126,14 @@ QList<Node*> resolve(EditFixture& f, const QStringList& names)
     return nodes;
 }
 
-// Every member in member order with the links of each of its data ports,
-// by name: what the removals left of the graph's order and of the chains
-// they healed. With `indices` each member's sort index too, which only
-// the same history gives alike: members left unnumbered keep the index of
-// the step that last numbered them.
-QStringList linksOf(EditFixture& f, bool indices = false)
+// Every member in member order with its sort index and the links of each
+// of its data ports, by name: what the removals left of the graph's order,
+// of its numbering and of the chains they healed.
+QStringList linksOf(EditFixture& f)
 {
     QStringList lines;
     for (Node* n : f.members()) {
-        QString line = n->name();
-        if (indices)
-            line += QLatin1Char('#') + QString::number(n->sortIndex());
+        QString line = n->name() + QLatin1Char('#') + QString::number(n->sortIndex());
         for (Port* port : n->dataPorts()) {
             QStringList far;
             for (Port* p : port->connections())
@@ -170,6 +166,8 @@ Outcome oneByOne(unsigned seed)
     Scenario scenario(seed);
     scenario.build(f);
     f.select(resolve(f, scenario.selected));
+    // Numbered as the step at once starts from (its settled record).
+    f.settledRecord();
     for (const QString& name : qAsConst(scenario.doomed)) {
         if (Node* node = named(f, name)) {
             f.undo.storeSelection();
@@ -195,7 +193,7 @@ TEST_P(DeleteAtOnce, LeavesWhatDeletingOneByOneLeavesAndUndoesBothWays)
     const QStringList selectedBefore = namesOf(f.selected());
     const QByteArray before = f.settledRecord();
     const QString treeBefore = treeText(f.scene());
-    const QStringList linksBefore = linksOf(f, true);
+    const QStringList linksBefore = linksOf(f);
 
     // What the selection reports as it goes, and whether each node it
     // reports removed was still a member then.
@@ -246,7 +244,7 @@ TEST_P(DeleteAtOnce, LeavesWhatDeletingOneByOneLeavesAndUndoesBothWays)
     // redo takes the deleted nodes out of it and keeps the order of the
     // rest.
     const QByteArray afterRecord = f.record();
-    const QStringList linksAfter = linksOf(f, true);
+    const QStringList linksAfter = linksOf(f);
     auto sorted = [](QStringList names) {
         std::sort(names.begin(), names.end());
         return names;
@@ -255,13 +253,13 @@ TEST_P(DeleteAtOnce, LeavesWhatDeletingOneByOneLeavesAndUndoesBothWays)
         f.undo.undo();
         EXPECT_EQ(f.record(), before) << "undo " << round;
         EXPECT_EQ(treeText(f.scene()).toStdString(), treeBefore.toStdString()) << "undo " << round;
-        EXPECT_EQ(linksOf(f, true), linksBefore) << "undo " << round;
+        EXPECT_EQ(linksOf(f), linksBefore) << "undo " << round;
         const QStringList restored = namesOf(f.selected());
         EXPECT_EQ(sorted(restored), sorted(selectedBefore)) << "undo " << round;
         f.undo.redo();
         EXPECT_EQ(f.record(), afterRecord) << "redo " << round;
         EXPECT_EQ(outcomeOf(f).tree.toStdString(), after.tree.toStdString()) << "redo " << round;
-        EXPECT_EQ(linksOf(f, true), linksAfter) << "redo " << round;
+        EXPECT_EQ(linksOf(f), linksAfter) << "redo " << round;
         QStringList kept = restored;
         kept.erase(std::remove_if(kept.begin(), kept.end(),
                                   [&after](const QString& name) { return !after.members.contains(name); }),
