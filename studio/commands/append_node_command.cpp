@@ -12,7 +12,7 @@ AppendNodeCommand::AppendNodeCommand(CommandContainer* container, const QByteArr
     setComponent(component);
 }
 
-int AppendNodeCommand::execute(const CommandContext&) const
+Command::Result AppendNodeCommand::execute(const CommandContext&) const
 {
     GraphBuilder builder(nullptr, GraphBuilder::RasterMask | GraphBuilder::RecordUndo | GraphBuilder::SelectAdded
                                       | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);

@@ -16,7 +16,7 @@ public:
                       EnableMode mode, int component);
 
     QByteArray nodeType() const { return m_nodeType; }
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 private:
     QByteArray m_nodeType;

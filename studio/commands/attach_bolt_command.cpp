@@ -11,7 +11,7 @@ AttachBoltCommand::AttachBoltCommand(CommandContainer* container, const QByteArr
 {
 }
 
-int AttachBoltCommand::execute(const CommandContext&) const
+Command::Result AttachBoltCommand::execute(const CommandContext&) const
 {
     GraphUtils::addBoltToScene(m_boltType, true, true, {});
     return Acted;

@@ -15,7 +15,7 @@ public:
     AttachBoltCommand(CommandContainer* container, const QByteArray& id, const QByteArray& boltType);
 
     QByteArray boltType() const { return m_boltType; }
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 private:
     QByteArray m_boltType;

@@ -88,7 +88,7 @@ Command::~Command()
 
 void Command::init() {}
 
-int Command::execute(const CommandContext&) const { return Acted; }
+Command::Result Command::execute(const CommandContext&) const { return Acted; }
 
 void Command::changeEnabledState(bool enabled)
 {

@@ -91,12 +91,17 @@ public:
 
     // Called once by the container that created the command.
     virtual void init();
-    // What `execute` answers: the command acted, or it stopped early
-    // without acting (nothing suitable selected, an argument missing). It
-    // stays an int status, as callers pass it on unread.
-    enum Status : int { Stopped = 0, Acted = 2 };
+    // What `execute` answers: the command acted; it stopped without
+    // acting (nothing suitable selected, an argument missing, a choice
+    // cancelled); or it tried and failed (a file that could not be
+    // written). Acted and Stopped keep the numbers they had as plain ints.
+    enum class Result : int { Stopped = 0, Failed = 1, Acted = 2 };
+    // The results by their short names, as commands answer them.
+    static constexpr Result Stopped = Result::Stopped;
+    static constexpr Result Failed = Result::Failed;
+    static constexpr Result Acted = Result::Acted;
 
-    virtual int execute(const CommandContext& context) const;
+    virtual Result execute(const CommandContext& context) const;
     virtual void changeEnabledState(bool enabled);
 
     CommandContainer* container() const;

@@ -280,7 +280,7 @@ void CommandManager::deregisterCommand(Command* command)
 void CommandManager::addCommand(Command* command) { d->root->addCommand(command); }
 void CommandManager::addAction(QAction* action) { d->root->addAction(action); }
 
-int CommandManager::executeCommand(const QByteArray& id, const QHash<QString, QVariant>& arguments)
+Command::Result CommandManager::executeCommand(const QByteArray& id, const QHash<QString, QVariant>& arguments)
 {
     Command* command = nullptr;
     for (CommandContainer* container : qAsConst(d->containers)) {
@@ -289,7 +289,7 @@ int CommandManager::executeCommand(const QByteArray& id, const QHash<QString, QV
             break;
     }
     if (!command)
-        return 0;
+        return Command::Failed;
     CommandContext context;
     context.arguments = arguments;
     context.takeServices();

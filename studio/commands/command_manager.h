@@ -13,6 +13,7 @@
 // containers. GUI thread only.
 
 #include "kernel/geometry/component.h"
+#include "studio/commands/command.h"
 #include "studio/document/selection_manager.h"
 
 #include <QByteArray>
@@ -31,7 +32,6 @@ class QKeyEvent;
 
 namespace krel {
 
-class Command;
 class CommandContainer;
 class Graph;
 class Project;
@@ -56,8 +56,8 @@ public:
     void addAction(QAction* action);
 
     // Runs the first command of the id in the bound containers, enabled or
-    // not; 0 when no container has the id.
-    int executeCommand(const QByteArray& id, const QHash<QString, QVariant>& arguments);
+    // not, and answers its result; Failed when no container has the id.
+    Command::Result executeCommand(const QByteArray& id, const QHash<QString, QVariant>& arguments);
     QAction* actionForCommandId(const QByteArray& id) const;
     QVector<QAction*> actionsForCommandId(const QByteArray& id) const;
     // Only the root's commands are searched.

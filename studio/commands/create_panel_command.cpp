@@ -11,7 +11,7 @@ CreatePanelCommand::CreatePanelCommand(CommandContainer* container, const QByteA
 {
 }
 
-int CreatePanelCommand::execute(const CommandContext& context) const
+Command::Result CreatePanelCommand::execute(const CommandContext& context) const
 {
     const auto panel = context.arguments.constFind(QStringLiteral("panelId"));
     if (panel == context.arguments.constEnd())

@@ -17,7 +17,7 @@ public:
     CreatePanelCommand(CommandContainer* container, const QByteArray& id);
 
     // 0 without "panelId", else 2.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel

@@ -6,7 +6,7 @@
 
 namespace krel {
 
-int DefaultCommand::execute(const CommandContext& context) const
+Command::Result DefaultCommand::execute(const CommandContext& context) const
 {
     qCWarning(lcCommands).noquote() << QStringLiteral("Command: ") + QString::fromLatin1(id())
                                 + QStringLiteral(" could not be loaded.");

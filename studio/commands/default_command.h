@@ -15,7 +15,7 @@ public:
     {
     }
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel

@@ -593,7 +593,7 @@ void KrelCore::quitApplication()
                               return;
                           // Unsaved work is never dropped: a save that
                           // failed or was cancelled keeps the program open.
-                          if (answer == DialogButtonType::Yes && !saveProject())
+                          if (answer == DialogButtonType::Yes && saveProject() != Command::Acted)
                               return;
                           finish();
                       },
@@ -630,7 +630,7 @@ bool KrelCore::closeProject(bool promptForSave, std::function<void()> after)
                       [this, project, after](DialogButtonType answer) {
                           if (answer == DialogButtonType::Cancel || d->project != project)
                               return;
-                          if (answer == DialogButtonType::Yes && !saveProject())
+                          if (answer == DialogButtonType::Yes && saveProject() != Command::Acted)
                               return;
                           closeNow();
                           if (after)
@@ -752,12 +752,12 @@ void KrelCore::openProject(Project* project)
         open();
 }
 
-bool KrelCore::saveProject()
+Command::Result KrelCore::saveProject()
 {
     if (!d->project)
-        return false;
+        return Command::Stopped;
     if (!d->project->path().isEmpty())
-        return d->project->saveProject();
+        return d->project->saveProject() ? Command::Acted : Command::Failed;
     // A project never saved needs a file: asking for one belongs to the
     // save-as command, run here as its menu entry runs it.
     const QByteArray saveAs = QByteArrayLiteral("krel.plugin.command.project.save_project_as");
@@ -766,10 +766,10 @@ bool KrelCore::saveProject()
     if (!command && root)
         command = root->createCommand(saveAs);
     if (!command)
-        return false;
+        return Command::Failed;
     CommandContext context;
     context.takeServices();
-    return command->execute(context) == 2;
+    return command->execute(context);
 }
 
 bool KrelCore::saveProjectAs(const QString& path)

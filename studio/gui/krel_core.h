@@ -9,6 +9,7 @@
 // and the registry `PluginFactory::installed()`.
 
 #include "kernel/paint/material.h"
+#include "studio/commands/command.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/message.h"
 #include "studio/core/project_events.h"
@@ -130,10 +131,10 @@ public slots:
     bool restoreProject();
     void openProject(krel::Project* project);
     // Saves the open project to its file; a project that was never saved
-    // runs the save-as command, which asks for one. True only when the file
-    // was written: a cancelled choice, a failed write (reported to the
-    // user) or no open project give false.
-    bool saveProject();
+    // runs the save-as command, which asks for one. Acted only when the
+    // file was written; Stopped for a cancelled choice or no open project;
+    // Failed for a failed write (reported to the user).
+    Command::Result saveProject();
     // Saves the open project to `path`; false for an empty path, a failed
     // write or no open project.
     bool saveProjectAs(const QString& path);

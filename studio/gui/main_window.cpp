@@ -179,7 +179,7 @@ void Window::closeEvent(QCloseEvent* event)
                       // A save that failed (and said so) or was cancelled
                       // keeps the window and the work.
                       if (answer == DialogButtonType::Yes) {
-                          if (!app->saveProject())
+                          if (app->saveProject() != Command::Acted)
                               return;
                       } else {
                           app->closeProject(false);

@@ -117,7 +117,7 @@ PickAndAppendNodeCommand::PickAndAppendNodeCommand(const QVector<PickStep>& step
 
 void PickAndAppendNodeCommand::nodeCreated(Node*) const {}
 
-int PickAndAppendNodeCommand::execute(const CommandContext& context) const
+Command::Result PickAndAppendNodeCommand::execute(const CommandContext& context) const
 {
     QVector<PickStep> steps = m_steps;
     const QList<Node*> selected = context.selection ? context.selection->currentNodeSelection() : QList<Node*>();

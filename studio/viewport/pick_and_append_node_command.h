@@ -24,7 +24,7 @@ public:
     PickAndAppendNodeCommand(const QVector<PickingSession::SelectionStep>& steps, CommandContainer* container,
                              const QByteArray& id, const QByteArray& nodeType, EnableMode mode, int component);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     // Runs when the picking completes.
     void build(QVector<PickingSession::SelectionStep> steps) const;
     // Sets up the new node right after it was made.

@@ -21,7 +21,7 @@ AppendPerspectiveCommand::AppendPerspectiveCommand(CommandContainer* container)
 {
 }
 
-int AppendPerspectiveCommand::execute(const CommandContext&) const
+Command::Result AppendPerspectiveCommand::execute(const CommandContext&) const
 {
     GraphBuilder builder(nullptr, 0x73);
 

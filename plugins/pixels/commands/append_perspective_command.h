@@ -16,7 +16,7 @@ public:
 
     // 2 once appended; 0 (nothing added) when the selected layer's render
     // node has no cache.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::pixels

@@ -28,7 +28,7 @@ CopyMergedRasterCommand::CopyMergedRasterCommand(CommandContainer* container)
 
 CopyMergedRasterCommand::~CopyMergedRasterCommand() = default;
 
-int CopyMergedRasterCommand::execute(const CommandContext&) const
+Command::Result CopyMergedRasterCommand::execute(const CommandContext&) const
 {
     KrelCore* app = KrelCore::instance();
     Graph* graph = app ? app->graph() : nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // Copies the merged render of the active raster scene to the clipboard, only
 // the selected pixels when a pixel selection is edited (selection mode 64).
-// Answers 2 when it copied and 0 when nothing was copied (no raster scene,
-// no cache, no rendered raster).
+// Answers Acted when it copied and Stopped when nothing was copied (no
+// raster scene, no cache, no rendered raster).
 //
 // Threading: GUI thread only.
 
@@ -19,7 +19,7 @@ public:
     explicit CopyMergedRasterCommand(CommandContainer* container);
     ~CopyMergedRasterCommand() override;
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::pixels

@@ -58,7 +58,7 @@ Raster* CopyRasterLayerCommand::selectedLayerRaster(Layer** layerOut)
     return copy;
 }
 
-int CopyRasterLayerCommand::execute(const CommandContext&) const
+Command::Result CopyRasterLayerCommand::execute(const CommandContext&) const
 {
     std::unique_ptr<Raster> raster(selectedLayerRaster(nullptr));
     if (!raster)

@@ -1,7 +1,7 @@
 #pragma once
 // Copies the rendered raster of the first selected layer to the clipboard,
 // only the selected pixels whenever the scene has a pixel selection.
-// Answers 2 when it copied and 0 when nothing was copied.
+// Answers Acted when it copied and Stopped when nothing was copied.
 //
 // Threading: GUI thread only.
 
@@ -25,7 +25,7 @@ public:
     explicit CopyRasterLayerCommand(CommandContainer* container);
     ~CopyRasterLayerCommand() override;
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
     // What copying the first selected node would put on the clipboard: a
     // copy of its layer's rendered raster, only the selected pixels when

@@ -101,7 +101,7 @@ void CreateMaskCommand::changeEnabledState(bool enabled)
     Command::changeEnabledState(enabled && activeSceneHasPixelSelection() && !freeMaskPorts().isEmpty());
 }
 
-int CreateMaskCommand::execute(const CommandContext&) const
+Command::Result CreateMaskCommand::execute(const CommandContext&) const
 {
     CacheManager* caches = core::cacheManager();
     QList<Node*> created;

@@ -20,7 +20,7 @@ public:
     ~CreateMaskCommand() override;
 
     void changeEnabledState(bool enabled) override;
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 public slots:
     void rasterSelectionChanged();

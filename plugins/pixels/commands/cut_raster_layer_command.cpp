@@ -22,7 +22,7 @@ CutRasterLayerCommand::CutRasterLayerCommand(CommandContainer* container)
 
 CutRasterLayerCommand::~CutRasterLayerCommand() = default;
 
-int CutRasterLayerCommand::execute(const CommandContext&) const
+Command::Result CutRasterLayerCommand::execute(const CommandContext&) const
 {
     Layer* layer = nullptr;
     // Taken before the graph changes: the append re-evaluates the layer.

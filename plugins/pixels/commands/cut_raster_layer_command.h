@@ -2,7 +2,7 @@
 // Copies the first selected layer's raster like the copy-layer command, then
 // appends a delete-pixels node behind the layer's render node, which takes
 // the pixel selection as its mask in pixel selection mode. One undo step;
-// 2 when it cut, 0 when nothing was copied.
+// Acted when it cut, Stopped when nothing was copied.
 //
 // Threading: GUI thread only.
 
@@ -19,7 +19,7 @@ public:
     explicit CutRasterLayerCommand(CommandContainer* container);
     ~CutRasterLayerCommand() override;
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::pixels

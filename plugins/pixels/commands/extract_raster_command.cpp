@@ -23,7 +23,7 @@ ExtractRasterCommand::ExtractRasterCommand(CommandContainer* container)
 
 ExtractRasterCommand::~ExtractRasterCommand() = default;
 
-int ExtractRasterCommand::execute(const CommandContext&) const
+Command::Result ExtractRasterCommand::execute(const CommandContext&) const
 {
     SelectionManager* selection = core::selection();
     UndoManager* undo = UndoManager::current();

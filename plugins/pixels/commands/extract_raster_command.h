@@ -18,7 +18,7 @@ public:
     explicit ExtractRasterCommand(CommandContainer* container);
     ~ExtractRasterCommand() override;
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::pixels

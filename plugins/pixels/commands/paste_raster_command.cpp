@@ -38,7 +38,7 @@ void PasteRasterCommand::changeEnabledState(bool enabled)
     Command::changeEnabledState(offered);
 }
 
-int PasteRasterCommand::execute(const CommandContext&) const
+Command::Result PasteRasterCommand::execute(const CommandContext&) const
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     std::unique_ptr<Raster> raster(clipboard ? RasterClipboard::fromMimeData(clipboard->mimeData(QClipboard::Clipboard))

@@ -22,7 +22,7 @@ public:
     ~PasteRasterCommand() override;
 
     void changeEnabledState(bool enabled) override;
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 public slots:
     void changed(QClipboard::Mode mode);

@@ -16,7 +16,7 @@ CreateVariableCommand::CreateVariableCommand(CommandContainer* container, const 
 {
 }
 
-int CreateVariableCommand::execute(const CommandContext& context) const
+Command::Result CreateVariableCommand::execute(const CommandContext& context) const
 {
     SelectionManager* selection = context.selection ? context.selection : (core::selection());
     UndoManager* undo = UndoManager::current();

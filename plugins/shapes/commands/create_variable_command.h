@@ -15,7 +15,7 @@ class CreateVariableCommand : public Command
 public:
     CreateVariableCommand(CommandContainer* container, const QByteArray& id);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::shapes

@@ -40,7 +40,7 @@ ExtractComponentCommand::ExtractComponentCommand(CommandContainer* container)
 {
 }
 
-int ExtractComponentCommand::execute(const CommandContext& context) const
+Command::Result ExtractComponentCommand::execute(const CommandContext& context) const
 {
     KrelCore* core = KrelCore::instance();
     SelectionManager* selection = context.selection ? context.selection : (core::selection());

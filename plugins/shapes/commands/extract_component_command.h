@@ -18,7 +18,7 @@ public:
 
     explicit ExtractComponentCommand(CommandContainer* container);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::shapes

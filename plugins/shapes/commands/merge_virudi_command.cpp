@@ -50,7 +50,7 @@ const QByteArray MergeVirudiCommand::IdType = QByteArrayLiteral("krel.plugin.com
 
 MergeVirudiCommand::MergeVirudiCommand(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-int MergeVirudiCommand::execute(const CommandContext& context) const
+Command::Result MergeVirudiCommand::execute(const CommandContext& context) const
 {
     SelectionManager* selection = context.selection ? context.selection : (core::selection());
     if (selection && selection->currentNodeSelection().size() >= 2)

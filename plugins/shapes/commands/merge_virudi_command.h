@@ -26,7 +26,7 @@ public:
     explicit MergeVirudiCommand(CommandContainer* container);
 
     // Merges the node selection when it holds two nodes or more; 2 always.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     void performMerge(const QList<Node*>& nodes) const;
 };
 

@@ -24,7 +24,7 @@ VirudiChildrenToLayersCommand::VirudiChildrenToLayersCommand(CommandContainer* c
 {
 }
 
-int VirudiChildrenToLayersCommand::execute(const CommandContext& context) const
+Command::Result VirudiChildrenToLayersCommand::execute(const CommandContext& context) const
 {
     SelectionManager* selection = context.selection ? context.selection : (core::selection());
     UndoManager* undo = UndoManager::current();

@@ -18,7 +18,7 @@ public:
 
     explicit VirudiChildrenToLayersCommand(CommandContainer* container);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::shapes

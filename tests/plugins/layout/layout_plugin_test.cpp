@@ -122,7 +122,7 @@ TEST_F(LayoutBoltCommands, EachBoltAttachesToEverySelectedLayerAndUndoRestoresTh
         const QByteArray before = beforeRecord();
         const int boltsA = a->bolts().size();
         AttachBoltCommand command(nullptr, "krel.test.layout.attach", id);
-        EXPECT_EQ(command.execute(CommandContext()), 2) << id.constData();
+        EXPECT_EQ(command.execute(CommandContext()), Command::Acted) << id.constData();
         ASSERT_EQ(a->bolts().size(), boltsA + 1) << id.constData();
         EXPECT_EQ(a->bolts().last()->nodeType(), id);
         EXPECT_EQ(b->bolts().last()->nodeType(), id);
@@ -209,7 +209,7 @@ TEST_P(LayoutBoltUndo, UndoPutsTheLayerBackAndRedoMovesItAgain)
     settle();
     const QByteArray before = beforeRecord();
     AttachBoltCommand command(nullptr, "krel.test.layout.attach", c.bolt);
-    ASSERT_EQ(command.execute(CommandContext()), 2);
+    ASSERT_EQ(command.execute(CommandContext()), Command::Acted);
     ASSERT_EQ(target->bolts().size(), 1);
     ASSERT_TRUE(evaluated());
     const point_d moved = placeOf(child);

@@ -422,10 +422,10 @@ TEST_F(AppPanels, TheHistoryListsRecordsThenCurrentGreyingWhatIsUndone)
     EXPECT_FALSE(doUndo->isEnabled());
     EXPECT_FALSE(doRedo->isEnabled());
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(create->execute(CommandContext()), 2);
+        EXPECT_EQ(create->execute(CommandContext()), Command::Acted);
     EXPECT_EQ(s->rootLayers().size(), 3);
     EXPECT_TRUE(doUndo->isEnabled());
-    EXPECT_EQ(doUndo->execute(CommandContext()), 2);
+    EXPECT_EQ(doUndo->execute(CommandContext()), Command::Acted);
     settle();
     EXPECT_EQ(s->rootLayers().size(), 2);
     EXPECT_TRUE(doRedo->isEnabled());
@@ -504,7 +504,7 @@ TEST_F(AppPanels, TheHistorysCurrentRowFollowsTheStackInEveryState)
     Command* create = makeCommand("krel.plugin.command.scene.create_layer");
     ASSERT_NE(create, nullptr);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(create->execute(CommandContext()), 2);
+        EXPECT_EQ(create->execute(CommandContext()), Command::Acted);
         settle();
         EXPECT_EQ(currentRowOf(undoPanel), i + 1) << "after step " << i + 1;
     }
@@ -700,7 +700,7 @@ TEST_F(AppPanels, SaveStartupLayoutWritesTheFileAndReplacesItOnTheNextRun)
     const QString path = KrelCore::appDataPath() + QStringLiteral("/startup.layout");
     EXPECT_EQ(SaveStartupLayout::layoutPath(), path);
     QFile::remove(path);
-    EXPECT_EQ(save->execute(CommandContext()), 2);
+    EXPECT_EQ(save->execute(CommandContext()), Command::Acted);
     QFile first(path);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QByteArray written = first.readAll();
@@ -712,7 +712,7 @@ TEST_F(AppPanels, SaveStartupLayoutWritesTheFileAndReplacesItOnTheNextRun)
         ASSERT_TRUE(spoiled.open(QIODevice::WriteOnly | QIODevice::Truncate));
         spoiled.write("not a layout");
     }
-    EXPECT_EQ(save->execute(CommandContext()), 2);
+    EXPECT_EQ(save->execute(CommandContext()), Command::Acted);
     QFile second(path);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), written);
@@ -724,7 +724,7 @@ TEST_F(AppPanels, QuittingWithUnsavedChangesAsksToSaveFirst)
     ASSERT_NE(quit, nullptr);
     scene(0, 10);
     Project::current()->setModifiedSinceSave(true);
-    EXPECT_EQ(quit->execute(CommandContext()), 2);
+    EXPECT_EQ(quit->execute(CommandContext()), Command::Acted);
     DialogPopOver* question = nullptr;
     ASSERT_TRUE(spinUntil(
         [&] {

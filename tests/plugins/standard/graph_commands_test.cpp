@@ -44,14 +44,14 @@ protected:
 
     // Runs the command as its action does from the given panel (none: the
     // layer panel or the menu bar).
-    int run(Command& command, Panel* panel = nullptr)
+    Command::Result run(Command& command, Panel* panel = nullptr)
     {
         CommandContext context;
         context.panel = panel;
         context.takeServices();
         context.project = Project::current();
         context.selection = core::selection();
-        const int result = command.execute(context);
+        const Command::Result result = command.execute(context);
         settle();
         return result;
     }
@@ -161,7 +161,7 @@ TEST_F(GraphCommands, DeleteWithOneNodeOfALayerDeletesTheWholeLayerInOneStep)
     DeleteNodes command(nullptr);
     EXPECT_EQ(command.enableMode(), Command::NodeSelection);
     select({nodeNamed(one, QStringLiteral("B"))});
-    expectUndoRedo([&] { EXPECT_EQ(run(command), 2); });
+    expectUndoRedo([&] { EXPECT_EQ(run(command), Command::Acted); });
     undo()->redo();
     settle();
     EXPECT_EQ(layers().size(), 1);
@@ -177,11 +177,11 @@ TEST_F(GraphCommands, CopyPutsTheSelectedNodesLayerOnTheClipboardAndPasteSelects
     CopyNodes copy(nullptr);
     PasteNodes paste(nullptr);
     select({nodeNamed(one, QStringLiteral("A"))});
-    EXPECT_EQ(run(copy), 2);
+    EXPECT_EQ(run(copy), Command::Acted);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data && data->hasFormat(QString::fromLatin1(SerializedNode::SerializedNodeMime)));
 
-    expectUndoRedo([&] { EXPECT_EQ(run(paste), 2); });
+    expectUndoRedo([&] { EXPECT_EQ(run(paste), Command::Acted); });
     undo()->redo();
     settle();
     ASSERT_EQ(layers().size(), 3);
@@ -225,7 +225,7 @@ TEST_F(GraphCommands, DuplicateInTheGraphPanelCopiesIntoTheLayerAndSelectsTheFir
     Layer* one = addLayer(QStringLiteral("One"), {QStringLiteral("A"), QStringLiteral("B")});
     DuplicateNodes command(nullptr);
     select({nodeNamed(one, QStringLiteral("A")), nodeNamed(one, QStringLiteral("B"))});
-    expectUndoRedo([&] { EXPECT_EQ(run(command, graphPanel()), 2); });
+    expectUndoRedo([&] { EXPECT_EQ(run(command, graphPanel()), Command::Acted); });
     undo()->redo();
     settle();
     EXPECT_EQ(layers().size(), 1);
@@ -311,10 +311,10 @@ TEST_F(GraphCommands, CloseGraphClosesTheActiveSession)
     EXPECT_EQ(sessions->activeSession()->graph(), m_graph);
     CloseGraph command(nullptr);
     EXPECT_EQ(command.enableMode(), Command::GraphActive);
-    EXPECT_EQ(run(command), 2);
+    EXPECT_EQ(run(command), Command::Acted);
     EXPECT_EQ(sessions->activeSession(), nullptr);
     // With none active it does nothing.
-    EXPECT_EQ(run(command), 2);
+    EXPECT_EQ(run(command), Command::Acted);
 }
 
 TEST_F(GraphCommands, SelectAllSnapAndFrameAllOutsideTheEditorChangeNothing)
@@ -334,10 +334,10 @@ TEST_F(GraphCommands, SelectAllSnapAndFrameAllOutsideTheEditorChangeNothing)
     EXPECT_TRUE(snap.action()->isCheckable());
     EXPECT_FALSE(selectAll.action()->isCheckable());
     Panel other(QByteArrayLiteral("krel.panel.layer"));
-    EXPECT_EQ(run(selectAll), 2);
-    EXPECT_EQ(run(snap), 2);
-    EXPECT_EQ(run(frame, &other), 2);
-    EXPECT_EQ(run(frame), 2);
+    EXPECT_EQ(run(selectAll), Command::Acted);
+    EXPECT_EQ(run(snap), Command::Acted);
+    EXPECT_EQ(run(frame, &other), Command::Acted);
+    EXPECT_EQ(run(frame), Command::Acted);
     EXPECT_EQ(selectedNodes(), QList<Node*> {one});
     EXPECT_EQ(undo()->size(), steps);
     EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));

@@ -120,7 +120,7 @@ TEST_F(GraphPanelSync, FramingTheSelectedBlocksCentresTheCanvasOnThem)
     context.takeServices();
     context.selection = core::selection();
     context.panel = panel;
-    EXPECT_EQ(frame.execute(context), 2);
+    EXPECT_EQ(frame.execute(context), Command::Acted);
     settle();
     const QPointF shown = viewer->mapToScene(viewer->viewport()->rect().center());
     const QPointF wanted = block->scenePos() + block->boundingRect().center();

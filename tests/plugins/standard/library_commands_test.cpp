@@ -105,7 +105,7 @@ TEST_F(LibraryCommands, ProjectCommandsWithoutAProject)
     ASSERT_TRUE(created && load);
     EXPECT_TRUE(created->isEnabled());
     EXPECT_TRUE(load->isEnabled());
-    EXPECT_EQ(created->execute(CommandContext()), 2);
+    EXPECT_EQ(created->execute(CommandContext()), Command::Acted);
     settle();
     EXPECT_NE(Project::current(), nullptr);
     EXPECT_TRUE(m_panel->commands()->findCommand(SaveProject::IdType)->isEnabled());
@@ -119,7 +119,7 @@ TEST_F(LibraryCommands, ClosingAChangedProjectAsksFirst)
     Command* close = m_panel->commands()->createCommand(CloseProject::IdType);
     ASSERT_NE(close, nullptr);
     Project::current()->setModifiedSinceSave(true);
-    EXPECT_EQ(close->execute(CommandContext()), 2);
+    EXPECT_EQ(close->execute(CommandContext()), Command::Acted);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->message(), QStringLiteral("Save Project?"));
@@ -130,7 +130,7 @@ TEST_F(LibraryCommands, ClosingAChangedProjectAsksFirst)
     // An unchanged project closes at once.
     openProject();
     Project::current()->setModifiedSinceSave(false);
-    EXPECT_EQ(close->execute(CommandContext()), 2);
+    EXPECT_EQ(close->execute(CommandContext()), Command::Acted);
     EXPECT_EQ(Project::current(), nullptr);
 }
 
@@ -143,7 +143,7 @@ TEST_F(LibraryCommands, SavingANewProjectAsksForAPath)
     FileDialogAnswer cancel;
     cancel.arm({});
     // Nothing was saved: the command says so.
-    EXPECT_EQ(save->execute(CommandContext()), 0);
+    EXPECT_EQ(save->execute(CommandContext()), Command::Stopped);
     EXPECT_TRUE(cancel.seen);
     EXPECT_EQ(cancel.caption, QStringLiteral("Save Project"));
     EXPECT_TRUE(Project::current()->path().isEmpty());
@@ -182,7 +182,7 @@ TEST_F(LibraryCommands, SaveAsThatFailsKeepsTheProjectsFile)
     const QString first = QDir(dir.path()).absoluteFilePath(QStringLiteral("first.brv"));
     FileDialogAnswer chosen;
     chosen.arm({first});
-    EXPECT_EQ(run(SaveProjectAs::IdType), 2);
+    EXPECT_EQ(run(SaveProjectAs::IdType), Command::Acted);
     EXPECT_TRUE(chosen.seen);
     EXPECT_EQ(chosen.caption, QStringLiteral("Save Project"));
     ASSERT_TRUE(QFileInfo::exists(first));
@@ -193,7 +193,7 @@ TEST_F(LibraryCommands, SaveAsThatFailsKeepsTheProjectsFile)
     // No file can be made in the process file system.
     FileDialogAnswer refused;
     refused.arm({QStringLiteral("/proc/second.brv")});
-    EXPECT_EQ(run(SaveProjectAs::IdType), 0);
+    EXPECT_EQ(run(SaveProjectAs::IdType), Command::Failed);
     EXPECT_TRUE(refused.seen);
     EXPECT_TRUE(takeAlertText().contains(QStringLiteral("/proc/second.brv")));
     EXPECT_EQ(QFileInfo(Project::current()->path()), QFileInfo(first));
@@ -202,7 +202,7 @@ TEST_F(LibraryCommands, SaveAsThatFailsKeepsTheProjectsFile)
 
     // Save goes to the file that exists, without asking.
     Project::current()->library()->markModified();
-    EXPECT_EQ(run(SaveProject::IdType), 2);
+    EXPECT_EQ(run(SaveProject::IdType), Command::Acted);
     EXPECT_FALSE(Project::current()->isModifiedSinceSave());
 }
 
@@ -227,7 +227,7 @@ TEST_P(SaveDialogNames, TheSaveDialogWritesAFileTheOpenDialogLists)
     const QString proposed = Project::current()->name() + QStringLiteral(".brv");
     FileDialogDriver driver;
     driver.arm(QString::fromUtf8(GetParam().typed));
-    EXPECT_EQ(run(SaveProjectAs::IdType), 2);
+    EXPECT_EQ(run(SaveProjectAs::IdType), Command::Acted);
     EXPECT_TRUE(driver.seen);
     EXPECT_EQ(driver.caption, QStringLiteral("Save Project"));
     EXPECT_EQ(driver.directory, QDir(dir.path()).absolutePath());
@@ -256,7 +256,7 @@ TEST_F(LibraryCommands, ACancelledSaveDialogWritesNothing)
     QSettings().setValue(QStringLiteral("app/savepath"), dir.path());
     FileDialogDriver driver;
     driver.arm(QString());
-    EXPECT_EQ(run(SaveProjectAs::IdType), 0);
+    EXPECT_EQ(run(SaveProjectAs::IdType), Command::Stopped);
     EXPECT_TRUE(driver.seen);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(Project::current()->path().isEmpty());
@@ -277,13 +277,13 @@ TEST_F(LibraryCommands, OpenAsksForTheFileAndOpensIt)
 
     FileDialogAnswer cancelled;
     cancelled.arm({});
-    EXPECT_EQ(run(LoadProject::IdType), 0);
+    EXPECT_EQ(run(LoadProject::IdType), Command::Stopped);
     EXPECT_TRUE(cancelled.seen);
     EXPECT_EQ(Project::current(), nullptr);
 
     FileDialogAnswer chosen;
     chosen.arm({path});
-    EXPECT_EQ(run(LoadProject::IdType), 2);
+    EXPECT_EQ(run(LoadProject::IdType), Command::Acted);
     EXPECT_TRUE(chosen.seen);
     EXPECT_EQ(chosen.caption, QStringLiteral("Project"));
     ASSERT_TRUE(spinUntil([] { return Project::current() != nullptr; }, 3000));
@@ -299,13 +299,13 @@ TEST_F(LibraryCommands, RenameTakesTheFirstRowAndSkipsReadOnlyItems)
     ColorItem* red = color(QStringLiteral("Red"));
     ASSERT_NE(showPanel(), nullptr);
     clickRow(red);
-    EXPECT_EQ(run(RenameItem::IdType), 2);
+    EXPECT_EQ(run(RenameItem::IdType), Command::Acted);
     ASSERT_TRUE(spinUntil([] { return answerTextPrompt(QStringLiteral("Rename Item"), QStringLiteral("Crimson")); }, 3000));
     ASSERT_TRUE(popOversGone());
     EXPECT_EQ(red->name(), QStringLiteral("Crimson"));
 
     red->setIsReadOnly(true);
-    EXPECT_EQ(run(RenameItem::IdType), 0);
+    EXPECT_EQ(run(RenameItem::IdType), Command::Stopped);
     red->setIsReadOnly(false);
 }
 
@@ -316,7 +316,7 @@ TEST_F(LibraryCommands, RenameConfirmedAfterTheItemWentChangesNothing)
     ColorItem* blue = color(QStringLiteral("Blue"));
     ASSERT_NE(showPanel(), nullptr);
     clickRow(red);
-    EXPECT_EQ(run(RenameItem::IdType), 2);
+    EXPECT_EQ(run(RenameItem::IdType), Command::Acted);
     red->deleteItem();
     ASSERT_TRUE(spinUntil([] { return answerTextPrompt(QStringLiteral("Rename Item"), QStringLiteral("Gone")); }, 3000));
     ASSERT_TRUE(popOversGone());
@@ -330,12 +330,12 @@ TEST_F(LibraryCommands, EditAsksTheFirstSelectedItemToBeEdited)
     openProject();
     FolderItem* f = folder(QStringLiteral("F"));
     ASSERT_NE(showPanel(), nullptr);
-    EXPECT_EQ(run(EditItem::IdType), 0);
+    EXPECT_EQ(run(EditItem::IdType), Command::Stopped);
     clickRow(f);
-    EXPECT_EQ(run(EditItem::IdType), 2);
+    EXPECT_EQ(run(EditItem::IdType), Command::Acted);
     // Without the library panel in the context nothing is read.
     CommandContext none;
-    EXPECT_EQ(command(EditItem::IdType)->execute(none), 0);
+    EXPECT_EQ(command(EditItem::IdType)->execute(none), Command::Stopped);
 }
 
 TEST_F(LibraryCommands, DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
@@ -355,7 +355,7 @@ TEST_F(LibraryCommands, DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
     clickRow(preset);
     const QList<LibraryItem*> before = presets->children();
     ASSERT_EQ(child(presets, name + QStringLiteral(" - Copy")), nullptr);
-    EXPECT_EQ(run(DuplicateItem::IdType), 2);
+    EXPECT_EQ(run(DuplicateItem::IdType), Command::Acted);
     LibraryItem* copy = child(presets, name + QStringLiteral(" - Copy"));
     ASSERT_NE(copy, nullptr);
     EXPECT_FALSE(before.contains(copy));
@@ -383,7 +383,7 @@ TEST_F(LibraryCommands, GroupingItemsOfTwoFoldersMakesGroupInTheFirstItemsFolder
     expandFolder(b);
     clickRow(first);
     clickRow(second, Qt::ControlModifier);
-    EXPECT_EQ(run(MovetoFolder::IdType), 2);
+    EXPECT_EQ(run(MovetoFolder::IdType), Command::Acted);
     auto* group = static_cast<FolderItem*>(child(a, QStringLiteral("Group")));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(first->parent(), group);
@@ -413,7 +413,7 @@ TEST_F(LibraryCommands, DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
 
     clickRow(single);
     activate();
-    EXPECT_EQ(run(DeleteItem::IdType), 2);
+    EXPECT_EQ(run(DeleteItem::IdType), Command::Acted);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->message(), translateString("krel.plugin.command.library.delete_item.dialog.message"));
@@ -422,7 +422,7 @@ TEST_F(LibraryCommands, DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
 
     clickRow(f);
     activate();
-    EXPECT_EQ(run(DeleteItem::IdType), 2);
+    EXPECT_EQ(run(DeleteItem::IdType), Command::Acted);
     asked = question();
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->message(), translateString("krel.plugin.command.library.delete_item.dialog.message_multiple").replace(QLatin1Char('#'), QStringLiteral("4")));
@@ -431,7 +431,7 @@ TEST_F(LibraryCommands, DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
     clickRow(f);
     clickRow(one, Qt::ControlModifier);
     activate();
-    EXPECT_EQ(run(DeleteItem::IdType), 2);
+    EXPECT_EQ(run(DeleteItem::IdType), Command::Acted);
     asked = question();
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->message(), translateString("krel.plugin.command.library.delete_item.dialog.message_multiple").replace(QLatin1Char('#'), QStringLiteral("4")));
@@ -453,9 +453,9 @@ TEST_F(LibraryCommands, ReadOnlyItemsAreNeverDeleted)
     ASSERT_NE(showPanel(), nullptr);
     const int before = presets->familySize();
     clickRow(presets);
-    EXPECT_EQ(run(DeleteItem::IdType), 0);
+    EXPECT_EQ(run(DeleteItem::IdType), Command::Stopped);
     clickRow(mine, Qt::ControlModifier);
-    EXPECT_EQ(run(DeleteItem::IdType), 2);
+    EXPECT_EQ(run(DeleteItem::IdType), Command::Acted);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->message(), translateString("krel.plugin.command.library.delete_item.dialog.message"));
@@ -465,7 +465,7 @@ TEST_F(LibraryCommands, ReadOnlyItemsAreNeverDeleted)
 
     // Cut leaves them too.
     clickRow(presets);
-    EXPECT_EQ(run(CutItem::IdType), 2);
+    EXPECT_EQ(run(CutItem::IdType), Command::Acted);
     EXPECT_EQ(presets->familySize(), before);
     EXPECT_EQ(presets->parent(), root());
 }
@@ -478,7 +478,7 @@ TEST_F(LibraryCommands, DeleteConfirmedAfterTheProjectClosedChangesNothing)
     ASSERT_TRUE(Project::current()->saveProjectAs(path));
     ASSERT_NE(showPanel(), nullptr);
     clickRow(child(root(), QStringLiteral("Red")));
-    EXPECT_EQ(run(DeleteItem::IdType), 2);
+    EXPECT_EQ(run(DeleteItem::IdType), Command::Acted);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
     // The same project is opened again meanwhile: its items have the
@@ -502,11 +502,11 @@ TEST_F(LibraryCommands, AFolderPastedTwiceGetsCopiesWithIdsOfTheirOwn)
     color(QStringLiteral("Deep"), nested);
     ASSERT_NE(showPanel(), nullptr);
     clickRow(f);
-    EXPECT_EQ(run(CopyItem::IdType), 2);
+    EXPECT_EQ(run(CopyItem::IdType), Command::Acted);
     EXPECT_TRUE(command(PasteItem::IdType)->isEnabled());
     tree()->clearSelection();
-    EXPECT_EQ(run(PasteItem::IdType), 2);
-    EXPECT_EQ(run(PasteItem::IdType), 2);
+    EXPECT_EQ(run(PasteItem::IdType), Command::Acted);
+    EXPECT_EQ(run(PasteItem::IdType), Command::Acted);
 
     QStringList copies;
     for (const QString& name : names(root()))
@@ -541,7 +541,7 @@ TEST_F(LibraryCommands, PastedRecordsWithClashingIdsInsideFoldersGetFreshOnes)
     }
     setClipboardBytes(bytes);
     ASSERT_NE(showPanel(), nullptr);
-    EXPECT_EQ(run(PasteItem::IdType), 2);
+    EXPECT_EQ(run(PasteItem::IdType), Command::Acted);
     const QList<QUuid> ids = treeIds();
     EXPECT_EQ(QSet<QUuid>(ids.begin(), ids.end()).size(), ids.size());
     EXPECT_EQ(library()->findItemById(red->uniqueId()), red);
@@ -559,12 +559,12 @@ TEST_F(LibraryCommands, PasteIntoAnotherProjectKeepsNamesAndIds)
     const QUuid insideId = inside->uniqueId();
     ASSERT_NE(showPanel(), nullptr);
     clickRow(f);
-    EXPECT_EQ(run(CutItem::IdType), 2);
+    EXPECT_EQ(run(CutItem::IdType), Command::Acted);
     EXPECT_EQ(child(root(), QStringLiteral("F")), nullptr);
 
     core().closeProject(false);
     openProject();
-    EXPECT_EQ(run(PasteItem::IdType), 2);
+    EXPECT_EQ(run(PasteItem::IdType), Command::Acted);
     LibraryItem* pasted = child(root(), QStringLiteral("F"));
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->uniqueId(), folderId);
@@ -582,9 +582,9 @@ TEST_F(LibraryCommands, PasteGoesBesideASelectedFolderAndImportInsideIt)
     ASSERT_NE(showPanel(), nullptr);
     expandFolder(outer);
     clickRow(red);
-    EXPECT_EQ(run(CopyItem::IdType), 2);
+    EXPECT_EQ(run(CopyItem::IdType), Command::Acted);
     clickRow(f);
-    EXPECT_EQ(run(PasteItem::IdType), 2);
+    EXPECT_EQ(run(PasteItem::IdType), Command::Acted);
     EXPECT_NE(child(outer, QStringLiteral("Red - Copy")), nullptr);
     EXPECT_EQ(f->size(), 0);
 
@@ -592,7 +592,7 @@ TEST_F(LibraryCommands, PasteGoesBesideASelectedFolderAndImportInsideIt)
     clickRow(f);
     FileDialogAnswer chosen;
     chosen.arm({picture});
-    EXPECT_EQ(run(ImportAsset::IdType), 2);
+    EXPECT_EQ(run(ImportAsset::IdType), Command::Acted);
     EXPECT_TRUE(chosen.seen);
     EXPECT_NE(child(f, QStringLiteral("picture")), nullptr);
     EXPECT_TRUE(tree()->isExpanded(indexOf(f)));
@@ -625,7 +625,7 @@ TEST_F(LibraryCommands, UnreadableClipboardsAddNothing)
     for (const QByteArray& bytes : spoiled) {
         setClipboardBytes(bytes);
         EXPECT_TRUE(PasteItem::readClipboardItems(bytes).isEmpty());
-        EXPECT_EQ(run(PasteItem::IdType), 2);
+        EXPECT_EQ(run(PasteItem::IdType), Command::Acted);
         EXPECT_EQ(root()->size(), before);
     }
 }
@@ -664,7 +664,7 @@ TEST_F(LibraryCommands, ImportFilterListsEverySuffixWithATrailingBlank)
     QSettings().setValue(QStringLiteral("app/importpath"), m_files.path());
     FileDialogAnswer cancelled;
     cancelled.arm({});
-    EXPECT_EQ(run(ImportAsset::IdType), 2);
+    EXPECT_EQ(run(ImportAsset::IdType), Command::Acted);
     ASSERT_TRUE(cancelled.seen);
     PluginFactory* registry = PluginFactory::current();
     const QString filter = ImportAsset::fileFilter(registry->rasterInputExtensions() + registry->graphicInputExtensions()
@@ -689,7 +689,7 @@ TEST_F(LibraryCommands, CreateFolderGoesIntoTheFolderOfTheSelectedItem)
     expandFolder(f);
     clickRow(inside);
     clickRow(outside, Qt::ControlModifier);
-    EXPECT_EQ(run(CreateFolder::IdType), 2);
+    EXPECT_EQ(run(CreateFolder::IdType), Command::Acted);
     LibraryItem* made = child(f, QStringLiteral("folder"));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(tree()->currentIndex(), indexOf(made));
@@ -701,9 +701,9 @@ TEST_F(LibraryCommands, CreateMaterialTwiceGivesUniqueNamesInTheRoot)
 {
     openProject();
     ASSERT_NE(showPanel(), nullptr);
-    EXPECT_EQ(run(CreateMaterial::IdType), 2);
+    EXPECT_EQ(run(CreateMaterial::IdType), Command::Acted);
     tree()->clearSelection();
-    EXPECT_EQ(run(CreateMaterial::IdType), 2);
+    EXPECT_EQ(run(CreateMaterial::IdType), Command::Acted);
     QStringList materials;
     for (LibraryItem* item : root()->children())
         if (item->type() == MaterialItem::TypeId)
@@ -714,7 +714,7 @@ TEST_F(LibraryCommands, CreateMaterialTwiceGivesUniqueNamesInTheRoot)
 
     // With another panel active the root receives it and nothing is edited.
     core().gui()->activatePanel(nullptr);
-    EXPECT_EQ(command(CreateMaterial::IdType)->execute(CommandContext()), 2);
+    EXPECT_EQ(command(CreateMaterial::IdType)->execute(CommandContext()), Command::Acted);
     settle();
     int count = 0;
     for (LibraryItem* item : root()->children())
@@ -728,7 +728,7 @@ TEST_F(LibraryCommands, FinishedRasterDialogAfterTheProjectClosedOpensANewOne)
     ASSERT_NE(showPanel(), nullptr);
     Command* raster = command(CreateRaster::IdType);
     ASSERT_NE(raster, nullptr);
-    EXPECT_EQ(run(CreateRaster::IdType), 2);
+    EXPECT_EQ(run(CreateRaster::IdType), Command::Acted);
     CreateSceneDialog* dialog = nullptr;
     ASSERT_TRUE(spinUntil(
         [&] {

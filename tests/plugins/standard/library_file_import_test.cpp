@@ -76,7 +76,7 @@ TEST_F(LibraryFileImport, RasterAndGraphicFilesBecomeItemsAndTheSceneRendersAtIt
     const QString drawing = file(QStringLiteral("drawing.gratest"));
     FileDialogAnswer chosen;
     chosen.arm({picture, drawing});
-    EXPECT_EQ(run(ImportAsset::IdType), 2);
+    EXPECT_EQ(run(ImportAsset::IdType), Command::Acted);
     ASSERT_TRUE(chosen.seen);
 
     auto* rasterItem = dynamic_cast<InternalRasterItem*>(child(target, QStringLiteral("picture.rastest")));

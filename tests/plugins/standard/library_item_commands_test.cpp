@@ -40,6 +40,8 @@
 #include <QLabel>
 #include <QSettings>
 
+#include <optional>
+
 namespace krel::test {
 using namespace krel::standard;
 namespace library_item_commands_test {
@@ -97,18 +99,18 @@ protected:
         return found ? found : menus->createCommand(id);
     }
     // Runs the command as its action runs it, from the active panel.
-    int run(const QByteArray& id) { return runWith(id, {}); }
-    int runWith(const QByteArray& id, const QHash<QString, QVariant>& arguments)
+    std::optional<Command::Result> run(const QByteArray& id) { return runWith(id, {}); }
+    std::optional<Command::Result> runWith(const QByteArray& id, const QHash<QString, QVariant>& arguments)
     {
         Command* found = anyCommand(id);
         if (!found)
-            return -1;
+            return std::nullopt;
         CommandContext context;
         context.arguments = arguments;
         context.panel = core().gui()->activePanel();
         context.takeServices();
         context.project = Project::current();
-        const int result = found->execute(context);
+        const Command::Result result = found->execute(context);
         settle();
         return result;
     }
@@ -185,7 +187,7 @@ TEST_F(LibraryItemCommands, ColourAndGradientGoWhereTheUserWorksAndOpenTheirName
         ASSERT_NE(showPanel(), nullptr);
 
         clickRow(f);
-        EXPECT_EQ(run(row.id), 2);
+        EXPECT_EQ(run(row.id), Command::Acted);
         QList<LibraryItem*> made = ofType(f, row.type);
         ASSERT_EQ(made.size(), 1);
         EXPECT_EQ(made.first()->name(), row.name);
@@ -196,7 +198,7 @@ TEST_F(LibraryItemCommands, ColourAndGradientGoWhereTheUserWorksAndOpenTheirName
         // An item selected: its folder takes the new one.
         expandFolder(f);
         clickRow(inside);
-        EXPECT_EQ(run(row.id), 2);
+        EXPECT_EQ(run(row.id), Command::Acted);
         EXPECT_EQ(ofType(f, row.type).size(), 2);
         EXPECT_TRUE(editorOpen());
         closeEditor();
@@ -205,7 +207,7 @@ TEST_F(LibraryItemCommands, ColourAndGradientGoWhereTheUserWorksAndOpenTheirName
         core().gui()->activatePanel(nullptr);
         settle();
         const int rootBefore = ofType(root(), row.type).size();
-        EXPECT_EQ(anyCommand(row.id)->execute(CommandContext()), 2);
+        EXPECT_EQ(anyCommand(row.id)->execute(CommandContext()), Command::Acted);
         settle();
         EXPECT_EQ(ofType(root(), row.type).size(), rootBefore + 1);
         EXPECT_FALSE(editorOpen());
@@ -240,7 +242,7 @@ TEST_F(LibraryItemCommands, NameTypedInPlaceRenamesAndAnEmptyOneIsRefused)
         openProject();
         ASSERT_NE(showPanel(), nullptr);
         activate();
-        EXPECT_EQ(run(CreateColor::IdType), 2);
+        EXPECT_EQ(run(CreateColor::IdType), Command::Acted);
         const QList<LibraryItem*> made = ofType(root(), ColorItem::TypeId);
         ASSERT_EQ(made.size(), 1);
         QLineEdit* editor = nullptr;
@@ -269,7 +271,7 @@ TEST_F(LibraryItemCommands, ARasterFromTheDialogBecomesAPatternWithoutOpeningIts
 {
     openProject();
     ASSERT_NE(showPanel(), nullptr);
-    EXPECT_EQ(run(CreatePattern::IdType), 2);
+    EXPECT_EQ(run(CreatePattern::IdType), Command::Acted);
     QPointer<RasterInputDialog> dialog = shownWindow<RasterInputDialog>();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
@@ -296,7 +298,7 @@ TEST_F(LibraryItemCommands, ARasterFromTheDialogBecomesAPatternWithoutOpeningIts
 TEST_F(LibraryItemCommands, ASceneWithoutAProjectOpensANewProjectThenTheScene)
 {
     ASSERT_EQ(Project::current(), nullptr);
-    EXPECT_EQ(runWith(CreateScene::IdType, {}), 2);
+    EXPECT_EQ(runWith(CreateScene::IdType, {}), Command::Acted);
     CreateSceneDialog* dialog = shownWindow<CreateSceneDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr,
@@ -330,7 +332,7 @@ TEST_F(LibraryItemCommands, ImageImportListsTheReadersAndACancelChangesNothing)
     const int before = root()->size();
     FileDialogAnswer cancelled;
     cancelled.arm({});
-    EXPECT_EQ(run(CreateRasterFromImage::IdType), 2);
+    EXPECT_EQ(run(CreateRasterFromImage::IdType), Command::Acted);
     ASSERT_TRUE(cancelled.seen);
     EXPECT_EQ(cancelled.caption, QStringLiteral("Import"));
     PluginFactory* registry = PluginFactory::current();
@@ -352,7 +354,7 @@ TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
     ASSERT_EQ(Project::current(), nullptr);
     QSettings().setValue(QStringLiteral("app/importpath"), QDir::homePath());
 
-    EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {{QStringLiteral("path"), QStringList {png}}}), 2);
+    EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {{QStringLiteral("path"), QStringList {png}}}), Command::Acted);
     ASSERT_NE(Project::current(), nullptr);
     const QList<LibraryItem*> rasters = ofType(root(), InternalRasterItem::TypeId);
     ASSERT_EQ(rasters.size(), 1);
@@ -382,7 +384,7 @@ TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
     // opened in turn.
     FileDialogAnswer chosen;
     chosen.arm({png});
-    EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {}), 2);
+    EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {}), Command::Acted);
     ASSERT_TRUE(chosen.seen);
     EXPECT_EQ(remembered(QStringLiteral("importpath")), m_files.path());
     EXPECT_EQ(ofType(root(), InternalRasterItem::TypeId).size(), 2);
@@ -407,7 +409,7 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
 
     FileDialogAnswer saved;
     saved.arm({file});
-    EXPECT_EQ(run(ExportItems::IdType), 2);
+    EXPECT_EQ(run(ExportItems::IdType), Command::Acted);
     ASSERT_TRUE(saved.seen);
     EXPECT_EQ(saved.caption, QStringLiteral("Export Items"));
     EXPECT_TRUE(saved.filters.contains(QStringLiteral("Library (*.brvlib)")));
@@ -419,7 +421,7 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
     FileDialogAnswer again;
     again.arm({});
     clickRow(a);
-    EXPECT_EQ(run(ExportItems::IdType), 2);
+    EXPECT_EQ(run(ExportItems::IdType), Command::Acted);
     ASSERT_TRUE(again.seen);
     EXPECT_EQ(QDir(again.directory), QDir(m_files.path()));
 
@@ -428,7 +430,7 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
     const int before = root()->size();
     FileDialogAnswer opened;
     opened.arm({file});
-    EXPECT_EQ(run(ImportItems::IdType), 2);
+    EXPECT_EQ(run(ImportItems::IdType), Command::Acted);
     ASSERT_TRUE(opened.seen);
     EXPECT_EQ(opened.caption, QStringLiteral("Import Items"));
     EXPECT_TRUE(opened.filters.contains(QStringLiteral("Library (*.brvlib)")));
@@ -449,7 +451,7 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
     // The image import starts where the library import left off.
     FileDialogAnswer image;
     image.arm({});
-    EXPECT_EQ(run(CreateRasterFromImage::IdType), 2);
+    EXPECT_EQ(run(CreateRasterFromImage::IdType), Command::Acted);
     ASSERT_TRUE(image.seen);
     EXPECT_EQ(QDir(image.directory), QDir(m_files.path()));
 }
@@ -464,7 +466,7 @@ TEST_F(LibraryItemCommands, ExportedNameWithoutSuffixGetsTheLibrarySuffix)
     clickRow(a);
     FileDialogAnswer saved;
     saved.arm({m_files.filePath(QStringLiteral("plain"))});
-    EXPECT_EQ(run(ExportItems::IdType), 2);
+    EXPECT_EQ(run(ExportItems::IdType), Command::Acted);
     ASSERT_TRUE(saved.seen);
     const QString written = m_files.filePath(QStringLiteral("plain.brvlib"));
     EXPECT_FALSE(QFileInfo::exists(m_files.filePath(QStringLiteral("plain"))));
@@ -475,7 +477,7 @@ TEST_F(LibraryItemCommands, ExportedNameWithoutSuffixGetsTheLibrarySuffix)
     const int before = root()->size();
     FileDialogAnswer opened;
     opened.arm({written});
-    EXPECT_EQ(run(ImportItems::IdType), 2);
+    EXPECT_EQ(run(ImportItems::IdType), Command::Acted);
     ASSERT_TRUE(opened.seen);
     EXPECT_EQ(root()->size(), before + 1);
 }
@@ -496,7 +498,7 @@ TEST_F(LibraryItemCommands, CancelledLibraryFileDialogsChangeNothingAndRememberN
         clickRow(a);
         FileDialogAnswer cancelled;
         cancelled.arm({});
-        EXPECT_EQ(run(row.first), 2);
+        EXPECT_EQ(run(row.first), Command::Acted);
         ASSERT_TRUE(cancelled.seen);
         EXPECT_EQ(cancelled.caption, row.second);
         EXPECT_EQ(QDir(cancelled.directory), QDir(elsewhere.path()));
@@ -548,7 +550,7 @@ TEST_F(LibraryItemCommands, MainMenuExportFollowsTheLibraryPanelSelection)
     activate();
     FileDialogAnswer opened;
     opened.arm({file});
-    EXPECT_EQ(run(ImportItems::IdType), 2);
+    EXPECT_EQ(run(ImportItems::IdType), Command::Acted);
     ASSERT_TRUE(opened.seen);
     EXPECT_EQ(root()->size(), before + 1);
 }
@@ -565,7 +567,7 @@ TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)
     FileDialogAnswer saved;
     saved.arm({target});
     LogCapture log;
-    EXPECT_EQ(run(ExportItems::IdType), 2);
+    EXPECT_EQ(run(ExportItems::IdType), Command::Acted);
     ASSERT_TRUE(saved.seen);
     EXPECT_TRUE(alertText().contains(target));
     EXPECT_TRUE(log.containsPart(QStringLiteral("could not save file to path: ") + target));
@@ -580,7 +582,7 @@ TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)
     }
     FileDialogAnswer opened;
     opened.arm({damaged});
-    EXPECT_EQ(run(ImportItems::IdType), 2);
+    EXPECT_EQ(run(ImportItems::IdType), Command::Acted);
     ASSERT_TRUE(opened.seen);
     EXPECT_TRUE(alertText().contains(damaged));
     EXPECT_EQ(this->names(root()), names);

@@ -50,6 +50,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace krel::test {
 using namespace krel::standard;
@@ -276,11 +277,11 @@ protected:
     Command* command(const QByteArray& id) const { return m_panel->commands()->findCommand(id); }
 
     // Runs a command as its action runs it while the panel is active.
-    int run(const QByteArray& id)
+    std::optional<Command::Result> run(const QByteArray& id)
     {
         Command* found = command(id);
         if (!found)
-            return -1;
+            return std::nullopt;
         CommandContext context;
         context.panel = core().gui()->activePanel();
         context.takeServices();

@@ -705,8 +705,8 @@ TEST_F(StandardPlugin, AboutTwiceGivesTwoWindowsAndAHelpLinkOneWindowThenItsPane
     std::unique_ptr<Command> about(PluginFactory::installed()->createCommand(nullptr, "krel.plugin.command.about"));
     ASSERT_NE(about, nullptr);
     const int before = topLevels<AboutWindow>().size();
-    EXPECT_EQ(about->execute(CommandContext()), 2);
-    EXPECT_EQ(about->execute(CommandContext()), 2);
+    EXPECT_EQ(about->execute(CommandContext()), Command::Acted);
+    EXPECT_EQ(about->execute(CommandContext()), Command::Acted);
     const QList<AboutWindow*> windows = topLevels<AboutWindow>();
     EXPECT_EQ(windows.size(), before + 2);
     for (AboutWindow* w : windows)

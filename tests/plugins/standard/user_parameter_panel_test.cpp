@@ -45,7 +45,7 @@ protected:
         if (!command)
             return nullptr;
         const QList<UserParameterPanel*> before = windows();
-        EXPECT_EQ(command->execute(CommandContext()), 2);
+        EXPECT_EQ(command->execute(CommandContext()), Command::Acted);
         for (UserParameterPanel* window : windows()) {
             if (!before.contains(window)) {
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -47,10 +47,10 @@ public:
         : Command(container, id, mode, nullptr)
     {
     }
-    int execute(const CommandContext& context) const override
+    Result execute(const CommandContext& context) const override
     {
         contexts.append(context);
-        return 2;
+        return Acted;
     }
     void changeEnabledState(bool enabled) override
     {

@@ -122,16 +122,16 @@ TEST_F(Enabling, ComponentCommandsNeedAPointSelectionInPointMode)
     core::selection()->setSelectionMode(LayerComponent);
 }
 
-TEST_F(Enabling, ExecutingByIdIgnoresTheStateAndUnknownIdsGiveZero)
+TEST_F(Enabling, ExecutingByIdIgnoresTheStateAndUnknownIdsFail)
 {
     RecordingCommand* graphCommand = commands[2];
     ASSERT_FALSE(graphCommand->isEnabled());
-    EXPECT_EQ(manager()->executeCommand("krel.test.mode.2", {{QStringLiteral("a"), 1}}), 2);
+    EXPECT_EQ(manager()->executeCommand("krel.test.mode.2", {{QStringLiteral("a"), 1}}), Command::Acted);
     ASSERT_EQ(graphCommand->contexts.size(), 1);
     EXPECT_EQ(graphCommand->contexts[0].arguments.value(QStringLiteral("a")).toInt(), 1);
     EXPECT_EQ(graphCommand->contexts[0].panel, nullptr);
     EXPECT_EQ(graphCommand->contexts[0].modifiers, Qt::NoModifier);
-    EXPECT_EQ(manager()->executeCommand("krel.test.never_registered", {}), 0);
+    EXPECT_EQ(manager()->executeCommand("krel.test.never_registered", {}), Command::Failed);
     EXPECT_EQ(manager()->actionsForCommandId("krel.test.mode.2"),
               QVector<QAction*> {graphCommand->action()});
     EXPECT_EQ(manager()->actionForCommandId("krel.test.mode.2"), nullptr) << "only the root";

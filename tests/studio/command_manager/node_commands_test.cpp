@@ -66,7 +66,7 @@ TEST_F(NodeCommands, AVectorModifierGoesBehindEachSelectedLayerInOneStep)
 
     AppendNodeCommand command(nullptr, TransformPointsNode::IdType, TransformPointsNode::IdType,
                               Command::VirudiSelection, 0);
-    EXPECT_EQ(command.execute(CommandContext()), 2);
+    EXPECT_EQ(command.execute(CommandContext()), Command::Acted);
     const QList<Node*> added = nodesOfKind(TransformPointsNode::IdType);
     ASSERT_EQ(added.size(), 2);
     EXPECT_EQ(undoSize(), steps + 1);
@@ -108,7 +108,7 @@ TEST_F(NodeCommands, AMaskedModifierIsRedoneWithTheMaskItTook)
 
     AppendNodeCommand command(nullptr, TransformPointsNode::IdType, TransformPointsNode::IdType,
                               Command::VirudiSelection, 0);
-    EXPECT_EQ(command.execute(CommandContext()), 2);
+    EXPECT_EQ(command.execute(CommandContext()), Command::Acted);
     const QList<Node*> added = nodesOfKind(TransformPointsNode::IdType);
     ASSERT_EQ(added.size(), 1);
     const QUuid id = added.first()->uniqueId();
@@ -147,7 +147,7 @@ TEST_F(NodeCommands, AnUnknownKindAddsAndRecordsNothing)
     openScene();
     const int steps = undoSize();
     AppendNodeCommand command(nullptr, "krel.test.never", "krel.test.never", Command::GraphActive, 0);
-    EXPECT_EQ(command.execute(CommandContext()), 2);
+    EXPECT_EQ(command.execute(CommandContext()), Command::Acted);
     EXPECT_EQ(undoSize(), steps);
 }
 
@@ -182,7 +182,7 @@ TEST_F(PanelCommands, WithoutPanelIdNothingOpens)
     Command::installGuiHooks(hooks);
     CreatePanelCommand command(nullptr, "krel.test.command.create_panel");
     EXPECT_EQ(command.enableMode(), Command::Always);
-    EXPECT_EQ(command.execute(withArguments({{QStringLiteral("insert"), true}})), 0);
+    EXPECT_EQ(command.execute(withArguments({{QStringLiteral("insert"), true}})), Command::Stopped);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(CreatePanelCommand::IdType, QByteArray("krel.plugin.command.create_panel"));
 }
@@ -194,7 +194,7 @@ TEST_F(PanelCommands, InsertDocksAtTheRightWhateverItsValue)
     const QByteArray id("krel.test.panel.inserted");
     CreatePanelCommand command(nullptr, "krel.test.command.create_panel");
     EXPECT_EQ(command.execute(withArguments({{QStringLiteral("panelId"), id}, {QStringLiteral("insert"), false}})),
-              2);
+              Command::Acted);
     QList<QDockWidget*> docks;
     for (QDockWidget* dock : main->findChildren<QDockWidget*>())
         if (dock->objectName() == QString::fromLatin1(id))
@@ -230,7 +230,7 @@ TEST_F(PanelCommands, HalfDimensionsOpenACentredHalfScreenWindow)
     CreatePanelCommand command(nullptr, "krel.test.command.create_panel");
     EXPECT_EQ(command.execute(withArguments({{QStringLiteral("panelId"), QByteArray("krel.test.panel.floating")},
                                              {QStringLiteral("dimensions"), QSizeF(0.5, 0.5)}})),
-              2);
+              Command::Acted);
     ASSERT_EQ(gui->windowCount(), before + 1);
     Window* window = gui->windowAtIndex(before);
     ASSERT_NE(window, nullptr);
@@ -258,7 +258,7 @@ TEST_F(NodeCommands, AttachingABoltGivesEachSelectedLayerOneInOneGroup)
     AttachBoltCommand command(nullptr, "krel.test.command.bolt", BoltKind);
     EXPECT_EQ(command.enableMode(), Command::SceneNodeSelection);
     EXPECT_EQ(AttachBoltCommand::IdType, QByteArray("krel.plugin.command.attach_bolt"));
-    EXPECT_EQ(command.execute(CommandContext()), 2);
+    EXPECT_EQ(command.execute(CommandContext()), Command::Acted);
     EXPECT_EQ(a->bolts().size(), 1);
     EXPECT_EQ(b->bolts().size(), 1);
     EXPECT_EQ(undoSize(), steps + 1);
@@ -313,7 +313,7 @@ TEST_F(PickAndAppend, TwoVectorLayersMergeIntoTheFirstInOneBooleanStep)
     const int steps = undoSize();
     const QUuid secondId = b->uniqueId();
 
-    EXPECT_EQ(makeCommand()->execute(context()), 2);
+    EXPECT_EQ(makeCommand()->execute(context()), Command::Acted);
     settle();
     const QList<Node*> made = nodesOfKind(CombineKind);
     ASSERT_EQ(made.size(), 1);

@@ -63,10 +63,10 @@ public:
         : Command(container, id, Always), m_runs(runs)
     {
     }
-    int execute(const CommandContext&) const override
+    Result execute(const CommandContext&) const override
     {
         ++*m_runs;
-        return 2;
+        return Acted;
     }
 
 private:

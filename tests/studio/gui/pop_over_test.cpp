@@ -314,10 +314,10 @@ public:
         : Command(container, "krel.plugin.command.project.save_project", Always), m_runs(runs)
     {
     }
-    int execute(const CommandContext&) const override
+    Result execute(const CommandContext&) const override
     {
         ++*m_runs;
-        return 2;
+        return Acted;
     }
 
 private:

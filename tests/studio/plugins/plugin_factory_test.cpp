@@ -308,7 +308,7 @@ TEST(PluginFactoryCommands, UnknownCommandOnlySaysSo)
     ASSERT_TRUE(dynamic_cast<DefaultCommand*>(command.get()));
     EXPECT_EQ(command->enableMode(), Command::Always);
     test::LogCapture log;
-    EXPECT_EQ(command->execute(CommandContext()), 2);
+    EXPECT_EQ(command->execute(CommandContext()), Command::Acted);
     EXPECT_TRUE(log.contains(QStringLiteral("Command: krel.test.gone could not be loaded.")));
 }
 

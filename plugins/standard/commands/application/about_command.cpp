@@ -8,7 +8,7 @@ const QByteArray AboutCommand::IdType = QByteArrayLiteral("krel.plugin.command.a
 
 AboutCommand::AboutCommand(CommandContainer* container) : Command(container, IdType, Always) {}
 
-int AboutCommand::execute(const CommandContext& context) const
+Command::Result AboutCommand::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)
     auto* window = new AboutWindow();

@@ -13,7 +13,7 @@ public:
 
     explicit AboutCommand(CommandContainer* container);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

@@ -12,7 +12,7 @@ QuitApplication::QuitApplication(CommandContainer* container) : Command(containe
 {
 }
 
-int QuitApplication::execute(const CommandContext&) const
+Command::Result QuitApplication::execute(const CommandContext&) const
 {
     if (KrelCore* core = KrelCore::instance())
         core->quitApplication();

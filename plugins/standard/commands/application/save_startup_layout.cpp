@@ -18,7 +18,7 @@ QString SaveStartupLayout::layoutPath()
     return KrelCore::appDataPath() + QStringLiteral("/startup.layout");
 }
 
-int SaveStartupLayout::execute(const CommandContext&) const
+Command::Result SaveStartupLayout::execute(const CommandContext&) const
 {
     KrelCore* core = KrelCore::instance();
     if (GuiManager* gui = core ? core->gui() : nullptr)

@@ -14,7 +14,7 @@ class SaveStartupLayout : public Command
 public:
     static const QByteArray IdType;
     explicit SaveStartupLayout(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     // The file the layout goes to.
     static QString layoutPath();
 };

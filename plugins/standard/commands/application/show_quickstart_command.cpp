@@ -8,7 +8,7 @@ const QByteArray ShowQuickstartCommand::IdType = QByteArrayLiteral("krel.plugin.
 
 ShowQuickstartCommand::ShowQuickstartCommand(CommandContainer* container) : Command(container, IdType, Always) {}
 
-int ShowQuickstartCommand::execute(const CommandContext& context) const
+Command::Result ShowQuickstartCommand::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)
     auto* widget = new QuickStartWidget();

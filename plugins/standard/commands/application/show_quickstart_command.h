@@ -14,7 +14,7 @@ public:
 
     explicit ShowQuickstartCommand(CommandContainer* container);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

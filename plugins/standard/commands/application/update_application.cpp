@@ -9,7 +9,7 @@ const QByteArray UpdateApplication::IdType = QByteArrayLiteral("krel.plugin.comm
 
 UpdateApplication::UpdateApplication(CommandContainer* container) : Command(container, IdType, Always) {}
 
-int UpdateApplication::execute(const CommandContext& context) const
+Command::Result UpdateApplication::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)
     if (KrelCore* core = KrelCore::instance())

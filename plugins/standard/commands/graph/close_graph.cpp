@@ -12,7 +12,7 @@ const QByteArray CloseGraph::IdType = QByteArrayLiteral("krel.plugin.command.gra
 
 CloseGraph::CloseGraph(CommandContainer* container) : Command(container, IdType, GraphActive) {}
 
-int CloseGraph::execute(const CommandContext&) const
+Command::Result CloseGraph::execute(const CommandContext&) const
 {
     GraphSessionManager* sessions = core::sessions();
     if (GraphSession* session = sessions ? sessions->activeSession() : nullptr)

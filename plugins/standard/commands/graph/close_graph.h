@@ -13,7 +13,7 @@ class CloseGraph : public Command
 public:
     static const QByteArray IdType;
     explicit CloseGraph(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

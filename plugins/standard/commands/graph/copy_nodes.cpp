@@ -10,7 +10,7 @@ const QByteArray CopyNodes::IdType = QByteArrayLiteral("krel.plugin.command.grap
 
 CopyNodes::CopyNodes(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-int CopyNodes::execute(const CommandContext& context) const
+Command::Result CopyNodes::execute(const CommandContext& context) const
 {
     const QList<Node*> nodes = Layer::layersToNodes(Layer::layersUsedInList(commandNodeSelection(context)));
     if (!nodes.isEmpty())

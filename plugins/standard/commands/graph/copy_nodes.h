@@ -14,7 +14,7 @@ class CopyNodes : public Command
 public:
     static const QByteArray IdType;
     explicit CopyNodes(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

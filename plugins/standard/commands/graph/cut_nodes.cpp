@@ -12,7 +12,7 @@ const QByteArray CutNodes::IdType = QByteArrayLiteral("krel.plugin.command.graph
 
 CutNodes::CutNodes(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-int CutNodes::execute(const CommandContext& context) const
+Command::Result CutNodes::execute(const CommandContext& context) const
 {
     const QList<Node*> selected = commandNodeSelection(context);
     if (UndoManager* undo = commandUndo(context))

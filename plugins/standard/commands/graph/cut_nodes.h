@@ -15,7 +15,7 @@ class CutNodes : public Command
 public:
     static const QByteArray IdType;
     explicit CutNodes(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

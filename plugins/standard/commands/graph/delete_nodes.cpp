@@ -11,7 +11,7 @@ const QByteArray DeleteNodes::IdType = QByteArrayLiteral("krel.plugin.command.gr
 
 DeleteNodes::DeleteNodes(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-int DeleteNodes::execute(const CommandContext& context) const
+Command::Result DeleteNodes::execute(const CommandContext& context) const
 {
     const QList<Node*> nodes = commandNodeSelection(context);
     if (UndoManager* undo = commandUndo(context))

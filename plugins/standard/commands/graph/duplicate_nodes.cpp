@@ -64,7 +64,7 @@ const QByteArray DuplicateNodes::IdType = QByteArrayLiteral("krel.plugin.command
 
 DuplicateNodes::DuplicateNodes(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-int DuplicateNodes::execute(const CommandContext& context) const
+Command::Result DuplicateNodes::execute(const CommandContext& context) const
 {
     SelectionManager* selection = commandSelection(context);
     UndoManager* undo = commandUndo(context);

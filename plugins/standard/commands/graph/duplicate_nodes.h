@@ -17,7 +17,7 @@ class DuplicateNodes : public Command
 public:
     static const QByteArray IdType;
     explicit DuplicateNodes(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

@@ -11,7 +11,7 @@ const QByteArray EditUserParameters::IdType = QByteArrayLiteral("krel.plugin.com
 
 EditUserParameters::EditUserParameters(CommandContainer* container) : Command(container, IdType, GraphActive) {}
 
-int EditUserParameters::execute(const CommandContext& context) const
+Command::Result EditUserParameters::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)
     KrelCore* core = KrelCore::instance();

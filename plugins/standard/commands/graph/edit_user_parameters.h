@@ -13,7 +13,7 @@ public:
 
     explicit EditUserParameters(CommandContainer* container);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

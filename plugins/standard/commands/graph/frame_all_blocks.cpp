@@ -8,7 +8,7 @@ const QByteArray FrameAllBlocks::IdType = QByteArrayLiteral("krel.plugin.command
 
 FrameAllBlocks::FrameAllBlocks(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-int FrameAllBlocks::execute(const CommandContext& context) const
+Command::Result FrameAllBlocks::execute(const CommandContext& context) const
 {
     if (auto* panel = qobject_cast<GraphPanel*>(context.panel))
         panel->frameAll();

@@ -10,7 +10,7 @@ const QByteArray FrameSelectedBlocks::IdType = QByteArrayLiteral("krel.plugin.co
 
 FrameSelectedBlocks::FrameSelectedBlocks(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-int FrameSelectedBlocks::execute(const CommandContext& context) const
+Command::Result FrameSelectedBlocks::execute(const CommandContext& context) const
 {
     qCDebug(lcCommands) << "Frame blocks";
     if (auto* panel = qobject_cast<GraphPanel*>(context.panel))

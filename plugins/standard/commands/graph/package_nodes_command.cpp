@@ -60,7 +60,7 @@ const QByteArray PackageNodesCommand::IdType = QByteArrayLiteral("krel.plugin.co
 
 PackageNodesCommand::PackageNodesCommand(CommandContainer* container) : Command(container, IdType, SceneNodeSelection) {}
 
-int PackageNodesCommand::execute(const CommandContext& context) const
+Command::Result PackageNodesCommand::execute(const CommandContext& context) const
 {
     const QList<Node*> selected = commandNodeSelection(context);
     if (selected.isEmpty())

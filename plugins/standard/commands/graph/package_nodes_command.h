@@ -22,9 +22,9 @@ class PackageNodesCommand : public Command
 public:
     static const QByteArray IdType;
     explicit PackageNodesCommand(CommandContainer* container);
-    // 2 after packaging; 0 when the chain takes neither raster nor vector
-    // input, or nothing is selected.
-    int execute(const CommandContext& context) const override;
+    // Acted after packaging; Stopped when the chain takes neither raster
+    // nor vector input, or nothing is selected.
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

@@ -20,7 +20,7 @@ PasteNodes::PasteNodes(CommandContainer* container) : Command(container, IdType,
         connect(clipboard, &QClipboard::changed, this, &PasteNodes::changed);
 }
 
-int PasteNodes::execute(const CommandContext& context) const
+Command::Result PasteNodes::execute(const CommandContext& context) const
 {
     const QList<Node*> pasted = GraphUtils::pasteNodes(nullptr, nullptr);
     const QList<Layer*> layers = Layer::layersUsedInList(pasted);

@@ -17,7 +17,7 @@ class PasteNodes : public Command
 public:
     static const QByteArray IdType;
     explicit PasteNodes(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     // Called by the command manager when the active-graph state changes:
     // on, the clipboard decides.
     void changeEnabledState(bool enabled) override;

@@ -6,7 +6,7 @@ const QByteArray SelectAllBlocks::IdType = QByteArrayLiteral("krel.plugin.comman
 
 SelectAllBlocks::SelectAllBlocks(CommandContainer* container) : Command(container, IdType, GraphActive) {}
 
-int SelectAllBlocks::execute(const CommandContext& context) const
+Command::Result SelectAllBlocks::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)
     return Acted;

@@ -12,7 +12,7 @@ SnapBlockToGrid::SnapBlockToGrid(CommandContainer* container) : Command(containe
         a->setCheckable(true);
 }
 
-int SnapBlockToGrid::execute(const CommandContext& context) const
+Command::Result SnapBlockToGrid::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)
     return Acted;

@@ -15,7 +15,7 @@ UndoStepCommand::UndoStepCommand(CommandContainer* container, const QByteArray& 
     undoUpdated();
 }
 
-int UndoStepCommand::execute(const CommandContext& context) const
+Command::Result UndoStepCommand::execute(const CommandContext& context) const
 {
     if (UndoManager* undo = commandUndo(context)) {
         if (m_direction == Direction::Back)

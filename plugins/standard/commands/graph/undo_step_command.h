@@ -17,7 +17,7 @@ public:
     enum class Direction { Back, Forward };
     static QByteArray idOf(Direction direction);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 public slots:
     void undoUpdated();

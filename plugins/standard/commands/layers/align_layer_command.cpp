@@ -23,13 +23,13 @@ AlignLayerCommand::AlignLayerCommand(const QByteArray& id, CommandContainer* con
 {
 }
 
-int AlignLayerCommand::execute(const CommandContext& context) const
+Command::Result AlignLayerCommand::execute(const CommandContext& context) const
 {
     UberSelectionLayer* selection = arrangementSelection();
     if (!selection || selection->nodes().isEmpty())
         return Stopped;
     const int mode = context.arguments.value(QStringLiteral("mode")).toInt();
-    return align(selection->selectedLayers(), QFlags<Qt::AlignmentFlag>(QFlag(mode))) ? 2 : 0;
+    return align(selection->selectedLayers(), QFlags<Qt::AlignmentFlag>(QFlag(mode))) ? Acted : Stopped;
 }
 
 bool AlignLayerCommand::align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mode) const

@@ -24,7 +24,7 @@ public:
 
     // "mode" is a Qt alignment flag: 1 left, 2 right, 4 horizontal centre,
     // 32 top, 64 bottom, 128 vertical centre.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     // True when a reference rectangle existed and the capture ran.
     bool align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mode) const;
 };

@@ -63,7 +63,7 @@ const QByteArray BakeLayerCommand::IdType = QByteArrayLiteral("krel.plugin.comma
 
 BakeLayerCommand::BakeLayerCommand(CommandContainer* container) : Command(container, IdType, SceneNodeSelection) {}
 
-int BakeLayerCommand::execute(const CommandContext& context) const
+Command::Result BakeLayerCommand::execute(const CommandContext& context) const
 {
     SelectionManager* selection = commandSelection(context);
     CacheManager* caches = core::cacheManager();

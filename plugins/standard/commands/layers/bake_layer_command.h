@@ -16,7 +16,7 @@ public:
     static const QByteArray IdType;
     explicit BakeLayerCommand(CommandContainer* container);
     // Bakes every layer that holds a selected node, in one step "Bake".
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

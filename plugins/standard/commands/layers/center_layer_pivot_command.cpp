@@ -17,7 +17,7 @@ CenterLayerPivotCommand::CenterLayerPivotCommand(CommandContainer* container)
 {
 }
 
-int CenterLayerPivotCommand::execute(const CommandContext&) const
+Command::Result CenterLayerPivotCommand::execute(const CommandContext&) const
 {
     ViewportController* viewport = arrangementViewport();
     UberSelectionLayer* selection = viewport ? viewport->selectionLayer() : nullptr;

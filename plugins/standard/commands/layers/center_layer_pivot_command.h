@@ -17,7 +17,7 @@ public:
 
     explicit CenterLayerPivotCommand(CommandContainer* container);
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

@@ -16,7 +16,7 @@ CreateLayer::CreateLayer(CommandContainer* container) : Command(container, IdTyp
 {
 }
 
-int CreateLayer::execute(const CommandContext& context) const
+Command::Result CreateLayer::execute(const CommandContext& context) const
 {
     KrelCore* core = KrelCore::instance();
     Graph* graph = core ? core->graph() : nullptr;

@@ -14,7 +14,7 @@ class CreateLayer : public Command
 public:
     static const QByteArray IdType;
     explicit CreateLayer(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

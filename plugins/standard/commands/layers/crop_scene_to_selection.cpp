@@ -49,7 +49,7 @@ CropSceneToSelection::CropSceneToSelection(CommandContainer* container)
                 &CropSceneToSelection::rasterSelectionChanged);
 }
 
-int CropSceneToSelection::execute(const CommandContext& context) const
+Command::Result CropSceneToSelection::execute(const CommandContext& context) const
 {
     KrelCore* core = KrelCore::instance();
     GuiManager* gui = core ? core->gui() : nullptr;

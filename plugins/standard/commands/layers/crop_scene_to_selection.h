@@ -18,7 +18,7 @@ public:
     // Follows the application selection manager's pixel selection.
     explicit CropSceneToSelection(CommandContainer* container);
     // 0 without an active viewport, else 2.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     // Enabled by the node selection, or by a pixel selection of the active
     // scene.
     void changeEnabledState(bool enabled) override;

@@ -25,7 +25,7 @@ DistributeLayerCommand::DistributeLayerCommand(const QByteArray& id, CommandCont
 {
 }
 
-int DistributeLayerCommand::execute(const CommandContext& context) const
+Command::Result DistributeLayerCommand::execute(const CommandContext& context) const
 {
     UberSelectionLayer* selection = arrangementSelection();
     if (!selection)

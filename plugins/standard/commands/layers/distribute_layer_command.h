@@ -18,7 +18,7 @@ public:
 
     // "mode" 4 spaces along x, 128 along y; "equal" true makes the gaps
     // between neighbours equal instead of the steps between centres.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

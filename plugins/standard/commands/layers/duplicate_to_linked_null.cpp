@@ -24,7 +24,7 @@ DuplicateToLinkedNull::DuplicateToLinkedNull(CommandContainer* container)
 {
 }
 
-int DuplicateToLinkedNull::execute(const CommandContext& context) const
+Command::Result DuplicateToLinkedNull::execute(const CommandContext& context) const
 {
     const QList<Node*> nodes = commandNodeSelection(context);
     if (nodes.isEmpty())
@@ -32,7 +32,7 @@ int DuplicateToLinkedNull::execute(const CommandContext& context) const
     auto* render = dynamic_cast<SceneNode*>(Layer::getRenderNode(nodes.first(), 0));
     if (!render)
         return Stopped;
-    return duplicate(render) ? 2 : 0;
+    return duplicate(render) ? Acted : Stopped;
 }
 
 Node* DuplicateToLinkedNull::duplicate(SceneNode* node)

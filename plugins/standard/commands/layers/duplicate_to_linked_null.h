@@ -21,7 +21,7 @@ public:
     static const QByteArray IdType;
     explicit DuplicateToLinkedNull(CommandContainer* container);
     // Acts on the first selected node only.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     // A null node of the output's kind fed by `node`, in a new layer that
     // takes the parameter values of the source's layer; null when the
     // output is neither raster nor vector.

@@ -15,7 +15,7 @@ const QByteArray ExplodeLayerCommand::IdType = QByteArrayLiteral("krel.plugin.co
 
 ExplodeLayerCommand::ExplodeLayerCommand(CommandContainer* container) : Command(container, IdType, LayerSelection) {}
 
-int ExplodeLayerCommand::execute(const CommandContext& context) const
+Command::Result ExplodeLayerCommand::execute(const CommandContext& context) const
 {
     UndoManager* undo = commandUndo(context);
     if (undo)

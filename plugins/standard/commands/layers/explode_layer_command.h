@@ -17,7 +17,7 @@ public:
     explicit ExplodeLayerCommand(CommandContainer* container);
     // Moves the children of every layer that holds a selected node up one
     // level and deletes those layers, in one step "Explode".
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

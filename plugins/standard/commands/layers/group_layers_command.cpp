@@ -13,7 +13,7 @@ const QByteArray GroupLayersCommand::IdType = QByteArrayLiteral("krel.plugin.com
 
 GroupLayersCommand::GroupLayersCommand(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
 
-int GroupLayersCommand::execute(const CommandContext& context) const
+Command::Result GroupLayersCommand::execute(const CommandContext& context) const
 {
     if (Layer* group = GraphUtils::groupNodes())
         if (SelectionManager* selection = commandSelection(context))

@@ -17,7 +17,7 @@ LayersToGraphCommand::LayersToGraphCommand(CommandContainer* container)
 {
 }
 
-int LayersToGraphCommand::execute(const CommandContext& context) const
+Command::Result LayersToGraphCommand::execute(const CommandContext& context) const
 {
     const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
     if (layers.isEmpty()) {

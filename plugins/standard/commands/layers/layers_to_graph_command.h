@@ -15,7 +15,7 @@ public:
     static const QByteArray IdType;
     explicit LayersToGraphCommand(CommandContainer* container);
     // Opens the dialog, which performs and records the conversion.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

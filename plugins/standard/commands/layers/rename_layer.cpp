@@ -19,7 +19,7 @@ RenameLayer::RenameLayer(CommandContainer* container) : Command(container, IdTyp
 {
 }
 
-int RenameLayer::execute(const CommandContext& context) const
+Command::Result RenameLayer::execute(const CommandContext& context) const
 {
     // Addresses, not pointers: a layer may be deleted, or the project
     // closed, while the prompt is open.

@@ -15,7 +15,7 @@ class RenameLayer : public Command
 public:
     static const QByteArray IdType;
     explicit RenameLayer(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

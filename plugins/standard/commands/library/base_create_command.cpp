@@ -139,7 +139,7 @@ const QByteArray CreateFolder::IdType = QByteArrayLiteral("krel.plugin.command.l
 
 CreateFolder::CreateFolder(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-int CreateFolder::execute(const CommandContext&) const
+Command::Result CreateFolder::execute(const CommandContext&) const
 {
     const QModelIndex index = createItem(new FolderItem());
     if (LibraryPanel* owner = panel(); owner && index.isValid())
@@ -153,7 +153,7 @@ const QByteArray CreateMaterial::IdType = QByteArrayLiteral("krel.plugin.command
 
 CreateMaterial::CreateMaterial(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-int CreateMaterial::execute(const CommandContext&) const
+Command::Result CreateMaterial::execute(const CommandContext&) const
 {
     const QModelIndex index = createItem(new MaterialItem(QStringLiteral("Material")));
     if (LibraryPanel* owner = panel(); owner && index.isValid())
@@ -167,7 +167,7 @@ const QByteArray CreateRaster::IdType = QByteArrayLiteral("krel.plugin.command.l
 
 CreateRaster::CreateRaster(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-int CreateRaster::execute(const CommandContext&) const
+Command::Result CreateRaster::execute(const CommandContext&) const
 {
     auto* dialog = new CreateSceneDialog(CreateSceneDialog::Raster, nullptr);
     dialog->show();

@@ -61,7 +61,7 @@ class CreateFolder : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateFolder(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class CreateMaterial : public BaseCreateCommand
@@ -70,7 +70,7 @@ class CreateMaterial : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateMaterial(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class CreateRaster : public BaseCreateCommand
@@ -80,7 +80,7 @@ public:
     static const QByteArray IdType;
     explicit CreateRaster(CommandContainer* container);
     // Opens the raster scene dialog and returns at once.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 public slots:
     // Adds the finished dialog's scene to the library (opening a new

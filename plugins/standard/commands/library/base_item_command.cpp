@@ -172,7 +172,7 @@ const QByteArray EditItem::IdType = QByteArrayLiteral("krel.plugin.command.libra
 
 EditItem::EditItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-int EditItem::execute(const CommandContext& context) const
+Command::Result EditItem::execute(const CommandContext& context) const
 {
     const QList<LibraryItem*> items = selectedItems(contextPanel(context));
     if (items.isEmpty())
@@ -187,7 +187,7 @@ const QByteArray RenameItem::IdType = QByteArrayLiteral("krel.plugin.command.lib
 
 RenameItem::RenameItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-int RenameItem::execute(const CommandContext& context) const
+Command::Result RenameItem::execute(const CommandContext& context) const
 {
     const QList<LibraryItem*> items = selectedItems(contextPanel(context));
     if (items.isEmpty() || items.first()->isReadOnly())
@@ -213,7 +213,7 @@ const QByteArray DuplicateItem::IdType = QByteArrayLiteral("krel.plugin.command.
 
 DuplicateItem::DuplicateItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-int DuplicateItem::execute(const CommandContext& context) const
+Command::Result DuplicateItem::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
     QList<LibraryItem*> clones;
@@ -247,7 +247,7 @@ int CopyItem::copySelection(LibraryPanel* panel)
     return items.size();
 }
 
-int CopyItem::execute(const CommandContext& context) const
+Command::Result CopyItem::execute(const CommandContext& context) const
 {
     copySelection(contextPanel(context));
     return Acted;
@@ -257,7 +257,7 @@ const QByteArray CutItem::IdType = QByteArrayLiteral("krel.plugin.command.librar
 
 CutItem::CutItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-int CutItem::execute(const CommandContext& context) const
+Command::Result CutItem::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
     if (!panel)
@@ -277,7 +277,7 @@ const QByteArray DeleteItem::IdType = QByteArrayLiteral("krel.plugin.command.lib
 
 DeleteItem::DeleteItem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-int DeleteItem::execute(const CommandContext& context) const
+Command::Result DeleteItem::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
     QList<LibraryItem*> gathered;
@@ -327,7 +327,7 @@ const QByteArray MovetoFolder::IdType = QByteArrayLiteral("krel.plugin.command.l
 
 MovetoFolder::MovetoFolder(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-int MovetoFolder::execute(const CommandContext& context) const
+Command::Result MovetoFolder::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
     const QList<LibraryItem*> items = gatherSelection(panel);
@@ -365,7 +365,7 @@ const QByteArray ShowInFileSystem::IdType = QByteArrayLiteral("krel.plugin.comma
 
 ShowInFileSystem::ShowInFileSystem(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-int ShowInFileSystem::execute(const CommandContext& context) const
+Command::Result ShowInFileSystem::execute(const CommandContext& context) const
 {
     const QList<LibraryItem*> items = selectedItems(contextPanel(context));
     LibraryItem* item = items.isEmpty() ? nullptr : items.first();

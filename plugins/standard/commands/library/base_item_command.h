@@ -69,7 +69,7 @@ class EditItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit EditItem(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class RenameItem : public BaseItemCommand
@@ -81,7 +81,7 @@ public:
     // The prompt answers later: the item is found again by its unique id
     // in the same project, so a deleted item or a closed project is
     // skipped.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class DuplicateItem : public BaseItemCommand
@@ -90,7 +90,7 @@ class DuplicateItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit DuplicateItem(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class CopyItem : public BaseItemCommand
@@ -99,7 +99,7 @@ class CopyItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit CopyItem(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     // The gathered selection on the main clipboard; the count of items put.
     static int copySelection(LibraryPanel* panel);
 };
@@ -110,7 +110,7 @@ class CutItem : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit CutItem(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class DeleteItem : public BaseItemCommand
@@ -121,7 +121,7 @@ public:
     explicit DeleteItem(CommandContainer* container);
     // Asks first; the confirmation acts on the gathered items that still
     // exist in the same project, found again by unique id.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class MovetoFolder : public BaseItemCommand
@@ -130,7 +130,7 @@ class MovetoFolder : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit MovetoFolder(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class ShowInFileSystem : public BaseItemCommand
@@ -141,7 +141,7 @@ public:
     explicit ShowInFileSystem(CommandContainer* container);
     // Looks the first selected item up and shows nothing: what it would
     // show has no place in the library yet.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

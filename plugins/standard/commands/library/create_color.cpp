@@ -15,7 +15,7 @@ const QByteArray CreateColor::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 CreateColor::CreateColor(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-int CreateColor::execute(const CommandContext&) const
+Command::Result CreateColor::execute(const CommandContext&) const
 {
     Settings* settings = core::settings();
     const Material material = settings ? settings->material() : Material();

@@ -15,7 +15,7 @@ class CreateColor : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateColor(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

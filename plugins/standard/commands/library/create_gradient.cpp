@@ -15,7 +15,7 @@ const QByteArray CreateGradient::IdType = QByteArrayLiteral("krel.plugin.command
 
 CreateGradient::CreateGradient(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-int CreateGradient::execute(const CommandContext&) const
+Command::Result CreateGradient::execute(const CommandContext&) const
 {
     Settings* settings = core::settings();
     const Material material = settings ? settings->material() : Material();

@@ -15,7 +15,7 @@ class CreateGradient : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateGradient(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

@@ -12,7 +12,7 @@ const QByteArray CreatePattern::IdType = QByteArrayLiteral("krel.plugin.command.
 
 CreatePattern::CreatePattern(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-int CreatePattern::execute(const CommandContext&) const
+Command::Result CreatePattern::execute(const CommandContext&) const
 {
     auto* dialog = new RasterInputDialog(nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

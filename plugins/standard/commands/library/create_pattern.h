@@ -21,7 +21,7 @@ public:
     static const QByteArray IdType;
     explicit CreatePattern(CommandContainer* container);
     // Opens the dialog and returns at once.
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 public slots:
     void rasterCreated(const krel::Raster& raster);

@@ -33,7 +33,7 @@ const QByteArray CreateRasterFromImage::IdType =
 
 CreateRasterFromImage::CreateRasterFromImage(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-int CreateRasterFromImage::execute(const CommandContext& context) const
+Command::Result CreateRasterFromImage::execute(const CommandContext& context) const
 {
     KrelCore* core = KrelCore::instance();
     QStringList paths;

@@ -19,7 +19,7 @@ class CreateRasterFromImage : public BaseCreateCommand
 public:
     static const QByteArray IdType;
     explicit CreateRasterFromImage(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 private:
     void openItem(LibraryItem* item) const;

@@ -13,7 +13,7 @@ const QByteArray CreateScene::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 CreateScene::CreateScene(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
 
-int CreateScene::execute(const CommandContext&) const
+Command::Result CreateScene::execute(const CommandContext&) const
 {
     KrelCore* core = KrelCore::instance();
     GuiManager* gui = core ? core->gui() : nullptr;

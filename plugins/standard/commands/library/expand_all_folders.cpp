@@ -10,7 +10,7 @@ const QByteArray ExpandAllFolders::IdType = QByteArrayLiteral("krel.plugin.comma
 
 ExpandAllFolders::ExpandAllFolders(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-int ExpandAllFolders::execute(const CommandContext& context) const
+Command::Result ExpandAllFolders::execute(const CommandContext& context) const
 {
     if (LibraryPanel* panel = BaseItemCommand::contextPanel(context))
         panel->tree()->expandAll();
@@ -22,7 +22,7 @@ const QByteArray CollapseAllFolders::IdType =
 
 CollapseAllFolders::CollapseAllFolders(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-int CollapseAllFolders::execute(const CommandContext& context) const
+Command::Result CollapseAllFolders::execute(const CommandContext& context) const
 {
     if (LibraryPanel* panel = BaseItemCommand::contextPanel(context))
         panel->tree()->collapseAll();

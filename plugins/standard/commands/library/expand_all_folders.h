@@ -15,7 +15,7 @@ class ExpandAllFolders : public Command
 public:
     static const QByteArray IdType;
     explicit ExpandAllFolders(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class CollapseAllFolders : public Command
@@ -24,7 +24,7 @@ class CollapseAllFolders : public Command
 public:
     static const QByteArray IdType;
     explicit CollapseAllFolders(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

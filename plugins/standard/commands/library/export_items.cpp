@@ -19,7 +19,7 @@ const QByteArray ExportItems::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 ExportItems::ExportItems(CommandContainer* container) : BaseItemCommand(container, IdType) {}
 
-int ExportItems::execute(const CommandContext& context) const
+Command::Result ExportItems::execute(const CommandContext& context) const
 {
     // The dialog runs an event loop: the panel and the project may go
     // while it is open.

@@ -16,7 +16,7 @@ class ExportItems : public BaseItemCommand
 public:
     static const QByteArray IdType;
     explicit ExportItems(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

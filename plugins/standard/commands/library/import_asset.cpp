@@ -32,7 +32,7 @@ QString ImportAsset::fileFilter(const QStringList& suffixes)
     return filter + QLatin1Char(')');
 }
 
-int ImportAsset::execute(const CommandContext& context) const
+Command::Result ImportAsset::execute(const CommandContext& context) const
 {
     Project* project = context.project ? context.project : Project::current();
     if (!project || !project->library() || !project->library()->rootFolder())

@@ -19,7 +19,7 @@ class ImportAsset : public Command
 public:
     static const QByteArray IdType;
     explicit ImportAsset(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
     // "Files (" then "*.<suffix> " for each suffix, then ")".
     static QString fileFilter(const QStringList& suffixes);

@@ -18,7 +18,7 @@ const QByteArray ImportItems::IdType = QByteArrayLiteral("krel.plugin.command.li
 
 ImportItems::ImportItems(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-int ImportItems::execute(const CommandContext& context) const
+Command::Result ImportItems::execute(const CommandContext& context) const
 {
     const QString folder = RememberedPaths::folder(RememberedPaths::ImportKey);
     KrelCore* app = KrelCore::instance();

@@ -16,7 +16,7 @@ class ImportItems : public Command
 public:
     static const QByteArray IdType;
     explicit ImportItems(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

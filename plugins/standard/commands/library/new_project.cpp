@@ -60,14 +60,14 @@ SaveProject::SaveProject(CommandContainer* container) : Command(container, IdTyp
 SaveProjectAs::SaveProjectAs(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 CloseProject::CloseProject(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
 
-int NewProject::execute(const CommandContext&) const
+Command::Result NewProject::execute(const CommandContext&) const
 {
     if (KrelCore* core = KrelCore::instance())
         core->openProject(new Project(false));
     return Acted;
 }
 
-int LoadProject::execute(const CommandContext&) const
+Command::Result LoadProject::execute(const CommandContext&) const
 {
     KrelCore* core = KrelCore::instance();
     if (!core)
@@ -80,13 +80,13 @@ int LoadProject::execute(const CommandContext&) const
 }
 
 // A project never saved asks for its file, through the save-as command.
-int SaveProject::execute(const CommandContext&) const
+Command::Result SaveProject::execute(const CommandContext&) const
 {
     KrelCore* core = KrelCore::instance();
-    return core && core->saveProject() ? 2 : 0;
+    return core ? core->saveProject() : Stopped;
 }
 
-int SaveProjectAs::execute(const CommandContext&) const
+Command::Result SaveProjectAs::execute(const CommandContext&) const
 {
     KrelCore* core = KrelCore::instance();
     QPointer<Project> project = Project::current();
@@ -96,10 +96,10 @@ int SaveProjectAs::execute(const CommandContext&) const
     // The dialog runs an event loop: the project may have closed meanwhile.
     if (path.isEmpty() || Project::current() != project)
         return Stopped;
-    return core->saveProjectAs(path) ? 2 : 0;
+    return core->saveProjectAs(path) ? Acted : Failed;
 }
 
-int CloseProject::execute(const CommandContext&) const
+Command::Result CloseProject::execute(const CommandContext&) const
 {
     if (KrelCore* core = KrelCore::instance())
         core->closeProject(true, {});

@@ -3,9 +3,9 @@
 // layer over the application core's project operations, which own the
 // questions about unsaved changes and the file format. Open and save as
 // ask for the file; save asks only for a project never saved (through save
-// as). Each answers 2 when it acted and 0 when the user cancelled or the
-// operation failed (a failed save is also reported to the user). The five
-// live together since each is one call.
+// as). Each answers Acted when it acted, Stopped when the user cancelled
+// or no project is open, and Failed when a save failed (which is also
+// reported to the user). The five live together since each is one call.
 //
 // Stateless; GUI thread only.
 
@@ -19,7 +19,7 @@ class NewProject : public Command
 public:
     static const QByteArray IdType;
     explicit NewProject(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class LoadProject : public Command
@@ -28,7 +28,7 @@ class LoadProject : public Command
 public:
     static const QByteArray IdType;
     explicit LoadProject(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class SaveProject : public Command
@@ -37,7 +37,7 @@ class SaveProject : public Command
 public:
     static const QByteArray IdType;
     explicit SaveProject(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class SaveProjectAs : public Command
@@ -46,7 +46,7 @@ class SaveProjectAs : public Command
 public:
     static const QByteArray IdType;
     explicit SaveProjectAs(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 class CloseProject : public Command
@@ -55,7 +55,7 @@ class CloseProject : public Command
 public:
     static const QByteArray IdType;
     explicit CloseProject(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

@@ -105,7 +105,7 @@ void PasteItem::makeIdsUnique(const QList<LibraryItem*>& items, const Library* l
     }
 }
 
-int PasteItem::execute(const CommandContext& context) const
+Command::Result PasteItem::execute(const CommandContext& context) const
 {
     Project* project = context.project ? context.project : Project::current();
     Library* library = project ? project->library() : nullptr;

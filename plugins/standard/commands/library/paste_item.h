@@ -27,7 +27,7 @@ public:
     explicit PasteItem(CommandContainer* container);
     ~PasteItem() override;
 
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     // Enabled while `enabled` holds and the main clipboard offers items.
     void changeEnabledState(bool enabled) override;
 

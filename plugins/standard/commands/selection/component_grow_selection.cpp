@@ -10,7 +10,7 @@ ComponentGrowSelection::ComponentGrowSelection(CommandContainer* container) : Co
 {
 }
 
-int ComponentGrowSelection::execute(const CommandContext& context) const
+Command::Result ComponentGrowSelection::execute(const CommandContext& context) const
 {
     return stepComponentSelection(context, true);
 }

@@ -139,7 +139,7 @@ ComponentSelectionCommand::ComponentSelectionCommand(CommandContainer* container
 {
 }
 
-int ComponentSelectionCommand::execute(const CommandContext& context) const
+Command::Result ComponentSelectionCommand::execute(const CommandContext& context) const
 {
     KrelCore* core = KrelCore::instance();
     SelectionManager* selection = commandSelection(context);

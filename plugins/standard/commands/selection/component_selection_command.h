@@ -17,7 +17,7 @@ public:
     enum Action : int { SelectAll, SelectInverse, DeselectAll };
     ComponentSelectionCommand(CommandContainer* container, const QByteArray& id, Action action);
     static QByteArray idOf(Action action);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 
 private:
     Action m_action;

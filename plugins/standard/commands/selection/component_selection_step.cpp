@@ -42,16 +42,16 @@ void changeSelectedMasks(Graph* graph, SelectionManager* selection, Component mo
     }
 }
 
-int stepComponentSelection(const CommandContext& context, bool grow)
+Command::Result stepComponentSelection(const CommandContext& context, bool grow)
 {
     KrelCore* core = KrelCore::instance();
     SelectionManager* selection = commandSelection(context);
     Graph* graph = core ? core->graph() : nullptr;
     if (!selection)
-        return 2;
+        return Command::Acted;
     const Component mode = selection->selectionMode();
     if (mode != PointComponent && mode != SpanComponent)
-        return 2;
+        return Command::Acted;
     SelectionSet set(mode);
     changeSelectedMasks(graph, selection, mode, set, [grow](GraphicMask& mask, Node* render) {
         // The mask only reads the graphic's connectivity.
@@ -63,7 +63,7 @@ int stepComponentSelection(const CommandContext& context, bool grow)
         }
     });
     selection->setComponentSelection(set, SelectionReplace);
-    return 2;
+    return Command::Acted;
 }
 
 } // namespace krel::standard

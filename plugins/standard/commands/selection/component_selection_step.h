@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include "kernel/geometry/component.h"
+#include "studio/commands/command.h"
 
 #include <functional>
 
@@ -16,7 +17,6 @@ class GraphicMask;
 class Node;
 class SelectionManager;
 class SelectionSet;
-struct CommandContext;
 } // namespace krel
 
 namespace krel::standard {
@@ -34,7 +34,7 @@ void changeSelectedMasks(Graph* graph, SelectionManager* selection, Component mo
 // Rebuilds the point or span selection of the selected vector nodes one
 // span wider (`grow`) or narrower, from the stored masks and the graphics
 // their caches hold now; in any other selection mode the selection stays
-// as it is. Always 2.
-int stepComponentSelection(const CommandContext& context, bool grow);
+// as it is. Always Acted.
+Command::Result stepComponentSelection(const CommandContext& context, bool grow);
 
 } // namespace krel::standard

@@ -12,7 +12,7 @@ ComponentShrinkSelection::ComponentShrinkSelection(CommandContainer* container)
 {
 }
 
-int ComponentShrinkSelection::execute(const CommandContext& context) const
+Command::Result ComponentShrinkSelection::execute(const CommandContext& context) const
 {
     return stepComponentSelection(context, false);
 }

@@ -14,7 +14,7 @@ class ComponentShrinkSelection : public Command
 public:
     static const QByteArray IdType;
     explicit ComponentShrinkSelection(CommandContainer* container);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

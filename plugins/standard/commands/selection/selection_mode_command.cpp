@@ -20,7 +20,7 @@ SelectionModeCommand::SelectionModeCommand(CommandContainer* container, const QB
                 &SelectionModeCommand::selectionModeChanged);
 }
 
-int SelectionModeCommand::execute(const CommandContext& context) const
+Command::Result SelectionModeCommand::execute(const CommandContext& context) const
 {
     if (SelectionManager* selection = commandSelection(context))
         selection->setSelectionMode(m_component);

@@ -19,7 +19,7 @@ public:
     SelectionModeCommand(CommandContainer* container, const QByteArray& id, Component component);
     // The id of the command that sets `component`.
     static QByteArray idOf(Component component);
-    int execute(const CommandContext& context) const override;
+    Result execute(const CommandContext& context) const override;
     Component modeComponent() const { return m_component; }
 
 public slots:

@@ -107,7 +107,7 @@ TEST_P(CalcQueryCommands, AppendBehindTheSelectedVectorLayerAndUndoRestoresTheSc
     CommandContext context;
     context.takeServices();
     context.selection = core::selection();
-    EXPECT_EQ(command->execute(context), 2);
+    EXPECT_EQ(command->execute(context), Command::Acted);
     settle();
     Node* added = nullptr;
     for (Node* node : m_scene->nodes())

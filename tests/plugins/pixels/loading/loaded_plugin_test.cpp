@@ -172,7 +172,7 @@ TEST_F(LoadedRasterPlugin, AppendingBehindARasterLayerUndoesByteForByte)
         CommandContext context;
         context.takeServices();
         context.selection = core::selection();
-        EXPECT_EQ(command->execute(context), 2);
+        EXPECT_EQ(command->execute(context), Command::Acted);
         settle();
         const QList<Node*> added = nodesOfKind(kind.id);
         ASSERT_EQ(added.size(), 1);

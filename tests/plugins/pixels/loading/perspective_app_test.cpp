@@ -37,6 +37,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace krel::test {
 namespace perspective_app_test {
@@ -120,12 +121,12 @@ protected:
                 return node;
         return nullptr;
     }
-    int append()
+    std::optional<Command::Result> append()
     {
         std::unique_ptr<Command> command(registry()->createCommand(nullptr, kPerspective));
         EXPECT_TRUE(command);
         if (!command)
-            return -1;
+            return std::nullopt;
         EXPECT_EQ(int(command->enableMode()), 7);
         CommandContext context;
         context.takeServices();
@@ -188,7 +189,7 @@ TEST_F(PerspectiveApp, OnARasterLayerTheDefaultConnectionSeedsTheCornersAndUndoR
     settle();
     waitForContent(layer);
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(append(), 2);
+    EXPECT_EQ(append(), Command::Acted);
     settle();
     Node* made = perspectiveNode();
     ASSERT_TRUE(made);
@@ -205,7 +206,7 @@ TEST_F(PerspectiveApp, FitToBoundsTakesTheNodesGlobalBoundsAndLeavesTheCorners)
     select({layer});
     settle();
     waitForContent(layer);
-    ASSERT_EQ(append(), 2);
+    ASSERT_EQ(append(), Command::Acted);
     Node* made = perspectiveNode();
     ASSERT_TRUE(made);
     made->setParameterValue(2, QVariant::fromValue(point_d(7, 8)));
@@ -243,7 +244,7 @@ TEST_F(PerspectiveApp, APixelSelectionInPixelModeNarrowsTheCornersToItsBounds)
     select({layer});
     settle();
     waitForContent(layer);
-    EXPECT_EQ(append(), 2);
+    EXPECT_EQ(append(), Command::Acted);
     settle();
     core::selection()->setSelectionMode(mode);
     Node* made = perspectiveNode();
@@ -267,7 +268,7 @@ TEST_F(PerspectiveApp, OnAVectorLayerTheGraphicsBoundsWithStrokeSeedTheCorners)
     const bounds_d expected = graphic->boundsWithStroke();
     ASSERT_TRUE(expected.isValid());
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(append(), 2);
+    EXPECT_EQ(append(), Command::Acted);
     settle();
     Node* made = perspectiveNode();
     ASSERT_TRUE(made);
@@ -287,7 +288,7 @@ TEST_F(PerspectiveApp, WithoutACacheTheCommandLogsAndAddsNothing)
     const QByteArray before = record();
     const int undos = undoSize();
     LogCapture log;
-    EXPECT_EQ(append(), 0);
+    EXPECT_EQ(append(), Command::Stopped);
     EXPECT_TRUE(log.contains(QStringLiteral("No cache"))) << log.messages().join('\n').toStdString();
     settle();
     EXPECT_EQ(perspectiveNode(), nullptr);
@@ -310,7 +311,7 @@ protected:
         select({layer});
         settle();
         waitForContent(layer);
-        ASSERT_EQ(append(), 2);
+        ASSERT_EQ(append(), Command::Acted);
         settle();
         node = perspectiveNode();
         ASSERT_TRUE(node);

@@ -132,8 +132,8 @@ TEST_F(Commands, CopyLayerWithoutASceneNodeFirstReturnsZeroAndLeavesTheClipboard
     Layer* layer = solidLayer(QStringLiteral("Pixels"));
     ASSERT_TRUE(rendered(layer));
     core::selection()->clearSelection();
-    EXPECT_EQ(runCommand(kCopyLayer), 0);
-    EXPECT_EQ(runCommand(kCut), 0);
+    EXPECT_EQ(runCommand(kCopyLayer), Command::Stopped);
+    EXPECT_EQ(runCommand(kCut), Command::Stopped);
     EXPECT_TRUE(clipboardUntouched());
 
     auto* plain = new PlainNode();
@@ -141,7 +141,7 @@ TEST_F(Commands, CopyLayerWithoutASceneNodeFirstReturnsZeroAndLeavesTheClipboard
     m_scene->insertNode(plain);
     select({plain, layer});
     ASSERT_EQ(core::selection()->firstNode(), plain);
-    EXPECT_EQ(runCommand(kCopyLayer), 0);
+    EXPECT_EQ(runCommand(kCopyLayer), Command::Stopped);
     EXPECT_TRUE(clipboardUntouched());
 }
 
@@ -151,7 +151,7 @@ TEST_F(Commands, CopyLayerCopiesOnlyTheSelectedPixelsWhateverTheMode)
     Layer* layer = solidLayer(QStringLiteral("Pixels"));
     ASSERT_TRUE(rendered(layer));
     select({layer});
-    EXPECT_EQ(runCommand(kCopyLayer), 2);
+    EXPECT_EQ(runCommand(kCopyLayer), Command::Acted);
     std::unique_ptr<Raster> whole = clipboardRaster();
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->width(), 100u);
@@ -160,7 +160,7 @@ TEST_F(Commands, CopyLayerCopiesOnlyTheSelectedPixelsWhateverTheMode)
 
     selectPixels(20, 30, 10, 12);
     core::selection()->setSelectionMode(Component(1));
-    EXPECT_EQ(runCommand(kCopyLayer), 2);
+    EXPECT_EQ(runCommand(kCopyLayer), Command::Acted);
     std::unique_ptr<Raster> part = clipboardRaster();
     ASSERT_TRUE(part);
     EXPECT_EQ(part->width(), 10u);
@@ -174,7 +174,7 @@ TEST_F(Commands, CopyLayerCopiesOnlyTheSelectedPixelsWhateverTheMode)
 TEST_F(Commands, CopyMergedNeedsARasterSceneAndMasksOnlyInPixelMode)
 {
     openScene(200, 100, false);
-    EXPECT_EQ(runCommand(kCopyMerged), 0);
+    EXPECT_EQ(runCommand(kCopyMerged), Command::Stopped);
     EXPECT_TRUE(clipboardUntouched());
     core().closeProject(false);
 
@@ -188,13 +188,13 @@ TEST_F(Commands, CopyMergedNeedsARasterSceneAndMasksOnlyInPixelMode)
     }));
     selectPixels(20, 30, 10, 12);
     core::selection()->setSelectionMode(Component(1));
-    EXPECT_EQ(runCommand(kCopyMerged), 2);
+    EXPECT_EQ(runCommand(kCopyMerged), Command::Acted);
     std::unique_ptr<Raster> merged = clipboardRaster();
     ASSERT_TRUE(merged);
     EXPECT_GT(merged->width(), 10u);
 
     core::selection()->setSelectionMode(Component(64));
-    EXPECT_EQ(runCommand(kCopyMerged), 2);
+    EXPECT_EQ(runCommand(kCopyMerged), Command::Acted);
     std::unique_ptr<Raster> masked = clipboardRaster();
     ASSERT_TRUE(masked);
     EXPECT_EQ(masked->width(), 10u);
@@ -218,7 +218,7 @@ TEST_F(Commands, PasteTakesTheRecordsPixelsFormatAndPositionOverTheImage)
     EXPECT_TRUE(command(kPaste)->isEnabled());
 
     const QByteArray before = record();
-    EXPECT_EQ(runCommand(kPaste), 2);
+    EXPECT_EQ(runCommand(kPaste), Command::Acted);
     QList<Node*> pasted = nodesOfKind(StaticRasterNode::IdType);
     ASSERT_EQ(pasted.size(), 1);
     auto* node = static_cast<StaticRasterNode*>(pasted.first());
@@ -236,7 +236,7 @@ TEST_F(Commands, PasteTakesTheRecordsPixelsFormatAndPositionOverTheImage)
 
     // Only an image: the raster is made from it.
     clipboard()->setImage(other);
-    EXPECT_EQ(runCommand(kPaste), 2);
+    EXPECT_EQ(runCommand(kPaste), Command::Acted);
     pasted = nodesOfKind(StaticRasterNode::IdType);
     ASSERT_EQ(pasted.size(), 1);
     ASSERT_TRUE(static_cast<StaticRasterNode*>(pasted.first())->raster());
@@ -285,7 +285,7 @@ TEST_P(BrokenRecords, FallBackToTheImageAndWithoutOnePasteNothing)
     withImage->setImageData(image);
     withImage->setData(QString::fromLatin1(Raster::RasterMime), bytes);
     clipboard()->setMimeData(withImage);
-    EXPECT_EQ(runCommand(kPaste), 2);
+    EXPECT_EQ(runCommand(kPaste), Command::Acted);
     QList<Node*> pasted = nodesOfKind(StaticRasterNode::IdType);
     ASSERT_EQ(pasted.size(), 1);
     auto* node = static_cast<StaticRasterNode*>(pasted.first());
@@ -300,7 +300,7 @@ TEST_P(BrokenRecords, FallBackToTheImageAndWithoutOnePasteNothing)
     clipboard()->setMimeData(recordOnly);
     const QByteArray before = record();
     const int undos = undoSize();
-    EXPECT_EQ(runCommand(kPaste), 0);
+    EXPECT_EQ(runCommand(kPaste), Command::Stopped);
     EXPECT_TRUE(nodesOfKind(StaticRasterNode::IdType).isEmpty());
     EXPECT_EQ(record(), before);
     EXPECT_EQ(undoSize(), undos);
@@ -349,7 +349,7 @@ TEST_F(Commands, CutCopiesAppendsADeleteNodeAndUndoesByteForByte)
     select({layer});
     const QByteArray before = record();
     const QByteArray beforeText = structureOf(m_scene);
-    EXPECT_EQ(runCommand(kCut), 2);
+    EXPECT_EQ(runCommand(kCut), Command::Acted);
     std::unique_ptr<Raster> cut = clipboardRaster();
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->width(), 10u);
@@ -380,7 +380,7 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
     create->changeEnabledState(true);
     EXPECT_FALSE(create->isEnabled());
     const int undos = undoSize();
-    EXPECT_EQ(runCommand(kCreateMask), 2);
+    EXPECT_EQ(runCommand(kCreateMask), Command::Acted);
     EXPECT_TRUE(nodesOfKind(RasterMaskGeneratorNode::IdType).isEmpty());
     EXPECT_EQ(undoSize(), undos);
 
@@ -389,7 +389,7 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
     create->changeEnabledState(true);
     EXPECT_TRUE(create->isEnabled());
     const QByteArray beforeText = structureOf(m_scene);
-    EXPECT_EQ(runCommand(kCreateMask), 2);
+    EXPECT_EQ(runCommand(kCreateMask), Command::Acted);
     QList<Node*> masks = nodesOfKind(RasterMaskGeneratorNode::IdType);
     ASSERT_EQ(masks.size(), 1);
     auto* mask = static_cast<RasterMaskGeneratorNode*>(masks.first());
@@ -405,7 +405,7 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
     // The port is taken now: nothing more to do.
     create->changeEnabledState(true);
     EXPECT_FALSE(create->isEnabled());
-    EXPECT_EQ(runCommand(kCreateMask), 2);
+    EXPECT_EQ(runCommand(kCreateMask), Command::Acted);
     EXPECT_EQ(nodesOfKind(RasterMaskGeneratorNode::IdType).size(), 1);
 
     UndoManager::current()->undo();
@@ -426,7 +426,7 @@ TEST_F(Commands, CreateMaskSeesTheSelectionThroughAMovedLayersPlacement)
     ASSERT_FALSE(cache->globalTransform().is_identity(1e-14));
     selectPixels(20, 30, 10, 12);
     select({layer});
-    EXPECT_EQ(runCommand(kCreateMask), 2);
+    EXPECT_EQ(runCommand(kCreateMask), Command::Acted);
     const QList<Node*> masks = nodesOfKind(RasterMaskGeneratorNode::IdType);
     ASSERT_EQ(masks.size(), 1);
     const Raster* mask = static_cast<RasterMaskGeneratorNode*>(masks.first())->raster();
@@ -453,7 +453,7 @@ TEST_F(Commands, CreateMaskSkipsANodeWithEmptyLocalBounds)
     ASSERT_FALSE(local.x2 - local.x1 >= 1.0 && local.y2 - local.y1 >= 1.0);
     selectPixels(20, 30, 10, 12);
     select({empty, full});
-    EXPECT_EQ(runCommand(kCreateMask), 2);
+    EXPECT_EQ(runCommand(kCreateMask), Command::Acted);
     const QList<Node*> masks = nodesOfKind(RasterMaskGeneratorNode::IdType);
     ASSERT_EQ(masks.size(), 1);
     EXPECT_EQ(masks.first()->layer(), full);
@@ -474,7 +474,7 @@ TEST_F(Commands, ExtractMakesOneNullRasterLayerPerLayerInOneStep)
     const QByteArray before = record();
     const QByteArray beforeText = structureOf(m_scene);
     const int undos = undoSize();
-    EXPECT_EQ(runCommand(kExtract), 2);
+    EXPECT_EQ(runCommand(kExtract), Command::Acted);
     const QList<Node*> nulls = nodesOfKind(NullRaster::IdType);
     ASSERT_EQ(nulls.size(), 2);
     EXPECT_EQ(nodesOfKind(ExtractRasterNode::IdType).size(), 2);

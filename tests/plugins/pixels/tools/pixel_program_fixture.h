@@ -170,7 +170,7 @@ protected:
         return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
     }
 
-    int runCommand(const QByteArray& id) { return core::commands()->executeCommand(id, {}); }
+    Command::Result runCommand(const QByteArray& id) { return core::commands()->executeCommand(id, {}); }
     Command* command(const QByteArray& id) { return core::commands()->rootContainer()->findCommand(id); }
 
     // ---- the canvas ----------------------------------------------------

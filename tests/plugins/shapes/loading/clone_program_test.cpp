@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace krel::test {
 namespace clone_program_test {
@@ -63,17 +64,17 @@ protected:
 
     // Runs a registered command on the current selection, as a menu does;
     // the command lives on, as a menu's does, until its picking is done.
-    int runOnSelection(const QByteArray& id)
+    std::optional<Command::Result> runOnSelection(const QByteArray& id)
     {
         m_command.reset(PluginFactory::installed()->createCommand(nullptr, id));
         Command* command = m_command.get();
         if (!command)
-            return -1;
+            return std::nullopt;
         CommandContext context;
         context.takeServices();
         context.selection = core::selection();
         context.arguments = command->arguments();
-        const int answer = command->execute(context);
+        const Command::Result answer = command->execute(context);
         settle();
         return answer;
     }
@@ -88,7 +89,7 @@ protected:
             return nullptr;
         select({layer});
         settle();
-        if (runOnSelection(kClone) != 2)
+        if (runOnSelection(kClone) != Command::Acted)
             return nullptr;
         const QList<Node*> made = nodesOfKind(kClone);
         Node* node = made.isEmpty() ? nullptr : made.last();
@@ -173,7 +174,7 @@ TEST_F(ClonesInTheProgram, TheAlongPathCommandAndAClickOnAPathLayerAppendTheNode
     const QByteArray before = record();
     const int steps = UndoManager::current()->size();
 
-    ASSERT_EQ(runOnSelection(kAlongPathCommand), 2);
+    ASSERT_EQ(runOnSelection(kAlongPathCommand), Command::Acted);
     EXPECT_TRUE(nodesOfKind(kAlongPath).isEmpty()) << "it waits for the pick";
     // A click inside the path layer's square picks that layer.
     const point_d inside = (c->hierarchyTransform() * c->transform()).map(point_d(120, 40));

@@ -149,7 +149,7 @@ TEST_F(CombineCommands, CreateVariableAppendsOneNodePerVectorLayerInOneStep)
     select({a, raster, b});
     const int before = steps();
     const QByteArray record0 = beforeRecord();
-    ASSERT_EQ(runCommand("krel.plugin.command.create_variable.point"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.create_variable.point"), Command::Acted);
     const QList<Node*> made = nodesOfKind(kCreateVariable);
     ASSERT_EQ(made.size(), 2);
     for (Node* node : made) {
@@ -171,7 +171,7 @@ TEST_F(CombineCommands, CreateVariableWithNothingSelectedChangesNothing)
     select({});
     const int before = steps();
     const QByteArray record0 = record();
-    ASSERT_EQ(runCommand("krel.plugin.command.create_variable.double"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.create_variable.double"), Command::Acted);
     EXPECT_TRUE(nodesOfKind(kCreateVariable).isEmpty());
     EXPECT_EQ(record(), record0);
     EXPECT_EQ(steps(), before);
@@ -216,7 +216,7 @@ TEST_F(ExtractToLayer, SpansGoToANewLayerPlacedAndSetUpLikeTheSource)
     Node* content = source->renderNode(0);
     const int before = steps();
     const QByteArray record0 = beforeRecord();
-    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), Command::Acted);
     const QList<Node*> extracts = nodesOfKind(kExtract);
     ASSERT_EQ(extracts.size(), 1);
     Node* extract = extracts.first();
@@ -256,7 +256,7 @@ TEST_F(ExtractToLayer, InLayerModeTheComponentSelectionInForceIsExtractedAsPaths
     ASSERT_TRUE(core::selection()->retrieveComponentSelection(content, Component(0)).hasSelection());
     const int before = steps();
     const QByteArray record0 = beforeRecord();
-    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), Command::Acted);
     const QList<Node*> extracts = nodesOfKind(kExtract);
     ASSERT_EQ(extracts.size(), 1);
     Node* extract = extracts.first();
@@ -282,7 +282,7 @@ TEST_F(ExtractToLayer, AnEmptyComponentSelectionAddsNothing)
     prepare(PointComponent, GraphicMask(PointComponent));
     const int before = steps();
     const QByteArray record0 = record();
-    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), Command::Acted);
     EXPECT_TRUE(nodesOfKind(kExtract).isEmpty());
     EXPECT_TRUE(nodesOfKind(kNull).isEmpty());
     EXPECT_EQ(record(), record0);
@@ -313,7 +313,7 @@ TEST_F(CombineCommands, ChildrenToLayersMakesOneNumberedLayerPerChild)
     const QList<Node*> selectedBefore = core::selection()->currentNodeSelection();
     const int before = steps();
     const QByteArray record0 = beforeRecord();
-    ASSERT_EQ(runCommand("krel.plugin.command.virudi_children_to_layers"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.virudi_children_to_layers"), Command::Acted);
     const Graphic source = withChildren(3);
     for (int i = 1; i <= 3; ++i) {
         Layer* layer = layerNamed(QStringLiteral("Shapes %1").arg(i));
@@ -347,7 +347,7 @@ TEST_F(CombineCommands, MergingOneNodeChangesNothing)
     Layer* a = vectorLayer(QStringLiteral("A"), strokes(0));
     select({a});
     const QByteArray record0 = record();
-    ASSERT_EQ(runCommand("krel.plugin.command.graphic_merge"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.graphic_merge"), Command::Acted);
     EXPECT_EQ(record(), record0);
     EXPECT_TRUE(nodesOfKind(kMerge).isEmpty());
 }
@@ -362,7 +362,7 @@ TEST_F(CombineCommands, TwoLayersAtOnePlacementMergeWithoutAPointTransform)
     select({a, b});
     const int before = steps();
     const QByteArray record0 = beforeRecord();
-    ASSERT_EQ(runCommand("krel.plugin.command.graphic_merge"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.graphic_merge"), Command::Acted);
     const QList<Node*> merges = nodesOfKind(kMerge);
     ASSERT_EQ(merges.size(), 1);
     Node* merge = merges.first();
@@ -397,7 +397,7 @@ TEST_F(CombineCommands, LayersPlacedApartKeepThePicturesBoundsWhenMerged)
     expected.include(other.x2, other.y2);
     select({a, b});
     const QByteArray record0 = beforeRecord();
-    ASSERT_EQ(runCommand("krel.plugin.command.graphic_merge"), 2);
+    ASSERT_EQ(runCommand("krel.plugin.command.graphic_merge"), Command::Acted);
     ASSERT_EQ(nodesOfKind(TransformPointsNode::IdType).size(), 1);
     const bounds_d merged = sceneBounds(a);
     EXPECT_NEAR(merged.x1, expected.x1, 1e-9);

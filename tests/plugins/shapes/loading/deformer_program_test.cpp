@@ -60,7 +60,7 @@ protected:
             return nullptr;
         select({layer});
         settle();
-        if (runCommand(kind) != 2)
+        if (runCommand(kind) != Command::Acted)
             return nullptr;
         const QList<Node*> nodes = nodesOfKind(kind);
         Node* node = nodes.isEmpty() ? nullptr : nodes.last();

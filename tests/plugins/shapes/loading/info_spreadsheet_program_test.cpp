@@ -74,7 +74,7 @@ protected:
     // Opens the panel as its menu entry does; its table and its "Mode" menu.
     bool openPanel()
     {
-        if (runCommand(kPanelCommand) != 2)
+        if (runCommand(kPanelCommand) != Command::Acted)
             return false;
         settle();
         panel = core().gui()->findPanel(kPanelId);

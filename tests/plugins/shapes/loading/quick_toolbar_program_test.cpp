@@ -162,11 +162,11 @@ protected:
         }
         selection->storeComponentSelection(content, mask);
         if (marked == Marked::SelectAll) {
-            ASSERT_EQ(runCommand("krel.plugin.command.scene.component_select_all"), 2);
+            ASSERT_EQ(runCommand("krel.plugin.command.scene.component_select_all"), Command::Acted);
         }
         const int before = steps();
         const QByteArray record0 = beforeRecord();
-        ASSERT_EQ(runCommand(c.command), 2);
+        ASSERT_EQ(runCommand(c.command), Command::Acted);
         for (Node* node : m_scene->nodes())
             ASSERT_TRUE(evaluated(node)) << node->name().toStdString();
         if (steps() == before) {
@@ -224,7 +224,7 @@ TEST_P(LayerMenu, AddsOneStepThatUndoesExactly)
         select({child});
     const int before = UndoManager::current()->size();
     const QByteArray record0 = beforeRecord();
-    ASSERT_EQ(runCommand(command), 2);
+    ASSERT_EQ(runCommand(command), Command::Acted);
     for (Node* node : m_scene->nodes())
         ASSERT_TRUE(evaluated(node)) << node->name().toStdString();
     if (UndoManager::current()->size() == before) {

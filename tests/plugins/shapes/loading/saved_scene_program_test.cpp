@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 
 namespace krel::test {
 namespace saved_scene_program_test {
@@ -59,16 +60,16 @@ protected:
         m_command.reset();
         ShapesProgramTest::TearDown();
     }
-    int runOnSelection(const QByteArray& id)
+    std::optional<Command::Result> runOnSelection(const QByteArray& id)
     {
         m_command.reset(PluginFactory::installed()->createCommand(nullptr, id));
         if (!m_command)
-            return -1;
+            return std::nullopt;
         CommandContext context;
         context.takeServices();
         context.selection = core::selection();
         context.arguments = m_command->arguments();
-        const int answer = m_command->execute(context);
+        const Command::Result answer = m_command->execute(context);
         settle();
         return answer;
     }
@@ -160,7 +161,7 @@ TEST_F(SavedScene, OpeningAsksForNoMissingParameterAndEveryValueComesBack)
     ASSERT_NE(GraphUtils::addNodeToScene(kChamfer, true, true, true).value(0), nullptr);
     select({rectangle->layer(), star->layer()});
     settle();
-    ASSERT_EQ(runOnSelection(kUnion), 2);
+    ASSERT_EQ(runOnSelection(kUnion), Command::Acted);
     ASSERT_TRUE(evaluated(m_scene));
     const QStringList before = valuesOf(m_scene);
 

@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace krel::test {
 
@@ -52,11 +53,11 @@ protected:
     }
 
     // Runs a registered command with its own arguments, as a menu does.
-    int runCommand(const QByteArray& id)
+    std::optional<Command::Result> runCommand(const QByteArray& id)
     {
         std::unique_ptr<Command> command(PluginFactory::installed()->createCommand(nullptr, id));
         if (!command)
-            return -1;
+            return std::nullopt;
         CommandContext context;
         context.arguments = command->arguments();
         return command->execute(context);

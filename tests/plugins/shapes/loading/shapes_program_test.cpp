@@ -64,7 +64,7 @@ protected:
     Node* addWithCommand(const QByteArray& kind)
     {
         select({});
-        if (runCommand(kind) != 2)
+        if (runCommand(kind) != Command::Acted)
             return nullptr;
         const QList<Node*> nodes = nodesOfKind(kind);
         Node* node = nodes.isEmpty() ? nullptr : nodes.last();

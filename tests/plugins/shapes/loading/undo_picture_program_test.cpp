@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace krel::test {
@@ -101,22 +102,22 @@ protected:
     Node* add(const QByteArray& kind)
     {
         const int before = nodesOfKind(kind).size();
-        if (runCommand(kind) != 2)
+        if (runCommand(kind) != Command::Acted)
             return nullptr;
         const QList<Node*> nodes = nodesOfKind(kind);
         return nodes.size() == before + 1 ? nodes.last() : nullptr;
     }
 
-    int runOnSelection(const QByteArray& id)
+    std::optional<Command::Result> runOnSelection(const QByteArray& id)
     {
         m_command.reset(PluginFactory::installed()->createCommand(nullptr, id));
         if (!m_command)
-            return -1;
+            return std::nullopt;
         CommandContext context;
         context.takeServices();
         context.selection = core::selection();
         context.arguments = m_command->arguments();
-        const int answer = m_command->execute(context);
+        const Command::Result answer = m_command->execute(context);
         settle();
         return answer;
     }
@@ -179,7 +180,7 @@ TEST_P(UndoPictures, AfterUndoingEverythingTheCanvasShowsWhatItShowsPaintedAfres
     ASSERT_NE(add(kChamfer), nullptr);
     ASSERT_TRUE(shown());
     select({rectangle->layer(), starLayer});
-    ASSERT_EQ(runOnSelection(kUnion), 2);
+    ASSERT_EQ(runOnSelection(kUnion), Command::Acted);
     ASSERT_TRUE(shown());
     ASSERT_NE(picture(), empty) << "the shapes are on the canvas";
     const int steps = undo->size() - start;

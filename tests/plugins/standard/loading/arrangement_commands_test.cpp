@@ -108,7 +108,7 @@ TEST_F(ArrangeLayers, AligningTwoLayersLeftMovesOnlyTheRightOneInOneUndoStep)
     const int steps = undo()->index();
     const QByteArray before = beforeRecord();
 
-    EXPECT_EQ(run(kLeft), 2);
+    EXPECT_EQ(run(kLeft), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_DOUBLE_EQ(boundsOf(layers[1]).x1, 50.0);
     EXPECT_DOUBLE_EQ(boundsOf(layers[1]).y1, 120.0) << "left alignment keeps the height";
@@ -128,10 +128,10 @@ TEST_F(ArrangeLayers, ASingleLayerAlignsWithTheSceneUnlessItAlreadyReachesPastIt
 
     pickAll({rects[0]});
     ASSERT_EQ(selected(), QList<Node*>({layers[0]}));
-    EXPECT_EQ(run(kLeft), 2);
+    EXPECT_EQ(run(kLeft), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_DOUBLE_EQ(boundsOf(layers[0]).x1, sceneLeft);
-    EXPECT_EQ(run(kTop), 2);
+    EXPECT_EQ(run(kTop), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_DOUBLE_EQ(boundsOf(layers[0]).y1, sceneTop);
 
@@ -140,7 +140,7 @@ TEST_F(ArrangeLayers, ASingleLayerAlignsWithTheSceneUnlessItAlreadyReachesPastIt
     ASSERT_EQ(selected(), QList<Node*>({layers[1]}));
     const point_d p = position(layers[1]);
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kLeft), 2);
+    EXPECT_EQ(run(kLeft), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_EQ(position(layers[1]), p);
     EXPECT_EQ(record(), before);
@@ -155,7 +155,7 @@ TEST_F(ArrangeLayers, HorizontalCentreAlignmentPutsEveryCentreOnTheCommonCentre)
     ASSERT_EQ(selected().size(), 3);
     const double centre = (20.0 + 310.0) * 0.5;
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kHCenter), 2);
+    EXPECT_EQ(run(kHCenter), Command::Acted);
     ASSERT_TRUE(evaluated());
     for (Layer* layer : layers)
         EXPECT_DOUBLE_EQ(middle(boundsOf(layer)).x, centre) << layer->name().toStdString();
@@ -171,7 +171,7 @@ TEST_F(ArrangeLayers, NothingSelectedOrALayerThatCannotBePlacedStaysWhereItIs)
     core::selection()->clearSelection();
     settle();
     const int steps = undo()->index();
-    EXPECT_EQ(run(kLeft), 0);
+    EXPECT_EQ(run(kLeft), Command::Stopped);
     EXPECT_EQ(undo()->index(), steps);
 
     // A layer squashed to nothing has no inverse for the offset: it keeps
@@ -181,7 +181,7 @@ TEST_F(ArrangeLayers, NothingSelectedOrALayerThatCannotBePlacedStaysWhereItIs)
     layers[1]->setParameterValue(Layer::ScaleParameter, QVariant::fromValue(point_d(0, 0)));
     ASSERT_TRUE(evaluated());
     const point_d p = position(layers[1]);
-    EXPECT_EQ(run(kLeft), 2);
+    EXPECT_EQ(run(kLeft), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_EQ(position(layers[1]), p);
     EXPECT_TRUE(std::isfinite(position(layers[1]).x));
@@ -196,8 +196,8 @@ TEST_F(ArrangeLayers, TwoLayersAreNotDistributedAndLeaveNoStep)
     ASSERT_EQ(selected().size(), 2);
     const int steps = undo()->index();
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kHorizontalEqual), 0);
-    EXPECT_EQ(run(kHorizontal), 0);
+    EXPECT_EQ(run(kHorizontalEqual), Command::Stopped);
+    EXPECT_EQ(run(kHorizontal), Command::Stopped);
     EXPECT_EQ(undo()->index(), steps);
     EXPECT_EQ(record(), before);
 }
@@ -210,7 +210,7 @@ TEST_F(ArrangeLayers, EqualGapsSpreadWidthsTenTwentyThirtyOverAHundred)
     pickAll(rects);
     ASSERT_EQ(selected().size(), 3);
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kHorizontalEqual), 2);
+    EXPECT_EQ(run(kHorizontalEqual), Command::Acted);
     ASSERT_TRUE(evaluated());
     const bounds_d a = boundsOf(layers[0]);
     const bounds_d b = boundsOf(layers[1]);
@@ -230,7 +230,7 @@ TEST_F(ArrangeLayers, EqualGapsVerticallyKeepTheTopmostEdge)
     ASSERT_EQ(layers.size(), 3);
     pickAll(rects);
     ASSERT_EQ(selected().size(), 3);
-    EXPECT_EQ(run(kVerticalEqual), 2);
+    EXPECT_EQ(run(kVerticalEqual), Command::Acted);
     ASSERT_TRUE(evaluated());
     const bounds_d a = boundsOf(layers[0]);
     const bounds_d b = boundsOf(layers[1]);
@@ -248,7 +248,7 @@ TEST_F(ArrangeLayers, CentreStepsPutTheMiddleCentreHalfway)
     pickAll(rects);
     ASSERT_EQ(selected().size(), 3);
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kHorizontal), 2);
+    EXPECT_EQ(run(kHorizontal), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_DOUBLE_EQ(middle(boundsOf(layers[0])).x, 30.0);
     EXPECT_DOUBLE_EQ(middle(boundsOf(layers[1])).x, 80.0);
@@ -276,7 +276,7 @@ TEST_F(ArrangeLayers, ThreeNodesOfOneLayerAreNotDistributedAndWriteNoNaN)
     const int steps = undo()->index();
     const QByteArray before = beforeRecord();
     for (const QByteArray& id : {kHorizontal, kHorizontalEqual, kVerticalEqual})
-        EXPECT_EQ(run(id), 0) << id.constData();
+        EXPECT_EQ(run(id), Command::Stopped) << id.constData();
     EXPECT_EQ(undo()->index(), steps);
     EXPECT_EQ(record(), before);
     EXPECT_TRUE(std::isfinite(position(layer).x) && std::isfinite(position(layer).y));
@@ -289,7 +289,7 @@ TEST_F(ArrangeLayers, CentrePivotPutsThePivotAtTheCentreOfTheContent)
     ASSERT_EQ(layers.size(), 2);
     pickAll(rects);
     ASSERT_EQ(selected().size(), 2);
-    EXPECT_EQ(run(kPivot), 2);
+    EXPECT_EQ(run(kPivot), Command::Acted);
     EXPECT_EQ(layers[0]->parameterValue(Layer::AnchorParameter).value<point_d>(), point_d(50, 25));
     EXPECT_EQ(layers[1]->parameterValue(Layer::AnchorParameter).value<point_d>(), point_d(230, 140));
 }
@@ -303,7 +303,7 @@ TEST_F(ArrangeLayers, CentrePivotIsOneParameterChangeThatUndoesByteForByte)
     ASSERT_EQ(selected().size(), 2);
     const int steps = undo()->index();
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kPivot), 2);
+    EXPECT_EQ(run(kPivot), Command::Acted);
     EXPECT_EQ(undo()->index(), steps + 1) << "undo must take back the pivots, not an earlier edit";
     EXPECT_EQ(lastUndoName(), QStringLiteral("Parameter Change"));
     const QByteArray after = record();
@@ -314,7 +314,7 @@ TEST_F(ArrangeLayers, CentrePivotIsOneParameterChangeThatUndoesByteForByte)
     core::selection()->clearSelection();
     settle();
     const int now = undo()->index();
-    EXPECT_EQ(run(kPivot), 0);
+    EXPECT_EQ(run(kPivot), Command::Stopped);
     EXPECT_EQ(undo()->index(), now);
 }
 
@@ -351,7 +351,7 @@ TEST_F(ArrangeLayers, AViewportPanelMadeWhileNoneIsActiveBecomesTheActiveViewpor
     settle();
     EXPECT_EQ(gui->activeViewport(), first) << "the window's own viewport takes over again";
     pickAll(rects);
-    EXPECT_EQ(run(kLeft), 2);
+    EXPECT_EQ(run(kLeft), Command::Acted);
 }
 
 } // namespace arrangement_commands_test

@@ -100,7 +100,7 @@ TEST_F(GraphCommandsProgram, DeleteUndoesAndRedoesByteForByte)
     twoLayersFirstPicked();
     const QByteArray before = beforeRecord();
     const QMap<QString, QByteArray> beforeNodes = nodeRecords();
-    EXPECT_EQ(run(kDelete), 2);
+    EXPECT_EQ(run(kDelete), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_EQ(layerCount(), 1);
     expectRecordsRoundTrip(before, beforeNodes);
@@ -111,8 +111,8 @@ TEST_F(GraphCommandsProgram, CutUndoesAndRedoesByteForByte)
     twoLayersFirstPicked();
     const QByteArray before = beforeRecord();
     const QMap<QString, QByteArray> beforeNodes = nodeRecords();
-    EXPECT_EQ(run(kCopy), 2);
-    EXPECT_EQ(run(kDelete), 2);
+    EXPECT_EQ(run(kCopy), Command::Acted);
+    EXPECT_EQ(run(kDelete), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_EQ(layerCount(), 1);
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(
@@ -123,11 +123,11 @@ TEST_F(GraphCommandsProgram, CutUndoesAndRedoesByteForByte)
 TEST_F(GraphCommandsProgram, PasteUndoesAndRedoesByteForByte)
 {
     twoLayersFirstPicked();
-    EXPECT_EQ(run(kCopy), 2);
+    EXPECT_EQ(run(kCopy), Command::Acted);
     ASSERT_TRUE(command(kPaste)->isEnabled());
     const QByteArray before = beforeRecord();
     const QMap<QString, QByteArray> beforeNodes = nodeRecords();
-    EXPECT_EQ(run(kPaste), 2);
+    EXPECT_EQ(run(kPaste), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_EQ(layerCount(), 3);
     EXPECT_EQ(lastUndoName(), QStringLiteral("Paste"));
@@ -139,7 +139,7 @@ TEST_F(GraphCommandsProgram, DuplicateUndoesAndRedoesByteForByte)
     Layer* first = twoLayersFirstPicked();
     const QByteArray before = beforeRecord();
     const QMap<QString, QByteArray> beforeNodes = nodeRecords();
-    EXPECT_EQ(run(kDuplicate), 2);
+    EXPECT_EQ(run(kDuplicate), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_EQ(layerCount(), 3);
     ASSERT_EQ(selected().size(), 1);

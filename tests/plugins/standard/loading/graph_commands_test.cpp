@@ -152,7 +152,7 @@ TEST_F(GraphCommands, PackagingTheMiddleNodePutsAnInstanceInItsPlaceAndKeepsTheP
     select({b});
     const QByteArray before = beforeRecord();
 
-    EXPECT_EQ(run(kPackage), 2);
+    EXPECT_EQ(run(kPackage), Command::Acted);
     ASSERT_TRUE(evaluated());
     const QList<Node*> instances = ofKind(m_scene, InstanceNode::IdType);
     ASSERT_EQ(instances.size(), 1);
@@ -199,7 +199,7 @@ TEST_F(GraphCommands, ASelectedRunIsPackagedFromItsFirstNodeWhicheverWasSelected
     select({abcd[2], abcd[1]});
     const QByteArray before = beforeRecord();
 
-    EXPECT_EQ(run(kPackage), 2);
+    EXPECT_EQ(run(kPackage), Command::Acted);
     ASSERT_TRUE(evaluated());
     const QList<Node*> instances = ofKind(m_scene, InstanceNode::IdType);
     ASSERT_EQ(instances.size(), 1);
@@ -235,7 +235,7 @@ TEST_F(GraphCommands, RasterNodesGoIntoARasterPackageAndOtherSelectedNodesMoveAl
     select({ab[1], loose});
     const QByteArray before = beforeRecord();
 
-    EXPECT_EQ(run(kPackage), 2);
+    EXPECT_EQ(run(kPackage), Command::Acted);
     ASSERT_TRUE(evaluated());
     const QList<Node*> instances = ofKind(m_scene, InstanceNode::IdType);
     ASSERT_EQ(instances.size(), 1);
@@ -271,7 +271,7 @@ TEST_F(GraphCommands, AChainStartingAtAGeneratorIsNotPackaged)
     select({ab[0], ab[1]});
     const QByteArray before = beforeRecord();
     const int steps = undo()->size();
-    EXPECT_EQ(run(kPackage), 0);
+    EXPECT_EQ(run(kPackage), Command::Stopped);
     EXPECT_EQ(record(), before);
     EXPECT_EQ(undo()->size(), steps);
     EXPECT_TRUE(ofKind(m_scene, InstanceNode::IdType).isEmpty());
@@ -287,7 +287,7 @@ TEST_F(GraphCommands, CuttingOneNodeCutsItsWholeLayerAndPastingBringsItBack)
     select({cut[1]});
     const QByteArray before = beforeRecord();
 
-    EXPECT_EQ(run(kCut), 2);
+    EXPECT_EQ(run(kCut), Command::Acted);
     const QMimeData* clip = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
     ASSERT_NE(clip, nullptr);
     EXPECT_TRUE(clip->hasFormat(QStringLiteral("application/x-krelserializednode")));
@@ -322,7 +322,7 @@ TEST_F(GraphCommands, CuttingWithNothingSelectedChangesNothing)
     CommandContext context;
     context.takeServices();
     context.selection = core::selection();
-    EXPECT_EQ(cut->execute(context), 2);
+    EXPECT_EQ(cut->execute(context), Command::Acted);
     EXPECT_EQ(record(), before);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
 }
@@ -341,11 +341,11 @@ TEST_F(GraphCommands, FramingSelectedBlocksLogsAndAsksTheGraphPanel)
     context.selection = core::selection();
     context.panel = panel.get();
     LogCapture log;
-    EXPECT_EQ(frame->execute(context), 2);
+    EXPECT_EQ(frame->execute(context), Command::Acted);
     EXPECT_TRUE(log.contains(QStringLiteral("Frame blocks")));
     // From no graph panel it only logs.
     context.panel = nullptr;
-    EXPECT_EQ(frame->execute(context), 2);
+    EXPECT_EQ(frame->execute(context), Command::Acted);
     EXPECT_EQ(selected(), QList<Node*>({ab[1]}));
 }
 

@@ -164,7 +164,7 @@ TEST_F(LayerCommands, RenamePrefillsOneNameOrMultipleValuesAndRenamesEveryListed
     settle();
 
     select({a});
-    EXPECT_EQ(run(kRename), 2);
+    EXPECT_EQ(run(kRename), Command::Acted);
     TextInputPopOver* p = prompt();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->lineEdit()->text(), QStringLiteral("Sky"));
@@ -175,14 +175,14 @@ TEST_F(LayerCommands, RenamePrefillsOneNameOrMultipleValuesAndRenamesEveryListed
     const QList<QList<Node*>> many {{a, b}, {c, c->renderNode(0)}};
     for (const QList<Node*>& nodes : many) {
         select(nodes);
-        ASSERT_EQ(run(kRename), 2);
+        ASSERT_EQ(run(kRename), Command::Acted);
         p = prompt();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->lineEdit()->text(), QStringLiteral("(Multiple Values)"));
         cancel(p);
     }
     select({a, b});
-    ASSERT_EQ(run(kRename), 2);
+    ASSERT_EQ(run(kRename), Command::Acted);
     p = prompt();
     ASSERT_NE(p, nullptr);
     answer(p, QStringLiteral("Shore"));
@@ -199,7 +199,7 @@ TEST_F(LayerCommands, AnEmptyNameRenamesNothingAndNoLayerMeansNoPrompt)
     Layer* a = rectLayer({10, 10, 50, 50}, QStringLiteral("Sky"));
     settle();
     select({a});
-    ASSERT_EQ(run(kRename), 2);
+    ASSERT_EQ(run(kRename), Command::Acted);
     TextInputPopOver* p = prompt();
     ASSERT_NE(p, nullptr);
     answer(p, QString());
@@ -209,7 +209,7 @@ TEST_F(LayerCommands, AnEmptyNameRenamesNothingAndNoLayerMeansNoPrompt)
 
     core::selection()->clearSelection();
     settle();
-    EXPECT_EQ(run(kRename), 0);
+    EXPECT_EQ(run(kRename), Command::Stopped);
     EXPECT_EQ(prompt(), nullptr);
 }
 
@@ -220,7 +220,7 @@ TEST_F(LayerCommands, LayersGoneWhileThePromptIsOpenAreSkipped)
     Layer* b = rectLayer({60, 10, 100, 50}, QStringLiteral("Sea"));
     settle();
     select({a, b});
-    ASSERT_EQ(run(kRename), 2);
+    ASSERT_EQ(run(kRename), Command::Acted);
     TextInputPopOver* p = prompt();
     ASSERT_NE(p, nullptr);
     core::selection()->clearSelection();
@@ -234,7 +234,7 @@ TEST_F(LayerCommands, LayersGoneWhileThePromptIsOpenAreSkipped)
 
     // With the project closed nothing is renamed, and nothing is touched.
     select({b});
-    ASSERT_EQ(run(kRename), 2);
+    ASSERT_EQ(run(kRename), Command::Acted);
     p = prompt();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(core().closeProject(false));
@@ -250,7 +250,7 @@ TEST_F(LayerCommands, CreateLayerAddsNewLayerInAScene_OneUndoRemovesItByteForByt
     settle();
     const int before = m_scene->rootLayers().size();
     const QByteArray beforeBytes = beforeRecord();
-    EXPECT_EQ(run(kCreate), 2);
+    EXPECT_EQ(run(kCreate), Command::Acted);
     ASSERT_EQ(m_scene->rootLayers().size(), before + 1);
     int named = 0;
     for (Layer* l : m_scene->rootLayers())
@@ -275,7 +275,7 @@ TEST_F(LayerCommands, CreateLayerInANodeGraphDoesNothing)
     settle();
     ASSERT_EQ(core().graph(), graph);
     const int nodes = graph->nodeCount();
-    EXPECT_EQ(run(kCreate), 2);
+    EXPECT_EQ(run(kCreate), Command::Acted);
     EXPECT_EQ(graph->nodeCount(), nodes);
     EXPECT_EQ(undo()->size(), 0);
 }
@@ -296,7 +296,7 @@ TEST_F(LayerCommands, ModeCommandsKeepOneCheckedActionInStepWithTheMode)
             flags << c->action()->isChecked();
         return flags;
     };
-    EXPECT_EQ(run(kModes[1].id), 2);
+    EXPECT_EQ(run(kModes[1].id), Command::Acted);
     EXPECT_EQ(core::selection()->selectionMode(), PointComponent);
     EXPECT_EQ(checked(), (QList<bool> {false, true, false, false, false}));
 
@@ -314,7 +314,7 @@ TEST_F(LayerCommands, ModeCommandsKeepOneCheckedActionInStepWithTheMode)
     EXPECT_EQ(core::selection()->selectionMode(), LayerComponent);
 
     for (int i = 0; i < commands.size(); ++i) {
-        EXPECT_EQ(run(kModes[i].id), 2);
+        EXPECT_EQ(run(kModes[i].id), Command::Acted);
         EXPECT_EQ(core::selection()->selectionMode(), kModes[i].mode);
         QList<bool> expected {false, false, false, false, false};
         expected[i] = true;
@@ -330,18 +330,18 @@ TEST_F(LayerCommands, LayerLevelSelectAllTakesRootLayersAndInverseNestedOnesWith
     Layer* root = rectLayer({60, 10, 100, 50}, QStringLiteral("Root"));
     settle();
     core::selection()->setSelectionMode(LayerComponent);
-    EXPECT_EQ(run(kSelectAll), 2);
+    EXPECT_EQ(run(kSelectAll), Command::Acted);
     EXPECT_EQ(selectedSet(), (QSet<Node*> {group, root}));
 
-    EXPECT_EQ(run(kDeselect), 2);
+    EXPECT_EQ(run(kDeselect), Command::Acted);
     EXPECT_TRUE(selected().isEmpty());
 
-    EXPECT_EQ(run(kInverse), 2);
+    EXPECT_EQ(run(kInverse), Command::Acted);
     EXPECT_EQ(selectedSet(), (QSet<Node*> {inner, root}))
         << "the group has no content of its own";
 
     select({root});
-    EXPECT_EQ(run(kInverse), 2);
+    EXPECT_EQ(run(kInverse), Command::Acted);
     EXPECT_EQ(selected(), QList<Node*> {inner});
 }
 
@@ -353,7 +353,7 @@ TEST_F(LayerCommands, PointLevelInverseCoversEveryPointOfALargeGraphic)
     SelectionManager* selection = core::selection();
 
     // Nothing selected: inverse selects everything, like select all.
-    EXPECT_EQ(run(kInverse), 2);
+    EXPECT_EQ(run(kInverse), Command::Acted);
     std::vector<unsigned int> all(5000);
     for (unsigned int i = 0; i < 5000; ++i)
         all[i] = i;
@@ -363,16 +363,16 @@ TEST_F(LayerCommands, PointLevelInverseCoversEveryPointOfALargeGraphic)
     mask.maskForGraphic(*g).fromVector({3});
     selection->setComponentSelection(SelectionSet(layer, mask), SelectionReplace);
     settle();
-    EXPECT_EQ(run(kInverse), 2);
+    EXPECT_EQ(run(kInverse), Command::Acted);
     std::vector<unsigned int> expected;
     for (unsigned int i = 0; i < 5000; ++i)
         if (i != 3)
             expected.push_back(i);
     EXPECT_EQ(pointsOf(layer, 5000), expected);
 
-    EXPECT_EQ(run(kDeselect), 2);
+    EXPECT_EQ(run(kDeselect), Command::Acted);
     EXPECT_TRUE(pointsOf(layer, 5000).empty());
-    EXPECT_EQ(run(kSelectAll), 2);
+    EXPECT_EQ(run(kSelectAll), Command::Acted);
     EXPECT_EQ(pointsOf(layer, 5000), all);
 }
 
@@ -394,11 +394,11 @@ TEST_F(LayerCommands, GrowAndShrinkStepTheSelectedLayersPointSelectionOverItsGra
     settle();
     GraphicMask expected(mask);
     expected.grow(g);
-    EXPECT_EQ(run(grow), 2);
+    EXPECT_EQ(run(grow), Command::Acted);
     EXPECT_EQ(pointsOf(layer, 12), expected.maskForGraphic(*g).toVector(12));
     EXPECT_GT(pointsOf(layer, 12).size(), 2u);
     expected.shrink(g);
-    EXPECT_EQ(run(shrink), 2);
+    EXPECT_EQ(run(shrink), Command::Acted);
     EXPECT_EQ(pointsOf(layer, 12), expected.maskForGraphic(*g).toVector(12));
 }
 
@@ -409,7 +409,7 @@ TEST_F(LayerCommands, SelectedNodesWithoutVectorContentAreLeftOut)
     settle();
     core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     core::selection()->setSelectionMode(PointComponent);
-    EXPECT_EQ(run(kSelectAll), 2);
+    EXPECT_EQ(run(kSelectAll), Command::Acted);
     EXPECT_TRUE(core::selection()->currentSelection().maskHash().isEmpty());
 }
 
@@ -420,22 +420,22 @@ TEST_F(LayerCommands, PixelLevelDeselectLeavesNoSelectionAndInverseThenSelectsTh
     settle();
     core::selection()->setSelectionMode(Component(64));
 
-    EXPECT_EQ(run(kSelectAll), 2);
+    EXPECT_EQ(run(kSelectAll), Command::Acted);
     ASSERT_TRUE(scene->hasPixelSelection());
     EXPECT_EQ(rectOf(scene->pixelSelectionBounds()), QRect(QPoint(0, 0), QPoint(120, 80)));
 
-    EXPECT_EQ(run(kDeselect), 2);
+    EXPECT_EQ(run(kDeselect), Command::Acted);
     EXPECT_FALSE(scene->hasPixelSelection());
     ASSERT_NE(scene->pixelSelection(), nullptr);
     EXPECT_EQ(scene->pixelSelection()->width(), 0u);
 
-    EXPECT_EQ(run(kInverse), 2);
+    EXPECT_EQ(run(kInverse), Command::Acted);
     ASSERT_TRUE(scene->hasPixelSelection());
     EXPECT_EQ(rectOf(scene->pixelSelectionBounds()), QRect(QPoint(0, 0), QPoint(120, 80)));
     EXPECT_EQ(int(core::selection()->selectionMode()), 64);
 
     // Inverting everything leaves nothing.
-    EXPECT_EQ(run(kInverse), 2);
+    EXPECT_EQ(run(kInverse), Command::Acted);
     EXPECT_FALSE(scene->hasPixelSelection());
 }
 

@@ -48,6 +48,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace krel::test {
 
@@ -241,14 +242,14 @@ protected:
         Command* found = root->findCommand(id);
         return found ? found : root->createCommand(id);
     }
-    // Runs the command with its registered arguments; −1 when the program
-    // has no such command.
-    int run(const QByteArray& id)
+    // Runs the command with its registered arguments; nothing when the
+    // program has no such command.
+    std::optional<Command::Result> run(const QByteArray& id)
     {
         Command* c = command(id);
         if (!c)
-            return -1;
-        const int result = core::commands()->executeCommand(id, c->arguments());
+            return std::nullopt;
+        const Command::Result result = core::commands()->executeCommand(id, c->arguments());
         settle();
         return result;
     }

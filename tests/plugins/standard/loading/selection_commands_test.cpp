@@ -70,11 +70,11 @@ TEST_F(SelectionCommands, GrowingOnePointOfAClosedFourPointPathTakesItsNeighbour
     ASSERT_EQ(graphicOf(layer)->points.size(), 4u);
     selectComponents(layer, PointComponent, {0});
     ASSERT_EQ(componentsOf(layer, PointComponent), (std::vector<unsigned int> {0}));
-    EXPECT_EQ(run(kGrow), 2);
+    EXPECT_EQ(run(kGrow), Command::Acted);
     EXPECT_EQ(componentsOf(layer, PointComponent), (std::vector<unsigned int> {0, 1, 3}));
-    EXPECT_EQ(run(kGrow), 2);
+    EXPECT_EQ(run(kGrow), Command::Acted);
     EXPECT_EQ(componentsOf(layer, PointComponent), (std::vector<unsigned int> {0, 1, 2, 3}));
-    EXPECT_EQ(run(kShrink), 2);
+    EXPECT_EQ(run(kShrink), Command::Acted);
     EXPECT_EQ(componentsOf(layer, PointComponent), (std::vector<unsigned int> {0, 1, 2, 3}))
         << "a closed path with every point selected has no border to shrink";
 }
@@ -94,11 +94,11 @@ TEST_F(SelectionCommands, ShrinkingSpansOfAnOpenPathKeepsTheFreeEnd)
     const Case cases[] = {{{1, 2, 3}, {2}}, {{0, 1, 2}, {0, 1}}};
     for (const Case& c : cases) {
         selectComponents(layer, SpanComponent, c.from);
-        EXPECT_EQ(run(kShrink), 2);
+        EXPECT_EQ(run(kShrink), Command::Acted);
         EXPECT_EQ(componentsOf(layer, SpanComponent), c.shrunk);
     }
     selectComponents(layer, SpanComponent, {2});
-    EXPECT_EQ(run(kGrow), 2);
+    EXPECT_EQ(run(kGrow), Command::Acted);
     EXPECT_EQ(componentsOf(layer, SpanComponent), (std::vector<unsigned int> {1, 2, 3}));
 }
 
@@ -110,8 +110,8 @@ TEST_F(SelectionCommands, OtherModesAndUnevaluatedLayersKeepTheirSelection)
     ASSERT_TRUE(evaluated());
     selectComponents(layer, SegmentComponent, {0});
     const SelectionSet segments = core::selection()->currentSelection();
-    EXPECT_EQ(run(kGrow), 2);
-    EXPECT_EQ(run(kShrink), 2);
+    EXPECT_EQ(run(kGrow), Command::Acted);
+    EXPECT_EQ(run(kShrink), Command::Acted);
     EXPECT_EQ(core::selection()->currentSelection(), segments);
     EXPECT_EQ(core::selection()->selectionMode(), SegmentComponent);
 }
@@ -132,7 +132,7 @@ TEST_F(SelectionCommands, ALayerNeverEvaluatedKeepsItsSelection)
     selection->setComponentSelection(SelectionSet(layer, mask), SelectionReplace);
     NodeCache* cache = core::cacheManager()->cacheForNode(content, true, false);
     ASSERT_TRUE(!cache || cache->isEmpty()) << "the layer was evaluated already";
-    EXPECT_EQ(core::commands()->executeCommand(kGrow, {}), 2);
+    EXPECT_EQ(core::commands()->executeCommand(kGrow, {}), Command::Acted);
     GraphicMask now(selection->retrieveComponentSelection(content, SpanComponent));
     EXPECT_EQ(now.maskForGraphic(*held).toVector(5), (std::vector<unsigned int> {2}));
     ASSERT_TRUE(evaluated());
@@ -151,7 +151,7 @@ TEST_F(SelectionCommands, LayerModeCropsToTheSelectionTruncatedTowardZero)
     ASSERT_DOUBLE_EQ(chosen.x1, 10.7);
     ASSERT_DOUBLE_EQ(chosen.y2, 50.5);
     const point_d otherAt = other->position();
-    EXPECT_EQ(run(kCrop), 2);
+    EXPECT_EQ(run(kCrop), Command::Acted);
     EXPECT_EQ(m_scene->width(), 89);
     EXPECT_EQ(m_scene->height(), 45);
     // The content keeps its place over the cropped area.
@@ -160,7 +160,7 @@ TEST_F(SelectionCommands, LayerModeCropsToTheSelectionTruncatedTowardZero)
     // Nothing selected: empty bounds leave the scene as it is.
     core::selection()->clearSelection();
     settle();
-    EXPECT_EQ(run(kCrop), 2);
+    EXPECT_EQ(run(kCrop), Command::Acted);
     EXPECT_EQ(m_scene->width(), 89);
 }
 
@@ -188,7 +188,7 @@ protected:
         ASSERT_EQ(m_scene->pixelSelectionBounds(), bounds_i(10, 20, 110, 220));
         core::selection()->setSelectionMode(Component(64));
         settle();
-        EXPECT_EQ(run(kCrop), 2);
+        EXPECT_EQ(run(kCrop), Command::Acted);
     }
 };
 

@@ -109,7 +109,7 @@ TEST_F(LayerStructure, BakingAVectorLayerKeepsItsPictureInOneStaticNodeNamedByTh
     const QImage picture = canvasImage();
     const QByteArray before = beforeRecord();
 
-    EXPECT_EQ(run(kBake), 2);
+    EXPECT_EQ(run(kBake), Command::Acted);
     ASSERT_TRUE(evaluated());
     const QList<Node*> nodes = layer->nodes();
     ASSERT_EQ(nodes.size(), 1);
@@ -136,7 +136,7 @@ TEST_F(LayerStructure, BakingTwoLayersBakesBothAndKeepsBothSelected)
     pick({point_d(40, 35), point_d(175, 110)});
     ASSERT_EQ(selected().size(), 2);
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kBake), 2);
+    EXPECT_EQ(run(kBake), Command::Acted);
     ASSERT_TRUE(evaluated());
     for (Layer* layer : {a, b}) {
         ASSERT_EQ(layer->nodes().size(), 1) << layer->name().toStdString();
@@ -163,7 +163,7 @@ TEST_F(LayerStructure, ALayerNeverEvaluatedKeepsItsChain)
     core::selection()->setSelection(QList<Node*>({fresh}), SelectionReplace);
     NodeCache* cache = core::cacheManager()->cacheForNode(content, true, false);
     ASSERT_TRUE(!cache || cache->isEmpty()) << "the layer was evaluated already";
-    EXPECT_EQ(core::commands()->executeCommand(kBake, {}), 2);
+    EXPECT_EQ(core::commands()->executeCommand(kBake, {}), Command::Acted);
     EXPECT_EQ(fresh->nodes(), QList<Node*>({content}));
     EXPECT_EQ(fresh->renderNode(0), content);
     ASSERT_TRUE(evaluated());
@@ -188,7 +188,7 @@ TEST_F(LayerStructure, ExplodingALayerHandsItsChildrenToItsParentInPlace)
     settle();
     const QByteArray before = beforeRecord();
 
-    EXPECT_EQ(run(kExplode), 2);
+    EXPECT_EQ(run(kExplode), Command::Acted);
     ASSERT_TRUE(evaluated());
     EXPECT_FALSE(m_scene->nodes().contains(l)) << "the exploded layer is gone";
     QList<Layer*> kids;
@@ -241,7 +241,7 @@ TEST_F(LayerStructure, ExplodingATopLevelLayerMakesItsChildrenTopLevel)
     core::selection()->setSelection(QList<Node*>({top}), SelectionReplace);
     settle();
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kExplode), 2);
+    EXPECT_EQ(run(kExplode), Command::Acted);
     EXPECT_EQ(a->parentLayer(), nullptr);
     EXPECT_EQ(b->parentLayer(), nullptr);
     EXPECT_FALSE(m_scene->nodes().contains(top));
@@ -258,7 +258,7 @@ TEST_F(LayerStructure, GroupingSelectsTheNewGroup)
     pick({point_d(25, 25), point_d(125, 125)});
     ASSERT_EQ(selected().size(), 2);
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kGroup), 2);
+    EXPECT_EQ(run(kGroup), Command::Acted);
     ASSERT_EQ(selected().size(), 1);
     auto* group = dynamic_cast<Layer*>(selected().first());
     ASSERT_NE(group, nullptr);
@@ -278,13 +278,13 @@ TEST_F(LayerStructure, LayersToGraphWarnsWithoutLayersAndOpensTheDialogWithThem)
     settle();
     {
         LogCapture log;
-        EXPECT_EQ(run(kToGraph), 0);
+        EXPECT_EQ(run(kToGraph), Command::Stopped);
         EXPECT_TRUE(log.messages().join(QLatin1Char('\n')).contains(QStringLiteral("No layers selected")));
     }
     const QByteArray before = beforeRecord();
     pick({point_d(25, 25)});
     ASSERT_EQ(selected().size(), 1);
-    EXPECT_EQ(run(kToGraph), 2);
+    EXPECT_EQ(run(kToGraph), Command::Acted);
     LayersToGraphDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<LayersToGraphDialog*>(w))
@@ -305,7 +305,7 @@ TEST_F(LayerStructure, AMaterialDroppedOnAGroupedShapeGoesToThatShape)
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
     pick({point_d(35, 35), point_d(125, 125)});
-    ASSERT_EQ(run(kGroup), 2);
+    ASSERT_EQ(run(kGroup), Command::Acted);
     ASSERT_TRUE(evaluated());
     Layer* group = a->parentLayer();
     ASSERT_NE(group, nullptr);
@@ -347,7 +347,7 @@ TEST_F(LayerStructure, ALinkedDuplicateFollowsItsSourceInALayerOfItsOwn)
     m_scene->sortForDependencies();
     const QByteArray before = beforeRecord();
 
-    EXPECT_EQ(run(kDuplicate), 2);
+    EXPECT_EQ(run(kDuplicate), Command::Acted);
     ASSERT_TRUE(evaluated());
     const QList<Node*> nulls = ofKind(kNullVirudi);
     ASSERT_EQ(nulls.size(), 1);
@@ -390,13 +390,13 @@ TEST_F(LayerStructure, ARasterLayerGetsARasterNullAndNothingSelectedDoesNothing)
     core::selection()->clearSelection();
     settle();
     const QByteArray before = beforeRecord();
-    EXPECT_EQ(run(kDuplicate), 0);
+    EXPECT_EQ(run(kDuplicate), Command::Stopped);
     EXPECT_EQ(record(), before);
     pick({point_d(40, 35)});
     ASSERT_EQ(selected().size(), 1);
     m_scene->sortForDependencies();
     const QByteArray picked = beforeRecord();
-    EXPECT_EQ(run(kDuplicate), 2);
+    EXPECT_EQ(run(kDuplicate), Command::Acted);
     EXPECT_EQ(ofKind(kNullRaster).size(), 1);
     expectRoundTrip(picked, record());
 }

@@ -217,7 +217,7 @@ TEST_P(ViewDataRoundTrip, UndoAndRedoGiveTheRecordsByteForByte)
     const std::string beforeView = viewData();
     const int steps = undo()->index();
 
-    ASSERT_EQ(run(c.command), 2);
+    ASSERT_EQ(run(c.command), Command::Acted);
     ASSERT_TRUE(settled());
     ASSERT_EQ(undo()->index(), steps + 1) << "one step";
     const QByteArray after = record();
