@@ -231,11 +231,18 @@ private:
     qint64 m_size = 0;
 };
 
+// A large image a pass hands to a helper, with a copy of its pixels: the
+// raster it came from may be gone before the encode is.
+struct AheadEncode
+{
+    QByteArray key;
+    QImage pixels;
+};
+
 // One pass of writeWithRecordImagesAhead on the thread that runs it: the
-// images met in it are encoded on pool threads (each from a copy of its
-// pixels, since the raster it came from may be gone before the encode is)
-// or, while as many encodes as there are helpers are under way, on this
-// thread from the raster's own pixels.
+// images met in it are encoded on pool threads or, while as many encodes as
+// there are helpers are handed out, on this thread from the raster's own
+// pixels.
 struct AheadRun
 {
     // The device of the pass: records written elsewhere (into buffers a
@@ -247,7 +254,15 @@ struct AheadRun
 
     std::mutex mutex;
     std::condition_variable finished;
-    int running = 0;
+    // Encodes handed out that no helper has taken up yet. A helper takes
+    // one when its pool thread starts it; what is left when the pass ends
+    // this thread encodes itself, since the pool may be busy with other
+    // work (renders) long after the pass, and a helper that starts then
+    // finds nothing to do.
+    std::deque<AheadEncode> waiting;
+    // Encodes handed out and not done: those waiting and those a helper is
+    // at work on.
+    int handed = 0;
     // What the PNG bytes kept or found in this pass cost the cache: once
     // it holds the cache's whole budget, more would push out bytes the
     // write is yet to take, and the rest is left to the write.
@@ -357,40 +372,37 @@ QByteArray largeImageKey(const QImage& image)
     return digestKey(image);
 }
 
-struct AheadEncode
-{
-    std::shared_ptr<AheadRun> run;
-    QByteArray key;
-    QImage pixels;
-};
+// What passes ahead of writes did since start (recordWriteAheadFigures).
+std::atomic<quint64> encodesHanded {0};
+std::atomic<quint64> encodesHelped {0};
 
-// Qt's pool hands the runnable to its thread through its own queue, which
-// the thread checker does not see: the work is published through an atomic
-// the helper acquires before it reads anything else.
-class AheadHelper : public QRunnable
+// Encodes an image handed out, keeps its PNG bytes and counts it done; with
+// the run's lock held, which it lets go of while it encodes.
+void encodeHanded(AheadRun& run, std::unique_lock<std::mutex>& lock, AheadEncode work)
 {
-public:
-    explicit AheadHelper(std::unique_ptr<AheadEncode> work) { m_work.store(work.release(), std::memory_order_release); }
-    ~AheadHelper() override { delete m_work.load(std::memory_order_acquire); }
-    void run() override
-    {
-        AheadEncode* work = m_work.load(std::memory_order_acquire);
-        const QByteArray png = encodePng(work->pixels);
-        work->pixels = QImage();
-        const qint64 cost = png.isEmpty() ? 0 : keepLargePng(work->key, png);
-        AheadRun& run = *work->run;
-        // The run may end as soon as the count drops: it is kept alive by
-        // the share held here, released after the lock.
-        std::shared_ptr<AheadRun> keep = std::move(work->run);
-        std::lock_guard<std::mutex> lock(run.mutex);
-        run.kept += cost;
-        --run.running;
-        run.finished.notify_all();
-    }
+    lock.unlock();
+    const QByteArray png = encodePng(work.pixels);
+    work.pixels = QImage();
+    const qint64 cost = png.isEmpty() ? 0 : keepLargePng(work.key, png);
+    lock.lock();
+    run.kept += cost;
+    --run.handed;
+    run.finished.notify_all();
+}
 
-private:
-    std::atomic<AheadEncode*> m_work {nullptr};
-};
+// A helper of a pass ahead, on a pool thread: it takes the oldest encode
+// nobody has taken, if any is left.
+void helpWriteAhead(std::shared_ptr<AheadRun>& shared)
+{
+    AheadRun& run = *shared;
+    std::unique_lock<std::mutex> lock(run.mutex);
+    if (run.waiting.empty())
+        return;
+    AheadEncode work = std::move(run.waiting.front());
+    run.waiting.pop_front();
+    encodesHelped.fetch_add(1, std::memory_order_relaxed);
+    encodeHanded(run, lock, std::move(work));
+}
 
 // A large image met in a pass whose PNG bytes are not kept: encoded now on
 // a helper or this thread, unless the pass has kept all the cache holds.
@@ -404,22 +416,20 @@ void encodeAhead(const std::shared_ptr<AheadRun>& run, const QByteArray& key, co
         std::lock_guard<std::mutex> lock(run->mutex);
         if (run->kept >= run->budget)
             return;
-        if (run->running < run->helpers) {
-            ++run->running;
-            helper = true;
-        }
+        helper = run->handed < run->helpers;
     }
     if (helper) {
-        auto work = std::make_unique<AheadEncode>();
-        work->run = run;
-        work->key = key;
-        work->pixels = image.copy();
-        if (!work->pixels.isNull()) {
-            QThreadPool::globalInstance()->start(new AheadHelper(std::move(work)));
+        AheadEncode work {key, image.copy()};
+        if (!work.pixels.isNull()) {
+            {
+                std::lock_guard<std::mutex> lock(run->mutex);
+                run->waiting.push_back(std::move(work));
+                ++run->handed;
+            }
+            encodesHanded.fetch_add(1, std::memory_order_relaxed);
+            QThreadPool::globalInstance()->start(new SharedWorkTask<AheadRun>(run, helpWriteAhead));
             return;
         }
-        std::lock_guard<std::mutex> lock(run->mutex);
-        --run->running;
     }
     const QByteArray png = encodePng(image);
     const qint64 cost = png.isEmpty() ? 0 : keepLargePng(key, png);
@@ -1161,8 +1171,17 @@ void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QD
             ahead.setFloatingPointPrecision(stream.floatingPointPrecision());
             write(ahead);
         }
+        // What no helper has taken up, this thread encodes, newest first
+        // (helpers take the oldest); then it waits only for the helpers at
+        // work, which each finish the one encode they took.
         std::unique_lock<std::mutex> lock(run->mutex);
-        run->finished.wait(lock, [&run] { return run->running == 0; });
+        while (!run->waiting.empty()) {
+            AheadEncode work = std::move(run->waiting.back());
+            run->waiting.pop_back();
+            encodeHanded(*run, lock, std::move(work));
+        }
+        run->finished.wait(lock, [&run] { return run->handed == 0; });
+        run->seen.clear();
     }
     const ScopedReuse scoped(&digests);
     write(stream);
@@ -1205,6 +1224,14 @@ void readWithRecordImagesAhead(const QString& path, const std::function<void()>&
     run->images.clear();
     run->known.clear();
     run->file.reset();
+}
+
+RecordWriteAheadFigures recordWriteAheadFigures()
+{
+    RecordWriteAheadFigures figures;
+    figures.handed = encodesHanded.load(std::memory_order_relaxed);
+    figures.helped = encodesHelped.load(std::memory_order_relaxed);
+    return figures;
 }
 
 RecordReadAheadFigures recordReadAheadFigures()

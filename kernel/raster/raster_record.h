@@ -45,9 +45,21 @@ void setKeptLargeRecordBudget(qint64 bytes);
 // did. What the cache cannot hold (128 MB of PNG bytes, less what the pass
 // found kept from before) is left to the second run, which encodes it as
 // any write does. The bytes written are the same either way. The images
-// being encoded on helpers are copies, one per helper at most. Calling
-// thread; inside another's `write`, this only runs `write` into `stream`.
+// handed to helpers are copies, one per helper at most. When the pass
+// ends, this thread encodes those no helper has taken up yet and waits only
+// for the helpers at work: a helper the pool starts later does nothing.
+// Calling thread; inside another's `write`, this only runs `write` into
+// `stream`.
 void writeWithRecordImagesAhead(QDataStream& stream, const std::function<void(QDataStream&)>& write);
+
+// What passes ahead of writes have done since start (tests): encodes
+// handed to helpers, and those of them helpers took up.
+struct RecordWriteAheadFigures
+{
+    quint64 handed = 0;
+    quint64 helped = 0;
+};
+RecordWriteAheadFigures recordWriteAheadFigures();
 
 // Runs `read`, which reads records from the file at `path` on this thread,
 // with the large images of its raster records decoded ahead on worker

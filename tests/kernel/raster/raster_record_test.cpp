@@ -1235,6 +1235,42 @@ TEST(RasterRecord, AReadAheadEndsWithoutWaitingForABusyPool)
     EXPECT_EQ(after.scansEnded, before.scansEnded);
 }
 
+// A save ahead while every thread of the pool is taken by other work: the
+// pass hands its large images to helpers that cannot start, encodes them
+// itself when it ends and returns without waiting for the pool, with the
+// bytes of a save without helpers and each large image kept once; the
+// helpers, started once the pool is free, find nothing to do.
+TEST(RasterRecord, ASaveAheadEndsWithoutWaitingForABusyPool)
+{
+    const std::vector<Raster> rasters = differingRasters();
+    QByteArray withoutHelpers;
+    {
+        AheadFixture fixture(1);
+        withoutHelpers = recordsAhead(rasters);
+    }
+    // Room for a helper per large image whatever the machine.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(LargeDiffering + 1);
+    AheadFixture fixture(LargeDiffering + 1);
+    const RecordWriteAheadFigures before = recordWriteAheadFigures();
+    QByteArray ahead;
+    int kept = 0;
+    {
+        PoolHold hold;
+        ahead = recordsAhead(rasters);
+        kept = keptLargeRecordImages();
+        hold.release();
+        pool->waitForDone();
+    }
+    const RecordWriteAheadFigures after = recordWriteAheadFigures();
+    pool->setMaxThreadCount(poolThreads);
+    EXPECT_TRUE(ahead == withoutHelpers);
+    EXPECT_EQ(kept, LargeDiffering);
+    EXPECT_EQ(after.handed, before.handed + LargeDiffering);
+    EXPECT_EQ(after.helped, before.helped);
+}
+
 // Heads the scan finds that are not the records the read reads: the image
 // of a byte array the read takes as it is, a record whose body is cut short
 // while its PNG goes on in the file, and a scan of another file of rasters
