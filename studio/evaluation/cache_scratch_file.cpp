@@ -42,16 +42,45 @@ struct CacheScratchFile::Listener : IEventListener
 };
 
 // A write in the background. The worker publishes its end through the lock,
-// which the file takes before it deletes the cache the worker read.
+// which the file takes before it deletes the cache the worker read. The
+// pool may be busy with other work (renders) for long: a file that needs
+// the write done before a worker has taken it up writes it itself, and the
+// worker that starts later finds it taken and does nothing.
 struct CacheScratchFile::Writing
 {
     std::mutex lock;
     std::condition_variable ended;
+    // Whether a worker or the file has taken the write up.
+    bool taken = false;
     bool done = false;
     bool saved = false;
     // The file waiting, for the hand-back to end the write on the file's
     // thread; null once the file has ended it. Touched on that thread only.
     CacheScratchFile* file = nullptr;
+    // What the write writes, set before it is handed out.
+    const CacheScratchFile* writer = nullptr;
+    QString path;
+    QUuid id;
+    NodeCache* cache = nullptr;
+
+    // Writes the record unless another thread has taken the write up.
+    void writeUnlessTaken()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (taken)
+                return;
+            taken = true;
+        }
+        const bool written = writer->writeFileAt(
+            path, [this](QDataStream& stream) { writeContent(stream, id, cache, QByteArray()); });
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+            saved = written;
+        }
+        ended.notify_all();
+    }
 };
 
 CacheScratchFile::CacheScratchFile()
@@ -111,24 +140,14 @@ void CacheScratchFile::saveInBackground(NodeCache* detached)
         return;
     auto writing = std::make_shared<Writing>();
     writing->file = this;
+    writing->writer = this;
+    writing->path = path();
+    writing->id = uniqueId();
+    writing->cache = detached;
     m_writing = writing;
     m_written = detached;
-    const QString at = path();
-    const QUuid id = uniqueId();
-    const CacheScratchFile* self = this;
     startPoolTask(
-        QThreadPool::globalInstance(),
-        [writing, self, at, id, detached] {
-            const bool saved = self->writeFileAt(
-                at, [id, detached](QDataStream& stream) { writeContent(stream, id, detached, QByteArray()); });
-            {
-                std::lock_guard<std::mutex> lock(writing->lock);
-                writing->done = true;
-                writing->saved = saved;
-            }
-            writing->ended.notify_all();
-        },
-        nullptr,
+        QThreadPool::globalInstance(), [writing] { writing->writeUnlessTaken(); }, nullptr,
         [writing] {
             if (CacheScratchFile* file = writing->file)
                 file->finishBackgroundSave();
@@ -141,6 +160,8 @@ void CacheScratchFile::finishBackgroundSave()
         return;
     const std::shared_ptr<Writing> writing = std::move(m_writing);
     m_writing.reset();
+    // Written here when no worker has started on it.
+    writing->writeUnlessTaken();
     bool saved = false;
     {
         std::unique_lock<std::mutex> lock(writing->lock);

@@ -49,11 +49,13 @@ public:
     // deleted) to disk on a worker and deletes it on this thread once it is
     // written: encoding a scene's rasters takes seconds, and a graph that
     // closes must not wait for it. The file owns the cache from here on.
-    // Everything else the file is asked to do first waits for the write,
-    // and so does its destruction (a project closing, the program quitting).
+    // Everything else the file is asked to do first ends the write, and so
+    // does its destruction (a project closing, the program quitting).
     void saveInBackground(NodeCache* detached);
     bool isSavingInBackground() const { return m_writing != nullptr; }
-    // Waits for the write in the background, if any, and deletes its cache.
+    // Ends the write in the background, if any, and deletes its cache: waits
+    // for the worker at work on it, or writes it here when no worker has
+    // started on it (the pool may be busy with renders for long).
     void finishBackgroundSave();
 
 private:

@@ -21,6 +21,7 @@
 #include "studio/graph/node_scratch_file.h"
 #include "studio/nodes/source_nodes.h"
 #include "support/log_capture.h"
+#include "support/pool_hold.h"
 #include "support/raster_layer_scene.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
@@ -29,9 +30,12 @@
 #include <thread>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -691,6 +695,7 @@ struct WriteGate
     bool released = false;
     QThread* writer = nullptr;
     std::atomic<int> deleted{0};
+    std::atomic<int> written{0};
 
     void arm()
     {
@@ -745,6 +750,7 @@ public:
     void writeToStream(QDataStream& stream, const WriteInfo& info) override
     {
         writeGate().pass();
+        writeGate().written.fetch_add(1);
         NodeCache::writeToStream(stream, info);
     }
 };
@@ -864,6 +870,38 @@ TEST_F(BackgroundSave, ReopeningSavingOrClosingWhileTheWriteRunsWaitsForIt)
     manager->clearAll();
     EXPECT_EQ(writeGate().deleted.load(), deleted + 1);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A file asked for while every thread of the pool is taken by other work
+// and no worker has started its write writes the record itself, on the
+// thread that asks, instead of waiting for the pool; the worker, started
+// once the pool is free, writes nothing.
+TEST_F(BackgroundSave, AWriteNoWorkerHasStartedIsWrittenByTheFileThatAsks)
+{
+    ASSERT_NE(cache, nullptr);
+    ASSERT_NE(file, nullptr);
+    const int deleted = writeGate().deleted.load();
+    const int written = writeGate().written.load();
+    // Opened and released at once: the gate only notes where the write is.
+    writeGate().arm();
+    writeGate().release();
+    NodeCache* back = nullptr;
+    {
+        PoolHold hold;
+        manager->saveAndDestroy(cache);
+        EXPECT_TRUE(file->isSavingInBackground());
+        back = manager->createCache(&node);
+        EXPECT_FALSE(file->isSavingInBackground());
+        hold.release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    // The worker's hand-back, which finds the write ended.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->lastEvaluationTime(), evaluated) << "the written record is read back";
+    EXPECT_EQ(writeGate().writer, QThread::currentThread());
+    EXPECT_EQ(writeGate().written.load(), written + 1);
+    EXPECT_EQ(writeGate().deleted.load(), deleted + 1);
 }
 
 // The record written in the background is the one written at once: a raster
