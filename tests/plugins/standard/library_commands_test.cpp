@@ -5,6 +5,7 @@
 
 #include "library_panel_fixture.h"
 #include "support/file_dialog_driver.h"
+#include "support/shown_windows.h"
 
 #include "studio/core/core.h"
 
@@ -149,27 +150,6 @@ TEST_F(LibraryCommands, SavingANewProjectAsksForAPath)
     EXPECT_TRUE(Project::current()->path().isEmpty());
 }
 
-// The alert on screen, dismissed; empty when none shows.
-QString takeAlertText()
-{
-    AlertPopOver* shown = nullptr;
-    spinUntil(
-        [&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* alert = qobject_cast<AlertPopOver*>(top))
-                    if (alert->isVisible())
-                        shown = alert;
-            return shown != nullptr;
-        },
-        3000);
-    if (!shown)
-        return QString();
-    QString text;
-    for (QLabel* label : shown->findChildren<QLabel*>())
-        text += label->text();
-    delete shown;
-    return text;
-}
 
 // Save As asks in the command and the project writes where it was told; a
 // write that fails is a failure of the command and an alert for the user,

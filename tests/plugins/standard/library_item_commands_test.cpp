@@ -7,6 +7,7 @@
 #include "library_panel_fixture.h"
 #include "raster_node_fixture.h"
 #include "support/log_capture.h"
+#include "support/shown_windows.h"
 
 #include "plugins/standard/commands/library/create_color.h"
 #include "plugins/standard/commands/library/create_gradient.h"
@@ -128,34 +129,6 @@ protected:
             if (edit->isVisible())
                 QTest::keyClick(edit, Qt::Key_Escape);
         settle();
-    }
-    template <class Top>
-    static Top* shownWindow()
-    {
-        Top* found = nullptr;
-        spinUntil(
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* w = qobject_cast<Top*>(top))
-                        if (w->isVisible())
-                            found = w;
-                return found != nullptr;
-            },
-            3000);
-        return found;
-    }
-    // The text of the alert on screen, which is then dismissed; empty
-    // when none shows.
-    static QString alertText()
-    {
-        auto* shown = shownWindow<AlertPopOver>();
-        if (!shown)
-            return QString();
-        QString text;
-        for (QLabel* label : shown->findChildren<QLabel*>())
-            text += label->text();
-        delete shown;
-        return text;
     }
     static QString remembered(const QString& key)
     {
@@ -569,7 +542,7 @@ TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)
     LogCapture log;
     EXPECT_EQ(run(ExportItems::IdType), Command::Acted);
     ASSERT_TRUE(saved.seen);
-    EXPECT_TRUE(alertText().contains(target));
+    EXPECT_TRUE(takeAlertText().contains(target));
     EXPECT_TRUE(log.containsPart(QStringLiteral("could not save file to path: ") + target));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(this->names(root()), names);
@@ -584,7 +557,7 @@ TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)
     opened.arm({damaged});
     EXPECT_EQ(run(ImportItems::IdType), Command::Acted);
     ASSERT_TRUE(opened.seen);
-    EXPECT_TRUE(alertText().contains(damaged));
+    EXPECT_TRUE(takeAlertText().contains(damaged));
     EXPECT_EQ(this->names(root()), names);
 }
 

@@ -5,6 +5,7 @@
 // and a failure is also told to the person.
 
 #include "scene_commands_fixture.h"
+#include "support/shown_windows.h"
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_manager.h"
@@ -47,22 +48,7 @@ protected:
     // when none shows.
     static QString alertText()
     {
-        AlertPopOver* shown = nullptr;
-        spinUntil(
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* alert = qobject_cast<AlertPopOver*>(top))
-                        if (alert->isVisible())
-                            shown = alert;
-                return shown != nullptr;
-            },
-            3000);
-        if (!shown)
-            return QString();
-        QString text;
-        for (QLabel* label : shown->findChildren<QLabel*>())
-            text += label->text();
-        delete shown;
+        const QString text = takeAlertText();
         settle();
         return text;
     }
