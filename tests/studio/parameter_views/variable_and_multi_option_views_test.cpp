@@ -16,6 +16,7 @@
 #include "studio/plugins/node_information.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/dialog_button.h"
+#include "support/shown_windows.h"
 #include "view_node.h"
 
 #include <QMenu>
@@ -172,20 +173,7 @@ protected:
         registry->registerPluginNode(raster);
     }
 
-    TextInputPopOver* prompt()
-    {
-        TextInputPopOver* found = nullptr;
-        spinUntil(
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* p = qobject_cast<TextInputPopOver*>(top))
-                        if (p->isVisible())
-                            found = p;
-                return found != nullptr;
-            },
-            3000);
-        return found;
-    }
+    TextInputPopOver* prompt() { return shownWindow<TextInputPopOver>(); }
 
     // Confirms the open prompt with the text (empty: the No button).
     void answer(TextInputPopOver* popOver, const QString& text, bool confirm = true)
