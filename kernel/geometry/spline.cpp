@@ -311,6 +311,16 @@ bool Spline::nextPoint(double x, unsigned* index) const
 {
     if (m_points.empty() || x >= m_points.back().x)
         return false;
+    // Keys in order: the first key past x is found by halves, as the walk
+    // below finds it (x below the last key, so there is one).
+    if (m_settled && !std::isnan(x)) {
+        const size_t i = size_t(std::upper_bound(m_points.begin(), m_points.end(), x,
+                                                 [](double v, const SplinePoint& k) { return v < k.x; })
+                                - m_points.begin());
+        if (index)
+            *index = unsigned(i);
+        return true;
+    }
     for (size_t i = 0; i < m_points.size(); ++i) {
         if (m_points[i].x > x) {
             if (index)
@@ -325,6 +335,13 @@ bool Spline::previousPoint(double x, unsigned* index) const
 {
     if (m_points.empty() || m_points.front().x >= x)
         return false;
+    // Keys in order: the last key before x is the one ahead of the first
+    // key at or past it (x above the first key, so there is one).
+    if (m_settled && !std::isnan(x)) {
+        if (index)
+            *index = unsigned(lowerBound(x) - 1);
+        return true;
+    }
     for (size_t i = m_points.size(); i-- > 0;) {
         if (m_points[i].x < x) {
             if (index)
@@ -346,9 +363,17 @@ double Spline::value(double x, bool useClipping) const
     if (x >= m_points.back().x)
         return m_points.back().y;
 
+    // The section's end: the first key at or past x. Keys in order are
+    // searched by halves; the first key lies before x here, so the search
+    // answers what the walk from the second key answers. Keys out of order
+    // (or a NaN x) take the walk.
     size_t i = 1;
-    while (i < m_points.size() && !(m_points[i].x >= x))
-        ++i;
+    if (m_settled && !std::isnan(x)) {
+        i = lowerBound(x);
+    } else {
+        while (i < m_points.size() && !(m_points[i].x >= x))
+            ++i;
+    }
     if (i >= m_points.size())
         return m_points.back().y; // only reachable with a NaN x
     const SplinePoint& p = m_points[i];

@@ -302,6 +302,35 @@ bool sameBits(const SplinePoint& a, const SplinePoint& b)
     return ::testing::AssertionSuccess();
 }
 
+// Keys left in order are looked up by halves: the value, the next and
+// the previous key at each key, half-way between keys, beyond both ends,
+// at zero of either sign and at NaN equal, to the bit, those of a copy
+// written through its list (so known in no order), which walks.
+::testing::AssertionResult sameLookups(const Spline& spline)
+{
+    Spline walked = spline;
+    walked.points();
+    std::vector<double> probes = {-1e9, 1e9, 0.0, -0.0, std::nan("")};
+    for (const SplinePoint& key : spline.points())
+        for (double d : {0.0, -0.5, 0.5, 1e-13})
+            probes.push_back(key.x + d);
+    for (double x : probes) {
+        const double a = spline.value(x, false);
+        const double b = walked.value(x, false);
+        if (std::memcmp(&a, &b, sizeof a) != 0)
+            return ::testing::AssertionFailure() << "value at " << x << ": " << a << " against " << b;
+        unsigned ai = 7, bi = 7;
+        const bool an = spline.nextPoint(x, &ai), bn = walked.nextPoint(x, &bi);
+        if (an != bn || ai != bi)
+            return ::testing::AssertionFailure() << "next key after " << x << ": " << ai << " against " << bi;
+        ai = bi = 7;
+        const bool ap = spline.previousPoint(x, &ai), bp = walked.previousPoint(x, &bi);
+        if (ap != bp || ai != bi)
+            return ::testing::AssertionFailure() << "key before " << x << ": " << ai << " against " << bi;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Random keys inserted one by one, some on existing frames, some locked
 // or with tangents of their own, mixed with the edits that leave keys out
 // of order or tangents unset (a key put on the curve, a key moved, a
@@ -374,6 +403,9 @@ TEST(Spline, InsertAndRecalculateMatchesRecalculatingEveryKey)
                 fast = read;
             }
             ASSERT_TRUE(sameKeys(fast, full)) << "seed " << seed << " step " << step;
+            if (step % 10 == 0) {
+                ASSERT_TRUE(sameLookups(fast)) << "seed " << seed << " step " << step;
+            }
         }
     }
 }
