@@ -84,7 +84,9 @@ using namespace krel;
 
 using bench_scale_support::Kinds;
 
-const int Sizes[] = {1000, 3000, 10000};
+// 100 layers is the smoke run's row (the smallest of each family), which
+// runs under the sanitizers; the growth rows are the three above it.
+const int Sizes[] = {100, 1000, 3000, 10000};
 
 KrelCore* g_core = nullptr;
 QTemporaryDir* g_home = nullptr;
