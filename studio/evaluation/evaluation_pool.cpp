@@ -24,13 +24,16 @@ EvaluationPool::~EvaluationPool()
 {
     if (s_applicationPool == this)
         s_applicationPool = nullptr;
+    QVector<EvaluationJob*> unstarted;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         for (EvaluationJob* job : qAsConst(m_running))
             job->cancelEvaluation();
+        unstarted = takeBackCancelled();
         qDeleteAll(m_waiting);
         m_waiting.clear();
     }
+    runUnstarted(unstarted);
     waitForIdle();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     // Runs that ended but whose completion never reached the pool.
@@ -240,16 +243,37 @@ int EvaluationPool::waitingCount() const
     return m_waiting.size();
 }
 
+QVector<EvaluationJob*> EvaluationPool::takeBackCancelled()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    QVector<EvaluationJob*> taken;
+    for (EvaluationJob* job : qAsConst(m_running))
+        if (job->isCancelled() && !job->hasFinished() && QThreadPool::globalInstance()->tryTake(job))
+            taken.append(job);
+    return taken;
+}
+
+void EvaluationPool::runUnstarted(const QVector<EvaluationJob*>& jobs)
+{
+    // A cancelled run skips every step, hands its caches back and completes
+    // as a worker's would; it costs next to nothing, and done here nobody
+    // waits for a thread that renders may hold for a long time.
+    for (EvaluationJob* job : jobs)
+        job->run();
+}
+
 void EvaluationPool::cancelAllJobs()
 {
     emit cancelled();
     qCDebug(lcEvaluation) << "Cancel";
     QVector<QUuid> disposed;
+    QVector<EvaluationJob*> unstarted;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         // Directly as well: a queued cancel would arrive after the close.
         for (EvaluationJob* job : qAsConst(m_running))
             job->cancelEvaluation();
+        unstarted = takeBackCancelled();
         for (EvaluationJob* job : qAsConst(m_waiting)) {
             disposed.append(job->id());
             job->releaseForDisposal();
@@ -257,6 +281,7 @@ void EvaluationPool::cancelAllJobs()
         }
         m_waiting.clear();
     }
+    runUnstarted(unstarted);
     // Whoever waits for a job that will never run is told it is over.
     for (const QUuid& id : qAsConst(disposed))
         emit jobFinished(id, true);
@@ -265,11 +290,13 @@ void EvaluationPool::cancelAllJobs()
 void EvaluationPool::cancelJobs(const void* owner)
 {
     QVector<QUuid> disposed;
+    QVector<EvaluationJob*> unstarted;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         for (EvaluationJob* job : qAsConst(m_running))
             if (job->owner() == owner)
                 job->cancelEvaluation();
+        unstarted = takeBackCancelled();
         for (auto it = m_waiting.begin(); it != m_waiting.end();) {
             if (it.value()->owner() == owner) {
                 disposed.append(it.key());
@@ -281,6 +308,7 @@ void EvaluationPool::cancelJobs(const void* owner)
             }
         }
     }
+    runUnstarted(unstarted);
     for (const QUuid& id : qAsConst(disposed))
         emit jobFinished(id, true);
 }

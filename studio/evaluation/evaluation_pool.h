@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QObject>
 #include <QUuid>
+#include <QVector>
 
 #include <atomic>
 #include <condition_variable>
@@ -56,6 +57,8 @@ public:
     bool waitForIdle(int milliseconds = -1);
     // Cancels the jobs of one client only: its running jobs stop at their
     // next step and still complete, its waiting jobs are disposed of unrun.
+    // A started job no worker has picked up yet completes, unrun, before
+    // either cancel returns, so a wait for idle never waits for a thread.
     void cancelJobs(const void* owner);
 
     // Called by running jobs from their workers.
@@ -89,6 +92,11 @@ public slots:
 private:
     void connectJob(EvaluationJob* job);
     void startJob(EvaluationJob* job);
+    // Started jobs that are cancelled and that no worker has picked up yet,
+    // taken back from Qt's pool; runUnstarted runs them on the asking
+    // thread, outside the lock.
+    QVector<EvaluationJob*> takeBackCancelled();
+    static void runUnstarted(const QVector<EvaluationJob*>& jobs);
 
     mutable std::recursive_mutex m_lock;
     QHash<QUuid, EvaluationJob*> m_waiting;

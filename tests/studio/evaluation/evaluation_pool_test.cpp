@@ -1,4 +1,5 @@
 #include "evaluation_test_nodes.h"
+#include "support/pool_hold.h"
 
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/evaluation_pool.h"
@@ -202,6 +203,49 @@ TEST_F(PoolFixture, CancellingAllDisposesOfWaitingJobsAndLetsRunningOnesComplete
     cb.finishPass();
     EXPECT_EQ(ca.dirtyType(), 0u);
     EXPECT_TRUE(cb.dirtyType() & 0x80u);
+}
+
+// Renders can hold every thread of Qt's pool for a long time. A job that is
+// started but that no worker has picked up yet completes, unrun, within the
+// cancel, so the wait for idle that follows a cancel waits for nobody.
+TEST_F(PoolFixture, ACancelledJobNoWorkerHasStartedCompletesWithoutAThread)
+{
+    const std::vector<std::function<void(EvaluationPool&, NodeCache*)>> cancels = {
+        [](EvaluationPool& p, NodeCache* c) { p.cancelJobs(c); },
+        [](EvaluationPool& p, NodeCache*) { p.cancelAllJobs(); },
+    };
+    for (size_t row = 0; row < cancels.size(); ++row) {
+        SCOPED_TRACE(row);
+        test::ChainNode node, other;
+        NodeCache cache(&node, nullptr), otherCache(&other, nullptr);
+        cache.markWashing();
+        otherCache.markWashing();
+        QUuid id, otherId;
+        {
+            test::PoolHold hold;
+            id = pool.createJob(&cache)->id();
+            otherId = pool.createJob(&otherCache)->id();
+            pool.beginJobs();
+            EXPECT_EQ(pool.waitingCount(), 0);
+            EXPECT_FALSE(pool.waitForIdle(0)) << "both jobs wait for a worker";
+            cancels[row](pool, &cache);
+            if (row == 0) {
+                // The other client's job is real work, still owed a thread.
+                EXPECT_FALSE(pool.waitForIdle(0));
+                EXPECT_TRUE(waitUntil([&] { return hasFinished(id); }));
+                EXPECT_FALSE(hasFinished(otherId));
+                pool.cancelJobs(&otherCache);
+            }
+            EXPECT_TRUE(pool.waitForIdle(0)) << "no run is left while the pool is held";
+            ASSERT_TRUE(waitUntil([&] { return hasFinished(id) && hasFinished(otherId); }));
+            EXPECT_TRUE(waitUntil([&] { return pool.runningCount() == 0; }));
+        }
+        cache.finishPass();
+        otherCache.finishPass();
+        EXPECT_EQ(node.evaluations.load(), 0);
+        EXPECT_EQ(other.evaluations.load(), 0);
+        EXPECT_TRUE(cache.dirtyType() & 0x80u) << "a cut pass leaves its cache to be evaluated again";
+    }
 }
 
 TEST_F(PoolFixture, OverlappingClientsPublishOneLogWithBothJobs)
