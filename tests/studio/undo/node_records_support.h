@@ -14,7 +14,9 @@
 #include "studio/graph/undo_stack.h"
 #include "studio/parameters/mask_parameter.h"
 
+#include <QByteArrayMatcher>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -124,15 +126,35 @@ inline QByteArray normalisedRecord(Node* scene)
     }
     QList<Node*> all;
     collectNodes(scene, all);
-    QSet<QByteArray> stamps;
+    // Stamps grouped by their leading day number, which nodes made in one
+    // run share: the record is scanned once per day for its occurrences,
+    // not once per stamp, and each is blanked where a whole stamp follows.
+    QHash<QByteArray, QSet<QByteArray>> stampsByDay;
     for (Node* n : qAsConst(all)) {
         QByteArray stamp;
         QDataStream out(&stamp, QIODevice::WriteOnly);
         out << n->lastModified();
-        stamps.insert(stamp);
+        stampsByDay[stamp.left(8)].insert(stamp);
     }
-    for (const QByteArray& stamp : qAsConst(stamps))
-        record.replace(stamp, QByteArray(stamp.size(), 'T'));
+    for (auto day = stampsByDay.constBegin(); day != stampsByDay.constEnd(); ++day) {
+        const QByteArrayMatcher matcher(day.key());
+        QSet<int> sizes;
+        for (const QByteArray& stamp : day.value())
+            sizes.insert(stamp.size());
+        int at = matcher.indexIn(record, 0);
+        while (at >= 0) {
+            int next = at + 1;
+            for (int size : qAsConst(sizes)) {
+                if (at + size <= record.size()
+                    && day.value().contains(QByteArray::fromRawData(record.constData() + at, size))) {
+                    std::fill_n(record.data() + at, size, 'T');
+                    next = at + size;
+                    break;
+                }
+            }
+            at = matcher.indexIn(record, next);
+        }
+    }
     return record;
 }
 
