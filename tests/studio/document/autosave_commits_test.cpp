@@ -96,11 +96,12 @@ public:
         return stray;
     }
 
-    // Holds the commit of the scene's file until the GUI thread waits for
-    // it (or, wrongly, writes the file again without waiting).
-    void holdTheScenesCommit()
+    // Holds the commit of the scene's file (or another's) until the GUI
+    // thread waits for it (or, wrongly, writes the file again without
+    // waiting).
+    void holdTheScenesCommit(const QString& other = QString())
     {
-        const QString path = file->path();
+        const QString path = other.isEmpty() ? file->path() : other;
         scratch_commits::setBeforeEachCommit([this, path](const QString& committed) {
             if (committed != path || held.exchange(true))
                 return;
@@ -176,6 +177,25 @@ TEST_F(AutosaveCommits, AFailedCommitLeavesTheOldFileAndIsReported)
     EXPECT_FALSE(file->isModified());
     EXPECT_TRUE(onDisk() == wholeWrite());
     EXPECT_EQ(log.messages().count(report), 1);
+}
+
+// A file deleted while its commit is in flight is removed after the commit,
+// not before it.
+TEST_F(AutosaveCommits, AFileDeletedWhileCommittingIsGoneAfterwards)
+{
+    auto* node = new EditVectorNode();
+    auto* extra = new NodeScratchFile(node);
+    const QString path = extra->path();
+    ASSERT_TRUE(QFileInfo::exists(path));
+    node->markModified();
+    holdTheScenesCommit(path);
+    manager()->saveToScratch();
+    ASSERT_FALSE(released.load());
+    delete extra;
+    EXPECT_TRUE(released.load()) << "the file went without waiting for its commit";
+    ScratchManager::waitForCommits();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(QLatin1Char(' ')).toStdString();
 }
 
 // Everything that touches the file or the folder while the scene's commit
