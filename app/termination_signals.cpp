@@ -72,6 +72,8 @@ void TerminationSignals::received()
     krel::ScratchManager* scratch = krel::ScratchManager::current();
     if (project && scratch && project->isModifiedSinceSave()) {
         scratch->saveToScratch();
+        // On disk before anything of the quit can end the process.
+        krel::ScratchManager::waitForCommits();
         krel::ScratchManager::setKeepFilesForRecovery(true);
     }
     // Then the same path as the last window closing: the application

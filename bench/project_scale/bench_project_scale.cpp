@@ -408,17 +408,24 @@ void autosaveRow(benchmark::State& state, int layers)
     Layer* layer = rootLayers.first();
     // Whatever the project held unsaved before the row is written first.
     scratch->saveToScratch();
+    ScratchManager::waitForCommits();
     resetRowPeak();
     double total = 0.0;
+    double committed = 0.0;
     int turn = 0;
     for (auto _ : state) {
         layer->setParameterValue(Layer::RotationParameter, QVariant(double(++turn % 2) * 15.0));
         const auto start = Clock::now();
         scratch->saveToScratch();
+        // The row times the program's thread; the files are committed
+        // behind it, and `committed_ms` is the time until they are.
         const double seconds = since(start);
+        ScratchManager::waitForCommits();
+        committed += since(start);
         total += seconds;
         state.SetIterationTime(seconds);
     }
+    state.counters["committed_ms"] = 1000.0 * committed / double(state.iterations());
     // What the pass leaves in the folder: the changed scene's file is most
     // of it, and its size bounds what any autosave of it must write.
     qint64 folderBytes = 0;

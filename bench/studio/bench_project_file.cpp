@@ -172,6 +172,9 @@ void BM_AutosavePass(benchmark::State& state)
     double value = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The pass is timed on the program's thread; the commits of the
+        // last one are not.
+        krel::ScratchManager::waitForCommits();
         for (krel::ScratchFile* file : project->scratchManager()->scratchFiles()) {
             if (auto* nodeFile = dynamic_cast<krel::NodeScratchFile*>(file)) {
                 auto* graph = static_cast<krel::Graph*>(nodeFile->node());
@@ -182,6 +185,7 @@ void BM_AutosavePass(benchmark::State& state)
         state.ResumeTiming();
         project->scratchManager()->saveToScratch();
     }
+    krel::ScratchManager::waitForCommits();
     krel::Project::setCurrent(nullptr);
 }
 BENCHMARK(BM_AutosavePass)->Apply(projectSizes)->Unit(benchmark::kMillisecond);
@@ -206,11 +210,13 @@ void BM_AutosavePassOneChanged(benchmark::State& state)
     double value = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
+        krel::ScratchManager::waitForCommits();
         graph->nodes().first()->setParameterValue(2, QVariant(value += 1.0));
         graph->markModified();
         state.ResumeTiming();
         project->scratchManager()->saveToScratch();
     }
+    krel::ScratchManager::waitForCommits();
     krel::Project::setCurrent(nullptr);
 }
 BENCHMARK(BM_AutosavePassOneChanged)->Apply(projectSizes)->Unit(benchmark::kMillisecond);

@@ -98,8 +98,85 @@ SourceCloser& sourceCloser()
     static SourceCloser* const closer = new SourceCloser;
     return *closer;
 }
+
+// Copies `length` bytes of `from` at `offset` to `to` at `at`, block by
+// block through `buffer`; `written` hears where the file written stands
+// after each block.
+//
+// The system's own copy between files (copy_file_range) goes a page at a
+// time where the files share no blocks: an autosave of tens of megabytes
+// took a fifth longer with it than with reads and writes of whole blocks.
+template <class Written>
+bool copyStretch(int from, qint64 offset, int to, qint64 at, qint64 length, char* buffer, qint64 capacity,
+                 const Written& written)
+{
+    qint64 in = offset;
+    qint64 out = at;
+    for (qint64 left = length; left > 0;) {
+        const qint64 read = ::pread(from, buffer, std::size_t(std::min(left, capacity)), in);
+        if (read < 0 && errno == EINTR)
+            continue;
+        // The source ends before the stretch does, or cannot be read.
+        if (read <= 0)
+            return false;
+        for (qint64 put = 0; put < read;) {
+            const qint64 n = ::pwrite(to, buffer + put, std::size_t(read - put), out + put);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            put += n;
+        }
+        in += read;
+        out += read;
+        left -= read;
+        written(out);
+    }
+    return true;
+}
 #endif
 } // namespace
+
+DeferredCopies::~DeferredCopies()
+{
+#ifdef Q_OS_LINUX
+    for (const Source& source : m_sources)
+        if (source.handle >= 0)
+            sourceCloser().close(source.handle);
+#endif
+}
+
+bool DeferredCopies::make(int handle)
+{
+    if (m_copies.empty())
+        return true;
+#ifdef Q_OS_LINUX
+    char* buffer = static_cast<char*>(std::malloc(std::size_t(BlockBytes)));
+    bool ok = buffer != nullptr && handle >= 0;
+    for (const Copy& copy : m_copies) {
+        if (!ok)
+            break;
+        Source& source = m_sources[copy.source];
+        // The disk writes of each large stretch start as it is copied, so
+        // that the sync after waits only for the last of it.
+        qint64 hinted = copy.to;
+        ok = source.handle >= 0 &&
+             copyStretch(source.handle, copy.from, handle, copy.to, copy.length, buffer, BlockBytes, [&](qint64 end) {
+                 if (end - hinted < WritebackBytes)
+                     return;
+                 ::sync_file_range(handle, hinted, end - hinted, SYNC_FILE_RANGE_WRITE);
+                 hinted = end;
+             });
+        if (!ok)
+            source.file->forget();
+    }
+    std::free(buffer);
+    return ok;
+#else
+    Q_UNUSED(handle)
+    return false;
+#endif
+}
 
 GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
 {
@@ -125,6 +202,16 @@ GatheredWrites::~GatheredWrites()
             sourceCloser().close(source.handle);
 #endif
     std::free(m_data);
+}
+
+std::unique_ptr<DeferredCopies> GatheredWrites::takeDeferredCopies()
+{
+    auto copies = std::make_unique<DeferredCopies>();
+    copies->m_sources = std::move(m_sources);
+    copies->m_copies = std::move(m_deferred);
+    m_sources.clear();
+    m_deferred.clear();
+    return copies;
 }
 
 void GatheredWrites::waitForClosedSources()
@@ -209,7 +296,7 @@ bool GatheredWrites::copyFrom(const std::shared_ptr<WrittenFile>& source, qint64
     // A long run of copies is made as it grows, so that its disk writes
     // start while the rest of the file is still being made; a failure
     // shows at the next write or the finish.
-    if (m_copyLength >= WritebackBytes)
+    if (m_copyLength >= WritebackBytes && !m_deferCopies)
         makeCopy();
     return true;
 #else
@@ -226,6 +313,21 @@ bool GatheredWrites::makeCopy()
         return true;
     const qint64 length = m_copyLength;
     m_copyLength = 0;
+    if (m_deferCopies) {
+        // Its place is left open: the next bytes go after it.
+        const qint64 to = m_target->pos();
+        DeferredCopies::Copy* last = m_deferred.empty() ? nullptr : &m_deferred.back();
+        if (last && last->source == m_copySource && last->from + last->length == m_copyFrom &&
+            last->to + last->length == to)
+            last->length += length;
+        else
+            m_deferred.push_back({m_copySource, m_copyFrom, to, length});
+        if (!m_target->seek(to + length)) {
+            m_failed = true;
+            return false;
+        }
+        return true;
+    }
     Source& source = m_sources[m_copySource];
     // The copy goes past whatever the file device still buffers, which
     // goes first.
@@ -242,34 +344,8 @@ bool GatheredWrites::makeCopy()
 bool GatheredWrites::copyBytes(int from, qint64 offset, qint64 to, qint64 length)
 {
 #ifdef Q_OS_LINUX
-    // Block by block through the gathering buffer, which is empty while a
-    // copy waits. The system's own copy between files (copy_file_range)
-    // goes a page at a time where the files share no blocks: an autosave
-    // of tens of megabytes took a fifth longer with it than with reads and
-    // writes of whole blocks.
-    qint64 in = offset;
-    qint64 out = to;
-    for (qint64 left = length; left > 0;) {
-        const qint64 read = ::pread(from, m_data, std::size_t(std::min(left, m_capacity)), in);
-        if (read < 0 && errno == EINTR)
-            continue;
-        // The source ends before the stretch does, or cannot be read.
-        if (read <= 0)
-            return false;
-        for (qint64 put = 0; put < read;) {
-            const qint64 n = ::pwrite(m_handle, m_data + put, std::size_t(read - put), out + put);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            put += n;
-        }
-        in += read;
-        out += read;
-        left -= read;
-        startWriteback(out);
-    }
-    return true;
+    return copyStretch(from, offset, m_handle, to, length, m_data, m_capacity,
+                       [this](qint64 end) { startWriteback(end); });
 #else
     Q_UNUSED(from)
     Q_UNUSED(offset)

@@ -18,7 +18,10 @@
 // Under a file on Linux, stretches of a file written earlier can also be
 // copied in (`copyFrom`), a block at a time through the gathering buffer,
 // so that nothing of them is held in memory meanwhile; copies that follow
-// each other in both files are made as one.
+// each other in both files are made as one. A write that defers its copies
+// leaves their places open and hands them over at its end
+// (`takeDeferredCopies`), to be made on another thread before the file is
+// committed, so that its own thread pays only for what it encodes.
 //
 // One thread; the device under it must stay open while this one lives.
 
@@ -34,6 +37,41 @@ class QFileDevice;
 namespace krel {
 
 class WrittenFile;
+
+// The copies a write deferred: stretches of earlier files, each to be put
+// at its place in the file written. Made on any one thread once the writes
+// that left them are done; the files copied from are closed on the thread
+// that closes them for every write (see the source file) when this goes.
+class DeferredCopies
+{
+public:
+    DeferredCopies() = default;
+    ~DeferredCopies();
+    DeferredCopies(const DeferredCopies&) = delete;
+    DeferredCopies& operator=(const DeferredCopies&) = delete;
+
+    // Makes the copies into the file open at `handle`. False when one
+    // failed (a source cut short or unreadable under it): that source is
+    // forgotten, and the file must not replace anything.
+    bool make(int handle);
+
+private:
+    friend class GatheredWrites;
+    struct Source
+    {
+        std::shared_ptr<WrittenFile> file;
+        int handle = -1;
+    };
+    struct Copy
+    {
+        std::size_t source = 0;
+        qint64 from = 0;
+        qint64 to = 0;
+        qint64 length = 0;
+    };
+    std::vector<Source> m_sources;
+    std::vector<Copy> m_copies;
+};
 
 class GatheredWrites : public QIODevice, public LengthPatching
 {
@@ -59,6 +97,11 @@ public:
     // `copyFailed` answers true.
     bool copyFrom(const std::shared_ptr<WrittenFile>& source, qint64 offset, qint64 length);
     bool copyFailed() const { return m_copyFailed; }
+    // From here on copies are not made but left in their places, which
+    // later writes pass over; `takeDeferredCopies`, after `finish`, hands
+    // them over with the files they copy from.
+    void deferCopies() { m_deferCopies = true; }
+    std::unique_ptr<DeferredCopies> takeDeferredCopies();
     // The files copied from are closed on a thread of their own once this
     // one is gone (see the source file); returns when every one handed over
     // so far is closed.
@@ -83,11 +126,7 @@ private:
     // last start.
     void startWriteback(qint64 end);
 
-    struct Source
-    {
-        std::shared_ptr<WrittenFile> file;
-        int handle = -1;
-    };
+    using Source = DeferredCopies::Source;
 
     QIODevice* m_target = nullptr;
     QFileDevice* m_file = nullptr;
@@ -101,6 +140,8 @@ private:
     qint64 m_copyFrom = 0;
     qint64 m_copyLength = 0;
     bool m_copyFailed = false;
+    bool m_deferCopies = false;
+    std::vector<DeferredCopies::Copy> m_deferred;
     qint64 m_writebackFrom = 0;
     char* m_data = nullptr;
     qint64 m_size = 0;

@@ -5,6 +5,7 @@
 #include "studio/core/logging.h"
 #include "studio/core/program_version.h"
 #include "studio/core/save_file.h"
+#include "studio/core/scratch_commits.h"
 #include "studio/core/scratch_file_private.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/version_header.h"
@@ -75,6 +76,8 @@ ScratchFile::ScratchFile(const QUuid& id, int type, bool loaded) : d(std::make_u
 
 ScratchFile::~ScratchFile()
 {
+    // A commit in flight would put the file back after the removal.
+    finishCommit();
     if (d->manager)
         d->manager->removeScratchFile(this);
     if (!ScratchManager::keepsFilesForRecovery())
@@ -89,6 +92,7 @@ QString ScratchFile::path() const
 
 bool ScratchFile::readFile()
 {
+    finishCommit();
     QFile file(path());
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcCore).noquote() << QStringLiteral("could not load file from path: ") + file.fileName();
@@ -128,46 +132,126 @@ bool ScratchFile::saveToDisk()
     return writeFile(nullptr, nullptr);
 }
 
-bool ScratchFile::writeFile(WrittenFile* committed, bool* copyFailed)
+bool ScratchFile::autosaveToDisk(ScratchManager* manager)
 {
-    return writeFileTo(path(), committed, copyFailed, [this](QDataStream& stream) { writeToStream(stream); });
+    return writeFileInBackground(nullptr, manager);
 }
 
-bool ScratchFile::writeFileAt(const QString& path, const std::function<void(QDataStream&)>& content) const
+bool ScratchFile::finishCommit()
 {
-    return writeFileTo(path, nullptr, nullptr, content);
+    return !d->commit || d->commit->finish();
 }
 
-bool ScratchFile::writeFileTo(const QString& path, WrittenFile* committed, bool* copyFailed,
-                              const std::function<void(QDataStream&)>& content) const
+bool ScratchFile::commitFailed() const
 {
-    if (copyFailed)
-        *copyFailed = false;
-    QSaveFile file(path);
+    return d->commit && d->commit->failed();
+}
+
+struct ScratchFile::Prepared
+{
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<DeferredCopies> copies;
+    std::shared_ptr<WrittenFile> committed;
+
+    // The copies, the sync and the rename; false when the old file stays.
+    bool finish(bool* copyFailed)
+    {
+        bool ok = copies->make(file->handle());
+        if (copyFailed)
+            *copyFailed = !ok;
+        // Noted once the last byte is in the file and before the commit
+        // renames it.
+        if (ok && committed) {
+            ok = file->flush();
+            committed->noteWritten(file->handle());
+        }
+        ok = ok && commitSaveFile(*file);
+        if (ok && committed)
+            committed->noteCommitted(file->fileName());
+        if (!ok)
+            file->cancelWriting();
+        // Closed here: the temporary file goes with a failed write.
+        file.reset();
+        copies.reset();
+        return ok;
+    }
+};
+
+std::unique_ptr<ScratchFile::Prepared> ScratchFile::prepareWrite(const QString& path,
+                                                                 const std::shared_ptr<WrittenFile>& committed,
+                                                                 const std::function<void(QDataStream&)>& content) const
+{
+    auto prepared = std::make_unique<Prepared>();
+    prepared->file = std::make_unique<QSaveFile>(path);
+    prepared->committed = committed;
+    QSaveFile& file = *prepared->file;
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         GatheredWrites gathered(&file);
+        // The records copied from the file written before are left for the
+        // thread that commits.
+        gathered.deferCopies();
         QDataStream stream(&gathered);
         stream << programVersion() << qint32(d->type);
         content(stream);
         ok = stream.status() == QDataStream::Ok && gathered.finish();
-        // Noted once the last byte is in the file and before the commit
-        // renames it.
-        if (ok && committed) {
-            ok = file.flush();
-            committed->noteWritten(file.handle());
-        }
-        ok = ok && commitSaveFile(file);
-        if (copyFailed)
-            *copyFailed = gathered.copyFailed();
-        if (ok && committed)
-            committed->noteCommitted(file.fileName());
+        if (ok)
+            prepared->copies = gathered.takeDeferredCopies();
     }
     if (!ok) {
         file.cancelWriting();
         qCWarning(lcCore).noquote() << QStringLiteral("could not save file to path: ") + file.fileName();
+        return nullptr;
     }
-    return ok;
+    return prepared;
+}
+
+bool ScratchFile::writeFile(const std::shared_ptr<WrittenFile>& committed, bool* copyFailed)
+{
+    if (copyFailed)
+        *copyFailed = false;
+    finishCommit();
+    d->commit.reset();
+    const std::unique_ptr<Prepared> prepared =
+        prepareWrite(path(), committed, [this](QDataStream& stream) { writeToStream(stream); });
+    if (!prepared)
+        return false;
+    const QString name = prepared->file->fileName();
+    if (prepared->finish(copyFailed))
+        return true;
+    qCWarning(lcCore).noquote() << QStringLiteral("could not save file to path: ") + name;
+    return false;
+}
+
+bool ScratchFile::writeFileInBackground(const std::shared_ptr<WrittenFile>& committed, ScratchManager* manager)
+{
+    // One writer per file, the newest last: the commit in flight ends
+    // first, and what this write copies is what it committed.
+    finishCommit();
+    d->commit.reset();
+    std::unique_ptr<Prepared> prepared =
+        prepareWrite(path(), committed, [this](QDataStream& stream) { writeToStream(stream); });
+    if (!prepared)
+        return false;
+    // The file object goes on with the committing thread and is deleted
+    // there; it handles no events.
+    prepared->file->moveToThread(nullptr);
+    const QString name = prepared->file->fileName();
+    std::shared_ptr<Prepared> held(std::move(prepared));
+    d->commit = std::make_shared<ScratchCommit>(name, [held]() { return held->finish(nullptr); });
+    scratch_commits::hand(d->commit, manager);
+    return true;
+}
+
+bool ScratchFile::writeFileAt(const QString& path, const std::function<void(QDataStream&)>& content) const
+{
+    const std::unique_ptr<Prepared> prepared = prepareWrite(path, nullptr, content);
+    if (!prepared)
+        return false;
+    if (prepared->finish(nullptr))
+        return true;
+    qCWarning(lcCore).noquote() << QStringLiteral("could not save file to path: ") + path;
+    return false;
 }
 
 bool ScratchFile::readContentHeader(QDataStream& stream, ScratchFileType kind, QUuid* id)
@@ -216,6 +300,7 @@ void ScratchFile::setUniqueId(const QUuid& id)
 {
     if (id.isNull())
         return;
+    finishCommit();
     const QString from = path();
     const QUuid old = d->id;
     d->id = id;

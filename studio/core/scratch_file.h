@@ -10,7 +10,8 @@
 // evaluation/cache_scratch_file.h) and installs its maker here when the
 // library loads, so the record reader makes kinds it cannot name.
 //
-// Threading: GUI thread only.
+// Threading: GUI thread only; what is left of an autosave once its content
+// is encoded runs on the scratch manager's own thread (scratch_commits.h).
 
 #include <QByteArray>
 #include <QDataStream>
@@ -54,6 +55,18 @@ public:
     // The file on disk is replaced only by a complete new copy; false when it
     // could not be written.
     virtual bool saveToDisk();
+    // Saves as saveToDisk does, but leaves the copying of unchanged records,
+    // the sync and the commit to the committing thread: the file on disk is
+    // the old one until then. False when the write failed before it was
+    // handed over; a later failure is reported when it is seen, and
+    // `commitFailed` answers true until the file is written again. `manager`
+    // hears of the commit's end (scratch_commits.h).
+    virtual bool autosaveToDisk(ScratchManager* manager);
+    // Waits for the commit handed over last, if any; false when it failed.
+    // Everything that reads, renames, writes or removes the file on disk
+    // calls it first.
+    bool finishCommit();
+    bool commitFailed() const;
     virtual ScratchFile* clone() const { return nullptr; }
     // Called just before a file read with the project's index that no
     // holder claimed is deleted: whatever it made of its content belongs to
@@ -102,7 +115,10 @@ protected:
     // as committed (see WrittenFile) when the write succeeds; `copyFailed`,
     // when given, hears whether a copy of bytes from an earlier file failed
     // under the write (which then failed too).
-    bool writeFile(WrittenFile* committed, bool* copyFailed);
+    bool writeFile(const std::shared_ptr<WrittenFile>& committed, bool* copyFailed);
+    // Encodes the file here and hands the rest of the write to the
+    // committing thread, as autosaveToDisk says.
+    bool writeFileInBackground(const std::shared_ptr<WrittenFile>& committed, ScratchManager* manager);
     // Writes a file of this kind at `path` whose content `content` writes,
     // as writeFile does (without noting it committed). Reads nothing of the
     // file but its kind, so a worker may run it while the file waits.
@@ -113,8 +129,11 @@ protected:
     static bool readContentHeader(QDataStream& stream, ScratchFileType kind, QUuid* id = nullptr);
 
 private:
-    bool writeFileTo(const QString& path, WrittenFile* committed, bool* copyFailed,
-                     const std::function<void(QDataStream&)>& content) const;
+    // A write whose content is encoded: what is left of it runs on any one
+    // thread.
+    struct Prepared;
+    std::unique_ptr<Prepared> prepareWrite(const QString& path, const std::shared_ptr<WrittenFile>& committed,
+                                           const std::function<void(QDataStream&)>& content) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -12,6 +12,7 @@
 namespace krel {
 
 class EventDispatcher;
+class ScratchCommit;
 
 struct ScratchFile::Impl
 {
@@ -24,6 +25,8 @@ struct ScratchFile::Impl
     bool loaded = false;
     int type = 0;
     ScratchManager* manager = nullptr;
+    // The write handed to the committing thread last.
+    std::shared_ptr<ScratchCommit> commit;
 };
 
 } // namespace krel

@@ -1,9 +1,11 @@
 #include "studio/core/scratch_manager.h"
 
 #include "studio/core/core.h"
+#include "studio/core/gathered_writes.h"
 #include "studio/core/installed_hook.h"
 #include "studio/core/logging.h"
 #include "studio/core/project_events.h"
+#include "studio/core/scratch_commits.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_folders.h"
 
@@ -71,6 +73,8 @@ OwnFolder& ownFolder()
 // still exist; a process without one does so at exit.
 void releaseOwnFolder()
 {
+    scratch_commits::waitForAll();
+    GatheredWrites::waitForClosedSources();
     ownFolder().release();
 }
 
@@ -183,6 +187,8 @@ QStringList claimedRuns()
 
 void clearFolder(const QString& path)
 {
+    // Nothing is committed into a folder while it is emptied.
+    scratch_commits::waitForAll();
     QDir folder(path);
     if (!folder.exists())
         return;
@@ -247,6 +253,10 @@ ScratchManager::ScratchManager(Project* project, bool restoring) : d(std::make_u
 ScratchManager::~ScratchManager()
 {
     d->timer.stop();
+    // The commits tell the manager of their end; nothing they read is
+    // left open.
+    scratch_commits::waitForAll();
+    GatheredWrites::waitForClosedSources();
     deleteUnclaimedFiles(ScratchFile::CacheFile);
     deleteUnclaimedFiles(ScratchFile::NodeFile);
     deleteUnclaimedFiles(ScratchFile::LibraryFile);
@@ -406,6 +416,10 @@ void ScratchManager::projectWillClose(Project* project)
     if (!project || project != d->project)
         return;
     d->timer.stop();
+    // Kept or cleared, the folder holds whole files once the project goes,
+    // and nothing in it is left open.
+    waitForCommits();
+    GatheredWrites::waitForClosedSources();
     if (!s_keepFilesForRecovery)
         scratch_folders::clearFolder(scratchPath());
 }
@@ -429,13 +443,19 @@ void ScratchManager::saveToScratch()
             const QList<ScratchFile*> files = table->values();
             for (ScratchFile* file : files) {
                 if (file->isLoadedInMemory() && file->isModified())
-                    file->saveToDisk();
+                    file->autosaveToDisk(this);
             }
         }
+        // Committed after the files it names.
         if (d->projectFile)
-            d->projectFile->saveToDisk();
+            d->projectFile->autosaveToDisk(this);
     }
     restartTimer();
+}
+
+void ScratchManager::waitForCommits()
+{
+    scratch_commits::waitForAll();
 }
 
 ScratchFile* ScratchManager::findScratchFile(const QUuid& id, int type) const

@@ -8,7 +8,8 @@
 // project: only such folders are offered for recovery or cleared on the
 // user's word, so a second running instance never touches the first's files.
 //
-// Threading: GUI thread only.
+// Threading: GUI thread only. The autosave's files are committed on a
+// thread of the manager's own (scratch_commits.h).
 
 #include <QDataStream>
 #include <QHash>
@@ -109,8 +110,15 @@ public:
     // The autosave pass: every loaded file that changed since its last save
     // is written, then the project's own file; the timer then starts again.
     // Only the open project's manager writes: a project that is only being
-    // read must not overwrite the open one's files of the same ids.
+    // read must not overwrite the open one's files of the same ids. What
+    // the pass encodes is encoded here; the files are committed in the
+    // background, in that order, and each holds its old content until then
+    // (`waitForCommits`).
     void saveToScratch();
+    // Returns once every file the autosave handed over is committed, or
+    // has failed and been reported. Closing a project, a save, clearing
+    // the scratch files and the manager's end wait so themselves.
+    static void waitForCommits();
     bool isAutosaveTimerActive() const;
     int autosaveTimerInterval() const;
     // The file the project's own form is autosaved to; made by `init`.

@@ -168,6 +168,9 @@ bool Project::saveProjectAs(const QString& path)
     // The record names the project's file, so the new name and path are in
     // place while it is written; a failed save puts the old ones back, so
     // the title and the next Save never name a file that was not written.
+    // The record copies the records its scratch files hold from the files
+    // the autosave committed: none is still being written.
+    ScratchManager::waitForCommits();
     const QString previousName = m_name;
     const QString previousPath = m_path;
     m_name = QFileInfo(path).fileName();

@@ -237,6 +237,12 @@ bool CacheScratchFile::saveToDisk()
     return true;
 }
 
+bool CacheScratchFile::autosaveToDisk(ScratchManager* manager)
+{
+    Q_UNUSED(manager)
+    return saveToDisk();
+}
+
 void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& version)
 {
     finishBackgroundSave();

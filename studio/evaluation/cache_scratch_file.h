@@ -35,6 +35,8 @@ public:
     void unloadFromMemory() override;
     bool isModified() const override { return false; }
     bool saveToDisk() override;
+    // A cache is written whole, and only when asked: here, at once.
+    bool autosaveToDisk(ScratchManager* manager) override;
     // A cache read back by a file nobody claimed is the file's to delete.
     void dropUnclaimedContent() override;
     void readFromStream(QDataStream& stream, const QVersionNumber& version) override;

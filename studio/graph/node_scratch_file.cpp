@@ -58,20 +58,38 @@ void NodeScratchFile::unloadFromMemory()
 
 bool NodeScratchFile::isModified() const
 {
-    return m_node && (m_node->lastModified() != m_savedStamp || m_node->modificationCount() != m_savedCount);
+    return m_node && (m_node->lastModified() != m_savedStamp || m_node->modificationCount() != m_savedCount ||
+                      commitFailed());
 }
 
 bool NodeScratchFile::saveToDisk()
 {
+    return save(nullptr);
+}
+
+bool NodeScratchFile::autosaveToDisk(ScratchManager* manager)
+{
+    return save(manager);
+}
+
+bool NodeScratchFile::save(ScratchManager* manager)
+{
     m_writing = std::make_shared<WrittenFile>();
-    bool copyFailed = false;
-    bool saved = writeFile(m_writing.get(), &copyFailed);
-    // A copy from the file written before failed under the write (the file
-    // was cut short or could not be read): that file is forgotten now, and
-    // the records it held are encoded anew.
-    if (!saved && copyFailed) {
-        m_writing = std::make_shared<WrittenFile>();
-        saved = writeFile(m_writing.get(), nullptr);
+    bool saved = false;
+    if (manager) {
+        // A copy that fails under the commit fails it, and forgets the file
+        // copied from: the next pass encodes those records anew.
+        saved = writeFileInBackground(m_writing, manager);
+    } else {
+        bool copyFailed = false;
+        saved = writeFile(m_writing, &copyFailed);
+        // A copy from the file written before failed under the write (the
+        // file was cut short or could not be read): that file is forgotten
+        // now, and the records it held are encoded anew.
+        if (!saved && copyFailed) {
+            m_writing = std::make_shared<WrittenFile>();
+            saved = writeFile(m_writing, nullptr);
+        }
     }
     m_writing.reset();
     if (!saved)

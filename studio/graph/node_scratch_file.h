@@ -25,8 +25,11 @@ public:
     ~NodeScratchFile() override;
 
     void unloadFromMemory() override;
+    // Also while the last autosave's commit failed: the file still holds
+    // what it held before.
     bool isModified() const override;
     bool saveToDisk() override;
+    bool autosaveToDisk(ScratchManager* manager) override;
     void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
     void writeToStream(QDataStream& stream) override;
 
@@ -37,6 +40,8 @@ public:
     QDateTime lastSaved() const { return m_lastSaved; }
 
 private:
+    // Written here, or (with a manager) committed in the background.
+    bool save(ScratchManager* manager);
     void dropNode();
     Node* m_node = nullptr;
     QDateTime m_lastSaved;

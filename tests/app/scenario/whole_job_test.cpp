@@ -684,6 +684,7 @@ TEST_F(ScenarioSession, SecondStartOpenCompareEditAndCrash)
     // program, and this session never ends by itself.
     ASSERT_TRUE(spinUntil([&] { return scratchWrittenSince(edited); }, 10 * 60 * 1000))
         << "the scratch pass did not write the edit";
+    ScratchManager::waitForCommits();
     QFile mark(shared(kScratchWrittenMark));
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
     mark.close();

@@ -161,6 +161,7 @@ Project* openChangedProject(KrelCore& core, Checker& checker)
     waitForClockTick();
     node->setParameterValue(kRecoveryValue, QVariant(2.5));
     project->scratchManager()->saveToScratch();
+    ScratchManager::waitForCommits();
     CHECK(QFile::exists(item->scratchFile()->path()));
     CHECK(QFile::exists(project->scratchManager()->projectScratchFile()->path()));
     return project;

@@ -61,7 +61,17 @@ protected:
     // stale kept record behind), and compares it with a whole write.
     void expectAutosaveIsWhole(const std::string& after)
     {
+        const bool changed = file->isModified();
         f.project.project->scratchManager()->saveToScratch();
+        ScratchManager::waitForCommits();
+        if (changed) {
+            // What the autosave committed on its own thread, with the
+            // records it copied there.
+            const QByteArray committed = onDisk();
+            const QByteArray whole = wholeWrite();
+            EXPECT_TRUE(committed == whole)
+                << after << ": the autosave's bytes part at " << firstDifference(committed, whole);
+        }
         ASSERT_TRUE(file->saveToDisk()) << after;
         const QByteArray written = onDisk();
         const QByteArray whole = wholeWrite();

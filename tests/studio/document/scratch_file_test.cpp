@@ -84,16 +84,19 @@ TEST_F(ScratchFileTest, AutosaveWritesOnlyChangedNodes)
     QFile::remove(file.path());
     node->markModified();
     project->scratchManager()->saveToScratch();
+    ScratchManager::waitForCommits();
     ASSERT_TRUE(QFile::exists(file.path()));
 
     // Unchanged: the pass leaves the file alone.
     QFile::remove(file.path());
     project->scratchManager()->saveToScratch();
+    ScratchManager::waitForCommits();
     EXPECT_FALSE(QFile::exists(file.path()));
 
     waitForClockTick();
     node->setParameterValue(kScratchValue, QVariant(2.0));
     project->scratchManager()->saveToScratch();
+    ScratchManager::waitForCommits();
     EXPECT_TRUE(QFile::exists(file.path()));
 
     // An edit right after a save, within the same clock tick, still counts.
@@ -224,6 +227,7 @@ TEST_F(ScratchFileTest, AutosaveWritesTheProjectFormThatReadsBack)
     ASSERT_TRUE(own);
     EXPECT_TRUE(own->path().endsWith(QStringLiteral(".project")));
     project->scratchManager()->saveToScratch();
+    ScratchManager::waitForCommits();
     ASSERT_TRUE(QFile::exists(own->path()));
     ASSERT_TRUE(QFile::exists(item->scratchFile()->path()));
 

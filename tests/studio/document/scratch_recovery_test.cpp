@@ -111,6 +111,7 @@ protected:
         waitForClockTick();
         node->setParameterValue(kRecoveryValue, QVariant(value));
         project->scratchManager()->saveToScratch();
+        ScratchManager::waitForCommits();
         const QString ended = root + QLatin1Char('/') + name;
         QDir().mkpath(ended);
         for (const QString& file : scratchNames(own))
@@ -200,6 +201,7 @@ TEST_F(ScratchRecoveryTest, RecoveringTwiceMarksTheNameOnceAndKeepsTheOriginalFi
 
     // The recovered project is autosaved and its run ends without a close.
     opened->scratchManager()->saveToScratch();
+    ScratchManager::waitForCommits();
     const QString second = root + QStringLiteral("/process-ended-again");
     QDir().mkpath(second);
     for (const QString& file : scratchNames(own))
@@ -234,6 +236,7 @@ TEST_F(ScratchRecoveryTest, SavingRecoveredWorkOffersTheOriginalFileAndFolder)
         Project::setCurrent(project.get());
         project->init();
         project->scratchManager()->saveToScratch();
+        ScratchManager::waitForCommits();
         const QString ended = root + QStringLiteral("/process-ended-save");
         QDir().mkpath(ended);
         for (const QString& file : scratchNames(own))
@@ -267,6 +270,7 @@ TEST_F(ScratchRecoveryTest, SavingRecoveredUnsavedWorkOffersItsNameWithoutTheMar
         Project::setCurrent(project.get());
         project->init();
         project->scratchManager()->saveToScratch();
+        ScratchManager::waitForCommits();
         const QString ended = root + QStringLiteral("/process-ended-unsaved");
         QDir().mkpath(ended);
         for (const QString& file : scratchNames(own))
@@ -517,12 +521,14 @@ TEST_F(ScratchRecoveryTest, AutosaveTimerRunsInMinutesAndRestartsAfterEachPass)
     const QString own = manager->projectScratchFile()->path();
     QFile::remove(own);
     manager->autoSaveTimerFire();
+    ScratchManager::waitForCommits();
     EXPECT_TRUE(QFile::exists(own));
     EXPECT_TRUE(manager->isAutosaveTimerActive());
     // A project that is not the open one writes nothing but keeps its timer.
     Project::setCurrent(nullptr);
     QFile::remove(own);
     manager->saveToScratch();
+    ScratchManager::waitForCommits();
     EXPECT_FALSE(QFile::exists(own));
     EXPECT_TRUE(manager->isAutosaveTimerActive());
 }
