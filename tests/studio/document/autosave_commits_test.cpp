@@ -6,6 +6,7 @@
 // renames or removes the file, or empties the folder, waits for the commit
 // in flight first.
 
+#include "scene_scratch_bytes.h"
 #include "tests/studio/commands/graph_edit_fixture.h"
 
 #include "studio/core/program_version.h"
@@ -69,21 +70,8 @@ public:
         ASSERT_TRUE(file->isModified());
     }
 
-    QByteArray wholeWrite() const
-    {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << programVersion() << qint32(ScratchFile::NodeFile) << file->uniqueId()
-            << qint32(ScratchFile::NodeFile) << static_cast<Node*>(f.scene());
-        return bytes;
-    }
-
-    static QByteArray contents(const QString& path)
-    {
-        QFile in(path);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-    QByteArray onDisk() const { return contents(file->path()); }
+    QByteArray wholeWrite() const { return wholeScratchWrite(file, f.scene()); }
+    QByteArray onDisk() const { return fileContents(file->path()); }
 
     // Files of the folder that are no scratch file: a commit's temporary
     // file left behind.

@@ -5,6 +5,7 @@
 // for byte what a write of the whole scene from scratch gives, and read
 // back as one.
 
+#include "scene_scratch_bytes.h"
 #include "tests/studio/commands/graph_edit_fixture.h"
 
 #include "studio/core/program_version.h"
@@ -41,20 +42,8 @@ protected:
 
     // The scene's scratch file as a write from scratch makes it: no record
     // is kept on this path.
-    QByteArray wholeWrite() const
-    {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << programVersion() << qint32(ScratchFile::NodeFile) << file->uniqueId()
-            << qint32(ScratchFile::NodeFile) << static_cast<Node*>(f.scene());
-        return bytes;
-    }
-
-    QByteArray onDisk() const
-    {
-        QFile in(file->path());
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
+    QByteArray wholeWrite() const { return wholeScratchWrite(file, f.scene()); }
+    QByteArray onDisk() const { return fileContents(file->path()); }
 
     // Autosaves, then writes the file once more whether or not the pass
     // found it changed (an edit that moved no stamp must still not leave a
