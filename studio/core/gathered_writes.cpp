@@ -137,14 +137,18 @@ bool copyStretch(int from, qint64 offset, int to, qint64 at, qint64 length, char
 #endif
 } // namespace
 
-DeferredCopies::~DeferredCopies()
+void DeferredCopies::closeAll(const std::vector<Source>& sources)
 {
 #ifdef Q_OS_LINUX
-    for (const Source& source : m_sources)
+    for (const Source& source : sources)
         if (source.handle >= 0)
             sourceCloser().close(source.handle);
+#else
+    Q_UNUSED(sources)
 #endif
 }
+
+DeferredCopies::~DeferredCopies() { closeAll(m_sources); }
 
 bool DeferredCopies::make(int handle)
 {
@@ -196,11 +200,7 @@ GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
 
 GatheredWrites::~GatheredWrites()
 {
-#ifdef Q_OS_LINUX
-    for (const Source& source : m_sources)
-        if (source.handle >= 0)
-            sourceCloser().close(source.handle);
-#endif
+    DeferredCopies::closeAll(m_sources);
     std::free(m_data);
 }
 

@@ -69,6 +69,9 @@ private:
         qint64 to = 0;
         qint64 length = 0;
     };
+    // Hands each source open to the closing thread.
+    static void closeAll(const std::vector<Source>& sources);
+
     std::vector<Source> m_sources;
     std::vector<Copy> m_copies;
 };
