@@ -112,18 +112,20 @@ endif()
 # and that code is set-up, widgets and bookkeeping, not the hot loops. The
 # kernel keeps the build's level and inline checks: its sources gain
 # nothing from either and its tests run its arithmetic hard. Every access
-# is still checked; only how the check is reached changes.
+# is still checked; only how the check is reached changes. The thread
+# checker's build takes the level too (a fifth off a framework source; its
+# checks are calls already), and every access is instrumented as before.
 set(KREL_CHECKED_FRAMEWORK_OPT "-Og" CACHE STRING
     "Optimisation of framework, plug-in and program code in address-checked debug builds (empty: the build's own)")
 option(KREL_CHECKED_OUTLINED "Reach the address checks of code above the kernel through calls" ON)
 function(krel_checked_code_above_kernel)
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" OR NOT KREL_SANITIZE MATCHES "address")
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" OR NOT KREL_SANITIZE MATCHES "address|thread")
     return()
   endif()
   if(KREL_CHECKED_FRAMEWORK_OPT)
     add_compile_options(${KREL_CHECKED_FRAMEWORK_OPT})
   endif()
-  if(KREL_CHECKED_OUTLINED)
+  if(KREL_CHECKED_OUTLINED AND KREL_SANITIZE MATCHES "address")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
       add_compile_options("SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
     else()
