@@ -212,14 +212,18 @@ bool ScratchFile::writeFile(const std::shared_ptr<WrittenFile>& committed, bool*
         *copyFailed = false;
     finishCommit();
     d->commit.reset();
-    const std::unique_ptr<Prepared> prepared =
-        prepareWrite(path(), committed, [this](QDataStream& stream) { writeToStream(stream); });
+    return writeNow(path(), committed, copyFailed, [this](QDataStream& stream) { writeToStream(stream); });
+}
+
+bool ScratchFile::writeNow(const QString& path, const std::shared_ptr<WrittenFile>& committed, bool* copyFailed,
+                           const std::function<void(QDataStream&)>& content) const
+{
+    const std::unique_ptr<Prepared> prepared = prepareWrite(path, committed, content);
     if (!prepared)
         return false;
-    const QString name = prepared->file->fileName();
     if (prepared->finish(copyFailed))
         return true;
-    qCWarning(lcCore).noquote() << QStringLiteral("could not save file to path: ") + name;
+    qCWarning(lcCore).noquote() << QStringLiteral("could not save file to path: ") + path;
     return false;
 }
 
@@ -245,13 +249,7 @@ bool ScratchFile::writeFileInBackground(const std::shared_ptr<WrittenFile>& comm
 
 bool ScratchFile::writeFileAt(const QString& path, const std::function<void(QDataStream&)>& content) const
 {
-    const std::unique_ptr<Prepared> prepared = prepareWrite(path, nullptr, content);
-    if (!prepared)
-        return false;
-    if (prepared->finish(nullptr))
-        return true;
-    qCWarning(lcCore).noquote() << QStringLiteral("could not save file to path: ") + path;
-    return false;
+    return writeNow(path, nullptr, nullptr, content);
 }
 
 bool ScratchFile::readContentHeader(QDataStream& stream, ScratchFileType kind, QUuid* id)

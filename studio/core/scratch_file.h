@@ -132,6 +132,9 @@ private:
     // A write whose content is encoded: what is left of it runs on any one
     // thread.
     struct Prepared;
+    // Prepares and commits on this thread; a failure is logged.
+    bool writeNow(const QString& path, const std::shared_ptr<WrittenFile>& committed, bool* copyFailed,
+                  const std::function<void(QDataStream&)>& content) const;
     std::unique_ptr<Prepared> prepareWrite(const QString& path, const std::shared_ptr<WrittenFile>& committed,
                                            const std::function<void(QDataStream&)>& content) const;
 
