@@ -7,12 +7,14 @@
 #include "studio/widgets/toolbar_swatch.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPolygon>
 #include <QRegion>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,6 +45,12 @@ struct ColorPopoverWidget::Impl
     // The originating swatch's size, kept for the outline should the tool
     // bar rebuild and delete the swatch while the pop-over is open.
     QSize swatchSize;
+    // Where the swatch stood on the screen, for the same reason.
+    QRect anchor;
+    QHBoxLayout* outer = nullptr;
+    // Opened leftwards: the swatch's copy at the right end, because the
+    // pop-over would have run off the screen's right edge.
+    bool mirrored = false;
     ToolbarSwatch* copy = nullptr;
     QTimer closeTimer;
     bool menuOpen = false;
@@ -63,8 +71,10 @@ ColorPopoverWidget::ColorPopoverWidget(ToolbarSwatch* swatch, QWidget* parent)
     d->copy->setEnabled(false);
     d->copy->setMaximumSize(d->swatchSize);
     d->copy->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (swatch)
-        move(swatch->mapToGlobal(QPoint(0, 0)));
+    if (swatch) {
+        d->anchor = QRect(swatch->mapToGlobal(QPoint(0, 0)), d->swatchSize);
+        move(d->anchor.topLeft());
+    }
 
     Settings* settings = core::settings();
     if (settings) {
@@ -74,6 +84,7 @@ ColorPopoverWidget::ColorPopoverWidget(ToolbarSwatch* swatch, QWidget* parent)
     }
 
     auto* outer = new QHBoxLayout(this);
+    d->outer = outer;
     outer->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
@@ -240,6 +251,56 @@ void ColorPopoverWidget::resizedSlot()
     });
 }
 
+// The copy of the swatch lies over the swatch itself, and the pop-over
+// opens rightwards from it; where that would run past the screen's right
+// edge it opens leftwards instead, and it is kept inside the screen's
+// free area either way, so no part of it is out of reach.
+void ColorPopoverWidget::placeOnScreen()
+{
+    if (d->swatch)
+        d->anchor = QRect(d->swatch->mapToGlobal(QPoint(0, 0)), d->swatch->size());
+    if (!d->anchor.isValid())
+        return;
+    QScreen* screen = QGuiApplication::screenAt(d->anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int w = width();
+    const int h = height();
+    const bool mirrored = d->anchor.left() + w > area.right() + 1 && d->anchor.right() + 1 - w >= area.left();
+    if (mirrored != d->mirrored) {
+        d->mirrored = mirrored;
+        if (d->outer)
+            d->outer->setDirection(mirrored ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight);
+        update();
+    }
+    int x = mirrored ? d->anchor.right() + 1 - w : d->anchor.left();
+    x = qMax(area.left(), qMin(x, area.right() + 1 - w));
+    int y = d->anchor.top();
+    y = qMax(area.top(), qMin(y, area.bottom() + 1 - h));
+    if (pos() != QPoint(x, y))
+        move(x, y);
+}
+
+bool ColorPopoverWidget::isMirrored() const
+{
+    return d->mirrored;
+}
+
+void ColorPopoverWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeOnScreen();
+}
+
+void ColorPopoverWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOnScreen();
+}
+
 bool ColorPopoverWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Enter)
@@ -266,19 +327,19 @@ void ColorPopoverWidget::paintEvent(QPaintEvent*)
     const int h = height();
     const int sw = d->swatchSize.width();
     const int sh = d->swatchSize.height();
+    // An L: the strip under the swatch's copy is cut away, on the left or,
+    // opened leftwards, on the right.
+    const QPolygon shape = d->mirrored ? QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w, sh), QPoint(w - sw, sh),
+                                                   QPoint(w - sw, h), QPoint(0, h)})
+                                       : QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(sw, h),
+                                                   QPoint(sw, sh), QPoint(0, sh)});
     QPainterPath outline;
-    outline.moveTo(0, 0);
-    outline.lineTo(w, 0);
-    outline.lineTo(w, h);
-    outline.lineTo(sw, h);
-    outline.lineTo(sw, sh);
-    outline.lineTo(0, sh);
+    outline.addPolygon(shape);
     outline.closeSubpath();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.fillPath(outline, QColor(0, 0, 0, 220));
-    const QPolygon shape({QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(sw, h), QPoint(sw, sh), QPoint(0, sh)});
     setMask(QRegion(shape, Qt::OddEvenFill));
 }
 

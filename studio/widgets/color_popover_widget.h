@@ -4,8 +4,9 @@
 // stroke swatch a fill widget of the stroke's paint and a stroke editor.
 // Every change goes at once into the default material and onto the
 // selected nodes, inside one undo capture that lasts while the pop-over is
-// open. It closes itself shortly after the mouse leaves it, but not while
-// one of its menus or drop-down lists is open; closing deletes it.
+// open. It opens over its swatch and stays inside the screen. It closes
+// itself shortly after the mouse leaves it, but not while one of its menus
+// or drop-down lists is open; closing deletes it.
 //
 // Threading: GUI thread only.
 
@@ -38,6 +39,9 @@ public:
     // The timer that closes the pop-over once the mouse has left it or one
     // of its lists has closed; active while that close is pending.
     const QTimer* closeTimer() const;
+    // Opened leftwards from its swatch, which stands too near the screen's
+    // right edge for it to open rightwards.
+    bool isMirrored() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
@@ -59,9 +63,12 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void apply();
+    void placeOnScreen();
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -209,6 +209,57 @@ TEST_F(ColorPopoverTest, PressingTheStrokeSwatchOpensThePopoverOverIt)
     EXPECT_TRUE(popover->mask().contains(QPoint(swatch->width() + 10, swatch->height() + 10)));
 }
 
+// A swatch near the screen's right edge, as in a narrow or maximised
+// window: the pop-over opens leftwards, its copy still over the swatch, and
+// none of it lies off the screen. Both modes, and a refit that widens it.
+TEST_F(ColorPopoverTest, ASwatchByTheScreensRightEdgeOpensThePopoverLeftwardsOnTheScreen)
+{
+    MenuFactory menus;
+    menus.parseMenuJson(QJsonDocument::fromJson(R"({"menus":[{"type":"toolbar","id":"edge","items":[
+        {"type":"fillswatch"},{"type":"strokeswatch"}]}]})"),
+                        false);
+    QToolBar* bar = show(new QToolBar(), QSize(80, 40));
+    menus.populateToolBar(bar, "edge", nullptr);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    bar->move(area.right() + 1 - bar->frameGeometry().width(), area.top() + 40);
+    settle();
+    for (ToolbarSwatch::SwatchMode mode : {ToolbarSwatch::Fill, ToolbarSwatch::Stroke}) {
+        SCOPED_TRACE(mode == ToolbarSwatch::Fill ? "fill" : "stroke");
+        ToolbarSwatch* swatch = nullptr;
+        for (ToolbarSwatch* candidate : bar->findChildren<ToolbarSwatch*>())
+            if (candidate->mode() == mode)
+                swatch = candidate;
+        ASSERT_NE(swatch, nullptr);
+        press(swatch);
+        release();
+        settle();
+        QPointer<ColorPopoverWidget> popover = qobject_cast<ColorPopoverWidget*>(core().gui()->popoverWidget());
+        ASSERT_TRUE(popover);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        ASSERT_GT(popover->width(), 2 * swatch->width());
+        EXPECT_TRUE(popover->isMirrored());
+        EXPECT_TRUE(area.contains(popover->frameGeometry()))
+            << "on the screen: " << popover->frameGeometry().x() << " + " << popover->frameGeometry().width();
+        const QRect onScreen(swatch->mapToGlobal(QPoint(0, 0)), swatch->size());
+        auto* copy = popover->findChild<ToolbarSwatch*>();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->mapToGlobal(QPoint(0, 0)), onScreen.topLeft()) << "the copy lies over the swatch";
+        // The L is mirrored: the strip under the copy, at the right, is cut away.
+        const QPoint underCopy = popover->mapFromGlobal(onScreen.center() + QPoint(0, onScreen.height() + 10));
+        EXPECT_FALSE(popover->mask().contains(underCopy));
+        EXPECT_TRUE(popover->mask().contains(underCopy - QPoint(swatch->width() + 10, 0)));
+        // Grown later (another fill type's editor), it is still on the screen.
+        popover->resize(popover->width() + 60, popover->height() + 20);
+        settle();
+        EXPECT_TRUE(area.contains(popover->frameGeometry()));
+        EXPECT_EQ(copy->mapToGlobal(QPoint(0, 0)), onScreen.topLeft());
+        core().gui()->clearPopoverWidget();
+        settle();
+    }
+}
+
 TEST_F(ColorPopoverTest, LeavingClosesAfterHalfASecondUnlessTheMouseComesBack)
 {
     QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Stroke);
