@@ -644,7 +644,7 @@ TEST_F(LibraryCommands, ImportFilterListsEverySuffixWithATrailingBlank)
     QSettings().setValue(QStringLiteral("app/importpath"), m_files.path());
     FileDialogAnswer cancelled;
     cancelled.arm({});
-    EXPECT_EQ(run(ImportAsset::IdType), Command::Acted);
+    EXPECT_EQ(run(ImportAsset::IdType), Command::Stopped) << "a cancelled dialog did nothing";
     ASSERT_TRUE(cancelled.seen);
     PluginFactory* registry = PluginFactory::current();
     const QString filter = ImportAsset::fileFilter(registry->rasterInputExtensions() + registry->graphicInputExtensions()

@@ -305,7 +305,7 @@ TEST_F(LibraryItemCommands, ImageImportListsTheReadersAndACancelChangesNothing)
     const int before = root()->size();
     FileDialogAnswer cancelled;
     cancelled.arm({});
-    EXPECT_EQ(run(CreateRasterFromImage::IdType), Command::Acted);
+    EXPECT_EQ(run(CreateRasterFromImage::IdType), Command::Stopped);
     ASSERT_TRUE(cancelled.seen);
     EXPECT_EQ(cancelled.caption, QStringLiteral("Import"));
     PluginFactory* registry = PluginFactory::current();
@@ -394,7 +394,7 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
     FileDialogAnswer again;
     again.arm({});
     clickRow(a);
-    EXPECT_EQ(run(ExportItems::IdType), Command::Acted);
+    EXPECT_EQ(run(ExportItems::IdType), Command::Stopped);
     ASSERT_TRUE(again.seen);
     EXPECT_EQ(QDir(again.directory), QDir(m_files.path()));
 
@@ -424,7 +424,7 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
     // The image import starts where the library import left off.
     FileDialogAnswer image;
     image.arm({});
-    EXPECT_EQ(run(CreateRasterFromImage::IdType), Command::Acted);
+    EXPECT_EQ(run(CreateRasterFromImage::IdType), Command::Stopped);
     ASSERT_TRUE(image.seen);
     EXPECT_EQ(QDir(image.directory), QDir(m_files.path()));
 }
@@ -471,7 +471,7 @@ TEST_F(LibraryItemCommands, CancelledLibraryFileDialogsChangeNothingAndRememberN
         clickRow(a);
         FileDialogAnswer cancelled;
         cancelled.arm({});
-        EXPECT_EQ(run(row.first), Command::Acted);
+        EXPECT_EQ(run(row.first), Command::Stopped);
         ASSERT_TRUE(cancelled.seen);
         EXPECT_EQ(cancelled.caption, row.second);
         EXPECT_EQ(QDir(cancelled.directory), QDir(elsewhere.path()));
@@ -540,7 +540,7 @@ TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)
     FileDialogAnswer saved;
     saved.arm({target});
     LogCapture log;
-    EXPECT_EQ(run(ExportItems::IdType), Command::Acted);
+    EXPECT_EQ(run(ExportItems::IdType), Command::Failed);
     ASSERT_TRUE(saved.seen);
     EXPECT_TRUE(takeAlertText().contains(target));
     EXPECT_TRUE(log.containsPart(QStringLiteral("could not save file to path: ") + target));
@@ -555,7 +555,7 @@ TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)
     }
     FileDialogAnswer opened;
     opened.arm({damaged});
-    EXPECT_EQ(run(ImportItems::IdType), Command::Acted);
+    EXPECT_EQ(run(ImportItems::IdType), Command::Failed);
     ASSERT_TRUE(opened.seen);
     EXPECT_TRUE(takeAlertText().contains(damaged));
     EXPECT_EQ(this->names(root()), names);

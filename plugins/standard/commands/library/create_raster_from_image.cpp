@@ -47,7 +47,7 @@ Command::Result CreateRasterFromImage::execute(const CommandContext& context) co
         const QString chosen =
             QFileDialog::getOpenFileName(nullptr, QStringLiteral("Import"), folder, ImportAsset::fileFilter(suffixes));
         if (chosen.isEmpty())
-            return Acted;
+            return Stopped;
         paths << chosen;
         RememberedPaths::rememberFolderOf(RememberedPaths::ImportKey, chosen);
     } else {
@@ -59,10 +59,11 @@ Command::Result CreateRasterFromImage::execute(const CommandContext& context) co
     Project* project = Project::current();
     Library* library = project ? project->library() : nullptr;
     if (!library)
-        return Acted;
+        return Stopped;
     const QList<LibraryItem*> made = library->importFiles(paths, nullptr);
-    if (!made.isEmpty())
-        openItem(made.first());
+    if (made.isEmpty())
+        return Failed;
+    openItem(made.first());
     return Acted;
 }
 

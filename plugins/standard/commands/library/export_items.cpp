@@ -38,10 +38,10 @@ Command::Result ExportItems::execute(const CommandContext& context) const
     dialog.setDefaultSuffix(QStringLiteral("brvlib"));
     const QString path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     if (path.isEmpty())
-        return Acted;
+        return Stopped;
     RememberedPaths::rememberFolderOf(RememberedPaths::ExportKey, path);
     if (!panel)
-        return Acted;
+        return Stopped;
     QList<LibraryItem*> items;
     if (QItemSelectionModel* selection = panel->tree()->selectionModel())
         for (const QModelIndex& row : selection->selectedRows(0))
@@ -49,9 +49,11 @@ Command::Result ExportItems::execute(const CommandContext& context) const
                 items.append(item);
     panel->tree()->clearSelection();
     if (items.isEmpty() || !project || project != Project::current() || !project->library())
-        return Acted;
-    if (!project->library()->exportItems(items, path))
+        return Stopped;
+    if (!project->library()->exportItems(items, path)) {
         core::alert(QStringLiteral("The library file could not be written to %1.").arg(path), nullptr);
+        return Failed;
+    }
     return Acted;
 }
 

@@ -36,7 +36,7 @@ Command::Result ImportAsset::execute(const CommandContext& context) const
 {
     Project* project = context.project ? context.project : Project::current();
     if (!project || !project->library() || !project->library()->rootFolder())
-        return Acted;
+        return Stopped;
     QString folder;
     {
         QSettings store;
@@ -62,7 +62,7 @@ Command::Result ImportAsset::execute(const CommandContext& context) const
         gui->setIsLocked(false);
     }
     if (files.isEmpty())
-        return Acted;
+        return Stopped;
     {
         QSettings store;
         store.beginGroup(QStringLiteral("app"));
@@ -72,7 +72,7 @@ Command::Result ImportAsset::execute(const CommandContext& context) const
     project = Project::current();
     Library* library = project ? project->library() : nullptr;
     if (!library || !library->rootFolder())
-        return Acted;
+        return Stopped;
     FolderItem* target = library->rootFolder();
     if (LibraryPanel* panel = BaseItemCommand::contextPanel(context)) {
         const QList<LibraryItem*> selected = BaseItemCommand::selectedItems(panel);
@@ -87,8 +87,9 @@ Command::Result ImportAsset::execute(const CommandContext& context) const
         }
         panel->tree()->clearSelection();
     }
-    library->importFiles(files, target);
-    return Acted;
+    // Files that could not be read are named in an alert; none read at all
+    // is a failure.
+    return library->importFiles(files, target).isEmpty() ? Failed : Acted;
 }
 
 } // namespace krel::standard

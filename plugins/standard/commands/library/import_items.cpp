@@ -35,17 +35,19 @@ Command::Result ImportItems::execute(const CommandContext& context) const
         gui->setIsLocked(false);
     }
     if (path.isEmpty())
-        return Acted;
+        return Stopped;
     RememberedPaths::rememberFolderOf(RememberedPaths::ImportKey, path);
     // The project of the context, unless it closed while the dialog was open.
     Project* project = Project::current();
     if (context.project && wanted != project)
-        return Acted;
+        return Stopped;
     Library* library = project ? project->library() : nullptr;
     if (!library)
-        return Acted;
-    if (!library->importItems(path, nullptr))
+        return Stopped;
+    if (!library->importItems(path, nullptr)) {
         core::alert(QStringLiteral("The library file %1 could not be read.").arg(path), nullptr);
+        return Failed;
+    }
     return Acted;
 }
 
