@@ -21,7 +21,7 @@ Command::Result CreateVariableCommand::execute(const CommandContext& context) co
     SelectionManager* selection = context.selection ? context.selection : (core::selection());
     UndoManager* undo = UndoManager::current();
     if (!selection)
-        return Acted;
+        return Stopped;
     const QVariant type = context.arguments.value(QStringLiteral("type"));
     const QList<Node*> chosen = selection->currentNodeSelection();
     QList<Node*> created;

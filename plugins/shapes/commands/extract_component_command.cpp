@@ -47,7 +47,7 @@ Command::Result ExtractComponentCommand::execute(const CommandContext& context) 
     UndoManager* undo = UndoManager::current();
     Graph* graph = core ? core->graph() : nullptr;
     if (!selection || !graph)
-        return Acted;
+        return Stopped;
     const SelectionSet current = selection->currentSelection();
     if (undo)
         undo->startGroup(QStringLiteral("Extract"));

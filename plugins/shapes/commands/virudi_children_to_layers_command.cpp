@@ -30,7 +30,7 @@ Command::Result VirudiChildrenToLayersCommand::execute(const CommandContext& con
     UndoManager* undo = UndoManager::current();
     CacheManager* caches = core::cacheManager();
     if (!selection)
-        return Acted;
+        return Stopped;
     const QList<Node*> chosen = selection->currentNodeSelection();
     if (undo)
         undo->startGroup(QStringLiteral("Virudi Children to Layers"));

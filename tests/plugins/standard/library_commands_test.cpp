@@ -605,7 +605,7 @@ TEST_F(LibraryCommands, UnreadableClipboardsAddNothing)
     for (const QByteArray& bytes : spoiled) {
         setClipboardBytes(bytes);
         EXPECT_TRUE(PasteItem::readClipboardItems(bytes).isEmpty());
-        EXPECT_EQ(run(PasteItem::IdType), Command::Acted);
+        EXPECT_EQ(run(PasteItem::IdType), Command::Stopped);
         EXPECT_EQ(root()->size(), before);
     }
 }

@@ -20,7 +20,7 @@ Command::Result CutNodes::execute(const CommandContext& context) const
     const QList<Node*> layers = Layer::layersToNodes(Layer::layersUsedInList(selected));
     // An empty list would make the clipboard take the whole selection.
     if (layers.isEmpty())
-        return Acted;
+        return Stopped;
     GraphUtils::copyNodes(layers);
     GraphUtils::deleteNodes(Layer::layersToNodes(Layer::layersUsedInList(selected)));
     return Acted;

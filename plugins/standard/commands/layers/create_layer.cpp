@@ -21,13 +21,13 @@ Command::Result CreateLayer::execute(const CommandContext& context) const
     KrelCore* core = KrelCore::instance();
     Graph* graph = core ? core->graph() : nullptr;
     if (!graph || !(graph->attributes() & Node::SceneAttribute))
-        return Acted;
+        return Stopped;
     auto* scene = dynamic_cast<Scene*>(graph);
     if (!scene)
-        return Acted;
+        return Stopped;
     Layer* layer = scene->createLayer(nullptr);
     if (!layer)
-        return Acted;
+        return Stopped;
     layer->setName(QStringLiteral("New Layer"));
     if (UndoManager* undo = commandUndo(context))
         undo->push(new CreateNodeUndo(layer, false));

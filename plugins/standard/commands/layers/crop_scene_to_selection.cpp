@@ -58,11 +58,11 @@ Command::Result CropSceneToSelection::execute(const CommandContext& context) con
         return Stopped;
     Scene* scene = core ? dynamic_cast<Scene*>(core->scene()) : nullptr;
     if (!scene)
-        return Acted;
+        return Stopped;
     SelectionManager* selection = commandSelection(context);
     if (selection && int(selection->selectionMode()) == PixelSelectionMode) {
         if (scene->defaultOutputDataType() != DataRaster)
-            return Acted;
+            return Stopped;
         const bounds_i b = scene->pixelSelectionBounds();
         if (b.x1 <= b.x2 && b.y1 <= b.y2)
             scene->resize(b);

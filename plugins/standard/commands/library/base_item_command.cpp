@@ -261,7 +261,7 @@ Command::Result CutItem::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
     if (!panel)
-        return Acted;
+        return Stopped;
     const QList<LibraryItem*> items = gatherSelection(panel);
     CopyItem::copySelection(panel);
     panel->tree()->clearFocus();
@@ -332,11 +332,11 @@ Command::Result MovetoFolder::execute(const CommandContext& context) const
     LibraryPanel* panel = contextPanel(context);
     const QList<LibraryItem*> items = gatherSelection(panel);
     if (!panel || items.isEmpty())
-        return Acted;
+        return Stopped;
     panel->tree()->clearSelection();
     FolderItem* parent = items.first()->parent();
     if (!parent)
-        return Acted;
+        return Stopped;
     auto* group = new FolderItem();
     group->setName(QStringLiteral("Group"));
     parent->addChild(group);

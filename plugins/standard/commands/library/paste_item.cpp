@@ -110,7 +110,7 @@ Command::Result PasteItem::execute(const CommandContext& context) const
     Project* project = context.project ? context.project : Project::current();
     Library* library = project ? project->library() : nullptr;
     if (!library || !library->rootFolder())
-        return Acted;
+        return Stopped;
     LibraryPanel* panel = BaseItemCommand::contextPanel(context);
     FolderItem* target = library->rootFolder();
     const QList<LibraryItem*> selected = BaseItemCommand::selectedItems(panel);
@@ -121,10 +121,10 @@ Command::Result PasteItem::execute(const CommandContext& context) const
     const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
     const QString format = QString::fromLatin1(LibraryItem::LibraryItemMime);
     if (!data || !data->hasFormat(format))
-        return Acted;
+        return Stopped;
     const QList<LibraryItem*> items = readClipboardItems(data->data(format));
     if (items.isEmpty())
-        return Acted;
+        return Stopped;
     makeIdsUnique(items, library);
     QList<LibraryItem*> pasted;
     for (LibraryItem* item : items) {

@@ -144,7 +144,7 @@ Command::Result ComponentSelectionCommand::execute(const CommandContext& context
     KrelCore* core = KrelCore::instance();
     SelectionManager* selection = commandSelection(context);
     if (!selection)
-        return Acted;
+        return Stopped;
     Graph* graph = core ? core->graph() : nullptr;
     const Component mode = selection->selectionMode();
     SelectionSet set(mode);

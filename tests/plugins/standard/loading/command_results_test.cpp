@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase {"ANewLayerActs", "krel.plugin.command.scene.create_layer", Command::Acted, 1, nullptr, false},
         ResultCase {"AligningNothingSelectedStops", "krel.plugin.command.align_layer.left", Command::Stopped, 0,
                     nullptr, false},
+        ResultCase {"GroupingNoLibraryItemsStops", "krel.plugin.command.library.move_to_folder", Command::Stopped, 0,
+                    nullptr, false},
         ResultCase {"SavingIntoAFolderActs", "krel.plugin.command.project.save_project", Command::Acted, 0, "work.brv",
                     true},
         ResultCase {"SavingIntoAMissingFolderFails", "krel.plugin.command.project.save_project", Command::Failed, 0,

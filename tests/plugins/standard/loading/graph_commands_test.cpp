@@ -322,7 +322,7 @@ TEST_F(GraphCommands, CuttingWithNothingSelectedChangesNothing)
     CommandContext context;
     context.takeServices();
     context.selection = core::selection();
-    EXPECT_EQ(cut->execute(context), Command::Acted);
+    EXPECT_EQ(cut->execute(context), Command::Stopped);
     EXPECT_EQ(record(), before);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
 }

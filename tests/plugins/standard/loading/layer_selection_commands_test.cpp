@@ -275,7 +275,7 @@ TEST_F(LayerCommands, CreateLayerInANodeGraphDoesNothing)
     settle();
     ASSERT_EQ(core().graph(), graph);
     const int nodes = graph->nodeCount();
-    EXPECT_EQ(run(kCreate), Command::Acted);
+    EXPECT_EQ(run(kCreate), Command::Stopped);
     EXPECT_EQ(graph->nodeCount(), nodes);
     EXPECT_EQ(undo()->size(), 0);
 }

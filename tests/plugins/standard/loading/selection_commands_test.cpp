@@ -188,7 +188,8 @@ protected:
         ASSERT_EQ(m_scene->pixelSelectionBounds(), bounds_i(10, 20, 110, 220));
         core::selection()->setSelectionMode(Component(64));
         settle();
-        EXPECT_EQ(run(kCrop), Command::Acted);
+        // A vector scene has no pixels to crop: nothing to act on.
+        EXPECT_EQ(run(kCrop), vector ? Command::Stopped : Command::Acted);
     }
 };
 
