@@ -12,11 +12,6 @@ const QByteArray AbsoluteValueNode::IdType = QByteArrayLiteral("krel.plugin.node
 
 AbsoluteValueNode::AbsoluteValueNode() : UnaryNode(IdType, Operand::Number) {}
 
-NodeInformation AbsoluteValueNode::info()
-{
-    return parameterKindInfo<AbsoluteValueNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 QVariant AbsoluteValueNode::operation(NodeCache* cache) const
 {
     return QVariant(std::fabs(cache->doubleValue(InputParameter)));

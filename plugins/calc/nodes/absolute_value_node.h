@@ -2,7 +2,6 @@
 // A number without its sign.
 
 #include "plugins/calc/nodes/unary_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
@@ -13,7 +12,6 @@ public:
     static const QByteArray IdType;
 
     AbsoluteValueNode();
-    static NodeInformation info();
 
 protected:
     QVariant operation(NodeCache* cache) const override;

@@ -22,11 +22,6 @@ const ParameterRow ArithmeticNodeRows[] = {
 
 ArithmeticNode::ArithmeticNode() : RowsGroupParameterNode(ArithmeticNodeRows, IdType, 0) {}
 
-NodeInformation ArithmeticNode::info()
-{
-    return parameterKindInfo<ArithmeticNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void ArithmeticNode::init()
 {
     ParameterNode::init();

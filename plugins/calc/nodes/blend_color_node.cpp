@@ -19,11 +19,6 @@ const ParameterRow BlendColorNodeRows[] = {
 
 BlendColorNode::BlendColorNode() : RowsGroupParameterNode(BlendColorNodeRows, IdType, 0) {}
 
-NodeInformation BlendColorNode::info()
-{
-    return parameterKindInfo<BlendColorNode>(NodeInformation::NodeCategoryIds::Color);
-}
-
 void BlendColorNode::init()
 {
     ParameterNode::init();

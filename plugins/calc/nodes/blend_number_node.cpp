@@ -18,11 +18,6 @@ const ParameterRow BlendNumberNodeRows[] = {
 
 BlendNumberNode::BlendNumberNode() : RowsGroupParameterNode(BlendNumberNodeRows, IdType, 0) {}
 
-NodeInformation BlendNumberNode::info()
-{
-    return parameterKindInfo<BlendNumberNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void BlendNumberNode::init()
 {
     ParameterNode::init();

@@ -37,11 +37,6 @@ const ParameterRow ClampNumberNodeRows[] = {
 
 ClampNumberNode::ClampNumberNode() : RowsGroupParameterNode(ClampNumberNodeRows, IdType, 0) {}
 
-NodeInformation ClampNumberNode::info()
-{
-    return parameterKindInfo<ClampNumberNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void ClampNumberNode::init()
 {
     ParameterNode::init();

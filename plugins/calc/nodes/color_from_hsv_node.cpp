@@ -23,11 +23,6 @@ const ParameterRow ColorFromHSVNodeRows[] = {
 
 ColorFromHSVNode::ColorFromHSVNode() : RowsGroupParameterNode(ColorFromHSVNodeRows, IdType, 0) {}
 
-NodeInformation ColorFromHSVNode::info()
-{
-    return parameterKindInfo<ColorFromHSVNode>(NodeInformation::NodeCategoryIds::Color);
-}
-
 void ColorFromHSVNode::init()
 {
     ParameterNode::init();

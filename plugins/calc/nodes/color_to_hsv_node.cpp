@@ -21,11 +21,6 @@ const ParameterRow ColorToHSVNodeRows[] = {
 
 ColorToHSVNode::ColorToHSVNode() : RowsGroupParameterNode(ColorToHSVNodeRows, IdType, 0) {}
 
-NodeInformation ColorToHSVNode::info()
-{
-    return parameterKindInfo<ColorToHSVNode>(NodeInformation::NodeCategoryIds::Color);
-}
-
 void ColorToHSVNode::init()
 {
     ParameterNode::init();

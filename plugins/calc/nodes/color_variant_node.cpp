@@ -28,11 +28,6 @@ const ParameterRow ColorVariantNodeRows[] = {
 
 ColorVariantNode::ColorVariantNode() : WithParameterRows(ColorVariantNodeRows, IdType, 0) {}
 
-NodeInformation ColorVariantNode::info()
-{
-    return parameterKindInfo<ColorVariantNode>(NodeInformation::NodeCategoryIds::Color);
-}
-
 void ColorVariantNode::init()
 {
     ParameterNode::init();

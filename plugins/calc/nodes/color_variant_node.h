@@ -5,7 +5,6 @@
 
 #include "studio/graph/parameter_node.h"
 #include "studio/parameters/parameter_rows.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
@@ -25,7 +24,6 @@ public:
     };
 
     ColorVariantNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

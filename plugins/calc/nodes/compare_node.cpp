@@ -21,11 +21,6 @@ const ParameterRow CompareNodeRows[] = {
 
 CompareNode::CompareNode() : RowsGroupParameterNode(CompareNodeRows, IdType, 0) {}
 
-NodeInformation CompareNode::info()
-{
-    return parameterKindInfo<CompareNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void CompareNode::init()
 {
     ParameterNode::init();

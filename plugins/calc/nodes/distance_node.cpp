@@ -21,11 +21,6 @@ const ParameterRow DistanceNodeRows[] = {
 
 DistanceNode::DistanceNode() : RowsGroupParameterNode(DistanceNodeRows, IdType, 0) {}
 
-NodeInformation DistanceNode::info()
-{
-    return parameterKindInfo<DistanceNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void DistanceNode::init()
 {
     ParameterNode::init();

@@ -20,11 +20,6 @@ const ParameterRow GradientNodeRows[] = {
 
 GradientNode::GradientNode() : RowsGroupParameterNode(GradientNodeRows, IdType, 0) {}
 
-NodeInformation GradientNode::info()
-{
-    return parameterKindInfo<GradientNode>(NodeInformation::NodeCategoryIds::Color);
-}
-
 void GradientNode::init()
 {
     ParameterNode::init();

@@ -10,11 +10,6 @@ const QByteArray InvertBoolNode::IdType = QByteArrayLiteral("krel.plugin.node.in
 
 InvertBoolNode::InvertBoolNode() : UnaryNode(IdType, Operand::TruthValue) {}
 
-NodeInformation InvertBoolNode::info()
-{
-    return parameterKindInfo<InvertBoolNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 QVariant InvertBoolNode::operation(NodeCache* cache) const
 {
     return QVariant(!cache->boolValue(InputParameter));

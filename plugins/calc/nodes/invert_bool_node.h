@@ -2,7 +2,6 @@
 // The logical not of a truth value.
 
 #include "plugins/calc/nodes/unary_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
@@ -13,7 +12,6 @@ public:
     static const QByteArray IdType;
 
     InvertBoolNode();
-    static NodeInformation info();
 
 protected:
     QVariant operation(NodeCache* cache) const override;

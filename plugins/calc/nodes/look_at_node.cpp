@@ -21,11 +21,6 @@ const ParameterRow LookAtNodeRows[] = {
 
 LookAtNode::LookAtNode() : RowsGroupParameterNode(LookAtNodeRows, IdType, 0) {}
 
-NodeInformation LookAtNode::info()
-{
-    return parameterKindInfo<LookAtNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void LookAtNode::init()
 {
     ParameterNode::init();

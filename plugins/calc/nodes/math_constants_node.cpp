@@ -48,11 +48,6 @@ const ParameterRow MathConstantsNodeRows[] = {
 
 MathConstantsNode::MathConstantsNode() : RowsGroupParameterNode(MathConstantsNodeRows, IdType, 0) {}
 
-NodeInformation MathConstantsNode::info()
-{
-    return parameterKindInfo<MathConstantsNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void MathConstantsNode::init()
 {
     ParameterNode::init();

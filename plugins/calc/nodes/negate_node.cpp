@@ -10,11 +10,6 @@ const QByteArray NegateNode::IdType = QByteArrayLiteral("krel.plugin.node.negate
 
 NegateNode::NegateNode() : UnaryNode(IdType, Operand::Number) {}
 
-NodeInformation NegateNode::info()
-{
-    return parameterKindInfo<NegateNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 QVariant NegateNode::operation(NodeCache* cache) const
 {
     return QVariant(-cache->doubleValue(InputParameter));

@@ -42,11 +42,6 @@ const ParameterRow NumberToTextNodeRows[] = {
 
 NumberToTextNode::NumberToTextNode() : RowsGroupParameterNode(NumberToTextNodeRows, IdType, 0) {}
 
-NodeInformation NumberToTextNode::info()
-{
-    return parameterKindInfo<NumberToTextNode>(NodeInformation::NodeCategoryIds::Conversion);
-}
-
 void NumberToTextNode::init()
 {
     ParameterNode::init();

@@ -19,11 +19,6 @@ const ParameterRow NumbersToPointNodeRows[] = {
 
 NumbersToPointNode::NumbersToPointNode() : RowsGroupParameterNode(NumbersToPointNodeRows, IdType, 0) {}
 
-NodeInformation NumbersToPointNode::info()
-{
-    return parameterKindInfo<NumbersToPointNode>(NodeInformation::NodeCategoryIds::Conversion);
-}
-
 void NumbersToPointNode::init()
 {
     ParameterNode::init();

@@ -23,11 +23,6 @@ const ParameterRow NumbersToTransformNodeRows[] = {
 
 NumbersToTransformNode::NumbersToTransformNode() : WithParameterRows(NumbersToTransformNodeRows, IdType, 0) {}
 
-NodeInformation NumbersToTransformNode::info()
-{
-    return parameterKindInfo<NumbersToTransformNode>(NodeInformation::NodeCategoryIds::Conversion);
-}
-
 void NumbersToTransformNode::init()
 {
     ParameterNode::init();

@@ -3,7 +3,6 @@
 
 #include "studio/graph/parameter_node.h"
 #include "studio/parameters/parameter_rows.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
@@ -21,7 +20,6 @@ public:
     };
 
     NumbersToTransformNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -22,11 +22,6 @@ const ParameterRow OffsetPointNodeRows[] = {
 
 OffsetPointNode::OffsetPointNode() : RowsGroupParameterNode(OffsetPointNodeRows, IdType, 0) {}
 
-NodeInformation OffsetPointNode::info()
-{
-    return parameterKindInfo<OffsetPointNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void OffsetPointNode::init()
 {
     ParameterNode::init();

@@ -23,11 +23,6 @@ const ParameterRow PointArithmeticNodeRows[] = {
 
 PointArithmeticNode::PointArithmeticNode() : RowsGroupParameterNode(PointArithmeticNodeRows, IdType, 0) {}
 
-NodeInformation PointArithmeticNode::info()
-{
-    return parameterKindInfo<PointArithmeticNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void PointArithmeticNode::init()
 {
     ParameterNode::init();

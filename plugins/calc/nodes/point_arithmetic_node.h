@@ -3,7 +3,6 @@
 
 #include "plugins/calc/nodes/calc_node_support.h"
 
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/primitives.h"
 
@@ -22,7 +21,6 @@ public:
     };
 
     PointArithmeticNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -19,11 +19,6 @@ const ParameterRow PointToNumbersRows[] = {
 
 PointToNumbers::PointToNumbers() : RowsGroupParameterNode(PointToNumbersRows, IdType, 0) {}
 
-NodeInformation PointToNumbers::info()
-{
-    return parameterKindInfo<PointToNumbers>(NodeInformation::NodeCategoryIds::Conversion);
-}
-
 void PointToNumbers::init()
 {
     ParameterNode::init();

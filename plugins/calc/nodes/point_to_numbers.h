@@ -3,7 +3,6 @@
 
 #include "plugins/calc/nodes/calc_node_support.h"
 
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
@@ -19,7 +18,6 @@ public:
     };
 
     PointToNumbers();
-    static NodeInformation info();
 
     void init() override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

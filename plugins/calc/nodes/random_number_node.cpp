@@ -28,11 +28,6 @@ const ParameterRow RandomNumberNodeRows[] = {
 
 RandomNumberNode::RandomNumberNode() : RowsGroupParameterNode(RandomNumberNodeRows, IdType, 0) {}
 
-NodeInformation RandomNumberNode::info()
-{
-    return parameterKindInfo<RandomNumberNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void RandomNumberNode::init()
 {
     ParameterNode::init();

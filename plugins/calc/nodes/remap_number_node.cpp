@@ -27,11 +27,6 @@ const ParameterRow RemapNumberNodeRows[] = {
 
 RemapNumberNode::RemapNumberNode() : RowsGroupParameterNode(RemapNumberNodeRows, IdType, 0) {}
 
-NodeInformation RemapNumberNode::info()
-{
-    return parameterKindInfo<RemapNumberNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void RemapNumberNode::init()
 {
     ParameterNode::init();

@@ -22,11 +22,6 @@ const ParameterRow RoundNumberNodeRows[] = {
 
 RoundNumberNode::RoundNumberNode() : RowsGroupParameterNode(RoundNumberNodeRows, IdType, 0) {}
 
-NodeInformation RoundNumberNode::info()
-{
-    return parameterKindInfo<RoundNumberNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void RoundNumberNode::init()
 {
     ParameterNode::init();

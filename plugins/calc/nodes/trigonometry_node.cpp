@@ -22,11 +22,6 @@ const ParameterRow TrigonometryNodeRows[] = {
 
 TrigonometryNode::TrigonometryNode() : RowsGroupParameterNode(TrigonometryNodeRows, IdType, 0) {}
 
-NodeInformation TrigonometryNode::info()
-{
-    return parameterKindInfo<TrigonometryNode>(NodeInformation::NodeCategoryIds::Math);
-}
-
 void TrigonometryNode::init()
 {
     ParameterNode::init();

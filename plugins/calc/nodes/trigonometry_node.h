@@ -3,7 +3,6 @@
 
 #include "plugins/calc/nodes/calc_node_support.h"
 
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 namespace calc {
@@ -20,7 +19,6 @@ public:
     };
 
     TrigonometryNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

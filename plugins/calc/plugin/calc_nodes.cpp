@@ -4,6 +4,7 @@
 #include "plugins/calc/nodes/arithmetic_node.h"
 #include "plugins/calc/nodes/blend_color_node.h"
 #include "plugins/calc/nodes/blend_number_node.h"
+#include "plugins/calc/nodes/calc_node_support.h"
 #include "plugins/calc/nodes/clamp_number_node.h"
 #include "plugins/calc/nodes/color_from_hsv_node.h"
 #include "plugins/calc/nodes/color_to_hsv_node.h"
@@ -36,35 +37,38 @@ namespace calc {
 
 QVector<NodeInformation> calcNodeInfos()
 {
+    // Most kinds have the common record and differ only in their group;
+    // the others make their own.
+    using C = NodeInformation::NodeCategoryIds;
     return {
         SpacingCalculatorNode::info(),
-        GradientNode::info(),
-        ColorVariantNode::info(),
-        ColorFromHSVNode::info(),
-        ColorToHSVNode::info(),
-        BlendColorNode::info(),
-        CompareNode::info(),
-        InvertBoolNode::info(),
+        parameterKindInfo<GradientNode>(C::Color),
+        parameterKindInfo<ColorVariantNode>(C::Color),
+        parameterKindInfo<ColorFromHSVNode>(C::Color),
+        parameterKindInfo<ColorToHSVNode>(C::Color),
+        parameterKindInfo<BlendColorNode>(C::Color),
+        parameterKindInfo<CompareNode>(C::Math),
+        parameterKindInfo<InvertBoolNode>(C::Math),
         MaskPatternNode::info(),
-        NumbersToPointNode::info(),
-        NumbersToTransformNode::info(),
-        MathConstantsNode::info(),
-        ArithmeticNode::info(),
-        AbsoluteValueNode::info(),
-        NegateNode::info(),
-        PointArithmeticNode::info(),
-        RandomNumberNode::info(),
-        ClampNumberNode::info(),
-        BlendNumberNode::info(),
-        DistanceNode::info(),
-        LookAtNode::info(),
-        RemapNumberNode::info(),
-        RoundNumberNode::info(),
-        TrigonometryNode::info(),
-        PointToNumbers::info(),
-        NumberToTextNode::info(),
+        parameterKindInfo<NumbersToPointNode>(C::Conversion),
+        parameterKindInfo<NumbersToTransformNode>(C::Conversion),
+        parameterKindInfo<MathConstantsNode>(C::Math),
+        parameterKindInfo<ArithmeticNode>(C::Math),
+        parameterKindInfo<AbsoluteValueNode>(C::Math),
+        parameterKindInfo<NegateNode>(C::Math),
+        parameterKindInfo<PointArithmeticNode>(C::Math),
+        parameterKindInfo<RandomNumberNode>(C::Math),
+        parameterKindInfo<ClampNumberNode>(C::Math),
+        parameterKindInfo<BlendNumberNode>(C::Math),
+        parameterKindInfo<DistanceNode>(C::Math),
+        parameterKindInfo<LookAtNode>(C::Math),
+        parameterKindInfo<RemapNumberNode>(C::Math),
+        parameterKindInfo<RoundNumberNode>(C::Math),
+        parameterKindInfo<TrigonometryNode>(C::Math),
+        parameterKindInfo<PointToNumbers>(C::Conversion),
+        parameterKindInfo<NumberToTextNode>(C::Conversion),
         PointOnPathNode::info(),
-        OffsetPointNode::info(),
+        parameterKindInfo<OffsetPointNode>(C::Math),
         QueryPointNode::info(),
         QuerySegmentNode::info(),
     };
