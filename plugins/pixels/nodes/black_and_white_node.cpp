@@ -99,11 +99,6 @@ BlackAndWhiteNode::BlackAndWhiteNode()
 {
 }
 
-NodeInformation BlackAndWhiteNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new BlackAndWhiteNode(); }, NodeInformation::NodeCategoryIds::Color);
-}
-
 void BlackAndWhiteNode::init()
 {
     RasterModifierNode::init();

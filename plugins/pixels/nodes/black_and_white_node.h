@@ -5,7 +5,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -35,7 +34,6 @@ public:
     enum : unsigned int { RedParameter = 2, GreenParameter = 3, BlueParameter = 4, ConvertParameter = 5 };
 
     BlackAndWhiteNode();
-    static NodeInformation info();
 
     void init() override;
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;

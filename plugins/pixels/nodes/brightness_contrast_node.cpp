@@ -153,11 +153,6 @@ BrightnessContrastNode::BrightnessContrastNode()
 {
 }
 
-NodeInformation BrightnessContrastNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new BrightnessContrastNode(); }, NodeInformation::NodeCategoryIds::Color);
-}
-
 void BrightnessContrastNode::init()
 {
     RasterModifierNode::init();

@@ -48,11 +48,6 @@ ColorSpaceConvertNode::ColorSpaceConvertNode()
 {
 }
 
-NodeInformation ColorSpaceConvertNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new ColorSpaceConvertNode(); }, NodeInformation::NodeCategoryIds::Color);
-}
-
 QColorSpace ColorSpaceConvertNode::colorSpaceOf(int option)
 {
     switch (option) {

@@ -5,7 +5,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -25,7 +24,6 @@ public:
     enum : unsigned int { ColorSpaceParameter = 2 };
 
     ColorSpaceConvertNode();
-    static NodeInformation info();
     // The named colour space of an option index; not valid outside the list.
     static QColorSpace colorSpaceOf(int option);
 

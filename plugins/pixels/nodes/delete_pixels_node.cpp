@@ -12,16 +12,10 @@ const QByteArray DeletePixelsNode::IdType = QByteArrayLiteral("krel.plugin.node.
 
 DeletePixelsNode::DeletePixelsNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
 
-NodeInformation DeletePixelsNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new DeletePixelsNode(); }, NodeInformation::NodeCategoryIds::Edit);
-}
-
 void DeletePixelsNode::init()
 {
     RasterModifierNode::init();
 }
-
 
 void DeletePixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {

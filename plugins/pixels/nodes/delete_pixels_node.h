@@ -2,7 +2,6 @@
 // Clears a raster, or the part of it under the mask, to transparent black.
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
@@ -12,7 +11,6 @@ public:
     static const QByteArray IdType;
 
     DeletePixelsNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

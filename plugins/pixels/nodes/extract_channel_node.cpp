@@ -144,11 +144,6 @@ const ParameterRow ExtractChannelNodeRows[] = {
 
 ExtractChannelNode::ExtractChannelNode() : GroupedRowsNode(ExtractChannelNodeRows, IdType, RasterInput) {}
 
-NodeInformation ExtractChannelNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new ExtractChannelNode(); }, NodeInformation::NodeCategoryIds::Channel);
-}
-
 void ExtractChannelNode::init()
 {
     SceneNode::init();

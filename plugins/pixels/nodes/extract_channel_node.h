@@ -5,7 +5,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/scene_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 
@@ -29,7 +28,6 @@ public:
     enum : unsigned int { ChannelParameter = 2 };
 
     ExtractChannelNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

@@ -31,11 +31,6 @@ ExtractRasterNode::ExtractRasterNode()
 {
 }
 
-NodeInformation ExtractRasterNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new ExtractRasterNode(); }, NodeInformation::NodeCategoryIds::Edit);
-}
-
 void ExtractRasterNode::init()
 {
     SceneNode::init();

@@ -96,11 +96,6 @@ const ParameterRow GradientMapRows[] = {
 
 GradientMap::GradientMap() : GroupedRowsNode(GradientMapRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
 
-NodeInformation GradientMap::info()
-{
-    return rasterNodeInfo(IdType, [] { return new GradientMap(); }, NodeInformation::NodeCategoryIds::Color);
-}
-
 void GradientMap::init()
 {
     RasterModifierNode::init();

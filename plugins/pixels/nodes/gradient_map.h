@@ -4,7 +4,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -43,7 +42,6 @@ public:
     enum : unsigned int { GradientParameter = 2 };
 
     GradientMap();
-    static NodeInformation info();
 
     void init() override;
     // A grey input gets a new transparent RGBA8 raster of its size and

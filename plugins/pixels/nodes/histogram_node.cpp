@@ -166,11 +166,6 @@ std::array<qint64, 256> evalHistogram(const gray8_view& view, const HistogramDat
 
 HistogramNode::HistogramNode() : EightBitViewsNode(IdType, 0, StraightAlpha, MaskBlend) {}
 
-NodeInformation HistogramNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new HistogramNode(); }, NodeInformation::NodeCategoryIds::Color);
-}
-
 void HistogramNode::init()
 {
     RasterModifierNode::init();

@@ -6,7 +6,6 @@
 #include "plugins/pixels/nodes/histogram_data.h"
 #include "plugins/pixels/plugin/pixel_node_support.h"
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -47,7 +46,6 @@ public:
     };
 
     HistogramNode();
-    static NodeInformation info();
 
     void init() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -60,11 +60,6 @@ InvertChannelNode::InvertChannelNode()
 {
 }
 
-NodeInformation InvertChannelNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new InvertChannelNode(); }, NodeInformation::NodeCategoryIds::Channel);
-}
-
 void InvertChannelNode::init()
 {
     RasterModifierNode::init();

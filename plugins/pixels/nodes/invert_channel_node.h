@@ -4,7 +4,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -29,7 +28,6 @@ public:
     enum : unsigned int { RedParameter = 2, GreenParameter = 3, BlueParameter = 4, AlphaParameter = 5 };
 
     InvertChannelNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,

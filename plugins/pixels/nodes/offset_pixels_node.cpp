@@ -99,11 +99,6 @@ const ParameterRow OffsetPixelsNodeRows[] = {
 
 OffsetPixelsNode::OffsetPixelsNode() : EightBitViewsNode(OffsetPixelsNodeRows, IdType, 0, UnchangedAlpha, MaskBlend) {}
 
-NodeInformation OffsetPixelsNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new OffsetPixelsNode(); }, NodeInformation::NodeCategoryIds::Edit);
-}
-
 void OffsetPixelsNode::init()
 {
     RasterModifierNode::init();

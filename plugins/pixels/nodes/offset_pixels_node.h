@@ -5,7 +5,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -27,7 +26,6 @@ public:
     enum : unsigned int { OffsetParameter = 2 };
 
     OffsetPixelsNode();
-    static NodeInformation info();
 
     void init() override;
     // The eight-bit colour and grey passes.

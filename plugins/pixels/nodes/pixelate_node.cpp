@@ -92,11 +92,6 @@ const ParameterRow PixelateNodeRows[] = {
 
 PixelateNode::PixelateNode() : EightBitViewsNode(PixelateNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
 
-NodeInformation PixelateNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new PixelateNode(); }, NodeInformation::NodeCategoryIds::Channel);
-}
-
 void PixelateNode::init()
 {
     RasterModifierNode::init();

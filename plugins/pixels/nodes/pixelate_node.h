@@ -5,7 +5,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 #include "studio/nodes/raster_modifier_node.h"
 #include "studio/parameters/parameter_rows.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -23,7 +22,6 @@ public:
     enum : unsigned int { SizeParameter = 2, SquareParameter = 3, WidthParameter = 4, HeightParameter = 5 };
 
     PixelateNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

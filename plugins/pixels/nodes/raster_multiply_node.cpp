@@ -10,7 +10,6 @@
 #include "kernel/raster/premultiply.h"
 #include "kernel/raster/raster.h"
 
-
 namespace krel::pixels {
 
 const QByteArray RasterMultiplyNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.multiply");
@@ -24,11 +23,6 @@ const ParameterRow RasterMultiplyNodeRows[] = {
 RasterMultiplyNode::RasterMultiplyNode()
     : GroupedRowsNode(RasterMultiplyNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
-}
-
-NodeInformation RasterMultiplyNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new RasterMultiplyNode(); }, NodeInformation::NodeCategoryIds::Channel);
 }
 
 void RasterMultiplyNode::init()

@@ -4,7 +4,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
@@ -16,7 +15,6 @@ public:
     enum Mode : int { Multiply = 0, Demultiply = 1 };
 
     RasterMultiplyNode();
-    static NodeInformation info();
 
     void init() override;
     // Multiplying a straight RGBA8 input without a mask writes the output

@@ -34,11 +34,6 @@ const ParameterRow ResizeRasterBoundsRows[] = {
 
 ResizeRasterBounds::ResizeRasterBounds() : WithParameterRows(ResizeRasterBoundsRows, IdType, RasterInput) {}
 
-NodeInformation ResizeRasterBounds::info()
-{
-    return rasterNodeInfo(IdType, [] { return new ResizeRasterBounds(); }, NodeInformation::NodeCategoryIds::Edit);
-}
-
 void ResizeRasterBounds::init()
 {
     SceneNode::init();

@@ -4,7 +4,6 @@
 
 #include "studio/nodes/scene_node.h"
 #include "studio/parameters/parameter_rows.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
@@ -23,7 +22,6 @@ public:
     };
 
     ResizeRasterBounds();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

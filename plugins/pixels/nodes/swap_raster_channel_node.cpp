@@ -111,12 +111,6 @@ SwapRasterChannelNode::SwapRasterChannelNode()
 {
 }
 
-NodeInformation SwapRasterChannelNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new SwapRasterChannelNode(); },
-                          NodeInformation::NodeCategoryIds::Channel);
-}
-
 void SwapRasterChannelNode::init()
 {
     RasterModifierNode::init();

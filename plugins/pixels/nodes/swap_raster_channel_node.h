@@ -4,7 +4,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -33,7 +32,6 @@ public:
     enum : unsigned int { RedParameter = 2, BlueParameter = 3, GreenParameter = 4, AlphaParameter = 5 };
 
     SwapRasterChannelNode();
-    static NodeInformation info();
 
     void init() override;
     // The 8-bit colour hook writes every pixel from the input, so an RGBA8

@@ -61,11 +61,6 @@ const ParameterRow TintNodeRows[] = {
 
 TintNode::TintNode() : GroupedRowsNode(TintNodeRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
 
-NodeInformation TintNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new TintNode(); }, NodeInformation::NodeCategoryIds::Color);
-}
-
 void TintNode::init()
 {
     RasterModifierNode::init();

@@ -4,7 +4,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_modifier_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/color.h"
 #include "kernel/raster/strips.h"
@@ -24,7 +23,6 @@ public:
     enum Mode : int { Tint = 0, Colorize = 1 };
 
     TintNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,

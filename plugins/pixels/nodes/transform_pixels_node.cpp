@@ -347,11 +347,6 @@ void forceQtPremultipliedWords(bool force)
 
 TransformPixelsNode::TransformPixelsNode() : SceneNode(IdType, RasterInput | AcceptsRasterMask) {}
 
-NodeInformation TransformPixelsNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new TransformPixelsNode(); }, NodeInformation::NodeCategoryIds::Edit);
-}
-
 void TransformPixelsNode::init()
 {
     SceneNode::init();

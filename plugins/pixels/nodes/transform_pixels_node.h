@@ -3,7 +3,6 @@
 // mask, cuts the masked pixels out and pastes them back transformed.
 
 #include "studio/nodes/scene_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 
@@ -21,7 +20,6 @@ public:
     enum : unsigned int { PositionParameter = 2, PivotParameter = 3, RotationParameter = 4, ScaleParameter = 5 };
 
     TransformPixelsNode();
-    static NodeInformation info();
 
     void init() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;

@@ -25,11 +25,6 @@ const ParameterRow TrimRasterNodeRows[] = {
 
 TrimRasterNode::TrimRasterNode() : WithParameterRows(TrimRasterNodeRows, IdType, RasterInput) {}
 
-NodeInformation TrimRasterNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new TrimRasterNode(); }, NodeInformation::NodeCategoryIds::Edit);
-}
-
 void TrimRasterNode::init()
 {
     SceneNode::init();

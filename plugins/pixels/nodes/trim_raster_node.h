@@ -3,7 +3,6 @@
 
 #include "studio/nodes/scene_node.h"
 #include "studio/parameters/parameter_rows.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::pixels {
 
@@ -15,7 +14,6 @@ public:
     enum : unsigned int { PaddingParameter = 2 };
 
     TrimRasterNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

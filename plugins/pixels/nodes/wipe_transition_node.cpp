@@ -72,12 +72,6 @@ const ParameterRow WipeTransitionNodeRows[] = {
 
 WipeTransitionNode::WipeTransitionNode() : GroupedRowsNode(WipeTransitionNodeRows, IdType, 0) {}
 
-NodeInformation WipeTransitionNode::info()
-{
-    return rasterNodeInfo(IdType, [] { return new WipeTransitionNode(); },
-                          NodeInformation::NodeCategoryIds::Transition);
-}
-
 void WipeTransitionNode::init()
 {
     RasterTransitionNode::init();

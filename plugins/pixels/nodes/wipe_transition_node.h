@@ -5,7 +5,6 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/nodes/raster_transition_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/strips.h"
 
@@ -25,7 +24,6 @@ public:
     enum : unsigned int { AmountParameter = 2, SoftenParameter = 3, RotateParameter = 4 };
 
     WipeTransitionNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateTransitionBGRA8(boost::gil::bgra8_view_t& a, boost::gil::bgra8_view_t& b,

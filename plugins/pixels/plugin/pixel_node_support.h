@@ -27,6 +27,14 @@ namespace krel::pixels {
 NodeInformation rasterNodeInfo(const QByteArray& id, std::function<Node*()> factory, const QByteArray& category,
                                qint32 inputType = 1, qint32 outputType = 1);
 
+// The record most raster kinds have: made by the kind's default
+// constructor, raster in and raster out.
+template <class Kind>
+NodeInformation rasterKindInfo(const QByteArray& category)
+{
+    return rasterNodeInfo(Kind::IdType, [] { return new Kind(); }, category);
+}
+
 // A kind whose group, after what its base lays out, shows the parameters
 // of its row table in the table's order.
 template <class Base>

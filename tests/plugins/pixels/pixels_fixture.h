@@ -31,6 +31,7 @@
 #include "plugins/pixels/nodes/transform_pixels_node.h"
 #include "plugins/pixels/nodes/trim_raster_node.h"
 #include "plugins/pixels/nodes/wipe_transition_node.h"
+#include "plugins/pixels/plugin/pixel_kinds.h"
 
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
@@ -58,14 +59,7 @@ using namespace krel::pixels;
 // The records of every kind the plug-in builds, in registration order.
 inline QVector<NodeInformation> pixelKinds()
 {
-    return {BlackAndWhiteNode::info(),  BrightnessContrastNode::info(), ColorSpaceConvertNode::info(),
-            GradientMap::info(),        HistogramNode::info(),          TintNode::info(),               ExtractChannelNode::info(),
-            InvertChannelNode::info(),  RasterMultiplyNode::info(),     SwapRasterChannelNode::info(),
-            PerspectiveRasterDeformNode::info(),
-            DeletePixelsNode::info(),   ExtractRasterNode::info(),      ResizeRasterBounds::info(),
-            OffsetPixelsNode::info(),   TransformPixelsNode::info(),    TrimRasterNode::info(),
-            PixelateNode::info(),       FillPixelsNode::info(),         NullRaster::info(),
-            WipeTransitionNode::info()};
+    return pixelNodeInfos();
 }
 
 // Records of nodes need the kinds by id, values the meta-types.
