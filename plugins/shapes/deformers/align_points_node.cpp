@@ -30,12 +30,6 @@ constexpr ParameterRow AlignPointsSheet[] = {
 
 AlignPointsNode::AlignPointsNode() : SheetModifierNode(IdType, AlignPointsSheet) {}
 
-NodeInformation AlignPointsNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new AlignPointsNode(); }, NodeInformation::NodeCategoryIds::Deformer,
-                          DataGraphic, PointComponent | SpanComponent | SegmentComponent | PathComponent);
-}
-
 void AlignPointsNode::init()
 {
     MaskedVirudiModifierNode::init();

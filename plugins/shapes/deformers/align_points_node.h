@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -21,7 +20,6 @@ public:
     enum Mode : int { AlignTop, AlignMiddle, AlignBottom, AlignLeft, AlignCentre, AlignRight };
 
     AlignPointsNode();
-    static NodeInformation info();
 
     void init() override;
     // Aligns in the frame of the upstream node's placement.

@@ -67,12 +67,6 @@ point_d deformPoint(const point_d& p, const point_d& pivot, double k, double r, 
 
 BendDeformer::BendDeformer() : SheetModifierNode(IdType, BendDeformerSheet) {}
 
-NodeInformation BendDeformer::info()
-{
-    return shapesNodeInfo(IdType, [] { return new BendDeformer(); }, NodeInformation::NodeCategoryIds::Deformer,
-                          DataGraphic);
-}
-
 void BendDeformer::init()
 {
     MaskedVirudiModifierNode::init();

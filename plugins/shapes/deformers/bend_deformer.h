@@ -10,7 +10,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
@@ -40,7 +39,6 @@ public:
     };
 
     BendDeformer();
-    static NodeInformation info();
 
     void init() override;
     // The selection's kind follows "Pivot Deform" whenever its value is set

@@ -62,12 +62,6 @@ void blendControls(Graphic& g1, const Graphic& g2, Amounts&& amountAt)
 
 BlendVirudiNode::BlendVirudiNode() : SheetModifierNode(IdType, BlendVirudiSheet) {}
 
-NodeInformation BlendVirudiNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new BlendVirudiNode(); }, NodeInformation::NodeCategoryIds::Deformer,
-                          DataGraphic);
-}
-
 void BlendVirudiNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -66,12 +66,6 @@ void pathDeformerCurve(const Segment& segment, VertexPath& out)
 
 PathDeformer::PathDeformer() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, PathDeformerSheet) {}
 
-NodeInformation PathDeformer::info()
-{
-    return shapesNodeInfo(IdType, [] { return new PathDeformer(); }, NodeInformation::NodeCategoryIds::Deformer,
-                          DataGraphic);
-}
-
 void PathDeformer::init()
 {
     MaskedVirudiModifierNode::init();

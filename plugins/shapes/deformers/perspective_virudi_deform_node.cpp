@@ -85,12 +85,6 @@ PerspectiveVirudiDeformNode::PerspectiveVirudiDeformNode()
 {
 }
 
-NodeInformation PerspectiveVirudiDeformNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new PerspectiveVirudiDeformNode(); },
-                          NodeInformation::NodeCategoryIds::Deformer, DataGraphic);
-}
-
 void PerspectiveVirudiDeformNode::init()
 {
     MaskedVirudiModifierNode::init();

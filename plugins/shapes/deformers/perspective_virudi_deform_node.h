@@ -11,7 +11,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel::shapes {
@@ -42,7 +41,6 @@ public:
     enum DeformMode : int { DeformPoints = 0, DeformSpans = 1 };
 
     PerspectiveVirudiDeformNode();
-    static NodeInformation info();
 
     void init() override;
     // The two buttons act here and store nothing.

@@ -97,12 +97,6 @@ void keepSelectedForClone(Graphic& work, const GraphicMask& input, GraphicMask& 
 
 CloneComponentNode::CloneComponentNode() : SheetModifierNode(IdType, CloneComponentSheet) {}
 
-NodeInformation CloneComponentNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new CloneComponentNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void CloneComponentNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -28,12 +28,6 @@ constexpr ParameterRow CreatePointSheet[] = {
 
 CreatePointNode::CreatePointNode() : SheetModifierNode(IdType, CreatePointSheet) {}
 
-NodeInformation CreatePointNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new CreatePointNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void CreatePointNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -15,12 +15,6 @@ const QByteArray DeletePathNode::IdType = QByteArrayLiteral("krel.plugin.node.re
 
 DeletePathNode::DeletePathNode() : MaskedVirudiModifierNode(IdType, 0) {}
 
-NodeInformation DeletePathNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new DeletePathNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, PathComponent);
-}
-
 void DeletePathNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input, GraphicMask& output,
                                      const EvaluationContext&) const
 {

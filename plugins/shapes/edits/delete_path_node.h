@@ -3,7 +3,6 @@
 // evaluated; nothing is selected afterwards.
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -13,7 +12,6 @@ public:
     static const QByteArray IdType;
 
     DeletePathNode();
-    static NodeInformation info();
 
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

@@ -30,12 +30,6 @@ constexpr ParameterRow DetachPathSheet[] = {
 
 DetachPathNode::DetachPathNode() : SheetModifierNode(IdType, DetachPathSheet) {}
 
-NodeInformation DetachPathNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new DetachPathNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, PathComponent);
-}
-
 void DetachPathNode::init()
 {
     MaskedVirudiModifierNode::init();

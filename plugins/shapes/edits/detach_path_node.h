@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
 
 #include "kernel/geometry/primitives.h"
@@ -27,7 +26,6 @@ public:
     enum : unsigned int { OffsetParameter = 4 };
 
     DetachPathNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

@@ -27,12 +27,6 @@ constexpr ParameterRow DetachSpanSheet[] = {
 
 DetachSpanNode::DetachSpanNode() : SheetModifierNode(IdType, DetachSpanSheet) {}
 
-NodeInformation DetachSpanNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new DetachSpanNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void DetachSpanNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -32,12 +32,6 @@ constexpr ParameterRow DistributePointsSheet[] = {
 
 DistributePointsNode::DistributePointsNode() : SheetModifierNode(IdType, DistributePointsSheet) {}
 
-NodeInformation DistributePointsNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new DistributePointsNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, PointComponent | SpanComponent | SegmentComponent | PathComponent);
-}
-
 void DistributePointsNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -24,12 +24,6 @@ const QByteArray DrawSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.draw
 
 DrawSpanNode::DrawSpanNode() : VirudiModifierNode(IdType, 0) {}
 
-NodeInformation DrawSpanNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new DrawSpanNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, PointComponent);
-}
-
 void DrawSpanNode::init()
 {
     VirudiModifierNode::init();

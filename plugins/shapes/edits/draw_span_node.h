@@ -9,7 +9,6 @@
 #include "plugins/shapes/edits/drawing_support.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -31,7 +30,6 @@ public:
     };
 
     DrawSpanNode();
-    static NodeInformation info();
 
     void init() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;

@@ -36,12 +36,6 @@ constexpr ParameterRow InsertPointSheet[] = {
 
 InsertPointNode::InsertPointNode() : SheetModifierNode(IdType, InsertPointSheet) {}
 
-NodeInformation InsertPointNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new InsertPointNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, SpanComponent | SegmentComponent | PathComponent);
-}
-
 void InsertPointNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -11,7 +11,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -26,7 +25,6 @@ public:
     enum : unsigned int { PercentageParameter = 4 };
 
     InsertPointNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

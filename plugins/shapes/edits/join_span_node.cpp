@@ -35,12 +35,6 @@ vector_d reaimed(const vector_d& control, const point_d& unit)
 
 JoinSpanNode::JoinSpanNode() : MaskedVirudiModifierNode(IdType, 0) {}
 
-NodeInformation JoinSpanNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new JoinSpanNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, PointComponent);
-}
-
 void JoinSpanNode::init()
 {
     MaskedVirudiModifierNode::init();

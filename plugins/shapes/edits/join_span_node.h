@@ -8,7 +8,6 @@
 #include "plugins/shapes/edits/drawing_support.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -28,7 +27,6 @@ public:
     };
 
     JoinSpanNode();
-    static NodeInformation info();
 
     void init() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;

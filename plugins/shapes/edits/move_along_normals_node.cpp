@@ -27,12 +27,6 @@ constexpr ParameterRow MoveAlongNormalsSheet[] = {
 
 MoveAlongNormalsNode::MoveAlongNormalsNode() : SheetModifierNode(IdType, MoveAlongNormalsSheet) {}
 
-NodeInformation MoveAlongNormalsNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new MoveAlongNormalsNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void MoveAlongNormalsNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -36,12 +36,6 @@ constexpr ParameterRow MoveComponentSheet[] = {
 
 MoveComponentNode::MoveComponentNode() : SheetModifierNode(IdType, MoveComponentSheet) {}
 
-NodeInformation MoveComponentNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new MoveComponentNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void MoveComponentNode::init()
 {
     MaskedVirudiModifierNode::init();

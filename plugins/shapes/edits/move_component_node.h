@@ -9,7 +9,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -24,7 +23,6 @@ public:
     enum : unsigned int { OffsetParameter = 4 };
 
     MoveComponentNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

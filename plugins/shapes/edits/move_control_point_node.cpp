@@ -34,12 +34,6 @@ constexpr ParameterRow MoveControlPointSheet[] = {
 
 MoveControlPointNode::MoveControlPointNode() : SheetModifierNode(IdType, MoveControlPointSheet) {}
 
-NodeInformation MoveControlPointNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new MoveControlPointNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void MoveControlPointNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -31,12 +31,6 @@ constexpr ParameterRow MoveGraphicSheet[] = {
 
 MoveGraphicNode::MoveGraphicNode() : SheetModifierNode(IdType, MoveGraphicSheet) {}
 
-NodeInformation MoveGraphicNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new MoveGraphicNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, GraphicComponent);
-}
-
 void MoveGraphicNode::init()
 {
     MaskedVirudiModifierNode::init();

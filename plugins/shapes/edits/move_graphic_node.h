@@ -7,7 +7,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -18,7 +17,6 @@ public:
     enum : unsigned int { OffsetParameter = 4 };
 
     MoveGraphicNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

@@ -214,12 +214,6 @@ OffsetComponentNode::OffsetComponentNode()
 {
 }
 
-NodeInformation OffsetComponentNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new OffsetComponentNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void OffsetComponentNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -9,7 +9,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
 
 #include "kernel/graphic/span.h"
@@ -36,7 +35,6 @@ public:
     enum SubdivideChoice : int { Adaptive = 0, Fixed = 1 };
 
     OffsetComponentNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;

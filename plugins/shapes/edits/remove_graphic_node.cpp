@@ -16,12 +16,6 @@ const QByteArray RemoveGraphicNode::IdType = QByteArrayLiteral("krel.plugin.node
 
 RemoveGraphicNode::RemoveGraphicNode() : MaskedVirudiModifierNode(IdType, 0) {}
 
-NodeInformation RemoveGraphicNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new RemoveGraphicNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, GraphicComponent);
-}
-
 void RemoveGraphicNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input,
                                         GraphicMask& output, const EvaluationContext&) const
 {

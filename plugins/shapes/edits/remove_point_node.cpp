@@ -29,12 +29,6 @@ constexpr ParameterRow RemovePointSheet[] = {
 
 RemovePointNode::RemovePointNode() : SheetModifierNode(IdType, RemovePointSheet) {}
 
-NodeInformation RemovePointNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new RemovePointNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, PointComponent);
-}
-
 void RemovePointNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -13,12 +13,6 @@ const QByteArray RemoveSegmentNode::IdType = QByteArrayLiteral("krel.plugin.node
 
 RemoveSegmentNode::RemoveSegmentNode() : MaskedVirudiModifierNode(IdType, 0) {}
 
-NodeInformation RemoveSegmentNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new RemoveSegmentNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, SegmentComponent | PathComponent);
-}
-
 void RemoveSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input,
                                         GraphicMask& output, const EvaluationContext&) const
 {

@@ -37,12 +37,6 @@ void removeSelectedSpans(Graphic& root, const GraphicMask& spans, bool unusedPoi
 
 RemoveSpanNode::RemoveSpanNode() : SheetModifierNode(IdType, RemoveSpanSheet) {}
 
-NodeInformation RemoveSpanNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new RemoveSpanNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, SpanComponent);
-}
-
 void RemoveSpanNode::init()
 {
     MaskedVirudiModifierNode::init();

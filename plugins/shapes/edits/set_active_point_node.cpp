@@ -30,12 +30,6 @@ constexpr ParameterRow SetActivePointSheet[] = {
 
 SetActivePointNode::SetActivePointNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SetActivePointSheet) {}
 
-NodeInformation SetActivePointNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new SetActivePointNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, PointComponent);
-}
-
 void SetActivePointNode::init()
 {
     MaskedVirudiModifierNode::init();

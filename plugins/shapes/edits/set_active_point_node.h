@@ -9,7 +9,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -26,7 +25,6 @@ public:
     enum SetPointMode : int { TogglePoint = 0, SetPoint = 1, ClearPoint = 2 };
 
     SetActivePointNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -29,12 +29,6 @@ constexpr ParameterRow SpanTypeSheet[] = {
 
 SpanTypeNode::SpanTypeNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SpanTypeSheet) {}
 
-NodeInformation SpanTypeNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new SpanTypeNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void SpanTypeNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -32,12 +32,6 @@ const ParameterRow StartSpanRows[] = {
 
 StartSpanNode::StartSpanNode() : WithParameterRows(StartSpanRows, IdType, 0) {}
 
-NodeInformation StartSpanNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new StartSpanNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void StartSpanNode::init()
 {
     VirudiModifierNode::init();

@@ -8,7 +8,6 @@
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/parameter_rows.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -25,7 +24,6 @@ public:
     };
 
     StartSpanNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

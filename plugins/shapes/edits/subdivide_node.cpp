@@ -35,12 +35,6 @@ constexpr ParameterRow SubdivideSheet[] = {
 
 SubdivideNode::SubdivideNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SubdivideSheet) {}
 
-NodeInformation SubdivideNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new SubdivideNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void SubdivideNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -6,7 +6,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,7 +26,6 @@ public:
     static constexpr unsigned int MaximumCuts = 999;
 
     SubdivideNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;

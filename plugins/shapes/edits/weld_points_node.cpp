@@ -31,12 +31,6 @@ constexpr ParameterRow WeldPointsSheet[] = {
 
 WeldPointsNode::WeldPointsNode() : SheetModifierNode(IdType, WeldPointsSheet) {}
 
-NodeInformation WeldPointsNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new WeldPointsNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic, PointComponent);
-}
-
 void WeldPointsNode::init()
 {
     MaskedVirudiModifierNode::init();

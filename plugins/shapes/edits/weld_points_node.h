@@ -10,7 +10,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,7 +33,6 @@ public:
     enum : unsigned int { DistanceParameter = 4 };
 
     WeldPointsNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

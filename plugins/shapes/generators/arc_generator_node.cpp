@@ -38,11 +38,6 @@ constexpr ParameterRow ArcGeneratorSheet[] = {
 
 ArcGeneratorNode::ArcGeneratorNode() : SheetGeneratorNode(IdType, ArcGeneratorSheet) {}
 
-NodeInformation ArcGeneratorNode::info()
-{
-    return generatorInfo(IdType, [] { return new ArcGeneratorNode(); });
-}
-
 void ArcGeneratorNode::init()
 {
     GraphicGeneratorNode::init();

@@ -7,7 +7,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 class PointGizmo;
@@ -30,7 +29,6 @@ public:
     enum Mode : int { CurveMode = 0, LineMode = 1 };
 
     ArcGeneratorNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;

@@ -46,11 +46,6 @@ EllipseNode::EllipseNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, El
     setVersion(FormatVersion);
 }
 
-NodeInformation EllipseNode::info()
-{
-    return generatorInfo(IdType, [] { return new EllipseNode(); });
-}
-
 void EllipseNode::init()
 {
     GraphicGeneratorNode::init();

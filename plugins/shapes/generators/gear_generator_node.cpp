@@ -37,11 +37,6 @@ constexpr ParameterRow GearGeneratorSheet[] = {
 
 GearGeneratorNode::GearGeneratorNode() : SheetGeneratorNode(IdType, GearGeneratorSheet) {}
 
-NodeInformation GearGeneratorNode::info()
-{
-    return generatorInfo(IdType, [] { return new GearGeneratorNode(); });
-}
-
 void GearGeneratorNode::init()
 {
     GraphicGeneratorNode::init();

@@ -22,7 +22,6 @@ public:
     };
 
     GearGeneratorNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;

@@ -37,11 +37,6 @@ constexpr ParameterRow GridSheet[] = {
 
 GridNode::GridNode() : SheetGeneratorNode(IdType, GridSheet) {}
 
-NodeInformation GridNode::info()
-{
-    return generatorInfo(IdType, [] { return new GridNode(); });
-}
-
 void GridNode::init()
 {
     GraphicGeneratorNode::init();

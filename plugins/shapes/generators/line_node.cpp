@@ -39,11 +39,6 @@ constexpr ParameterRow LineSheet[] = {
 
 LineNode::LineNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, LineSheet) {}
 
-NodeInformation LineNode::info()
-{
-    return generatorInfo(IdType, [] { return new LineNode(); });
-}
-
 void LineNode::init()
 {
     GraphicGeneratorNode::init();

@@ -6,7 +6,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
@@ -32,7 +31,6 @@ public:
     enum Mode : int { StraightMode = 0, CurveMode = 1 };
 
     LineNode();
-    static NodeInformation info();
 
     void init() override;
     // Writing the mode or the custom-handles switch, even with its current

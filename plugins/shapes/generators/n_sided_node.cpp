@@ -41,11 +41,6 @@ constexpr ParameterRow NSidedSheet[] = {
 
 NSidedNode::NSidedNode() : SheetGeneratorNode(IdType, NSidedSheet) {}
 
-NodeInformation NSidedNode::info()
-{
-    return generatorInfo(IdType, [] { return new NSidedNode(); });
-}
-
 void NSidedNode::init()
 {
     GraphicGeneratorNode::init();

@@ -45,11 +45,6 @@ constexpr ParameterRow PointDiskSheet[] = {
 
 PointDiskNode::PointDiskNode() : SheetGeneratorNode(IdType, PointDiskSheet) {}
 
-NodeInformation PointDiskNode::info()
-{
-    return generatorInfo(IdType, [] { return new PointDiskNode(); });
-}
-
 void PointDiskNode::init()
 {
     GraphicGeneratorNode::init();

@@ -41,11 +41,6 @@ constexpr ParameterRow PointGridSheet[] = {
 
 PointGridNode::PointGridNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, PointGridSheet) {}
 
-NodeInformation PointGridNode::info()
-{
-    return generatorInfo(IdType, [] { return new PointGridNode(); });
-}
-
 void PointGridNode::init()
 {
     GraphicGeneratorNode::init();

@@ -6,7 +6,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 class PointGizmo;
@@ -30,7 +29,6 @@ public:
     enum Mode : int { RowsAndColumnsMode = 0, HoneycombMode = 1 };
 
     PointGridNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -40,11 +40,6 @@ constexpr ParameterRow RectangleSheet[] = {
 
 RectangleNode::RectangleNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, RectangleSheet) {}
 
-NodeInformation RectangleNode::info()
-{
-    return generatorInfo(IdType, [] { return new RectangleNode(); });
-}
-
 void RectangleNode::init()
 {
     GraphicGeneratorNode::init();

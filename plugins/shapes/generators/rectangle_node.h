@@ -7,7 +7,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel::shapes {
@@ -28,7 +27,6 @@ public:
     enum Mode : int { CornerMode = 0, CentreMode = 1, TwoPointMode = 2 };
 
     RectangleNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

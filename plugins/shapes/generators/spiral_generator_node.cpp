@@ -40,11 +40,6 @@ constexpr ParameterRow SpiralGeneratorSheet[] = {
 
 SpiralGeneratorNode::SpiralGeneratorNode() : SheetGeneratorNode(IdType, SpiralGeneratorSheet) {}
 
-NodeInformation SpiralGeneratorNode::info()
-{
-    return generatorInfo(IdType, [] { return new SpiralGeneratorNode(); });
-}
-
 void SpiralGeneratorNode::init()
 {
     GraphicGeneratorNode::init();

@@ -8,7 +8,6 @@
 #include "plugins/shapes/generators/centre_handles_layer.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -28,7 +27,6 @@ public:
     enum Mode : int { CurveMode = 0, LineMode = 1 };
 
     SpiralGeneratorNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;

@@ -41,11 +41,6 @@ constexpr ParameterRow StarSheet[] = {
 
 StarNode::StarNode() : SheetGeneratorNode(IdType, StarSheet) {}
 
-NodeInformation StarNode::info()
-{
-    return generatorInfo(IdType, [] { return new StarNode(); });
-}
-
 void StarNode::init()
 {
     GraphicGeneratorNode::init();

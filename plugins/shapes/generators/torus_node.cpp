@@ -46,11 +46,6 @@ constexpr ParameterRow TorusSheet[] = {
 
 TorusNode::TorusNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, TorusSheet) {}
 
-NodeInformation TorusNode::info()
-{
-    return generatorInfo(IdType, [] { return new TorusNode(); });
-}
-
 void TorusNode::init()
 {
     GraphicGeneratorNode::init();

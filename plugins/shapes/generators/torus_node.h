@@ -7,7 +7,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel::shapes {
@@ -32,7 +31,6 @@ public:
     enum Mode : int { CircleMode = 0, EllipseMode = 1 };
 
     TorusNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -24,11 +24,6 @@ constexpr ParameterRow ConvertMaskSheet[] = {
 
 ConvertMaskNode::ConvertMaskNode() : SheetMaskNode<VirudiMaskModifierNode>(IdType, ConvertMaskSheet) {}
 
-NodeInformation ConvertMaskNode::info()
-{
-    return maskNodeInfo(IdType, [] { return new ConvertMaskNode(); });
-}
-
 void ConvertMaskNode::init()
 {
     VirudiMaskModifierNode::init();

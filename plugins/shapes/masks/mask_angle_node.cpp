@@ -28,11 +28,6 @@ constexpr ParameterRow MaskAngleSheet[] = {
 
 MaskAngleNode::MaskAngleNode() : ParameterSheetNode<VirudiMaskGeneratorNode>(IdType, MaskAngleSheet) {}
 
-NodeInformation MaskAngleNode::info()
-{
-    return maskNodeInfo(IdType, [] { return new MaskAngleNode(); });
-}
-
 void MaskAngleNode::init()
 {
     VirudiMaskGeneratorNode::init();

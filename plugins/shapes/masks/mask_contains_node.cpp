@@ -28,11 +28,6 @@ constexpr ParameterRow MaskContainsSheet[] = {
 
 MaskContainsNode::MaskContainsNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskContainsSheet) {}
 
-NodeInformation MaskContainsNode::info()
-{
-    return maskNodeInfo(IdType, [] { return new MaskContainsNode(); });
-}
-
 void MaskContainsNode::init()
 {
     VirudiMaskGeneratorNode::init();

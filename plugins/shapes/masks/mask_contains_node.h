@@ -5,7 +5,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -19,7 +18,6 @@ public:
     enum IntersectionMode : int { WholeSpan = 0, SpanBounds = 1, BoundsCentre = 2 };
 
     MaskContainsNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,

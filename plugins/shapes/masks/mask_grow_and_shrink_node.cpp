@@ -29,11 +29,6 @@ MaskGrowAndShrinkNode::MaskGrowAndShrinkNode()
 {
 }
 
-NodeInformation MaskGrowAndShrinkNode::info()
-{
-    return maskNodeInfo(IdType, [] { return new MaskGrowAndShrinkNode(); });
-}
-
 void MaskGrowAndShrinkNode::init()
 {
     VirudiMaskModifierNode::init();

@@ -5,7 +5,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -16,7 +15,6 @@ public:
     enum : unsigned int { StepsParameter = 5 };
 
     MaskGrowAndShrinkNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,

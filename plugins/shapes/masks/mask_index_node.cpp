@@ -26,11 +26,6 @@ constexpr ParameterRow MaskIndexSheet[] = {
 
 MaskIndexNode::MaskIndexNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskIndexSheet) {}
 
-NodeInformation MaskIndexNode::info()
-{
-    return maskNodeInfo(IdType, [] { return new MaskIndexNode(); });
-}
-
 void MaskIndexNode::init()
 {
     VirudiMaskGeneratorNode::init();

@@ -4,7 +4,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -15,7 +14,6 @@ public:
     enum : unsigned int { IndexParameter = 5, ComponentTypeParameter = 6 };
 
     MaskIndexNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,

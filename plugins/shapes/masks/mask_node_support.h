@@ -27,6 +27,14 @@ inline NodeInformation maskNodeInfo(const QByteArray& id, std::function<Node*()>
     return info;
 }
 
+// The record of a mask kind made by its default constructor, as the node
+// table names it.
+template <class Kind>
+NodeInformation maskKindInfo()
+{
+    return maskNodeInfo(Kind::IdType, [] { return new Kind(); });
+}
+
 // Points, spans, segments, paths and graphics for the options 0 to 4;
 // `otherwise` for any other index.
 inline Component componentOfOption(int option, Component otherwise)

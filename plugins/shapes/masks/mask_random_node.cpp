@@ -33,11 +33,6 @@ constexpr ParameterRow MaskRandomSheet[] = {
 
 MaskRandomNode::MaskRandomNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskRandomSheet) {}
 
-NodeInformation MaskRandomNode::info()
-{
-    return maskNodeInfo(IdType, [] { return new MaskRandomNode(); });
-}
-
 void MaskRandomNode::init()
 {
     VirudiMaskGeneratorNode::init();

@@ -41,12 +41,6 @@ constexpr ParameterRow VirudiExtrudeSheet[] = {
 
 VirudiExtrudeNode::VirudiExtrudeNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, VirudiExtrudeSheet) {}
 
-NodeInformation VirudiExtrudeNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new VirudiExtrudeNode(); }, NodeInformation::NodeCategoryIds::Edit,
-                          DataGraphic);
-}
-
 void VirudiExtrudeNode::init()
 {
     MaskedVirudiModifierNode::init();

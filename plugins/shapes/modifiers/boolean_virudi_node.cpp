@@ -31,12 +31,6 @@ constexpr ParameterRow BooleanVirudiSheet[] = {
 
 BooleanVirudiNode::BooleanVirudiNode() : ParameterSheetNode<SceneNode>(IdType, BooleanVirudiSheet, 0x1000) {}
 
-NodeInformation BooleanVirudiNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new BooleanVirudiNode(); }, NodeInformation::NodeCategoryIds::Modifier,
-                          DataGraphic);
-}
-
 void BooleanVirudiNode::init()
 {
     SceneNode::init();

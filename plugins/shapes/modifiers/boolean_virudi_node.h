@@ -7,7 +7,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/scene_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -21,7 +20,6 @@ public:
     enum : int { DefaultMode = 2, IntersectionMode = 3 };
 
     BooleanVirudiNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -36,12 +36,6 @@ constexpr ParameterRow ChamferSheet[] = {
 
 ChamferNode::ChamferNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, ChamferSheet) {}
 
-NodeInformation ChamferNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new ChamferNode(); }, NodeInformation::NodeCategoryIds::Modifier,
-                          DataGraphic);
-}
-
 void ChamferNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -9,7 +9,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
 
 namespace krel::shapes {
@@ -29,7 +28,6 @@ public:
     enum : int { RelativeAmount = 0, AbsoluteAmount = 1 };
 
     ChamferNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -31,12 +31,6 @@ SelfIntersectVirudiNode::SelfIntersectVirudiNode()
 {
 }
 
-NodeInformation SelfIntersectVirudiNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new SelfIntersectVirudiNode(); },
-                          NodeInformation::NodeCategoryIds::Modifier, DataGraphic);
-}
-
 void SelfIntersectVirudiNode::init()
 {
     SceneNode::init();

@@ -6,7 +6,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/scene_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -18,7 +17,6 @@ public:
     enum : unsigned int { RemoveStumpsParameter = 2 };
 
     SelfIntersectVirudiNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -30,12 +30,6 @@ constexpr ParameterRow StrokeVirudiSheet[] = {
 
 StrokeVirudiNode::StrokeVirudiNode() : ParameterSheetNode<SceneNode>(IdType, StrokeVirudiSheet, 0x1000) {}
 
-NodeInformation StrokeVirudiNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new StrokeVirudiNode(); }, NodeInformation::NodeCategoryIds::Modifier,
-                          DataGraphic);
-}
-
 void StrokeVirudiNode::init()
 {
     SceneNode::init();

@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/scene_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -20,7 +19,6 @@ public:
     enum : unsigned int { MaterialParameterId = 4 };
 
     StrokeVirudiNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

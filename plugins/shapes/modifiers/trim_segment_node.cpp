@@ -36,12 +36,6 @@ TrimSegmentNode::TrimSegmentNode() : SheetModifierNode(IdType, TrimSegmentSheet)
     setVersion(FormatVersion);
 }
 
-NodeInformation TrimSegmentNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new TrimSegmentNode(); }, NodeInformation::NodeCategoryIds::Modifier,
-                          DataGraphic);
-}
-
 void TrimSegmentNode::init()
 {
     MaskedVirudiModifierNode::init();

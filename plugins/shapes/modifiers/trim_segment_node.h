@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -20,7 +19,6 @@ public:
     static constexpr unsigned int FormatVersion = 2;
 
     TrimSegmentNode();
-    static NodeInformation info();
 
     void init() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

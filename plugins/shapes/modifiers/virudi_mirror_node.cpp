@@ -107,12 +107,6 @@ VirudiMirrorNode::VirudiMirrorNode() : ParameterSheetNode<MaskedVirudiModifierNo
     setVersion(FormatVersion);
 }
 
-NodeInformation VirudiMirrorNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new VirudiMirrorNode(); }, NodeInformation::NodeCategoryIds::Modifier,
-                          DataGraphic);
-}
-
 trans_affine VirudiMirrorNode::reflection(const point_d& point, double angle)
 {
     const double phi = angle * M_PI / 180.0;

@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
 #include "kernel/geometry/trans_affine.h"
@@ -39,7 +38,6 @@ public:
     static constexpr unsigned int FormatVersion = 3;
 
     VirudiMirrorNode();
-    static NodeInformation info();
 
     // The reflection across the line through `point` at `angle` degrees
     // (0 is a vertical line).

@@ -3,6 +3,7 @@
 // their parameter data offers, the common texts their labels use, and the
 // way their registration records are filled.
 
+#include "studio/parameters/data_type.h"
 #include "studio/plugins/node_information.h"
 
 #include <functional>
@@ -50,5 +51,26 @@ NodeInformation generatorInfo(const QByteArray& id, std::function<Node*()> facto
 // A variable kind's record: vector input, in the variable group, offered in
 // the variable menu as well as the create-node menus.
 NodeInformation variableInfo(const QByteArray& id, std::function<Node*()> factory);
+
+// The records the node table names for kinds made by their default
+// constructor: a kind in `Group` taking a graphic and selecting
+// `Components`, a generator, a variable kind.
+template <class Kind, const QByteArray& Group, int Components = 0>
+NodeInformation graphicKindInfo()
+{
+    return shapesNodeInfo(Kind::IdType, [] { return new Kind(); }, Group, DataGraphic, Components);
+}
+
+template <class Kind>
+NodeInformation generatorKindInfo()
+{
+    return generatorInfo(Kind::IdType, [] { return new Kind(); });
+}
+
+template <class Kind>
+NodeInformation variableKindInfo()
+{
+    return variableInfo(Kind::IdType, [] { return new Kind(); });
+}
 
 } // namespace krel::shapes

@@ -145,11 +145,6 @@ CreateVariableNode::CreateVariableNode() : ParameterSheetNode<VirudiVariableGene
     setVersion(FormatVersion);
 }
 
-NodeInformation CreateVariableNode::info()
-{
-    return variableInfo(IdType, [] { return new CreateVariableNode(); });
-}
-
 void CreateVariableNode::init()
 {
     VirudiVariableGeneratorNode::init();

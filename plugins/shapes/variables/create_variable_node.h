@@ -7,7 +7,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/variable_generator_node.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -28,7 +27,6 @@ public:
     static constexpr unsigned int FormatVersion = 2;
 
     CreateVariableNode();
-    static NodeInformation info();
 
     void init() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -50,12 +50,6 @@ CustomizeStrokeNode::CustomizeStrokeNode()
 {
 }
 
-NodeInformation CustomizeStrokeNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new CustomizeStrokeNode(); },
-                          NodeInformation::NodeCategoryIds::Variable, DataGraphic);
-}
-
 void CustomizeStrokeNode::init()
 {
     MaskedVirudiModifierNode::init();

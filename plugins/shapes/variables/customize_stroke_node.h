@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -28,7 +27,6 @@ public:
     static constexpr int DefaultOption = 3;
 
     CustomizeStrokeNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -26,12 +26,6 @@ constexpr ParameterRow FillColorSheet[] = {
 
 FillColorNode::FillColorNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, FillColorSheet) {}
 
-NodeInformation FillColorNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new FillColorNode(); }, NodeInformation::NodeCategoryIds::Variable,
-                          DataGraphic);
-}
-
 void FillColorNode::init()
 {
     MaskedVirudiModifierNode::init();

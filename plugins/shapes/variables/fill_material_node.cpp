@@ -98,12 +98,6 @@ constexpr ParameterRow FillMaterialSheet[] = {
 
 FillMaterialNode::FillMaterialNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, FillMaterialSheet) {}
 
-NodeInformation FillMaterialNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new FillMaterialNode(); },
-                          NodeInformation::NodeCategoryIds::Variable, DataGraphic);
-}
-
 void FillMaterialNode::init()
 {
     MaskedVirudiModifierNode::init();

@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -29,7 +28,6 @@ public:
     enum Mode : int { ColorMode = 0, GradientMode = 1, PatternMode = 2, NoneMode = 3 };
 
     FillMaterialNode();
-    static NodeInformation info();
 
     void init() override;
     // Switching to "Pattern" while the pattern has no picture gives it the

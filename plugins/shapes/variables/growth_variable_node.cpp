@@ -85,11 +85,6 @@ GrowthVariableNode::GrowthVariableNode() : ParameterSheetNode<SceneNode>(IdType,
     setVersion(2);
 }
 
-NodeInformation GrowthVariableNode::info()
-{
-    return variableInfo(IdType, [] { return new GrowthVariableNode(); });
-}
-
 void GrowthVariableNode::init()
 {
     SceneNode::init();

@@ -9,7 +9,6 @@
 
 #include "studio/nodes/scene_node.h"
 #include "studio/nodes/variable_generator_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/graphic/segment.h"
 
@@ -63,7 +62,6 @@ public:
     };
 
     GrowthVariableNode();
-    static NodeInformation info();
 
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -90,11 +90,6 @@ VariableFromDistance::VariableFromDistance()
 {
 }
 
-NodeInformation VariableFromDistance::info()
-{
-    return variableInfo(IdType, [] { return new VariableFromDistance(); });
-}
-
 void VariableFromDistance::init()
 {
     MaskedVirudiModifierNode::init();

@@ -11,7 +11,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/primitives.h"
@@ -48,7 +47,6 @@ public:
     };
 
     VariableFromDistance();
-    static NodeInformation info();
 
     void init() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -54,11 +54,6 @@ constexpr ParameterRow VariableFromPixelSheet[] = {
 
 VariableFromPixel::VariableFromPixel() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, VariableFromPixelSheet) {}
 
-NodeInformation VariableFromPixel::info()
-{
-    return variableInfo(IdType, [] { return new VariableFromPixel(); });
-}
-
 void VariableFromPixel::init()
 {
     MaskedVirudiModifierNode::init();

@@ -7,7 +7,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/primitives.h"
 
@@ -36,7 +35,6 @@ public:
     enum Conversion : int { Brightness = 0, Red = 1, Green = 2, Blue = 3, Alpha = 4 };
 
     VariableFromPixel();
-    static NodeInformation info();
 
     void init() override;
     // A new variable type re-lays the parameters.

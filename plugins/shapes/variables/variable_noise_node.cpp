@@ -120,11 +120,6 @@ int VariableNoiseNode::paletteIndex(double noise)
     return int(noise);
 }
 
-NodeInformation VariableNoiseNode::info()
-{
-    return variableInfo(IdType, [] { return new VariableNoiseNode(); });
-}
-
 void VariableNoiseNode::init()
 {
     VirudiVariableGeneratorNode::init();

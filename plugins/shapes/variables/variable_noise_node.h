@@ -5,7 +5,6 @@
 // gradient.
 
 #include "studio/nodes/variable_generator_node.h"
-#include "studio/plugins/node_information.h"
 
 #include "kernel/raster/color.h"
 
@@ -35,7 +34,6 @@ public:
     static int paletteIndex(double noise);
 
     VariableNoiseNode();
-    static NodeInformation info();
 
     void init() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
