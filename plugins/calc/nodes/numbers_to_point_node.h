@@ -3,7 +3,6 @@
 
 #include "plugins/calc/nodes/calc_node_support.h"
 
-
 namespace krel {
 namespace calc {
 

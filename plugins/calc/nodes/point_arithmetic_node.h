@@ -3,7 +3,6 @@
 
 #include "plugins/calc/nodes/calc_node_support.h"
 
-
 #include "kernel/geometry/primitives.h"
 
 namespace krel {
