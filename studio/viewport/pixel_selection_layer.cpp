@@ -81,8 +81,12 @@ PixelSelectionLayer::~PixelSelectionLayer()
 void PixelSelectionLayer::init()
 {
     ViewportLayer::init();
-    if (SelectionManager* selection = ViewportController::selectionManager())
+    if (SelectionManager* selection = ViewportController::selectionManager()) {
         connect(selection, &SelectionManager::selectionModeChanged, this, &PixelSelectionLayer::selectionModeChanged);
+        // The mode only announces changes: a viewport made while the pixel
+        // mode is on starts from it.
+        selectionModeChanged(selection->selectionMode());
+    }
 }
 
 void PixelSelectionLayer::selectionModeChanged(Component mode)

@@ -27,6 +27,7 @@
 #include "studio/viewport/graphic_scene_layer.h"
 #include "studio/viewport/grid_layer.h"
 #include "studio/viewport/guide_layer.h"
+#include "studio/viewport/pixel_selection_layer.h"
 #include "studio/viewport/raster_scene_layer.h"
 #include "studio/viewport/scene_frame_layer.h"
 #include "studio/viewport/snap_layer.h"
@@ -348,6 +349,9 @@ void ViewportController::init()
     add(toolLayer, true, true);
     d->selectionLayer = createSelectionLayer();
     add(d->selectionLayer, false, true);
+    // The committed pixel selection's outline; it switches itself on and off
+    // with the selection mode.
+    add(new PixelSelectionLayer(), true, true);
     add(new SceneFrameLayer(), true, true);
     add(new GuideLayer(), true, false);
     add(new SnapLayer(), true, true);

@@ -72,7 +72,7 @@ TEST_F(PanelTest, ThePanelHoldsTheCanvasWithTheStandardStack)
     EXPECT_EQ(panel->id(), QByteArray("krel.panel.viewport"));
     ASSERT_NE(panel->canvas(), nullptr);
     EXPECT_EQ(panel->panelWidget(), panel->canvas());
-    EXPECT_EQ(panel->controller()->layers().size(), 11u);
+    EXPECT_EQ(panel->controller()->layers().size(), 12u);
 }
 
 TEST_F(PanelTest, KeysReachTheControllerOnceThroughThePanelHooks)

@@ -3,6 +3,7 @@
 #include "studio/viewport/graphic_scene_layer.h"
 #include "studio/viewport/grid_layer.h"
 #include "studio/viewport/guide_layer.h"
+#include "studio/viewport/pixel_selection_layer.h"
 #include "studio/viewport/raster_scene_layer.h"
 #include "studio/viewport/scene_frame_layer.h"
 #include "studio/viewport/snap_layer.h"
@@ -34,7 +35,7 @@ std::function<bool(ViewportLayer*)> kind()
     return [](ViewportLayer* l) { return dynamic_cast<T*>(l) != nullptr; };
 }
 
-TEST(StandardStack, InitBuildsElevenLayersBottomFirstWithGridGuidesAndInfoSwitchedOff)
+TEST(StandardStack, InitBuildsTwelveLayersBottomFirstWithGridGuidesAndInfoSwitchedOff)
 {
     ViewportController c(nullptr);
     c.init();
@@ -49,6 +50,8 @@ TEST(StandardStack, InitBuildsElevenLayersBottomFirstWithGridGuidesAndInfoSwitch
         {"scene frame", kind<SceneFrameLayer>(), true},
         {"grid", kind<GridLayer>(), false},
         {"guides", kind<GuideLayer>(), false},
+        // Without a selection manager no mode switches the outline off.
+        {"pixel selection", kind<PixelSelectionLayer>(), true},
         {"selection", kind<UberSelectionLayer>(), true},
         {"tool", kind<ToolLayer>(), true},
         {"feedback", kind<FeedbackOverlay>(), true},
@@ -61,8 +64,8 @@ TEST(StandardStack, InitBuildsElevenLayersBottomFirstWithGridGuidesAndInfoSwitch
         EXPECT_TRUE(expected[i].is(layers[i]));
         EXPECT_TRUE(expected[i].followsScene || layers[i]->isEnabled() == expected[i].enabled);
     }
-    EXPECT_EQ(c.selectionLayer(), layers[7]);
-    EXPECT_EQ(c.findLayerByType(ToolLayer::TypeName), layers[8]);
+    EXPECT_EQ(c.selectionLayer(), layers[8]);
+    EXPECT_EQ(c.findLayerByType(ToolLayer::TypeName), layers[9]);
 }
 
 TEST(StandardStack, ASecondInitAddsNothing)
@@ -70,7 +73,7 @@ TEST(StandardStack, ASecondInitAddsNothing)
     ViewportController c(nullptr);
     c.init();
     c.init();
-    EXPECT_EQ(c.layers().size(), 11u);
+    EXPECT_EQ(c.layers().size(), 12u);
 }
 
 TEST(StandardStack, GridAndGuideTogglesSwitchTheStandardLayersOn)

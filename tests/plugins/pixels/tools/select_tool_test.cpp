@@ -11,6 +11,7 @@
 #include "studio/graph/undo_group.h"
 #include "studio/tools/tool_context.h"
 #include "studio/tools/tool_manager.h"
+#include "studio/viewport/pixel_selection_layer.h"
 #include "studio/viewport/uber_selection_layer.h"
 
 #include <QImage>
@@ -370,6 +371,46 @@ TEST_F(SelectTool, TheLayerOutlinesADraggedShapeButNotAClick)
     EXPECT_FALSE(layerDraws());
     clickAt(at(90, 70));
     EXPECT_FALSE(layerDraws());
+}
+
+TEST_F(SelectTool, TheDrawnSelectionKeepsItsOutlineOnTheCanvasAfterRelease)
+{
+    auto* outline = dynamic_cast<PixelSelectionLayer*>(controller()->findLayerByType(PixelSelectionLayer::TypeName));
+    ASSERT_TRUE(outline);
+    EXPECT_TRUE(outline->isEnabled());
+    drag(point_d(10, 20), point_d(40, 50));
+    ASSERT_TRUE(m_scene->hasPixelSelection());
+    EXPECT_TRUE(outline->isAnimating());
+
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 400, 300, image.bytesPerLine());
+        outline->paint(&painter, rows, controller()->transform(), bounds_d(0, 0, 400, 300));
+    }
+    // The outline runs just outside the selected box and nowhere inside it.
+    const QPoint corner = at(10, 20);
+    const QPoint far = at(40, 50);
+    int onEdge = 0;
+    int inside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) == 0)
+                continue;
+            if (x > corner.x() + 1 && x < far.x() - 2 && y > corner.y() + 1 && y < far.y() - 2)
+                ++inside;
+            else if (x >= corner.x() - 1 && x <= far.x() && y >= corner.y() - 1 && y <= far.y())
+                ++onEdge;
+        }
+    EXPECT_GT(onEdge, 100);
+    EXPECT_EQ(inside, 0);
+
+    // Another tool's mode puts the outline away.
+    core::selection()->setSelectionMode(Component(1));
+    EXPECT_FALSE(outline->isEnabled());
+    core::selection()->setSelectionMode(Component(PixelSelectionLayer::PixelSelectionMode));
+    EXPECT_TRUE(outline->isEnabled());
 }
 
 TEST_F(SelectTool, DeleteRunsTheDeletePixelsCommandOnlyWithASelectionAndSelectedLayer)
