@@ -205,11 +205,15 @@ void PixelSelectionLayer::remakeMask()
     else
         s = kPixelLayerInvalid;
     const bounds_i b = t.mapBounds(s);
-    const bounds_i v = viewportBounds();
-    if (!b.isValid() || !v.isValid() || !b.intersects(v)) {
+    const bounds_i shown = viewportBounds();
+    if (!b.isValid() || !shown.isValid() || !b.intersects(shown)) {
         dropMask();
         return;
     }
+    // The mask reaches three pixels past the view on every side: where a
+    // selection runs on past the view, the cut lies outside it and draws no
+    // outline along the view's border.
+    const bounds_i v(shown.x1 - 3, shown.y1 - 3, shown.x2 + 3, shown.y2 + 3);
     d->maskBounds = bounds_d(std::max(b.x1, v.x1), std::max(b.y1, v.y1), std::min(b.x2, v.x2), std::min(b.y2, v.y2));
     const int w = int(d->maskBounds.x2 - d->maskBounds.x1);
     const int h = int(d->maskBounds.y2 - d->maskBounds.y1);

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -973,6 +974,40 @@ TEST(PixelSelectionLayer, ASelectionScrolledOutFreesTheMask)
     view.paint();
     EXPECT_EQ(view.layer->mask(), nullptr);
     EXPECT_FALSE(view.layer->maskBounds().isValid());
+}
+
+TEST(PixelSelectionLayer, ASelectionRunningPastTheViewDrawsNoOutlineAlongTheViewsBorder)
+{
+    SelectionView view;
+    // From inside the view on the left and top to far past its right and
+    // bottom: the outline shows only on the left and top.
+    auto* r = new Raster(800, 600, Gray8, Color());
+    for (unsigned y = 0; y < r->height(); ++y)
+        std::memset(r->pixelData() + std::size_t(y) * r->scanWidth(), 255, r->width());
+    r->position = point_d(50, 40);
+    view.shown.scene.setPixelSelection(r);
+    view.paint();
+    const Raster* mask = view.layer->mask();
+    ASSERT_NE(mask, nullptr);
+    const int left = int(std::floor(view.layer->maskBounds().x1));
+    const int top = int(std::floor(view.layer->maskBounds().y1));
+    auto at = [&](int x, int y) {
+        return int(mask->pixelData()[std::size_t(y - top) * mask->scanWidth() + std::size_t(x - left)]);
+    };
+    ASSERT_LE(left, 49);
+    ASSERT_LE(top, 39);
+    ASSERT_GE(view.layer->maskBounds().x2, 400.0);
+    ASSERT_GE(view.layer->maskBounds().y2, 300.0);
+    // The selection's own edges.
+    EXPECT_EQ(at(49, 100), 255);
+    EXPECT_EQ(at(100, 39), 255);
+    // Every shown pixel right of and below them is quiet, the view's last
+    // column and row too.
+    int marked = 0;
+    for (int y = 41; y < 300; ++y)
+        for (int x = 51; x < 400; ++x)
+            marked += at(x, y) != 0;
+    EXPECT_EQ(marked, 0);
 }
 
 TEST(PixelSelectionLayer, OnlyThePixelModeEnablesTheLayer)
