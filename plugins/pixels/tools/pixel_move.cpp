@@ -8,6 +8,8 @@
 #include "studio/tools/tool_context.h"
 #include "studio/viewport/viewport_controller.h"
 
+#include <cmath>
+
 namespace krel::pixels {
 
 PixelMoveTarget pixelMoveTarget(Node* node)
@@ -32,16 +34,33 @@ QList<PixelMoveTarget> appendPixelMoveTargets(bool keepUndoGroup)
     return targets;
 }
 
+namespace {
+
+// std::round takes halves away from zero, as the outline's move does.
+point_d wholeUnits(const point_d& p)
+{
+    return point_d(std::round(p.x), std::round(p.y));
+}
+
+} // namespace
+
 void dragPixelMoveTargets(const QList<PixelMoveTarget>& targets, const ToolContext& context)
 {
+    // Pixels move by whole pixels: a part of one would resample them and
+    // leave the selection off the pixel grid, which a zoomed view's pointer
+    // gives with every step.
+    const point_d drag = wholeUnits(context.sceneDeltaFromPress);
     for (const PixelMoveTarget& target : targets) {
-        const point_d moved(target.position.x + context.sceneDeltaFromPress.x,
-                            target.position.y + context.sceneDeltaFromPress.y);
+        const point_d moved(target.position.x + drag.x, target.position.y + drag.y);
         target.node->setParameterValue(TransformPixelsNode::PositionParameter, QVariant::fromValue(moved));
     }
     Scene* scene = context.viewport ? context.viewport->scene() : nullptr;
-    if (!targets.isEmpty() && scene)
-        scene->translatePixelSelection(context.sceneDelta);
+    if (targets.isEmpty() || !scene)
+        return;
+    const point_d before = wholeUnits(point_d(context.sceneDeltaFromPress.x - context.sceneDelta.x,
+                                              context.sceneDeltaFromPress.y - context.sceneDelta.y));
+    if (drag.x != before.x || drag.y != before.y)
+        scene->translatePixelSelection(point_d(drag.x - before.x, drag.y - before.y));
 }
 
 } // namespace krel::pixels

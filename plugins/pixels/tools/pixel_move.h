@@ -33,8 +33,9 @@ PixelMoveTarget pixelMoveTarget(Node* node);
 // drag's changes; the caller closes it.
 QList<PixelMoveTarget> appendPixelMoveTargets(bool keepUndoGroup);
 
-// Puts every target at its press position plus the drag so far, and moves
-// the scene's pixel selection by the last step; nothing moves without
+// Puts every target at its press position plus the drag so far in whole
+// scene units (halves away from zero), and moves the scene's pixel
+// selection by the last step of that whole drag; nothing moves without
 // targets.
 void dragPixelMoveTargets(const QList<PixelMoveTarget>& targets, const ToolContext& context);
 

@@ -272,6 +272,35 @@ TEST_F(SelectTool, DraggingSelectedPixelsAppendsOneMoveNodePerLayerInOneUndoStep
     EXPECT_EQ(record(), before);
 }
 
+TEST_F(SelectTool, DraggingSelectedPixelsInAZoomedViewMovesThemOnlyInWholeUnits)
+{
+    // At scale 2 the pointer moves in half units.
+    controller()->setTransform(trans_affine::scaling(2.0) * trans_affine::translation(20, 10));
+    settle();
+    selectPixels(10, 20, 30, 30);
+    select({first});
+    const QPoint a = at(20, 30);
+    pressAt(a);
+    // 2.5 and 1.5 units round away from zero, as the outline's move does.
+    moveTo(a + QPoint(5, 3), Qt::LeftButton);
+    const QList<Node*> made = nodesOfKind(kTransformPixels);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(positionOf(made.first()), point_d(3, 2));
+    EXPECT_EQ(selection()->position, point_d(13, 22));
+    moveTo(a + QPoint(-5, 2), Qt::LeftButton);
+    EXPECT_EQ(positionOf(made.first()), point_d(-3, 1));
+    EXPECT_EQ(selection()->position, point_d(7, 21));
+    // A step within the same whole unit moves nothing.
+    moveTo(a + QPoint(-6, 2), Qt::LeftButton);
+    EXPECT_EQ(positionOf(made.first()), point_d(-3, 1));
+    EXPECT_EQ(selection()->position, point_d(7, 21));
+    moveTo(a + QPoint(9, 7), Qt::LeftButton);
+    releaseAt(a + QPoint(9, 7));
+    EXPECT_EQ(positionOf(made.first()), point_d(5, 4));
+    EXPECT_EQ(selection()->position, point_d(15, 24));
+    EXPECT_EQ(UndoManager::current()->openGroup(), nullptr);
+}
+
 TEST_F(SelectTool, AClickInsideStillAppendsTheMoveNodesUnmoved)
 {
     selectPixels(10, 20, 30, 30);
