@@ -17,10 +17,17 @@ ExplodeLayerCommand::ExplodeLayerCommand(CommandContainer* container) : Command(
 
 Command::Result ExplodeLayerCommand::execute(const CommandContext& context) const
 {
+    // Only a layer with children explodes: one without them has nothing to
+    // hand on, and exploding it would only delete its own content.
+    QList<Layer*> layers;
+    for (Layer* layer : Layer::layersUsedInList(commandNodeSelection(context)))
+        if (layer && !layer->children().isEmpty())
+            layers.append(layer);
+    if (layers.isEmpty())
+        return Stopped;
     UndoManager* undo = commandUndo(context);
     if (undo)
         undo->startGroup(QStringLiteral("Explode"));
-    const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
     QList<Layer*> children;
     for (Layer* layer : layers)
         for (Layer* child : layer->children())
@@ -35,8 +42,7 @@ Command::Result ExplodeLayerCommand::execute(const CommandContext& context) cons
     }
     if (undo)
         undo->endCapture();
-    if (!layers.isEmpty())
-        GraphUtils::deleteNodes(Layer::layersToNodes(layers));
+    GraphUtils::deleteNodes(Layer::layersToNodes(layers));
     if (undo)
         undo->endGroup();
     return Acted;

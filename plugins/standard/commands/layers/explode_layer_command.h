@@ -1,7 +1,8 @@
 #pragma once
 // Moves the children of every layer that holds a selected node up one
 // level, keeping their place on the canvas, and deletes those layers; one
-// undo group "Explode".
+// undo group "Explode". A layer without children is left alone, and with
+// none to explode nothing changes.
 //
 // Stateless; GUI thread only.
 

@@ -248,6 +248,40 @@ TEST_F(LayerStructure, ExplodingATopLevelLayerMakesItsChildrenTopLevel)
     expectRoundTrip(before, record());
 }
 
+TEST_F(LayerStructure, ExplodingLeavesALayerWithoutChildrenAndItsContentAlone)
+{
+    openScene(true, 400, 300);
+    Layer* plain = rectLayer({10, 10, 40, 40}, QStringLiteral("Plain"));
+    Layer* top = groupLayer(QStringLiteral("Top"));
+    Layer* a = rectLayer({60, 10, 90, 40}, QStringLiteral("A"), top);
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    const QList<Node*> content = plain->nodes();
+    ASSERT_FALSE(content.isEmpty());
+
+    // Alone, the plain layer gives nothing to do: no change, no undo step.
+    core::selection()->setSelection(QList<Node*>({plain}), SelectionReplace);
+    settle();
+    const QByteArray before = beforeRecord();
+    const int undos = undo()->index();
+    EXPECT_EQ(run(kExplode), Command::Stopped);
+    settle();
+    EXPECT_EQ(record(), before);
+    EXPECT_EQ(undo()->index(), undos);
+    for (Node* node : content)
+        EXPECT_TRUE(m_scene->nodes().contains(node));
+
+    // Beside a group, only the group explodes.
+    core::selection()->setSelection(QList<Node*>({plain, top}), SelectionReplace);
+    settle();
+    EXPECT_EQ(run(kExplode), Command::Acted);
+    EXPECT_EQ(a->parentLayer(), nullptr);
+    EXPECT_FALSE(m_scene->nodes().contains(top));
+    EXPECT_TRUE(m_scene->nodes().contains(plain));
+    for (Node* node : content)
+        EXPECT_TRUE(m_scene->nodes().contains(node));
+}
+
 TEST_F(LayerStructure, GroupingSelectsTheNewGroup)
 {
     openScene(true, 400, 300);
