@@ -81,12 +81,13 @@ PixelSelectionLayer::~PixelSelectionLayer()
 void PixelSelectionLayer::init()
 {
     ViewportLayer::init();
-    if (SelectionManager* selection = ViewportController::selectionManager()) {
+    // Switched on only in the pixel mode, so that other work never pays for
+    // its picture. The mode only announces changes: a viewport made while
+    // the pixel mode is on starts from it.
+    SelectionManager* selection = ViewportController::selectionManager();
+    selectionModeChanged(selection ? selection->selectionMode() : Component(0));
+    if (selection)
         connect(selection, &SelectionManager::selectionModeChanged, this, &PixelSelectionLayer::selectionModeChanged);
-        // The mode only announces changes: a viewport made while the pixel
-        // mode is on starts from it.
-        selectionModeChanged(selection->selectionMode());
-    }
 }
 
 void PixelSelectionLayer::selectionModeChanged(Component mode)

@@ -350,7 +350,7 @@ void ViewportController::init()
     d->selectionLayer = createSelectionLayer();
     add(d->selectionLayer, false, true);
     // The committed pixel selection's outline; it switches itself on and off
-    // with the selection mode.
+    // with the selection mode, and starts from the mode in force.
     add(new PixelSelectionLayer(), true, true);
     add(new SceneFrameLayer(), true, true);
     add(new GuideLayer(), true, false);

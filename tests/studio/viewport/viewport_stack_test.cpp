@@ -35,7 +35,7 @@ std::function<bool(ViewportLayer*)> kind()
     return [](ViewportLayer* l) { return dynamic_cast<T*>(l) != nullptr; };
 }
 
-TEST(StandardStack, InitBuildsTwelveLayersBottomFirstWithGridGuidesAndInfoSwitchedOff)
+TEST(StandardStack, InitBuildsTwelveLayersBottomFirstWithGridGuidesInfoAndPixelOutlineSwitchedOff)
 {
     ViewportController c(nullptr);
     c.init();
@@ -50,8 +50,8 @@ TEST(StandardStack, InitBuildsTwelveLayersBottomFirstWithGridGuidesAndInfoSwitch
         {"scene frame", kind<SceneFrameLayer>(), true},
         {"grid", kind<GridLayer>(), false},
         {"guides", kind<GuideLayer>(), false},
-        // Without a selection manager no mode switches the outline off.
-        {"pixel selection", kind<PixelSelectionLayer>(), true},
+        // Without a selection manager no pixel mode switches the outline on.
+        {"pixel selection", kind<PixelSelectionLayer>(), false},
         {"selection", kind<UberSelectionLayer>(), true},
         {"tool", kind<ToolLayer>(), true},
         {"feedback", kind<FeedbackOverlay>(), true},
