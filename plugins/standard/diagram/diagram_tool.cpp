@@ -549,8 +549,10 @@ void DiagramTool::mouseUp(QMouseEvent* event)
     if (m_wiring) {
         m_wiring = false;
         Block* t = m_scene->topBlock(p);
-        if (m_hoverBlock)
+        if (m_hoverBlock) {
             m_hoverBlock->clearHover();
+            m_hoverBlock->clearHoverParameter();
+        }
         m_hoverBlock = nullptr;
         m_scene->clearTempWire();
         // What the release lands on is found before the old link goes: the
@@ -561,6 +563,9 @@ void DiagramTool::mouseUp(QMouseEvent* event)
             void* hit = nullptr;
             result = t->hitTest(t->mapFromScene(p), &hit, m_sourcePort);
             target = static_cast<BlockPort*>(hit);
+            // The row the wire pointed at is marked only while it is
+            // dragged; the hit test above marks it once more.
+            t->clearHoverParameter();
         }
         Port* sourcePort = m_sourcePort ? m_sourcePort->port : nullptr;
         // Taking the old link away deletes the grabbed wire; the gesture

@@ -10,6 +10,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/scene_channel.h"
 #include "studio/graph/undo_stack.h"
+#include "studio/parameters/double_parameter.h"
 #include "studio/gui/node_library_widget.h"
 
 #include <QAbstractGraphicsShapeItem>
@@ -241,6 +242,51 @@ TEST_F(ToolWiring, ReplacingTheLinkOfASingleInputUndoesToTheOldLink)
     EXPECT_EQ(in(b)->connections(), QVector<Port*> {out(a)});
     EXPECT_EQ(out(a)->connections(), QVector<Port*> {in(b)});
     EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
+}
+
+// A parameter wire marks the row it would land on while it is dragged;
+// once dropped, linked or not, no row of the block stays marked.
+TEST_F(ToolWiring, AParameterWireDroppedOnARowLinksItAndLeavesNoRowMarked)
+{
+    auto shown = [this](const QString& name, QPoint position) {
+        auto* node = new ViewerTestNode(0, 0);
+        node->setName(name);
+        node->setVariable(Block::NodePosition, position);
+        node->setVariable(Block::NodeShowParams, true);
+        node->addExposedParameter(new DoubleParameter(10, QVariant(1.0), 2));
+        m_graph->insertNode(node);
+        return node;
+    };
+    Node* feeder = shown(QStringLiteral("Feeder"), QPoint(60, 260));
+    Node* driven = shown(QStringLiteral("Driven"), QPoint(320, 40));
+    layOut();
+    Block* from = m_scene->findBlockForNode(feeder);
+    Block* to = m_scene->findBlockForNode(driven);
+    ASSERT_TRUE(from && to);
+    ASSERT_EQ(from->parameterRows().size(), 1);
+    ASSERT_EQ(to->parameterRows().size(), 1);
+    BlockPort* start = from->parameterRows().first().outputPort;
+    ASSERT_TRUE(start);
+    const QPoint row = viewPointOf(to->mapToScene(QPointF(to->parameterRows().first().rect.center())));
+
+    const QPoint press = viewPointOf(from->mapToScene(start->center));
+    moveTo(press);
+    pressAt(press);
+    moveTo((press + row) / 2);
+    moveTo(row);
+    EXPECT_EQ(to->hoveredRow(), 0);
+    releaseAt(row);
+    settle();
+    Port* in = driven->parameterPort(10, InputDirection);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->connections(), QVector<Port*> {feeder->parameterPort(10, OutputDirection)});
+    EXPECT_EQ(to->hoveredRow(), -1);
+
+    // Undone, the link goes and still no row is marked.
+    undo()->undo();
+    settle();
+    EXPECT_FALSE(in->isConnected());
+    EXPECT_EQ(to->hoveredRow(), -1);
 }
 
 // An undo by shortcut in the middle of a drag deletes the block the drag
