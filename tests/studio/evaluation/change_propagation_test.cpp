@@ -1,8 +1,9 @@
 // Every kind of change reaches the picture under the live cache controller:
-// after an edit of a parameter, a connection, a raster's content, a layer's
-// transform, the layer order or a bolt, and once the controller has
-// settled, the scene's picture is the one a fresh evaluation of the same
-// scene gives, and every cache of the scene is clean.
+// after an edit of a parameter, a connection, a parameter link, a
+// raster's content, a layer's transform, the layer order or a bolt, and
+// once the controller has settled, the scene's picture is the one a fresh
+// evaluation of the same scene gives, and every cache of the scene is
+// clean.
 
 #include "layer_scene_fixture.h"
 #include "pool_thread.h"
@@ -268,6 +269,16 @@ INSTANTIATE_TEST_SUITE_P(
                  const bool fromA = in->firstConnection() == s.a->defaultOutputPort();
                  s.scene.disconnectPort(in);
                  s.scene.connectPorts((fromA ? s.b : s.a)->defaultOutputPort(), in);
+             }},
+        // Linked, the shade takes the level's value; unlinked, its own
+        // value again, not the last one it was handed.
+        Edit{"ParameterLink",
+             [](LiveScene& s) {
+                 Port* in = s.shade->parameterPort(2, InputDirection);
+                 if (in->isConnected())
+                     s.scene.disconnectPort(in);
+                 else
+                     s.scene.connectPorts(s.level->parameterPort(5, OutputDirection), in);
              }},
         Edit{"RasterContent",
              [](LiveScene& s) {
