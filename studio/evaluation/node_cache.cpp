@@ -1014,6 +1014,19 @@ void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
         const int attributes = p->attributes();
         const int type = p->dataType();
         const bool parameterPort = p->isParameter();
+        if (parameterPort && m_node && m_node->parameter(id)) {
+            // The cached value is the last one the link handed over; the
+            // next pass reads the node's own value (or its track's) again.
+            {
+                std::lock_guard<std::mutex> lock(m_tableMutex);
+                auto it = m_parameters.find(id);
+                if (it == m_parameters.end())
+                    it = m_parameters.insert(id, CachedParameter{});
+                it->state |= qint32(DirtyParameters);
+            }
+            const bool tracked = m_node->parameterTracks().contains(id);
+            markDirty(int(DirtyParameters | DirtyEvaluate | (tracked ? DirtyTracks : 0u)));
+        }
         afterPass([this, id, attributes, type, parameterPort] {
             if (attributes & 0x100)
                 setData(id, nullptr, true, 0);

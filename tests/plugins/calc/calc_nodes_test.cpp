@@ -352,6 +352,35 @@ TEST(Propagation, ADrivenParameterIsClampedByItsReceiverAndReEvaluatesOnChangeOn
     EXPECT_EQ(receiver->evaluations.load(), passes + 1);
 }
 
+// Unlinked, a parameter is its node's own value again, not the last one
+// it was handed: the picture and the editor show what is saved.
+TEST(Propagation, AnUnlinkedParameterTakesItsNodesOwnValueAgain)
+{
+    test::CalcGraph g;
+    auto* source = g.add<calc::BlendNumberNode>();
+    auto* receiver = g.add<CountingBlend>();
+    source->setParameterValue(2, 0.0);
+    source->setParameterValue(3, 60.0);
+    receiver->setParameterValue(2, 0.0);
+    receiver->setParameterValue(3, 10.0);
+    receiver->setParameterValue(4, 20.0);
+    ASSERT_TRUE(g.drive(source, 5, receiver, 4));
+    ASSERT_TRUE(g.run());
+    EXPECT_EQ(g.result(receiver, 4).toDouble(), 30.0);
+    EXPECT_EQ(g.result(receiver, 5).toDouble(), 3.0);
+
+    g.graph.disconnectPort(receiver->parameterPort(4, InputDirection));
+    ASSERT_TRUE(g.run());
+    EXPECT_EQ(receiver->parameterValue(4).toDouble(), 20.0);
+    EXPECT_EQ(g.result(receiver, 4).toDouble(), 20.0);
+    EXPECT_EQ(g.result(receiver, 5).toDouble(), 2.0);
+
+    // Linked again, the source drives it as before.
+    ASSERT_TRUE(g.drive(source, 5, receiver, 4));
+    ASSERT_TRUE(g.run());
+    EXPECT_EQ(g.result(receiver, 4).toDouble(), 30.0);
+}
+
 TEST(Propagation, AChainCarriesResultsFromNodeToNode)
 {
     test::CalcGraph g;
