@@ -413,6 +413,9 @@ void DiagramTool::mouseMove(QMouseEvent* event)
             m_scene->updateTempWireInput(b->mapToScene(found->center));
             return;
         }
+        // A row the wire may not land on stays unmarked: the tool keeps no
+        // hold on this block to unmark it later.
+        b->clearHoverParameter();
         m_hoverBlock = nullptr;
         m_scene->updateTempWireInput(p);
         return;

@@ -287,6 +287,22 @@ TEST_F(ToolWiring, AParameterWireDroppedOnARowLinksItAndLeavesNoRowMarked)
     settle();
     EXPECT_FALSE(in->isConnected());
     EXPECT_EQ(to->hoveredRow(), -1);
+
+    // Over a row of its own node the wire may not land; dropped on empty
+    // canvas after it, it leaves that row unmarked too.
+    const QPoint ownRow = viewPointOf(from->mapToScene(QPointF(from->parameterRows().first().rect.center())));
+    const QPoint empty(560, 360);
+    ASSERT_EQ(m_scene->topBlock(m_viewer->mapToScene(empty)), nullptr);
+    moveTo(press);
+    pressAt(press);
+    moveTo((press + ownRow) / 2);
+    moveTo(ownRow);
+    moveTo(empty);
+    releaseAt(empty);
+    settle();
+    EXPECT_FALSE(in->isConnected());
+    EXPECT_EQ(from->hoveredRow(), -1);
+    EXPECT_EQ(to->hoveredRow(), -1);
 }
 
 // An undo by shortcut in the middle of a drag deletes the block the drag
