@@ -344,6 +344,13 @@ void CacheController::receiveEvent(int code, void* sender, void* a, void* b)
         // that outlives this controller from calling it.
         m_cache->removeEventListener(this);
         m_cache = nullptr;
+        // Its graph goes with it (a scene deleted from the library while
+        // open): the frame range, the playback timer and the views that ask
+        // for them must not reach it afterwards.
+        stopPlayback();
+        m_graph = nullptr;
+        m_scene = nullptr;
+        emit metadataChanged();
         break;
     default: break;
     }

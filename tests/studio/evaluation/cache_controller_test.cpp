@@ -302,6 +302,42 @@ TEST(CacheControllerFrames, AGraphThatIsNotASceneHasNoFramesOrPlayback)
     controller.setCache(nullptr);
 }
 
+// A scene deleted while it plays: its cache announces the end, then the
+// graph is freed. Nothing the controller answers afterwards may come from
+// it, and the frame timer must not walk into it.
+TEST(CacheControllerFrames, ADestroyedSceneLeavesNoFramesOrPlaybackBehind)
+{
+    PoolThread pools;
+    auto scene = std::make_unique<SceneGraph>(3, 40, 30.0);
+    CacheController controller;
+    controller.setEvaluationPool(&pools.pool);
+    QList<double> frames;
+    QObject::connect(&controller, &CacheController::frameChanged, [&](double f) { frames.append(f); });
+    controller.setCache(scene->cache.get());
+    controller.play();
+    ASSERT_TRUE(controller.isPlaying());
+    ASSERT_EQ(controller.lastFrame(), 40.0);
+
+    scene->cache->dispatchEvent(ModelWillBeDestroyed, nullptr, nullptr);
+    scene.reset();
+
+    EXPECT_EQ(controller.cache(), nullptr);
+    EXPECT_EQ(controller.graph(), nullptr);
+    EXPECT_EQ(controller.scene(), nullptr);
+    EXPECT_FALSE(controller.isPlaying());
+    EXPECT_FALSE(controller.frameTimer()->isActive());
+    EXPECT_EQ(controller.firstFrame(), 0.0);
+    EXPECT_EQ(controller.lastFrame(), 0.0);
+    controller.frameTimerFire();
+    controller.gotoNextFrame();
+    controller.gotoLastFrame();
+    controller.play();
+    EXPECT_TRUE(frames.isEmpty());
+    EXPECT_FALSE(controller.isPlaying());
+    // Nothing to let go of: the cache left already.
+    controller.setCache(nullptr);
+}
+
 // A node that can evaluate at draft quality.
 class DraftNode : public ChainNode
 {
