@@ -68,56 +68,6 @@ QVector<double> keyFramesOf(const Track* track)
     return frames;
 }
 
-// ---- TrackKeysUndo ----
-
-TrackKeysUndo::TrackKeysUndo(Node* node, unsigned int parameter, const QString& name)
-    : Undo(name, TrackKeys), m_parameter(parameter)
-{
-    if (node)
-        m_address = node->address();
-    m_before = channelsOf(node, parameter);
-    m_after = m_before;
-}
-
-QVector<Spline> TrackKeysUndo::channelsOf(Node* node, unsigned int parameter)
-{
-    QVector<Spline> channels;
-    const Track* track = node ? node->parameterTrack(parameter) : nullptr;
-    if (track)
-        for (const Channel* channel : track->channels())
-            channels.append(channel->spline());
-    return channels;
-}
-
-void TrackKeysUndo::apply(const QVector<Spline>& channels) const
-{
-    Node* node = m_address.toNode();
-    if (!node)
-        return;
-    Track* track = node->parameterTrack(m_parameter);
-    if (!track && !channels.isEmpty())
-        track = node->createParameterTrack(m_parameter);
-    if (!track)
-        return;
-    const QList<Channel*>& own = track->channels();
-    for (int i = 0; i < own.size(); ++i)
-        own.at(i)->setSpline(i < channels.size() ? channels.at(i) : Spline());
-    track->updateChannels();
-}
-
-void TrackKeysUndo::undo() { apply(m_before); }
-void TrackKeysUndo::redo() { apply(m_after); }
-
-void TrackKeysUndo::endCapture()
-{
-    m_after = channelsOf(m_address.toNode(), m_parameter);
-}
-
-bool TrackKeysUndo::isEmpty() const
-{
-    return m_before == m_after;
-}
-
 namespace {
 
 // Runs one edit of the track between the capture's start and end.

@@ -1,14 +1,11 @@
 #pragma once
 // What the dope sheet and the curve editor share: the keyed parameters of
 // the selected nodes, the parameter the user chose among them, and the key
-// edits, each one undo step made of the track's own edits.
+// edits, each one undo step made of the track's own edits (`TrackKeysUndo`).
 //
 // Threading: GUI thread only.
 
-#include "studio/graph/undo.h"
-#include "studio/parameters/graph_address.h"
-
-#include "kernel/geometry/spline.h"
+#include "studio/commands/track_keys_undo.h"
 
 #include <QObject>
 #include <QString>
@@ -38,28 +35,6 @@ struct KeyedParameter
 QVector<KeyedParameter> selectedKeyedParameters();
 // The frames that hold a key in any channel, ascending, each once.
 QVector<double> keyFramesOf(const Track* track);
-
-// One key edit of one parameter's track as an undo step. The before state
-// is taken at construction, the after state by `endCapture`; the node is
-// found again by address.
-class TrackKeysUndo : public Undo
-{
-public:
-    TrackKeysUndo(Node* node, unsigned int parameter, const QString& name);
-    void undo() override;
-    void redo() override;
-    void endCapture() override;
-    bool isEmpty() const override;
-
-private:
-    static QVector<Spline> channelsOf(Node* node, unsigned int parameter);
-    void apply(const QVector<Spline>& channels) const;
-
-    GraphAddress m_address;
-    unsigned int m_parameter = 0;
-    QVector<Spline> m_before;
-    QVector<Spline> m_after;
-};
 
 // Moves the keys at `from` to `to` (whole frames) and removes the keys at
 // a frame, each recorded as one undo step. False when there was no key

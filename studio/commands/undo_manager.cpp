@@ -397,7 +397,7 @@ Undo* UndoManager::createUndo(Undo::UndoType type)
     // The diagram editor's placement record lives in its plug-in; read as
     // anything else it would be misread, so the read fails instead.
     case Undo::BlockPlacement: return nullptr;
-    // So is the key panels' track record of the viewport plug-in.
+    // So is the track keys record, which writes no body of its own.
     case Undo::TrackKeys: return nullptr;
     case Undo::CreateNode: return new CreateNodeUndo;
     }

@@ -33,8 +33,9 @@ public:
         // A record a plug-in keeps for its own view state; the framework
         // cannot make one, so an envelope naming it does not read.
         BlockPlacement = 14,
-        // The keys of one parameter's track, kept by the viewport plug-in's
-        // key panels; the framework cannot make one either.
+        // The keys of one parameter's track (studio/commands/track_keys_undo.h),
+        // which keeps no body in a stream: an envelope naming it does not
+        // read either.
         TrackKeys = 15,
     };
 

@@ -1,6 +1,8 @@
 #include "studio/parameter_views/keyframe_button.h"
 
 #include "kernel/geometry/spline.h"
+#include "studio/commands/track_keys_undo.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
@@ -33,6 +35,28 @@ Color keyframeButtonFill(const QColor& colour)
     fill.fromQColor(colour);
     return fill;
 }
+
+// A key edit of the button's parameter as one undo step; a click that
+// changes nothing leaves no step.
+class KeyCapture
+{
+public:
+    KeyCapture(Node* node, unsigned int parameter, const QString& name) : m_undo(UndoManager::current())
+    {
+        if (m_undo)
+            m_undo->startCapture(new TrackKeysUndo(node, parameter, name));
+    }
+    ~KeyCapture()
+    {
+        if (m_undo)
+            m_undo->endCapture();
+    }
+    KeyCapture(const KeyCapture&) = delete;
+    KeyCapture& operator=(const KeyCapture&) = delete;
+
+private:
+    UndoManager* m_undo;
+};
 
 } // namespace
 
@@ -168,10 +192,15 @@ void KeyframeButton::mousePressEvent(QMouseEvent* event)
         return;
     const unsigned int id = m_parameter->id();
     if (event->modifiers() & Qt::ControlModifier) {
-        if (event->modifiers() & Qt::ShiftModifier)
+        if (event->modifiers() & Qt::ShiftModifier) {
+            KeyCapture capture(m_node, id, QStringLiteral("Delete Keys"));
             m_node->destroyParameterTrack(id);
+        }
         return;
     }
+    // The first key makes the track: both are one step, and undoing it
+    // leaves the parameter unkeyed as before.
+    KeyCapture capture(m_node, id, QStringLiteral("Set Key"));
     if (!m_track) {
         Track* track = m_node->createParameterTrack(id);
         // The node announces a new track, which may already have bound it.

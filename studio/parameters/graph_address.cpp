@@ -1,5 +1,6 @@
 #include "studio/parameters/graph_address.h"
 
+#include "kernel/geometry/packed_writes.h"
 #include "kernel/geometry/stream_utils.h"
 #include "studio/core/logging.h"
 #include "studio/parameters/graph_address_resolver.h"

@@ -5,6 +5,8 @@
 #include "key_scene_support.h"
 #include "studio/widgets/widget_fixture.h"
 
+#include "studio/commands/undo_manager.h"
+
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/layer_cache.h"
@@ -15,6 +17,7 @@
 #include "studio/parameter_views/double_parameter_view.h"
 #include "studio/parameter_views/keyframe_button.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/channel.h"
 #include "studio/parameters/track.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/parameter_spin_box.h"
@@ -24,6 +27,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace krel::test {
 namespace keyed_parameter_program_test {
@@ -107,6 +112,30 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
+        settleEvaluation();
+    }
+
+    QVector<double> keysOf(unsigned int id) const
+    {
+        QVector<double> frames;
+        if (const Track* track = star->parameterTrack(id))
+            for (const Channel* channel : track->channels())
+                for (const SplinePoint& key : channel->points())
+                    if (!frames.contains(key.x))
+                        frames.append(key.x);
+        std::sort(frames.begin(), frames.end());
+        return frames;
+    }
+
+    static void undo()
+    {
+        UndoManager::current()->undo();
+        settleEvaluation();
+    }
+
+    static void redo()
+    {
+        UndoManager::current()->redo();
         settleEvaluation();
     }
 
@@ -202,6 +231,63 @@ TEST_F(KeyedParameterInTheProgram, AValueTypedBeforeTheKeysPassRanStaysToo)
     settleEvaluation();
     EXPECT_DOUBLE_EQ(track->valueAtFrame(10).toDouble(), 41.0);
     EXPECT_EQ(button->fillColor(), QColor(Qt::green));
+}
+
+// Each click of the keyframe button is one undo step: the first takes the
+// track back with its key, a later one only its own key, and the
+// Ctrl+Shift click that drops the track gives it back whole. A click that
+// changes no key leaves no step.
+TEST_F(KeyedParameterInTheProgram, EveryKeyTheButtonSetsOrDropsIsOneUndoStep)
+{
+    openStar();
+    showRow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(button, nullptr);
+    UndoManager* undoManager = UndoManager::current();
+    ASSERT_NE(undoManager, nullptr);
+    ASSERT_TRUE(gotoFrame(10));
+    const double first = star->parameterValue(Radius2).toDouble();
+    const int before = undoManager->size();
+
+    click(button);
+    settleEvaluation();
+    ASSERT_EQ(keysOf(Radius2), QVector<double>({10.0}));
+    EXPECT_EQ(undoManager->size(), before + 1);
+    click(button);
+    settleEvaluation();
+    EXPECT_EQ(undoManager->size(), before + 1) << "the key held the value already";
+
+    undo();
+    EXPECT_EQ(star->parameterTrack(Radius2), nullptr) << "the parameter is unkeyed again";
+    EXPECT_EQ(button->fillColor(), QColor(Qt::transparent));
+    redo();
+    ASSERT_EQ(keysOf(Radius2), QVector<double>({10.0}));
+    EXPECT_EQ(button->fillColor(), QColor(Qt::green));
+
+    ASSERT_TRUE(gotoFrame(30));
+    type(QStringLiteral("25"));
+    const int typed = undoManager->size();
+    click(button);
+    settleEvaluation();
+    ASSERT_EQ(keysOf(Radius2), QVector<double>({10.0, 30.0}));
+    EXPECT_DOUBLE_EQ(star->parameterTrack(Radius2)->valueAtFrame(30).toDouble(), 25.0);
+    EXPECT_EQ(undoManager->size(), typed + 1);
+    undo();
+    EXPECT_EQ(keysOf(Radius2), QVector<double>({10.0}));
+    EXPECT_DOUBLE_EQ(star->parameterTrack(Radius2)->valueAtFrame(10).toDouble(), first);
+    redo();
+    ASSERT_EQ(keysOf(Radius2), QVector<double>({10.0, 30.0}));
+
+    QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+    settleEvaluation();
+    ASSERT_EQ(star->parameterTrack(Radius2), nullptr);
+    EXPECT_EQ(undoManager->size(), typed + 2);
+    undo();
+    ASSERT_EQ(keysOf(Radius2), QVector<double>({10.0, 30.0}));
+    EXPECT_DOUBLE_EQ(star->parameterTrack(Radius2)->valueAtFrame(30).toDouble(), 25.0);
+    EXPECT_EQ(button->fillColor(), QColor(Qt::green)) << "the button hears of the track it got back";
+    redo();
+    EXPECT_EQ(star->parameterTrack(Radius2), nullptr);
 }
 
 } // namespace keyed_parameter_program_test

@@ -410,7 +410,7 @@ TEST_F(ParameterRowsTest, TheKeyframeButtonFollowsTheTrackAndTheFrame)
     EXPECT_TRUE(track->frameHasKey(10));
     EXPECT_EQ(button->fillColor(), QColor(Qt::green));
     EXPECT_EQ(button->grab().toImage().pixelColor(8, 9), QColor(Qt::green)) << "inside the ring";
-    EXPECT_EQ(undoSize(), undo) << "keys make no undo record";
+    EXPECT_EQ(undoSize(), undo + 1) << "the key is one undo record";
 
     ASSERT_TRUE(gotoFrame(4));
     EXPECT_EQ(button->fillColor(), QColor(Qt::yellow));
