@@ -189,6 +189,17 @@ void TimePanel::globalEnable(bool on)
 void TimePanel::activeGraphChanged(Graph* graph, Graph* previous)
 {
     Q_UNUSED(previous)
+    // The scene shown last may go while another graph, or none, is active
+    // (deleted from the library): a range edit must not reach it then.
+    m_scene = nullptr;
+    {
+        // A change of graph ends the controller's playback, whether it hears
+        // of the change before this panel or after: the button shows that
+        // without asking for it again.
+        const QSignalBlocker blocker(m_play);
+        CacheController* controller = timeController();
+        m_play->setChecked(graph && controller && controller->isPlaying() && controller->graph() == graph);
+    }
     if (graph && (graph->attributes() & Node::SceneAttribute)) {
         if (auto* scene = dynamic_cast<Scene*>(graph)) {
             m_scene = scene;

@@ -21,6 +21,7 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/help_manager.h"
 #include "studio/gui/krel_core.h"
+#include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
@@ -265,6 +266,45 @@ TEST_F(AppPanels, ClickingAndDraggingTheRulerMovesTheControllerWhichDoesNotEchoB
 
     QTest::mouseClick(time->playButton(), Qt::LeftButton);
     EXPECT_TRUE(controller->isPlaying());
+    QTest::mouseClick(time->playButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller->isPlaying());
+}
+
+// The scene that plays is deleted from the library: playback ends with
+// it, the play button says so, and the next scene plays with one click.
+// The range boxes reach the deleted scene no longer.
+TEST_F(AppPanels, DeletingThePlayingSceneReleasesThePlayButtonAndTheRange)
+{
+    Scene* s = scene(0, 100);
+    auto* time = panel(new TimePanel(), QSize(700, 40));
+    CacheController* controller = core::controller();
+    QTest::mouseClick(time->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(controller->isPlaying());
+    ASSERT_TRUE(time->playButton()->isChecked());
+
+    LibraryItem* item = nullptr;
+    for (LibraryItem* found : Project::current()->library()->findItemsByType(NodeLibraryItem::TypeId))
+        if (static_cast<NodeLibraryItem*>(found)->node() == s)
+            item = found;
+    ASSERT_NE(item, nullptr);
+    item->deleteItem();
+    settle();
+    EXPECT_FALSE(controller->isPlaying());
+    EXPECT_FALSE(time->playButton()->isChecked());
+    EXPECT_EQ(time->scene(), nullptr);
+
+    // Another scene of the same project, opened.
+    auto* next = new GraphicScene();
+    next->initGraph(300, 200, RGBA8);
+    next->setName(QStringLiteral("Next"));
+    auto* nextItem = new NodeLibraryItem(next, NodeLibraryItem::TypeId, QString());
+    Project::current()->library()->addItem(nextItem, Project::current()->library()->rootFolder());
+    nextItem->edit();
+    settle();
+    ASSERT_EQ(time->scene(), next);
+    QTest::mouseClick(time->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(controller->isPlaying()) << "one click plays the next scene";
+    EXPECT_TRUE(time->playButton()->isChecked());
     QTest::mouseClick(time->playButton(), Qt::LeftButton);
     EXPECT_FALSE(controller->isPlaying());
 }
