@@ -142,7 +142,10 @@ void FramesBar::paintEvent(QPaintEvent* event)
         const double x = std::trunc(j * px) + half;
         if (x - 10 > w)
             break;
-        painter.drawText(QRectF(x - 10, 10, 20, 18), Qt::AlignCenter, QString::number(qint64(j)));
+        // Labelled with the frame the cell shows, as the range boxes and the
+        // current frame's box count: a range need not start at frame 0.
+        painter.drawText(QRectF(x - 10, 10, 20, 18), Qt::AlignCenter,
+                         QString::number(qint64(double(m_firstFrame) + j)));
     }
 }
 

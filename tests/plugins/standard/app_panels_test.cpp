@@ -56,6 +56,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include <cmath>
 #include <memory>
 
 namespace krel::test {
@@ -198,6 +199,30 @@ TEST_F(AppPanels, TheRulerDrawsLongTicksOnLabelledFramesAndShortOnesBetween)
     EXPECT_TRUE(isWhite(image.pixel(100, 8))) << "frame 50 is a long tick";
     // The current frame's marker.
     EXPECT_EQ(QColor(image.pixel(1, 5)), QColor(Qt::green));
+}
+
+// The labels name frames, not offsets into the range: on a ruler from
+// frame 5 the label five cells in reads 10, drawn as the label of frame 10
+// is drawn on a ruler from frame 0.
+TEST_F(AppPanels, TheRulerLabelsTheFramesOfARangeThatDoesNotStartAtZero)
+{
+    FramesBar shifted;
+    shifted.resize(500, 28);
+    shifted.setStartFrame(5);
+    shifted.setEndFrame(60);
+    FramesBar fromZero;
+    fromZero.resize(500, 28);
+    fromZero.setEndFrame(60);
+    ASSERT_EQ(shifted.labelStep(), 5);
+    ASSERT_EQ(fromZero.labelStep(), 5);
+    const auto labelOf = [](FramesBar& bar, int cells) {
+        const int x = int(std::trunc(cells * bar.cellWidth())) + bar.tickOffset();
+        return imageOf(&bar).copy(QRect(x - 10, 10, 20, 18));
+    };
+    const QImage ten = labelOf(fromZero, 10);
+    EXPECT_EQ(labelOf(shifted, 5), ten);
+    EXPECT_NE(labelOf(shifted, 10), ten) << "the label ten cells in reads 15";
+    EXPECT_NE(labelOf(fromZero, 5), ten) << "the labels differ at all";
 }
 
 TEST_F(AppPanels, TimePanelShowsTheScenesRangeAndWritesOnlyEdits)
