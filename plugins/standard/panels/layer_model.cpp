@@ -208,8 +208,13 @@ bool LayerModel::setData(const QModelIndex& index, const QVariant& value, int ro
     // A value equal to the stored one is not written again: the layer would
     // report it as a change, which comes back here through the scene.
     if (column == 0) {
-        if (layer->name() != value.toString())
-            layer->setName(value.toString());
+        // A layer keeps a name to be found by: an emptied editor leaves the
+        // old one, as the rename prompt does.
+        const QString name = value.toString();
+        if (name.isEmpty())
+            return false;
+        if (layer->name() != name)
+            layer->setName(name);
     } else if (column == m_channelCount + 1) {
         if (layer->isLocked() != value.toBool())
             layer->setIsLocked(value.toBool());

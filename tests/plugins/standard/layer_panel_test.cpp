@@ -364,6 +364,23 @@ TEST_F(LayerPanelUse, ANameIsEditedInPlaceByDoubleClick)
     EXPECT_EQ(model()->indexForLayer(a).data().toString(), QStringLiteral("Renamed"));
 }
 
+TEST_F(LayerPanelUse, AnEmptiedNameEditorLeavesTheNameAsItWas)
+{
+    openScene();
+    Layer* a = layer(QStringLiteral("A"));
+    showPanel();
+    doubleClickCell(a, 0);
+    auto* editor = tree()->findChild<KrelLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    ASSERT_TRUE(editor->text().isEmpty());
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(a->name(), QStringLiteral("A"));
+    EXPECT_EQ(model()->indexForLayer(a).data().toString(), QStringLiteral("A"));
+}
+
 TEST_F(LayerPanelUse, ANodeGraphMadeActiveEmptiesTheTreeAndTheSceneComesBackAsItWas)
 {
     Scene* scene = openScene();
