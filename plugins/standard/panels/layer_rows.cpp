@@ -376,6 +376,25 @@ void LayerTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, i
     QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 
+void LayerTreeView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QTreeView::rowsInserted(parent, start, end);
+    // A layer moved by undo or redo leaves its row and comes back in a new
+    // one, which the item selection does not hold; a selected layer's row
+    // lights up again. Once per turn of the event loop, so that thousands of
+    // rows coming one by one do not each light every selected row.
+    if (m_relightOwed)
+        return;
+    m_relightOwed = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_relightOwed = false;
+            restoreSelection();
+        },
+        Qt::QueuedConnection);
+}
+
 void LayerTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     // A row taken out hands the current row on to its neighbour, and the

@@ -119,6 +119,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -144,6 +145,8 @@ private:
     // scroll to the current row.
     bool m_rowsGoing = false;
     bool m_scrollOwed = false;
+    // Whether the rows still owe the selection their light after rows came.
+    bool m_relightOwed = false;
 };
 
 } // namespace krel::standard

@@ -216,6 +216,35 @@ TEST_F(LayerPanelUse, RowsMirrorTheSelectionAndParentsShowTheirOutline)
     EXPECT_FALSE(outlined(group));
 }
 
+TEST_F(LayerPanelUse, SelectedRowsStayLitWhenUndoAndRedoMoveTheirLayers)
+{
+    openScene();
+    Layer* a = layer(QStringLiteral("A"));
+    Layer* b = layer(QStringLiteral("B"));
+    showPanel();
+    core::selection()->setSelection(static_cast<Node*>(a), SelectionReplace);
+    settle();
+    ASSERT_TRUE(rowSelected(a));
+
+    // A dropped onto B's row becomes B's child.
+    std::unique_ptr<QMimeData> data(model()->mimeData({model()->indexForLayer(a)}));
+    ASSERT_TRUE(model()->dropMimeData(data.get(), Qt::MoveAction, -1, 0, model()->indexForLayer(b)));
+    settle();
+    ASSERT_EQ(a->parentLayer(), b);
+    EXPECT_TRUE(rowSelected(a));
+
+    undo()->undo();
+    settle();
+    ASSERT_EQ(a->parentLayer(), nullptr);
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_TRUE(rowSelected(a));
+
+    undo()->redo();
+    settle();
+    ASSERT_EQ(a->parentLayer(), b);
+    EXPECT_TRUE(rowSelected(a));
+}
+
 TEST_F(LayerPanelUse, PressesOnNamesChangeTheApplicationsSelection)
 {
     Scene* scene = openScene();
