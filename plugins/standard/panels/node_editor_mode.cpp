@@ -229,6 +229,12 @@ void NodeEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
         if (a && (*static_cast<int*>(a) & kLayoutDirtyFlag))
             scheduleRefresh();
         break;
+    case NameChanged:
+        // A text node names its layer after its text: the boxes follow at
+        // once, without laying the sheet out again under the user's typing.
+        if (a)
+            showNewName(sender, *static_cast<const QString*>(a));
+        break;
     default:
         break;
     }
@@ -383,6 +389,17 @@ void NodeEditorMode::buildFamilyInfo(Node* node)
     m_downstream->setEnabled(upstreamCount < m_familyNodes.size() - 1);
     m_downstreamMenu = buildStreamMenu(m_downstreamMenu, false);
     m_userParameters->setEnabled(true);
+}
+
+void NodeEditorMode::showNewName(void* sender, const QString& name)
+{
+    // Only the sender's address is compared: the listed nodes are not read.
+    for (int i = 0; i < m_familyNodes.size(); ++i)
+        if (sender == static_cast<AbstractParameterModel*>(m_familyNodes.at(i)))
+            m_familyBox->setItemText(i, name);
+    for (int i = 0; i < m_layers.size(); ++i)
+        if (sender == static_cast<AbstractParameterModel*>(m_layers.at(i)))
+            m_layerBox->setItemText(i, name);
 }
 
 QMenu* NodeEditorMode::buildStreamMenu(QMenu* previous, bool upstream)

@@ -92,6 +92,7 @@ public slots:
 
 private:
     void buildFamilyInfo(Node* node);
+    void showNewName(void* sender, const QString& name);
     QMenu* buildStreamMenu(QMenu* previous, bool upstream);
     void stopWatching();
     void awaitNode(Node* node);

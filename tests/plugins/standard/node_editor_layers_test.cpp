@@ -97,6 +97,22 @@ TEST_F(NodeModeLayers, ALayerShowsItsRenderNodesGroupsBeforeItsOwn)
     EXPECT_EQ(boxItems(mode->layerBox()), QStringList({"Outer", "Inner"}));
 }
 
+// A text node renames its layer as its text is typed; the boxes show the new
+// names straight away, the layer's and the render node's.
+TEST_F(NodeModeLayers, TheBoxesFollowARenameOfTheShownLayerAndItsRenderNode)
+{
+    select(inner);
+    ASSERT_TRUE(shows(inner));
+    NodeEditorMode* mode = nodeMode();
+    ASSERT_EQ(boxItems(mode->layerBox()), QStringList({"Outer", "Inner"}));
+    inner->setName(QStringLiteral("Hello"));
+    EXPECT_EQ(boxItems(mode->layerBox()), QStringList({"Outer", "Hello"}));
+    EXPECT_EQ(mode->layerBox()->currentIndex(), 1);
+    render->setName(QStringLiteral("Drawn"));
+    EXPECT_EQ(boxItems(mode->familyBox()), QStringList({"Drawn"}));
+    EXPECT_TRUE(shows(inner)) << "a rename does not move the editor";
+}
+
 // What the layer's "Material" group holds, and whether the sheet carries
 // the editor of the layer's own material.
 struct MaterialGroup
