@@ -169,7 +169,7 @@ void NodeEditorMode::forgetAwaited()
     // A node also watched for the loaded sheet keeps its listener.
     Node* awaited = m_awaited;
     m_awaited = nullptr;
-    if (awaited && awaited != m_cacheNode && awaited != m_renderNode
+    if (awaited && awaited != m_cacheNode && awaited != m_renderNode && awaited != m_layerNode
         && static_cast<AbstractParameterModel*>(awaited) != static_cast<AbstractParameterModel*>(m_cache))
         awaited->removeEventListener(this);
 }
@@ -192,6 +192,8 @@ void NodeEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
             m_renderNode = nullptr;
         if (sender == static_cast<AbstractParameterModel*>(m_cacheNode))
             m_cacheNode = nullptr;
+        if (sender == static_cast<AbstractParameterModel*>(m_layerNode))
+            m_layerNode = nullptr;
         if (sender == static_cast<AbstractParameterModel*>(m_cache))
             m_cache = nullptr;
         if (sender == static_cast<AbstractParameterModel*>(m_awaited))
@@ -279,6 +281,9 @@ void NodeEditorMode::stopWatching()
         m_cache->removeEventListener(this);
     if (m_cacheNode)
         m_cacheNode->removeEventListener(this);
+    if (m_layerNode)
+        m_layerNode->removeEventListener(this);
+    m_layerNode = nullptr;
     m_renderNode = nullptr;
     m_cache = nullptr;
     m_cacheNode = nullptr;
@@ -336,6 +341,12 @@ void NodeEditorMode::loadParameters(Node* node)
         qCDebug(lcGui).noquote() << QStringLiteral("Cache is null");
         buildFamilyInfo(nullptr);
     }
+
+    // A render node shown by itself renames its layer too (a text after its
+    // text), and the layer box shows that layer's name.
+    m_layerNode = m_layers.isEmpty() ? nullptr : m_layers.last();
+    if (m_layerNode)
+        m_layerNode->addEventListener(this, kNodeEditorModeListenerKey);
 
     m_layout->endLayout();
     box->addWidget(m_layout);

@@ -125,6 +125,8 @@ private:
     // away) is dropped instead of loaded.
     Node* m_awaited = nullptr;
     Node* m_renderNode = nullptr;
+    // The innermost layer of the layer box, watched for its renames.
+    Node* m_layerNode = nullptr;
     int m_messageHandler = -1;
     int m_loads = 0;
 };

@@ -113,6 +113,16 @@ TEST_F(NodeModeLayers, TheBoxesFollowARenameOfTheShownLayerAndItsRenderNode)
     EXPECT_TRUE(shows(inner)) << "a rename does not move the editor";
 }
 
+TEST_F(NodeModeLayers, TheLayerBoxFollowsARenameOfTheShownRenderNodesLayer)
+{
+    select(render);
+    ASSERT_TRUE(shows(render));
+    NodeEditorMode* mode = nodeMode();
+    inner->setName(QStringLiteral("Hello"));
+    EXPECT_EQ(boxItems(mode->layerBox()), QStringList({"Outer", "Hello"}));
+    EXPECT_TRUE(shows(render));
+}
+
 // What the layer's "Material" group holds, and whether the sheet carries
 // the editor of the layer's own material.
 struct MaterialGroup
