@@ -37,6 +37,16 @@ namespace layer_panel_test {
 class LayerPanelUse : public LayerPanelTest
 {
 protected:
+    // A scene with one layer "A" in the shown panel, and the name editor a
+    // double-click on its row opens; null when none opens.
+    KrelLineEdit* nameEditorOfANewLayer(Layer** made)
+    {
+        openScene();
+        *made = layer(QStringLiteral("A"));
+        showPanel();
+        doubleClickCell(*made, 0);
+        return tree()->findChild<KrelLineEdit*>();
+    }
     // Answers the next pop-up menu once it shows: `answer` gets the menu
     // and the entries it lists, and must close it.
     void answerMenu(std::function<void(QMenu*)> answer)
@@ -378,11 +388,8 @@ TEST_F(LayerPanelUse, APlainClickNarrowsAMultipleSelectionToItsRow)
 
 TEST_F(LayerPanelUse, ANameIsEditedInPlaceByDoubleClick)
 {
-    openScene();
-    Layer* a = layer(QStringLiteral("A"));
-    showPanel();
-    doubleClickCell(a, 0);
-    auto* editor = tree()->findChild<KrelLineEdit*>();
+    Layer* a = nullptr;
+    KrelLineEdit* editor = nameEditorOfANewLayer(&a);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("A"));
     editor->selectAll();
@@ -395,11 +402,8 @@ TEST_F(LayerPanelUse, ANameIsEditedInPlaceByDoubleClick)
 
 TEST_F(LayerPanelUse, AnEmptiedNameEditorLeavesTheNameAsItWas)
 {
-    openScene();
-    Layer* a = layer(QStringLiteral("A"));
-    showPanel();
-    doubleClickCell(a, 0);
-    auto* editor = tree()->findChild<KrelLineEdit*>();
+    Layer* a = nullptr;
+    KrelLineEdit* editor = nameEditorOfANewLayer(&a);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
