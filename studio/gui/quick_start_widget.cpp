@@ -13,6 +13,7 @@
 #include "studio/gui/main_window.h"
 #include "studio/gui/panel.h"
 #include "studio/gui/toolbar.h"
+#include "studio/widgets/screen_fit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -337,10 +338,7 @@ QRect QuickStartWidget::screenArea(QWidget* target)
 // the target is shown on.
 QPoint QuickStartWidget::fitOnScreen(const QRect& card, QWidget* target)
 {
-    const QRect area = screenArea(target);
-    const int x = std::max(area.left(), std::min(card.left(), area.right() + 1 - card.width()));
-    const int y = std::max(area.top(), std::min(card.top(), area.bottom() + 1 - card.height()));
-    return QPoint(x, y);
+    return keptInside(card, screenArea(target));
 }
 
 void QuickStartWidget::nextStep()

@@ -3,6 +3,7 @@
 #include "studio/core/core.h"
 #include "studio/core/settings.h"
 #include "studio/widgets/material_fill_widget.h"
+#include "studio/widgets/screen_fit.h"
 #include "studio/widgets/stroke_editor.h"
 #include "studio/widgets/toolbar_swatch.h"
 
@@ -276,12 +277,10 @@ void ColorPopoverWidget::placeOnScreen()
             d->outer->setDirection(mirrored ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight);
         update();
     }
-    int x = mirrored ? d->anchor.right() + 1 - w : d->anchor.left();
-    x = qMax(area.left(), qMin(x, area.right() + 1 - w));
-    int y = d->anchor.top();
-    y = qMax(area.top(), qMin(y, area.bottom() + 1 - h));
-    if (pos() != QPoint(x, y))
-        move(x, y);
+    const QPoint opened(mirrored ? d->anchor.right() + 1 - w : d->anchor.left(), d->anchor.top());
+    const QPoint placed = keptInside(QRect(opened, QSize(w, h)), area);
+    if (pos() != placed)
+        move(placed);
 }
 
 bool ColorPopoverWidget::isMirrored() const
