@@ -87,6 +87,14 @@ struct NodeInformation {
     qint32 attributes = CreateNodeMenus;
 };
 
+// The factory a record keeps for a kind made by its default constructor,
+// so that no kind or plug-in writes its own; the caller owns the node.
+template <class Kind>
+std::function<Node*()> nodeFactory()
+{
+    return []() -> Node* { return new Kind(); };
+}
+
 // The record of a kind made by its default constructor, under its IdType:
 // in `categories` (outermost first), modifying data of `inputType` and
 // making data of `outputType`, offered in the menus of `attributes`.
@@ -94,7 +102,7 @@ template <class Kind>
 NodeInformation kindInformation(QVector<QByteArray> categories, qint32 inputType, qint32 outputType,
                                 qint32 attributes = NodeInformation::CreateNodeMenus)
 {
-    NodeInformation info([]() -> Node* { return new Kind(); });
+    NodeInformation info(nodeFactory<Kind>());
     info.id = Kind::IdType;
     info.categories = std::move(categories);
     info.inputType = inputType;

@@ -53,7 +53,7 @@ NodeInformation nodeInfo(const QByteArray& id, std::function<Node*()> factory,
 template <class Kind>
 NodeInformation parameterKindInfo(const QByteArray& group)
 {
-    return nodeInfo(Kind::IdType, [] { return new Kind(); }, {NodeInformation::NodeCategoryIds::Parameter, group},
+    return nodeInfo(Kind::IdType, nodeFactory<Kind>(), {NodeInformation::NodeCategoryIds::Parameter, group},
                     NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
 }
 

@@ -32,7 +32,7 @@ NodeInformation rasterNodeInfo(const QByteArray& id, std::function<Node*()> fact
 template <class Kind>
 NodeInformation rasterKindInfo(const QByteArray& category)
 {
-    return rasterNodeInfo(Kind::IdType, [] { return new Kind(); }, category);
+    return rasterNodeInfo(Kind::IdType, nodeFactory<Kind>(), category);
 }
 
 // A kind whose group, after what its base lays out, shows the parameters

@@ -32,7 +32,7 @@ inline NodeInformation maskNodeInfo(const QByteArray& id, std::function<Node*()>
 template <class Kind>
 NodeInformation maskKindInfo()
 {
-    return maskNodeInfo(Kind::IdType, [] { return new Kind(); });
+    return maskNodeInfo(Kind::IdType, nodeFactory<Kind>());
 }
 
 // Points, spans, segments, paths and graphics for the options 0 to 4;

@@ -58,19 +58,19 @@ NodeInformation variableInfo(const QByteArray& id, std::function<Node*()> factor
 template <class Kind, const QByteArray& Group, int Components = 0>
 NodeInformation graphicKindInfo()
 {
-    return shapesNodeInfo(Kind::IdType, [] { return new Kind(); }, Group, DataGraphic, Components);
+    return shapesNodeInfo(Kind::IdType, nodeFactory<Kind>(), Group, DataGraphic, Components);
 }
 
 template <class Kind>
 NodeInformation generatorKindInfo()
 {
-    return generatorInfo(Kind::IdType, [] { return new Kind(); });
+    return generatorInfo(Kind::IdType, nodeFactory<Kind>());
 }
 
 template <class Kind>
 NodeInformation variableKindInfo()
 {
-    return variableInfo(Kind::IdType, [] { return new Kind(); });
+    return variableInfo(Kind::IdType, nodeFactory<Kind>());
 }
 
 } // namespace krel::shapes
