@@ -180,7 +180,8 @@ void VirudiModifierNode::evaluate(NodeCache* cache, const EvaluationContext& con
     if (!cache)
         return;
     Graphic* copy = copyOfInput(cache);
-    evaluateGraphic(copy, dynamic_cast<SceneNodeCache*>(cache), context);
+    if (auto* scene = dynamic_cast<SceneNodeCache*>(cache))
+        evaluateGraphic(copy, scene, context);
     cache->setData(OutputPort, copy, true, 0);
 }
 
@@ -276,7 +277,8 @@ void MaskedVirudiModifierNode::evaluate(NodeCache* cache, const EvaluationContex
     }
     cache->setValue(MaskParameterId, maskVariant(input));
     GraphicMask output = input;
-    evaluateGraphic(copy, dynamic_cast<SceneNodeCache*>(cache), input, output, context);
+    if (auto* scene = dynamic_cast<SceneNodeCache*>(cache))
+        evaluateGraphic(copy, scene, input, output, context);
     cache->setValue(OutputMaskValue, maskVariant(output));
     copy->setActiveSelection(output);
     cache->setData(OutputPort, copy, true, 0);

@@ -12,6 +12,10 @@
 // - VirudiMaskGeneratorNode: passes the graphic on with a new mask.
 // - VirudiMaskModifierNode: passes the graphic on with a changed mask.
 //
+// Every evaluateGraphic hook is called by its base's evaluate with a graphic
+// and a cache, never with null: a modifier whose cache is no scene cache
+// passes its input on unchanged, so the kinds do not check again.
+//
 // Threading: init, parameterData, layoutParameters, initialConnect and
 // cleanUp run on the GUI thread; evaluate and the evaluateGraphic hooks on
 // an evaluation thread, reading parameters only through the cache. The

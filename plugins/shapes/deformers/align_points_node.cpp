@@ -59,8 +59,6 @@ void AlignPointsNode::initDefaultConnection(void* upstream, NodeCache* cache)
 void AlignPointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                       const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicMask points = input.converted(*graphic, PointComponent);
     const double a = cache->doubleValue(AngleParameter) * 0.017453292519943295;
     const trans_affine R = trans_affine::rotation(std::isfinite(a) ? a : 0.0);

@@ -113,8 +113,6 @@ void BendDeformer::initDefaultConnection(void* upstream, NodeCache* cache)
 void BendDeformer::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                    const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const double a = cache->doubleValue(AngleParameter) * 0.017453292519943295;
     if (a == 0.0 || !std::isfinite(a))
         return;

@@ -76,8 +76,6 @@ void BlendVirudiNode::init()
 void BlendVirudiNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask&, GraphicMask&,
                                       const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const PortCache* port = cache->port(SecondInputPort);
     if (!port || port->connections.isEmpty())
         return;

@@ -105,8 +105,6 @@ void PathDeformer::layoutModifierParameters(NodeCache* cache, ParameterLayout* l
 void PathDeformer::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                    const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const Graphic* pathGraphic = pathDeformerInput(cache, PathPort);
     if (!pathGraphic)
         return;

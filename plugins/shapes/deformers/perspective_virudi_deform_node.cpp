@@ -150,8 +150,6 @@ void PerspectiveVirudiDeformNode::initDefaultConnection(void* upstream, NodeCach
 void PerspectiveVirudiDeformNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                                   GraphicMask&, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     if (cache->integerValue(OverlayModeParameter) == PlaceSource)
         return;
     const point_d quad[4] = {cache->pointValue(TargetAParameter), cache->pointValue(TargetBParameter),

@@ -111,7 +111,7 @@ void CloneComponentNode::init()
 void CloneComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                          GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache || input.masks.empty())
+    if (input.masks.empty())
         return;
     Graphic& g = *graphic;
     const int kind = cache->integerValue(KindParameter);

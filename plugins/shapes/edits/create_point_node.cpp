@@ -37,8 +37,6 @@ void CreatePointNode::init()
 void CreatePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask&, GraphicMask& output,
                                       const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     output.clear();
     graphic->setActiveGraphicId(graphic->graphicId());
     const std::uint32_t n = graphic->addPoint(cache->pointValue(PositionParameter));

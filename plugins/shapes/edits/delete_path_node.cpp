@@ -18,8 +18,6 @@ DeletePathNode::DeletePathNode() : MaskedVirudiModifierNode(IdType, 0) {}
 void DeletePathNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input, GraphicMask& output,
                                      const EvaluationContext&) const
 {
-    if (!graphic)
-        return;
     const GraphicMask paths = input.converted(*graphic, PathComponent);
     output.clear();
     std::vector<unsigned int> doomed;

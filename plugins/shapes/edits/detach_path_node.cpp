@@ -39,8 +39,6 @@ void DetachPathNode::init()
 void DetachPathNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                      GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     Graphic& top = *graphic;
     const GraphicMask paths = input.converted(top, PathComponent);
     output.clear();

@@ -36,7 +36,7 @@ void DetachSpanNode::init()
 void DetachSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                      GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache || input.masks.empty())
+    if (input.masks.empty())
         return;
     Graphic& top = *graphic;
     // The cut-out starts as a copy taken before anything is removed, so the

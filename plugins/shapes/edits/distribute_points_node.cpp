@@ -44,8 +44,6 @@ void DistributePointsNode::init()
 void DistributePointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                            GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicMask points = input.converted(*graphic, PointComponent);
     const int axis = cache->integerValue(AxisParameter);
     if (axis == Horizontal || axis == Vertical) {

@@ -90,8 +90,6 @@ void DrawSpanNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 
 void DrawSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     Graphic& top = *graphic;
     Graphic* active = activeGraphicOf(top);
     if (!active)

@@ -47,8 +47,6 @@ void InsertPointNode::init()
 void InsertPointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                       GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const double v = cache->doubleValue(PercentageParameter);
     // Both ends of the span (and anything that is no number) insert
     // nothing: the selection passes on as it came.

@@ -94,8 +94,6 @@ void JoinSpanNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* l
 void JoinSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                    const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     Graphic& top = *graphic;
     if (!input.hasSelection() || input.component != PointComponent)
         return;

@@ -39,8 +39,6 @@ void MoveAlongNormalsNode::init()
 void MoveAlongNormalsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                            GraphicMask&, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const double v = cache->doubleValue(DistanceParameter);
     if (v == 0.0)
         return;

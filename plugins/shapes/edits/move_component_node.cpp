@@ -45,8 +45,6 @@ void MoveComponentNode::init()
 void MoveComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                         GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicMask points = input.converted(*graphic, PointComponent);
     const point_d d = cache->pointValue(OffsetParameter);
     const Graphic* current = nullptr;

@@ -49,8 +49,6 @@ void MoveControlPointNode::init()
 void MoveControlPointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                            GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const int type = cache->integerValue(HandleTypeParameter);
     const point_d offset = cache->pointValue(OffsetParameter);
     if (type == ControlPointMover::TemporaryHandle) {

@@ -40,8 +40,6 @@ void MoveGraphicNode::init()
 void MoveGraphicNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                       const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicMask children = input.converted(*graphic, GraphicComponent);
     const point_d d = cache->pointValue(OffsetParameter);
     walkSelection<GraphicComponent>(children, *graphic, [&](Graphic& parent, std::uint32_t i) {

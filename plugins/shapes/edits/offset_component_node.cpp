@@ -248,8 +248,6 @@ void OffsetComponentNode::layoutModifierParameters(NodeCache* cache, ParameterLa
 void OffsetComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                           GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const double d = cache->doubleValue(DistanceParameter);
     if (d == 0.0)
         return;

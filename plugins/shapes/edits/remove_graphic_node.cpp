@@ -19,8 +19,6 @@ RemoveGraphicNode::RemoveGraphicNode() : MaskedVirudiModifierNode(IdType, 0) {}
 void RemoveGraphicNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input,
                                         GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic)
-        return;
     output.clear();
     const GraphicMask children = input.converted(*graphic, GraphicComponent);
     std::vector<GraphicId> doomed;

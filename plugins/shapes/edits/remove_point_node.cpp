@@ -40,8 +40,6 @@ void RemovePointNode::init()
 void RemovePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                       GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicMask points = input.converted(*graphic, PointComponent);
     const int mode = cache->integerValue(ModeParameter);
     forEachEntryGraphic(points, *graphic, [mode](Graphic& g, const ComponentMask& mask) {

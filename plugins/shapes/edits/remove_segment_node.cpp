@@ -16,8 +16,6 @@ RemoveSegmentNode::RemoveSegmentNode() : MaskedVirudiModifierNode(IdType, 0) {}
 void RemoveSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input,
                                         GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic)
-        return;
     output.clear();
     // Entry by entry rather than by the selection walk: a missing graphic
     // costs only its own entry, and a filled mask removes only what its

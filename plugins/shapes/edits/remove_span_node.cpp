@@ -46,8 +46,6 @@ void RemoveSpanNode::init()
 void RemoveSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                      GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const bool points = cache->boolValue(RemovePointsParameter);
     output.clear();
     removeSelectedSpans(*graphic, input.converted(*graphic, SpanComponent), points);

@@ -54,8 +54,6 @@ void SetActivePointNode::layoutModifierParameters(NodeCache* cache, ParameterLay
 void SetActivePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                          const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     Graphic& top = *graphic;
     unsigned int j = NoIndex;
     GraphicId id;

@@ -68,8 +68,6 @@ void SpanTypeNode::initDefaultConnection(void* upstream, NodeCache* cache)
 void SpanTypeNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                    const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const auto type = cache->integerValue(SpanTypeParameter) == 1 ? Span::Curve : Span::Line;
     const GraphicMask spans = input.converted(*graphic, SpanComponent);
     std::vector<Graphic*> changed;

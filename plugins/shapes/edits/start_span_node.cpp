@@ -54,8 +54,6 @@ void StartSpanNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 
 void StartSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     Graphic& top = *graphic;
     const trans_affine m = top.m_transform * cache->localTransform();
     const point_d p = m.inverted().map(cache->pointValue(PointParameter));

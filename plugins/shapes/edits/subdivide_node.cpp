@@ -209,8 +209,6 @@ void SubdivideNode::cutSpans(Graphic& g, const std::vector<Cut>& cuts, bool oneB
 void SubdivideNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                     GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     output.clear();
     output.component = SpanComponent;
     const GraphicMask spans = input.converted(*graphic, SpanComponent);

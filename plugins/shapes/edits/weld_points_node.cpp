@@ -142,8 +142,6 @@ void WeldPointsNode::group(std::vector<WeldData>& records, double distance)
 void WeldPointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                      GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicMask points = input.converted(*graphic, PointComponent);
     output.clear();
     const double distance = cache->doubleValue(DistanceParameter);

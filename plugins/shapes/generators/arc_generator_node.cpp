@@ -54,8 +54,6 @@ void ArcGeneratorNode::init()
 
 void ArcGeneratorNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d a = cache->pointValue(PointAParameter);
     const point_d b = cache->pointValue(PointBParameter);
     if (a.x == b.x && a.y == b.y)

@@ -107,8 +107,6 @@ void EllipseNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 
 void EllipseNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d centre = cache->pointValue(CentreParameter);
     const bool ellipse = cache->integerValue(ModeParameter) == EllipseMode;
     const double rx = cache->doubleValue(ellipse ? WidthRadiusParameter : RadiusParameter);

@@ -51,8 +51,6 @@ void GearGeneratorNode::init()
 
 void GearGeneratorNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d c = cache->pointValue(CentreParameter);
     const double radius1 = cache->doubleValue(Radius1Parameter);
     const double radius2 = cache->doubleValue(Radius2Parameter);

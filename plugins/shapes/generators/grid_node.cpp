@@ -49,8 +49,6 @@ void GridNode::init()
 
 void GridNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d o = cache->pointValue(CornerParameter);
     const double w = cache->doubleValue(WidthParameter);
     const double h = cache->doubleValue(HeightParameter);

@@ -86,8 +86,6 @@ void LineNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 
 void LineNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d a = cache->pointValue(PointAParameter);
     const point_d b = cache->pointValue(PointBParameter);
     const std::uint16_t count = generatorCount16(cache->value(CountParameter));

@@ -53,8 +53,6 @@ void NSidedNode::init()
 
 void NSidedNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d c = cache->pointValue(CentreParameter);
     const double r = cache->doubleValue(RadiusParameter);
     const double rho = cache->doubleValue(RotationParameter) * M_PI / 180.0;

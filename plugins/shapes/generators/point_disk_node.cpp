@@ -58,8 +58,6 @@ void PointDiskNode::init()
 
 void PointDiskNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d centre = cache->pointValue(CentreParameter);
     const double spacing = cache->doubleValue(SpacingParameter);
     const double delta = cache->doubleValue(DeltaParameter);

@@ -76,8 +76,6 @@ void PointGridNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 
 void PointGridNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d p = cache->pointValue(TopLeftParameter);
     const point_d q = cache->pointValue(BottomRightParameter);
     const double x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x);

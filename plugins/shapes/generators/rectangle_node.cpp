@@ -77,8 +77,6 @@ void RectangleNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 
 void RectangleNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d origin = cache->pointValue(OriginParameter);
     const point_d point2 = cache->pointValue(Point2Parameter);
     const double width = cache->doubleValue(WidthParameter);

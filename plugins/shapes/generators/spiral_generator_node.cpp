@@ -57,8 +57,6 @@ void SpiralGeneratorNode::init()
 
 void SpiralGeneratorNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d centre = cache->pointValue(CentreParameter);
     const double r1 = cache->doubleValue(Radius1Parameter);
     const double r2 = cache->doubleValue(Radius2Parameter);

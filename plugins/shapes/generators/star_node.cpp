@@ -54,8 +54,6 @@ void StarNode::init()
 
 void StarNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const point_d c = cache->pointValue(CentreParameter);
     const double r1 = cache->doubleValue(Radius1Parameter);
     const double r2 = cache->doubleValue(Radius2Parameter);

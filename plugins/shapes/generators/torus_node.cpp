@@ -94,8 +94,6 @@ bool torusFuzzyEqual(double a, double b)
 
 void TorusNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const double thickness = cache->doubleValue(ThicknessParameter);
     const double s = cache->doubleValue(StartParameter) * M_PI / 180.0;
     const double e = cache->doubleValue(EndParameter) * M_PI / 180.0;

@@ -38,8 +38,6 @@ void ConvertMaskNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, Graphi
                                       const EvaluationContext& context) const
 {
     Q_UNUSED(context)
-    if (!graphic || !cache)
-        return;
     mask.convert(*graphic, componentOfOption(cache->integerValue(TargetKindParameter), Component(0)));
 }
 

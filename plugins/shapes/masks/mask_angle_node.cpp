@@ -98,8 +98,6 @@ void MaskAngleNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicM
 {
     Q_UNUSED(context)
     mask.component = PointComponent;
-    if (!graphic || !cache)
-        return;
     const double threshold = cache->doubleValue(ThresholdParameter) * 3.141592653589793 / 180.0;
     for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(graphic)) {
         const Graphic& owner = *entry.graphic;

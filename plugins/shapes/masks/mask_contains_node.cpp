@@ -47,7 +47,7 @@ void MaskContainsNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, Graph
                                        const EvaluationContext& context) const
 {
     Q_UNUSED(context)
-    if (!graphic || !cache || !cache->isDataInputConnected(IntersectorPort))
+    if (!cache->isDataInputConnected(IntersectorPort))
         return;
     const auto* intersector = static_cast<const Graphic*>(cache->data(IntersectorPort, 0));
     const int type = cache->integerValue(ComponentTypeParameter);

@@ -39,8 +39,6 @@ void MaskGrowAndShrinkNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, 
                                             const EvaluationContext& context) const
 {
     Q_UNUSED(context)
-    if (!graphic || !cache)
-        return;
     // A value delivered by a connection skips the parameter's bounds.
     const int steps = std::clamp(cache->integerValue(StepsParameter), -100, 100);
     for (int i = 0; i < steps; ++i)

@@ -40,8 +40,6 @@ void MaskIndexNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicM
                                     const EvaluationContext& context) const
 {
     Q_UNUSED(context)
-    if (!graphic || !cache)
-        return;
     mask.clear();
     // Unknown options read as points here, unlike the other mask kinds.
     mask.component = componentOfOption(cache->integerValue(ComponentTypeParameter), PointComponent);

@@ -79,8 +79,6 @@ void MaskRandomNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, Graphic
                                      const EvaluationContext& context) const
 {
     Q_UNUSED(context)
-    if (!graphic || !cache)
-        return;
     QRandomGenerator generator(quint32(cache->integerValue(SeedParameter)));
     mask.component = componentOfOption(cache->integerValue(ComponentTypeParameter), Component(0));
     const double p = cache->doubleValue(ProbabilityParameter) / 100.0;

@@ -193,8 +193,6 @@ void VirudiExtrudeNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache,
 {
     Q_UNUSED(context)
     output = GraphicMask(PointComponent);
-    if (!graphic || !cache)
-        return;
     const point_d direction = cache->pointValue(DirectionParameter);
     const double angle = std::atan2(direction.y, direction.x);
     const double inset = cache->doubleValue(InsetParameter);

@@ -83,8 +83,6 @@ void ChamferNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Graph
                                   const EvaluationContext&) const
 {
     output.clear();
-    if (!graphic || !cache)
-        return;
     const int amountMode = cache->integerValue(AmountModeParameter);
     const double amount = amountMode == AbsoluteAmount ? cache->doubleValue(AmountParameter)
                                                        : cache->doubleValue(RelativeAmountParameter) / 100.0;

@@ -112,8 +112,6 @@ void ExtractComponentNode::layoutModifierParameters(NodeCache* cache, ParameterL
 void ExtractComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                            GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicId ownId(cache->nodeUniqueId());
     if (input.masks.empty() || graphic->isEmpty()) {
         // Nothing is extracted this time: the port shows that, rather than

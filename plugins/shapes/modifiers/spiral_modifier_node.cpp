@@ -139,8 +139,6 @@ bool SpiralModifierNode::setParameterValue(const unsigned int& id, const QVarian
 void SpiralModifierNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                          const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const double r1 = cache->doubleValue(Radius1Parameter);
     const double r2 = cache->doubleValue(Radius2Parameter);
     const double a1Degrees = cache->doubleValue(Angle1Parameter);

@@ -59,8 +59,6 @@ void TrimSegmentNode::readFromStream(QDataStream& stream, const ReadInfo& info)
 void TrimSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                       const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     GraphicMask segments = input.converted(*graphic, SegmentComponent);
     // Nothing selected trims every segment.
     segments.fillIfEmpty(graphic, true);

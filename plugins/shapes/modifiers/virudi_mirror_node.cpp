@@ -266,8 +266,6 @@ std::shared_ptr<PreparedMaskState> VirudiMirrorNode::makePrepared(NodeCache* cac
 void VirudiMirrorNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                        GraphicMask& output, const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     Graphic& out = *graphic;
     const double tolerance = cache->doubleValue(WeldToleranceParameter);
     const std::uint32_t n = std::uint32_t(out.points.size());

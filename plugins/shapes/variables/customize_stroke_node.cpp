@@ -84,8 +84,6 @@ void CustomizeStrokeNode::layoutModifierParameters(NodeCache* cache, ParameterLa
 void CustomizeStrokeNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                           const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicMask points = input.converted(*graphic, PointComponent);
 
     Stroke keep;

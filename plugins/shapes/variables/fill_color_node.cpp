@@ -46,8 +46,6 @@ void FillColorNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* 
 void FillColorNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                     const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const Color color = cache->colorValue(ColorParameterId);
     const GraphicMask paths = input.converted(*graphic, PathComponent);
     // Paths the mask leaves out defer to the material: the flagged colour.

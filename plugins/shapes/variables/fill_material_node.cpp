@@ -157,8 +157,6 @@ void FillMaterialNode::layoutModifierParameters(NodeCache* cache, ParameterLayou
 void FillMaterialNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
                                        const EvaluationContext&) const
 {
-    if (!graphic || !cache)
-        return;
     const GraphicMask paths = input.converted(*graphic, PathComponent);
     const MaterialFill fill = fillMaterialOf(cache);
     MaterialFill inherited;

@@ -143,8 +143,6 @@ void VariableFromDistance::evaluateGraphic(Graphic* graphic, SceneNodeCache* cac
     Q_UNUSED(input)
     Q_UNUSED(output)
     Q_UNUSED(context)
-    if (!graphic || !cache)
-        return;
     const Component component = VariableSnippet::componentForIndex(cache->integerValue(ComponentParameter));
     // With nothing connected the target is the port's empty graphic: it has
     // no centre, so nothing is measured and the graphic passes unchanged.

@@ -158,7 +158,7 @@ void VariableFromPixel::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache,
     Q_UNUSED(input)
     Q_UNUSED(output)
     Q_UNUSED(context)
-    if (!graphic || !cache || !rasterLink(cache))
+    if (!rasterLink(cache))
         return;
     const auto* raster = static_cast<const Raster*>(cache->data(RasterInputPort, 0));
     if (!raster)

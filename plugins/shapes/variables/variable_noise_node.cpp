@@ -169,8 +169,6 @@ void VariableNoiseNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache,
 {
     Q_UNUSED(output)
     Q_UNUSED(context)
-    if (!graphic || !cache)
-        return;
     auto type = VariableType(-1);
     Component component = PointComponent;
     QString name;

@@ -403,5 +403,24 @@ TEST(PlainModifier, CopiesItsInputAndStartsEmptyWithout)
     EXPECT_EQ(static_cast<const Graphic*>(cache->data(1, 0))->points.size(), 1u);
 }
 
+// The kinds leave the pointer checks to the bases: on a cache that is no
+// scene cache the hook is skipped and the input passes on unchanged.
+TEST(PlainModifier, OnACacheThatIsNoSceneCacheTheHookIsSkipped)
+{
+    std::unique_ptr<Node> plain(made<PlainModifier>());
+    NodeCache plainCache(plain.get(), nullptr);
+    plain->evaluate(&plainCache, EvaluationContext());
+    const auto* plainOut = static_cast<const Graphic*>(plainCache.data(VirudiModifierNode::OutputPort, 0));
+    ASSERT_NE(plainOut, nullptr);
+    EXPECT_TRUE(plainOut->points.empty());
+
+    auto* recording = made<RecordingModifier>();
+    std::unique_ptr<Node> owner(recording);
+    NodeCache maskedCache(recording, nullptr);
+    recording->evaluate(&maskedCache, EvaluationContext());
+    EXPECT_NE(maskedCache.data(MaskedVirudiModifierNode::OutputPort, 0), nullptr);
+    EXPECT_EQ(recording->seenGraphic, GraphicId());
+}
+
 } // namespace vector_node_bases_test
 } // namespace krel::test
