@@ -8,6 +8,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/double_parameter.h"
@@ -133,11 +134,9 @@ void VirudiCloneAlongPath::layoutParameters(NodeCache* cache, ParameterLayout* l
     SceneNode::layoutParameters(cache, layout);
     if (!cache || !layout)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {MaskParameterId, SpacingParameter, AlignParameter, MergeParameter, PreTranslateParameter,
-                            PreRotateParameter, ScaleSpacingParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
+    addIdsGroup(cache, layout, IdType,
+                {MaskParameterId, SpacingParameter, AlignParameter, MergeParameter, PreTranslateParameter,
+                 PreRotateParameter, ScaleSpacingParameter});
     auto* curves = new ParameterViewGroup(cache, QStringLiteral("Curves"));
     curves->addParameter(ScaleCurveParameter);
     curves->addParameter(RotateCurveParameter);

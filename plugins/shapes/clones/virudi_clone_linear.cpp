@@ -8,6 +8,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/layer_transform.h"
@@ -76,13 +77,10 @@ void VirudiCloneLinear::init()
 void VirudiCloneLinear::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {StartPositionParameter, EndPositionParameter, MergeParameter, ReverseParameter,
-                            CountParameter, PreTransformParameter, StartTransformParameter, EndTransformParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
+    if (cache)
+        addIdsGroup(cache, layout, IdType,
+                    {StartPositionParameter, EndPositionParameter, MergeParameter, ReverseParameter, CountParameter,
+                     PreTransformParameter, StartTransformParameter, EndTransformParameter});
 }
 
 void VirudiCloneLinear::initDefaultConnection(void* upstream, NodeCache* cache)

@@ -8,6 +8,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
@@ -78,20 +79,16 @@ void VirudiCloneNode::init()
 void VirudiCloneNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
+    if (!cache)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {ModeParameter, MergeParameter, PositionParameter, PreTranslateParameter,
-                            PreRotateParameter})
-        group->addParameter(id);
-    if (cache->integerValue(ModeParameter) != GridMode) {
-        for (unsigned int id : {RadiusParameter, CircleCountParameter, StartAngleParameter, AlignParameter})
-            group->addParameter(id);
-    } else {
-        for (unsigned int id : {GridWidthParameter, GridHeightParameter, WidthCountParameter, HeightCountParameter})
-            group->addParameter(id);
-    }
-    layout->addWidget(group);
+    if (cache->integerValue(ModeParameter) != GridMode)
+        addIdsGroup(cache, layout, IdType,
+                    {ModeParameter, MergeParameter, PositionParameter, PreTranslateParameter, PreRotateParameter,
+                     RadiusParameter, CircleCountParameter, StartAngleParameter, AlignParameter});
+    else
+        addIdsGroup(cache, layout, IdType,
+                    {ModeParameter, MergeParameter, PositionParameter, PreTranslateParameter, PreRotateParameter,
+                     GridWidthParameter, GridHeightParameter, WidthCountParameter, HeightCountParameter});
 }
 
 void VirudiCloneNode::initDefaultConnection(void* upstream, NodeCache* cache)

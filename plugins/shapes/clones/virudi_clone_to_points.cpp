@@ -8,6 +8,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/mask_parameter.h"
@@ -87,11 +88,8 @@ void VirudiCloneToPoints::layoutParameters(NodeCache* cache, ParameterLayout* la
     SceneNode::layoutParameters(cache, layout);
     if (!cache || !layout)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {MaskParameterId, AlignParameter, MergeParameter, PreTranslateParameter,
-                            PreRotateParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
+    addIdsGroup(cache, layout, IdType,
+                {MaskParameterId, AlignParameter, MergeParameter, PreTranslateParameter, PreRotateParameter});
     auto* variables = new ParameterViewGroup(cache, QStringLiteral("Variables"));
     variables->addParameter(ScaleVariableParameter);
     variables->addParameter(RotateVariableParameter);

@@ -8,6 +8,7 @@
 #include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
@@ -89,15 +90,16 @@ void PathDeformer::init()
 
 void PathDeformer::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        for (unsigned int id : {SegmentParameter, PositionParameter, OffsetParameter, ScaleParameter, AxisParameter,
-                                FlipXParameter, FlipYParameter, PivotDeformParameter})
-            group->addParameter(id);
+    if (cache) {
         // Turning moved children means something only when moving them.
         if (cache->boolValue(PivotDeformParameter))
-            group->addParameter(RotatePivotsParameter);
-        layout->addWidget(group);
+            addIdsGroup(cache, layout, IdType,
+                        {SegmentParameter, PositionParameter, OffsetParameter, ScaleParameter, AxisParameter,
+                         FlipXParameter, FlipYParameter, PivotDeformParameter, RotatePivotsParameter});
+        else
+            addIdsGroup(cache, layout, IdType,
+                        {SegmentParameter, PositionParameter, OffsetParameter, ScaleParameter, AxisParameter,
+                         FlipXParameter, FlipYParameter, PivotDeformParameter});
     }
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }

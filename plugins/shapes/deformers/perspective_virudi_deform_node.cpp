@@ -9,6 +9,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/point_d_parameter.h"
@@ -116,19 +117,15 @@ bool PerspectiveVirudiDeformNode::setParameterValue(const unsigned int& id, cons
 
 void PerspectiveVirudiDeformNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(DeformModeParameter);
-        group->addParameter(OverlayModeParameter);
-        if (cache->integerValue(OverlayModeParameter) != PlaceSource) {
-            for (unsigned int id : {TargetAParameter, TargetBParameter, TargetCParameter, TargetDParameter,
-                                    ResetParameter})
-                group->addParameter(id);
-        } else {
-            for (unsigned int id : {SourceAParameter, SourceBParameter, FitToBoundsParameter})
-                group->addParameter(id);
-        }
-        layout->addWidget(group);
+    if (cache) {
+        if (cache->integerValue(OverlayModeParameter) != PlaceSource)
+            addIdsGroup(cache, layout, IdType,
+                        {DeformModeParameter, OverlayModeParameter, TargetAParameter, TargetBParameter,
+                         TargetCParameter, TargetDParameter, ResetParameter});
+        else
+            addIdsGroup(cache, layout, IdType,
+                        {DeformModeParameter, OverlayModeParameter, SourceAParameter, SourceBParameter,
+                         FitToBoundsParameter});
     }
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }

@@ -10,6 +10,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/option_parameter.h"
@@ -70,20 +71,17 @@ bool DrawSpanNode::setParameterValue(const unsigned int& id, const QVariant& val
 
 void DrawSpanNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(SpanTypeParameter);
-        group->addParameter(PointParameter);
-        group->addParameter(ActiveModeParameter);
-        if (cache->integerValue(SpanTypeParameter) == DrawCurve) {
-            group->addParameter(InHandleParameter);
-            group->addParameter(LinkParameter);
-            if (!cache->boolValue(LinkParameter))
-                group->addParameter(OutHandleParameter);
-        } else {
-            group->addParameter(OutHandleParameter);
-        }
-        layout->addWidget(group);
+    if (cache) {
+        if (cache->integerValue(SpanTypeParameter) != DrawCurve)
+            addIdsGroup(cache, layout, IdType,
+                        {SpanTypeParameter, PointParameter, ActiveModeParameter, OutHandleParameter});
+        else if (cache->boolValue(LinkParameter))
+            addIdsGroup(cache, layout, IdType,
+                        {SpanTypeParameter, PointParameter, ActiveModeParameter, InHandleParameter, LinkParameter});
+        else
+            addIdsGroup(cache, layout, IdType,
+                        {SpanTypeParameter, PointParameter, ActiveModeParameter, InHandleParameter, LinkParameter,
+                         OutHandleParameter});
     }
     SceneNode::layoutParameters(cache, layout);
 }

@@ -8,6 +8,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/option_parameter.h"
@@ -76,19 +77,17 @@ bool JoinSpanNode::setParameterValue(const unsigned int& id, const QVariant& val
 
 void JoinSpanNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (!cache || !layout)
+    if (!cache)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(SpanTypeParameter);
-    group->addParameter(JoinParameter);
-    group->addParameter(InHandleParameter);
-    group->addParameter(LinkParameter);
-    if (!cache->boolValue(LinkParameter)) {
-        group->addParameter(ReplaceParameter);
-        if (cache->boolValue(ReplaceParameter))
-            group->addParameter(OutHandleParameter);
-    }
-    layout->addWidget(group);
+    if (cache->boolValue(LinkParameter))
+        addIdsGroup(cache, layout, IdType, {SpanTypeParameter, JoinParameter, InHandleParameter, LinkParameter});
+    else if (!cache->boolValue(ReplaceParameter))
+        addIdsGroup(cache, layout, IdType,
+                    {SpanTypeParameter, JoinParameter, InHandleParameter, LinkParameter, ReplaceParameter});
+    else
+        addIdsGroup(cache, layout, IdType,
+                    {SpanTypeParameter, JoinParameter, InHandleParameter, LinkParameter, ReplaceParameter,
+                     OutHandleParameter});
 }
 
 void JoinSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,

@@ -13,6 +13,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/double_parameter.h"
@@ -232,15 +233,14 @@ void OffsetComponentNode::init()
 
 void OffsetComponentNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(DistanceParameter);
-        group->addParameter(CloneParameter);
-        group->addParameter(JoinParameter);
-        group->addParameter(SubdivideModeParameter);
+    if (cache) {
         if (cache->integerValue(SubdivideModeParameter) == Fixed)
-            group->addParameter(SubdivisionsParameter);
-        layout->addWidget(group);
+            addIdsGroup(cache, layout, IdType,
+                        {DistanceParameter, CloneParameter, JoinParameter, SubdivideModeParameter,
+                         SubdivisionsParameter});
+        else
+            addIdsGroup(cache, layout, IdType,
+                        {DistanceParameter, CloneParameter, JoinParameter, SubdivideModeParameter});
     }
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }

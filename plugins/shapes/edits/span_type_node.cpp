@@ -7,6 +7,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/option_parameter.h"
 
@@ -38,11 +39,8 @@ void SpanTypeNode::init()
 
 void SpanTypeNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(SpanTypeParameter);
-    layout->addWidget(group);
+    if (cache)
+        addIdsGroup(cache, layout, IdType, {SpanTypeParameter});
 }
 
 void SpanTypeNode::initDefaultConnection(void* upstream, NodeCache* cache)

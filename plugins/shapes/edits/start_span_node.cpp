@@ -8,6 +8,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/parameter_rows.h"
@@ -43,12 +44,8 @@ void StartSpanNode::init()
 
 void StartSpanNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(PointParameter);
-        group->addParameter(OutHandleParameter);
-        layout->addWidget(group);
-    }
+    if (cache)
+        addIdsGroup(cache, layout, IdType, {PointParameter, OutHandleParameter});
     SceneNode::layoutParameters(cache, layout);
 }
 

@@ -8,6 +8,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
@@ -48,12 +49,10 @@ void SubdivideNode::init()
 
 void SubdivideNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(ModeParameter);
-        group->addParameter(cache->integerValue(ModeParameter) != ByCount ? MaximumLengthParameter : CountParameter);
-        layout->addWidget(group);
-    }
+    if (cache)
+        addIdsGroup(cache, layout, IdType,
+                    {ModeParameter,
+                     cache->integerValue(ModeParameter) != ByCount ? MaximumLengthParameter : CountParameter});
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 

@@ -9,6 +9,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -88,19 +89,14 @@ void EllipseNode::addMissingParameters()
 
 void EllipseNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(CentreParameter);
-        group->addParameter(ModeParameter);
-        if (cache->parameterValue(ModeParameter).toInt() == EllipseMode) {
-            group->addParameter(WidthRadiusParameter);
-            group->addParameter(HeightRadiusParameter);
-        } else {
-            group->addParameter(RadiusParameter);
-        }
-        group->addParameter(CountParameter);
-        group->addParameter(RoundnessParameter);
-        layout->addWidget(group);
+    if (cache) {
+        if (cache->parameterValue(ModeParameter).toInt() == EllipseMode)
+            addIdsGroup(cache, layout, IdType,
+                        {CentreParameter, ModeParameter, WidthRadiusParameter, HeightRadiusParameter, CountParameter,
+                         RoundnessParameter});
+        else
+            addIdsGroup(cache, layout, IdType,
+                        {CentreParameter, ModeParameter, RadiusParameter, CountParameter, RoundnessParameter});
     }
     GraphicGeneratorNode::layoutParameters(cache, layout);
 }

@@ -9,6 +9,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -68,18 +69,17 @@ bool LineNode::setParameterValue(const unsigned int& id, const QVariant& value)
 
 void LineNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        for (unsigned int id : {ModeParameter, PointAParameter, PointBParameter, CountParameter})
-            group->addParameter(id);
-        if (cache->parameterValue(ModeParameter).toInt() == CurveMode) {
-            group->addParameter(CustomControlPointsParameter);
-            if (cache->parameterValue(CustomControlPointsParameter).toBool()) {
-                group->addParameter(ControlOutParameter);
-                group->addParameter(ControlInParameter);
-            }
-        }
-        layout->addWidget(group);
+    if (cache) {
+        const bool curve = cache->parameterValue(ModeParameter).toInt() == CurveMode;
+        if (curve && cache->parameterValue(CustomControlPointsParameter).toBool())
+            addIdsGroup(cache, layout, IdType,
+                        {ModeParameter, PointAParameter, PointBParameter, CountParameter, CustomControlPointsParameter,
+                         ControlOutParameter, ControlInParameter});
+        else if (curve)
+            addIdsGroup(cache, layout, IdType,
+                        {ModeParameter, PointAParameter, PointBParameter, CountParameter, CustomControlPointsParameter});
+        else
+            addIdsGroup(cache, layout, IdType, {ModeParameter, PointAParameter, PointBParameter, CountParameter});
     }
     GraphicGeneratorNode::layoutParameters(cache, layout);
 }

@@ -8,6 +8,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
@@ -59,19 +60,15 @@ void PointGridNode::init()
 void PointGridNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
+    if (!cache)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {TopLeftParameter, BottomRightParameter, ModeParameter})
-        group->addParameter(id);
-    if (cache->parameterValue(ModeParameter).toInt() == HoneycombMode) {
-        group->addParameter(RadiusParameter);
-    } else {
-        group->addParameter(RowsParameter);
-        group->addParameter(ColumnsParameter);
-    }
-    group->addParameter(ReverseParameter);
-    layout->addWidget(group);
+    if (cache->parameterValue(ModeParameter).toInt() == HoneycombMode)
+        addIdsGroup(cache, layout, IdType,
+                    {TopLeftParameter, BottomRightParameter, ModeParameter, RadiusParameter, ReverseParameter});
+    else
+        addIdsGroup(cache, layout, IdType,
+                    {TopLeftParameter, BottomRightParameter, ModeParameter, RowsParameter, ColumnsParameter,
+                     ReverseParameter});
 }
 
 void PointGridNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const

@@ -8,6 +8,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -59,20 +60,14 @@ void RectangleNode::init()
 void RectangleNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
+    if (!cache)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(ModeParameter);
-    group->addParameter(OriginParameter);
-    if (cache->parameterValue(ModeParameter).toInt() == TwoPointMode) {
-        group->addParameter(Point2Parameter);
-    } else {
-        group->addParameter(WidthParameter);
-        group->addParameter(HeightParameter);
-    }
-    group->addParameter(CountParameter);
-    group->addParameter(RadiusParameter);
-    layout->addWidget(group);
+    if (cache->parameterValue(ModeParameter).toInt() == TwoPointMode)
+        addIdsGroup(cache, layout, IdType,
+                    {ModeParameter, OriginParameter, Point2Parameter, CountParameter, RadiusParameter});
+    else
+        addIdsGroup(cache, layout, IdType,
+                    {ModeParameter, OriginParameter, WidthParameter, HeightParameter, CountParameter, RadiusParameter});
 }
 
 void RectangleNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const

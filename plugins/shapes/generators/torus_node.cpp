@@ -9,6 +9,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -66,19 +67,15 @@ void TorusNode::init()
 
 void TorusNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        for (unsigned int id : {CentreParameter, ThicknessParameter, ModeParameter})
-            group->addParameter(id);
-        if (cache->parameterValue(ModeParameter).toInt() == EllipseMode) {
-            group->addParameter(WidthRadiusParameter);
-            group->addParameter(HeightRadiusParameter);
-        } else {
-            group->addParameter(RadiusParameter);
-        }
-        for (unsigned int id : {CountParameter, StartParameter, EndParameter})
-            group->addParameter(id);
-        layout->addWidget(group);
+    if (cache) {
+        if (cache->parameterValue(ModeParameter).toInt() == EllipseMode)
+            addIdsGroup(cache, layout, IdType,
+                        {CentreParameter, ThicknessParameter, ModeParameter, WidthRadiusParameter,
+                         HeightRadiusParameter, CountParameter, StartParameter, EndParameter});
+        else
+            addIdsGroup(cache, layout, IdType,
+                        {CentreParameter, ThicknessParameter, ModeParameter, RadiusParameter, CountParameter,
+                         StartParameter, EndParameter});
     }
     GraphicGeneratorNode::layoutParameters(cache, layout);
 }

@@ -6,6 +6,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/double_parameter.h"
 
 #include "kernel/graphic/graphic.h"
@@ -38,11 +39,7 @@ void MaskAngleNode::init()
 void MaskAngleNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     VirudiMaskGeneratorNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(ThresholdParameter);
-    layout->addGroup(group);
+    addIdsGroup(cache, layout, IdType, {ThresholdParameter});
 }
 
 std::vector<AngleData> MaskAngleNode::collectPoints(const Graphic& graphic, const Path& path)

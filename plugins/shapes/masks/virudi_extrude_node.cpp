@@ -7,6 +7,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/mask_parameter.h"
@@ -54,13 +55,7 @@ void VirudiExtrudeNode::init()
 
 void VirudiExtrudeNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(DirectionParameter);
-        group->addParameter(SelfIntersectParameter);
-        group->addParameter(InsetParameter);
-        layout->addGroup(group);
-    }
+    addIdsGroup(cache, layout, IdType, {DirectionParameter, SelfIntersectParameter, InsetParameter});
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 

@@ -9,6 +9,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/option_parameter.h"
 
@@ -55,14 +56,13 @@ void BooleanVirudiNode::init()
 void BooleanVirudiNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
+    if (!cache)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(ModeParameter);
     // The clean-up only means something for the plain intersection.
     if (cache->integerValue(ModeParameter) == IntersectionMode)
-        group->addParameter(RemoveNonInteriorParameter);
-    layout->addWidget(group);
+        addIdsGroup(cache, layout, IdType, {ModeParameter, RemoveNonInteriorParameter});
+    else
+        addIdsGroup(cache, layout, IdType, {ModeParameter});
 }
 
 void BooleanVirudiNode::evaluate(NodeCache* cache, const EvaluationContext&) const

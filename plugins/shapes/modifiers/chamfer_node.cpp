@@ -7,6 +7,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -60,17 +61,13 @@ void ChamferNode::init()
 
 void ChamferNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(ModeParameter);
-        group->addParameter(AmountModeParameter);
-        // Only the amount the mode reads is shown; both stay stored.
-        group->addParameter(cache->integerValue(AmountModeParameter) == AbsoluteAmount ? AmountParameter
-                                                                                       : RelativeAmountParameter);
-        group->addParameter(AmountVariableParameter);
-        group->addParameter(KeepPointsParameter);
-        layout->addWidget(group);
-    }
+    // Only the amount the mode reads is shown; both stay stored.
+    if (cache)
+        addIdsGroup(cache, layout, IdType,
+                    {ModeParameter, AmountModeParameter,
+                     cache->integerValue(AmountModeParameter) == AbsoluteAmount ? AmountParameter
+                                                                               : RelativeAmountParameter,
+                     AmountVariableParameter, KeepPointsParameter});
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 

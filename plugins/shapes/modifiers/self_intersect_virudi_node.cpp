@@ -8,6 +8,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 
 #include "kernel/boolean/graphic_self_intersector.h"
@@ -42,11 +43,8 @@ void SelfIntersectVirudiNode::init()
 void SelfIntersectVirudiNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(RemoveStumpsParameter);
-    layout->addWidget(group);
+    if (cache)
+        addIdsGroup(cache, layout, IdType, {RemoveStumpsParameter});
 }
 
 void SelfIntersectVirudiNode::evaluate(NodeCache* cache, const EvaluationContext&) const

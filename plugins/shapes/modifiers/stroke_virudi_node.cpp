@@ -9,6 +9,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/value_parameter.h"
 
 #include "kernel/graphic/graphic.h"
@@ -40,11 +41,8 @@ void StrokeVirudiNode::init()
 
 void StrokeVirudiNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(MaterialParameterId);
-        layout->addWidget(group);
-    }
+    if (cache)
+        addIdsGroup(cache, layout, IdType, {MaterialParameterId});
     SceneNode::layoutParameters(cache, layout);
 }
 

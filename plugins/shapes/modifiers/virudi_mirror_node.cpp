@@ -12,6 +12,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/double_parameter.h"
@@ -169,17 +170,13 @@ bool VirudiMirrorNode::setParameterValue(const unsigned int& id, const QVariant&
 void VirudiMirrorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     MaskedVirudiModifierNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
+    if (!cache)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(PointParameter);
-    group->addParameter(AngleParameter);
-    group->addParameter(JoinModeParameter);
-    if (cache->integerValue(JoinModeParameter) > 0) {
-        group->addParameter(JoinMaskParameter);
-        group->addParameter(WeldToleranceParameter);
-    }
-    layout->addWidget(group);
+    if (cache->integerValue(JoinModeParameter) > 0)
+        addIdsGroup(cache, layout, IdType,
+                    {PointParameter, AngleParameter, JoinModeParameter, JoinMaskParameter, WeldToleranceParameter});
+    else
+        addIdsGroup(cache, layout, IdType, {PointParameter, AngleParameter, JoinModeParameter});
 }
 
 void VirudiMirrorNode::initialConnect(Port* port)

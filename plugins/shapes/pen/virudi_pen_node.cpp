@@ -8,6 +8,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -106,17 +107,12 @@ void VirudiPenNode::addMissingParameters()
 
 void VirudiPenNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        // The connect radius is stored for the tool's sake but not shown:
-        // evaluation does not use it.
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(LineModeParameter);
-        group->addParameter(RefinementParameter);
-        group->addParameter(ClosePathParameter);
-        group->addParameter(ThicknessParameter);
-        group->addParameter(RemoveStumpsParameter);
-        layout->addWidget(group);
-    }
+    // The connect radius is stored for the tool's sake but not shown:
+    // evaluation does not use it.
+    if (cache)
+        addIdsGroup(cache, layout, IdType,
+                    {LineModeParameter, RefinementParameter, ClosePathParameter, ThicknessParameter,
+                     RemoveStumpsParameter});
     SceneNode::layoutParameters(cache, layout);
 }
 

@@ -6,6 +6,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -71,13 +72,9 @@ void CustomizeStrokeNode::init()
 
 void CustomizeStrokeNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        for (unsigned int row : {CapParameter, InnerJoinParameter, OuterJoinParameter, ThicknessParameter,
-                                 OffsetParameter, DashModeParameter})
-            group->addParameter(row);
-        layout->addGroup(group);
-    }
+    addIdsGroup(cache, layout, IdType,
+                {CapParameter, InnerJoinParameter, OuterJoinParameter, ThicknessParameter, OffsetParameter,
+                 DashModeParameter});
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 

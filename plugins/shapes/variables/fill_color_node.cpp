@@ -6,6 +6,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/data_type.h"
 
@@ -35,11 +36,7 @@ void FillColorNode::init()
 
 void FillColorNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(ColorParameterId);
-        layout->addGroup(group);
-    }
+    addIdsGroup(cache, layout, IdType, {ColorParameterId});
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 

@@ -6,6 +6,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/double_parameter.h"
@@ -107,21 +108,16 @@ void GrowthVariableNode::init()
 void GrowthVariableNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
+    if (!cache)
         return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(StartingPointsParameter);
-    group->addParameter(TypeParameter);
-    group->addParameter(NameParameter);
-    if (parameterValue(TypeParameter).toInt() == 2) {
-        group->addParameter(GradientParameterId);
-    } else {
-        group->addParameter(MinParameter);
-        group->addParameter(MaxParameter);
-    }
-    group->addParameter(InvertParameter);
-    group->addParameter(NormalizeParameter);
-    layout->addWidget(group);
+    if (parameterValue(TypeParameter).toInt() == 2)
+        addIdsGroup(cache, layout, IdType,
+                    {StartingPointsParameter, TypeParameter, NameParameter, GradientParameterId, InvertParameter,
+                     NormalizeParameter});
+    else
+        addIdsGroup(cache, layout, IdType,
+                    {StartingPointsParameter, TypeParameter, NameParameter, MinParameter, MaxParameter,
+                     InvertParameter, NormalizeParameter});
 }
 
 void GrowthVariableNode::initDefaultConnection(void* upstream, NodeCache* cache)

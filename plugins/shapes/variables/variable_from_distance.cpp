@@ -7,6 +7,7 @@
 #include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/double_parameter.h"
@@ -116,14 +117,10 @@ bool VariableFromDistance::setParameterValue(const unsigned int& id, const QVari
 
 void VariableFromDistance::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        for (unsigned int id : {unsigned(NameParameter), unsigned(ComponentParameter), unsigned(CurveParameterId),
-                                unsigned(MinDistanceParameter), unsigned(MaxDistanceParameter),
-                                unsigned(MinValueParameter), unsigned(MaxValueParameter)})
-            group->addParameter(id);
-        layout->addWidget(group);
-    }
+    if (cache)
+        addIdsGroup(cache, layout, IdType,
+                    {NameParameter, ComponentParameter, CurveParameterId, MinDistanceParameter, MaxDistanceParameter,
+                     MinValueParameter, MaxValueParameter});
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 

@@ -9,6 +9,7 @@
 #include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -91,17 +92,13 @@ bool VariableFromPixel::setParameterValue(const unsigned int& id, const QVariant
 
 void VariableFromPixel::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(NameParameter);
-        group->addParameter(TypeParameter);
-        group->addParameter(ComponentParameter);
-        if (parameterValue(TypeParameter).toInt() != 2) {
-            group->addParameter(ConversionParameter);
-            group->addParameter(MinimumParameter);
-            group->addParameter(MaximumParameter);
-        }
-        layout->addWidget(group);
+    if (cache) {
+        if (parameterValue(TypeParameter).toInt() != 2)
+            addIdsGroup(cache, layout, IdType,
+                        {NameParameter, TypeParameter, ComponentParameter, ConversionParameter, MinimumParameter,
+                         MaximumParameter});
+        else
+            addIdsGroup(cache, layout, IdType, {NameParameter, TypeParameter, ComponentParameter});
     }
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
