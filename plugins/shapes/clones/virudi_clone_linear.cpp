@@ -59,9 +59,8 @@ NodeInformation VirudiCloneLinear::info()
                           NodeInformation::NodeCategoryIds::Modifier, DataGraphic);
 }
 
-void VirudiCloneLinear::init()
+void VirudiCloneLinear::addOwnParameters()
 {
-    SceneNode::init();
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new PointDParameter(StartPositionParameter, point_d(0.0, 0.0), ValueDirtyFlags));

@@ -53,9 +53,8 @@ NodeInformation VirudiCloneNode::info()
                           DataGraphic);
 }
 
-void VirudiCloneNode::init()
+void VirudiCloneNode::addOwnParameters()
 {
-    SceneNode::init();
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new OptionParameter(ModeParameter,

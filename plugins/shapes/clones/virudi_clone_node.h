@@ -41,7 +41,7 @@ public:
     VirudiCloneNode();
     static NodeInformation info();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     // `upstream` is the graphic on the first input.

@@ -30,9 +30,8 @@ constexpr ParameterRow AlignPointsSheet[] = {
 
 AlignPointsNode::AlignPointsNode() : SheetModifierNode(IdType, AlignPointsSheet) {}
 
-void AlignPointsNode::init()
+void AlignPointsNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(ModeParameter,
                                      translatedOptions(IdType + ".modes",
                                                        {QStringLiteral("Top"), QStringLiteral("Middle"),

@@ -21,7 +21,7 @@ public:
 
     AlignPointsNode();
 
-    void init() override;
+    void addOwnParameters() override;
     // Aligns in the frame of the upstream node's placement.
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

@@ -67,9 +67,8 @@ point_d deformPoint(const point_d& p, const point_d& pivot, double k, double r, 
 
 BendDeformer::BendDeformer() : SheetModifierNode(IdType, BendDeformerSheet) {}
 
-void BendDeformer::init()
+void BendDeformer::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new DoubleParameter(AngleParameter, 10, ValueDirtyFlags));
     addParameter(new DoubleParameter(DirectionParameter, 0.0, ValueDirtyFlags));
     addParameter(new PointDParameter(PivotParameter, point_d(0.0, 0.0), ValueDirtyFlags));

@@ -40,7 +40,7 @@ public:
 
     BendDeformer();
 
-    void init() override;
+    void addOwnParameters() override;
     // The selection's kind follows "Pivot Deform" whenever its value is set
     // (graphics when on, spans when off), so that it names what the node
     // walks; other roles leave the selection alone.

@@ -62,9 +62,8 @@ void blendControls(Graphic& g1, const Graphic& g2, Amounts&& amountAt)
 
 BlendVirudiNode::BlendVirudiNode() : SheetModifierNode(IdType, BlendVirudiSheet) {}
 
-void BlendVirudiNode::init()
+void BlendVirudiNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     Port* second = portWithEmptyData(DataGraphic, SecondInputPort, QStringLiteral("Input 2"), InputDirection);
     second->setIsOptional(true);
     addDataPort(second);

@@ -67,9 +67,8 @@ void pathDeformerCurve(const Segment& segment, VertexPath& out)
 
 PathDeformer::PathDeformer() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, PathDeformerSheet) {}
 
-void PathDeformer::init()
+void PathDeformer::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     Port* path = portWithEmptyData(DataGraphic, PathPort, translateString(IdType + ".path"), InputDirection);
     path->setIsOptional(true);
     addDataPort(path);

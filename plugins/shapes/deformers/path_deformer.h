@@ -32,7 +32,7 @@ public:
 
     PathDeformer();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

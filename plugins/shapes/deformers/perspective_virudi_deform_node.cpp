@@ -86,9 +86,8 @@ PerspectiveVirudiDeformNode::PerspectiveVirudiDeformNode()
 {
 }
 
-void PerspectiveVirudiDeformNode::init()
+void PerspectiveVirudiDeformNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(DeformModeParameter, {QStringLiteral("Point"), QStringLiteral("Span")},
                                      DeformSpans, ValueDirtyFlags));
     for (unsigned int id : {SourceAParameter, SourceBParameter, TargetAParameter, TargetBParameter,

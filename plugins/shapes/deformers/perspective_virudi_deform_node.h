@@ -42,7 +42,7 @@ public:
 
     PerspectiveVirudiDeformNode();
 
-    void init() override;
+    void addOwnParameters() override;
     // The two buttons act here and store nothing.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -97,9 +97,8 @@ void keepSelectedForClone(Graphic& work, const GraphicMask& input, GraphicMask& 
 
 CloneComponentNode::CloneComponentNode() : SheetModifierNode(IdType, CloneComponentSheet) {}
 
-void CloneComponentNode::init()
+void CloneComponentNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new OptionParameter(KindParameter,
                                      translatedOptions(IdType + ".kinds",

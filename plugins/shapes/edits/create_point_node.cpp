@@ -28,9 +28,8 @@ constexpr ParameterRow CreatePointSheet[] = {
 
 CreatePointNode::CreatePointNode() : SheetModifierNode(IdType, CreatePointSheet) {}
 
-void CreatePointNode::init()
+void CreatePointNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(PositionParameter, point_d(0.0, 0.0), ValueDirtyFlags));
 }
 

@@ -30,9 +30,8 @@ constexpr ParameterRow DetachPathSheet[] = {
 
 DetachPathNode::DetachPathNode() : SheetModifierNode(IdType, DetachPathSheet) {}
 
-void DetachPathNode::init()
+void DetachPathNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
 }
 

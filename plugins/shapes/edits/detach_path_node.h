@@ -27,7 +27,7 @@ public:
 
     DetachPathNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

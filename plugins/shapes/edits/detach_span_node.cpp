@@ -27,9 +27,8 @@ constexpr ParameterRow DetachSpanSheet[] = {
 
 DetachSpanNode::DetachSpanNode() : SheetModifierNode(IdType, DetachSpanSheet) {}
 
-void DetachSpanNode::init()
+void DetachSpanNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
 }
 

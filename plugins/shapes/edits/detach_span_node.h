@@ -17,7 +17,7 @@ public:
 
     DetachSpanNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

@@ -32,9 +32,8 @@ constexpr ParameterRow DistributePointsSheet[] = {
 
 DistributePointsNode::DistributePointsNode() : SheetModifierNode(IdType, DistributePointsSheet) {}
 
-void DistributePointsNode::init()
+void DistributePointsNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(
         AxisParameter,
         translatedOptions(IdType + ".axes", {QStringLiteral("Horizontal"), QStringLiteral("Vertical")}), Horizontal,

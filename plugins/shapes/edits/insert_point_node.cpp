@@ -36,9 +36,8 @@ constexpr ParameterRow InsertPointSheet[] = {
 
 InsertPointNode::InsertPointNode() : SheetModifierNode(IdType, InsertPointSheet) {}
 
-void InsertPointNode::init()
+void InsertPointNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     auto* percentage = DoubleParameter::createBounded(PercentageParameter, 0.0, 0.0, 100.0, ValueDirtyFlags);
     percentage->setUnit(Percent);
     addParameter(percentage);

@@ -26,7 +26,7 @@ public:
 
     InsertPointNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

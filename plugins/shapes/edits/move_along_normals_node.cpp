@@ -27,9 +27,8 @@ constexpr ParameterRow MoveAlongNormalsSheet[] = {
 
 MoveAlongNormalsNode::MoveAlongNormalsNode() : SheetModifierNode(IdType, MoveAlongNormalsSheet) {}
 
-void MoveAlongNormalsNode::init()
+void MoveAlongNormalsNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     // Stored as the whole number 5, as older records hold it.
     addParameter(new DoubleParameter(DistanceParameter, 5, ValueDirtyFlags));
     if (MaskParameter* mask = maskParameter())

@@ -36,9 +36,8 @@ constexpr ParameterRow MoveComponentSheet[] = {
 
 MoveComponentNode::MoveComponentNode() : SheetModifierNode(IdType, MoveComponentSheet) {}
 
-void MoveComponentNode::init()
+void MoveComponentNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
 }
 

@@ -34,9 +34,8 @@ constexpr ParameterRow MoveControlPointSheet[] = {
 
 MoveControlPointNode::MoveControlPointNode() : SheetModifierNode(IdType, MoveControlPointSheet) {}
 
-void MoveControlPointNode::init()
+void MoveControlPointNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(HandleTypeParameter,
                                      translatedOptions(IdType + ".handle_types",
                                                        {QStringLiteral("Output"), QStringLiteral("Input"),

@@ -31,9 +31,8 @@ constexpr ParameterRow MoveGraphicSheet[] = {
 
 MoveGraphicNode::MoveGraphicNode() : SheetModifierNode(IdType, MoveGraphicSheet) {}
 
-void MoveGraphicNode::init()
+void MoveGraphicNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
 }
 

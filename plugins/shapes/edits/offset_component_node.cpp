@@ -215,9 +215,8 @@ OffsetComponentNode::OffsetComponentNode()
 {
 }
 
-void OffsetComponentNode::init()
+void OffsetComponentNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     // Stored as the whole number 5, as older records hold it.
     addParameter(new DoubleParameter(DistanceParameter, 5, ValueDirtyFlags));
     addParameter(new BoolParameter(CloneParameter, false, ValueDirtyFlags, 1, DataBool));

@@ -29,9 +29,8 @@ constexpr ParameterRow RemovePointSheet[] = {
 
 RemovePointNode::RemovePointNode() : SheetModifierNode(IdType, RemovePointSheet) {}
 
-void RemovePointNode::init()
+void RemovePointNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(
         ModeParameter, translatedOptions(IdType + ".modes", {QStringLiteral("Delete"), QStringLiteral("Disolve")}),
         DeleteMode, ValueDirtyFlags));

@@ -37,9 +37,8 @@ void removeSelectedSpans(Graphic& root, const GraphicMask& spans, bool unusedPoi
 
 RemoveSpanNode::RemoveSpanNode() : SheetModifierNode(IdType, RemoveSpanSheet) {}
 
-void RemoveSpanNode::init()
+void RemoveSpanNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new BoolParameter(RemovePointsParameter, true, ValueDirtyFlags, 1, DataBool));
 }
 

@@ -31,9 +31,8 @@ constexpr ParameterRow SetActivePointSheet[] = {
 
 SetActivePointNode::SetActivePointNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SetActivePointSheet) {}
 
-void SetActivePointNode::init()
+void SetActivePointNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(SetPointModeParameter,
                                      translatedOptions(IdType + ".modes",
                                                        {QStringLiteral("Toggle"), QStringLiteral("Set"),

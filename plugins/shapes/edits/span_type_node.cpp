@@ -30,9 +30,8 @@ constexpr ParameterRow SpanTypeSheet[] = {
 
 SpanTypeNode::SpanTypeNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SpanTypeSheet) {}
 
-void SpanTypeNode::init()
+void SpanTypeNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(SpanTypeParameter, {QStringLiteral("Line"), QStringLiteral("Curve")}, 0,
                                      ValueDirtyFlags));
 }

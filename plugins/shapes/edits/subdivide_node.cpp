@@ -36,9 +36,8 @@ constexpr ParameterRow SubdivideSheet[] = {
 
 SubdivideNode::SubdivideNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SubdivideSheet) {}
 
-void SubdivideNode::init()
+void SubdivideNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(
         ModeParameter,
         translatedOptions(IdType + ".modes", {QStringLiteral("Count"), QStringLiteral("Maximum Length")}), ByCount,

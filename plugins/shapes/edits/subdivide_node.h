@@ -27,7 +27,7 @@ public:
 
     SubdivideNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

@@ -31,9 +31,8 @@ constexpr ParameterRow WeldPointsSheet[] = {
 
 WeldPointsNode::WeldPointsNode() : SheetModifierNode(IdType, WeldPointsSheet) {}
 
-void WeldPointsNode::init()
+void WeldPointsNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(DoubleParameter::createBoundedMin(DistanceParameter, 0.5, 0.0, ValueDirtyFlags));
 }
 

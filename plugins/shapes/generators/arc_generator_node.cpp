@@ -38,9 +38,8 @@ constexpr ParameterRow ArcGeneratorSheet[] = {
 
 ArcGeneratorNode::ArcGeneratorNode() : SheetGeneratorNode(IdType, ArcGeneratorSheet) {}
 
-void ArcGeneratorNode::init()
+void ArcGeneratorNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(PointAParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(PointBParameter, point_d(200.0, 200.0), ValueDirtyFlags));
     addParameter(new DoubleParameter(BulgeParameter, 200, ValueDirtyFlags));

@@ -47,9 +47,8 @@ EllipseNode::EllipseNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, El
     setVersion(FormatVersion);
 }
 
-void EllipseNode::init()
+void EllipseNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addMissingParameters();
 }
 

@@ -37,9 +37,8 @@ constexpr ParameterRow GearGeneratorSheet[] = {
 
 GearGeneratorNode::GearGeneratorNode() : SheetGeneratorNode(IdType, GearGeneratorSheet) {}
 
-void GearGeneratorNode::init()
+void GearGeneratorNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new DoubleParameter(Radius1Parameter, 50, ValueDirtyFlags));
     addParameter(new DoubleParameter(Radius2Parameter, 100, ValueDirtyFlags));

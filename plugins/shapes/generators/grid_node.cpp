@@ -37,9 +37,8 @@ constexpr ParameterRow GridSheet[] = {
 
 GridNode::GridNode() : SheetGeneratorNode(IdType, GridSheet) {}
 
-void GridNode::init()
+void GridNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(CornerParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new DoubleParameter(WidthParameter, 250.0, ValueDirtyFlags));
     addParameter(new DoubleParameter(HeightParameter, 75.0, ValueDirtyFlags));

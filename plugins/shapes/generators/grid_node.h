@@ -24,7 +24,7 @@ public:
 
     GridNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };

@@ -40,9 +40,8 @@ constexpr ParameterRow LineSheet[] = {
 
 LineNode::LineNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, LineSheet) {}
 
-void LineNode::init()
+void LineNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(PointAParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(ControlInParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(ControlOutParameter, point_d(0.0, 0.0), ValueDirtyFlags));

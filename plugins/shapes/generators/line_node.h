@@ -32,7 +32,7 @@ public:
 
     LineNode();
 
-    void init() override;
+    void addOwnParameters() override;
     // Writing the mode or the custom-handles switch, even with its current
     // value, first puts both handles back on the chord.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -41,9 +41,8 @@ constexpr ParameterRow NSidedSheet[] = {
 
 NSidedNode::NSidedNode() : SheetGeneratorNode(IdType, NSidedSheet) {}
 
-void NSidedNode::init()
+void NSidedNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new DoubleParameter(RadiusParameter, 50, ValueDirtyFlags));
     addParameter(new DoubleParameter(RotationParameter, 0, ValueDirtyFlags));

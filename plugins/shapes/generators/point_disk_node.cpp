@@ -45,9 +45,8 @@ constexpr ParameterRow PointDiskSheet[] = {
 
 PointDiskNode::PointDiskNode() : SheetGeneratorNode(IdType, PointDiskSheet) {}
 
-void PointDiskNode::init()
+void PointDiskNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(DoubleParameter::createBounded(DeltaParameter, 1.0, 0.9, 1.1, ValueDirtyFlags));
     addParameter(new DoubleParameter(SpacingParameter, 3.0, ValueDirtyFlags));

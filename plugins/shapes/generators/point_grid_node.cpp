@@ -42,9 +42,8 @@ constexpr ParameterRow PointGridSheet[] = {
 
 PointGridNode::PointGridNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, PointGridSheet) {}
 
-void PointGridNode::init()
+void PointGridNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(TopLeftParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(BottomRightParameter, point_d(300.0, 300.0), ValueDirtyFlags));
     // The entries are the program's own literal texts, spelling included.

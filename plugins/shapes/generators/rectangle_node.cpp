@@ -41,9 +41,8 @@ constexpr ParameterRow RectangleSheet[] = {
 
 RectangleNode::RectangleNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, RectangleSheet) {}
 
-void RectangleNode::init()
+void RectangleNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new OptionParameter(ModeParameter, translatedOptions(IdType + ".modes",
                                                                       {QStringLiteral("Corner"),
                                                                        QStringLiteral("Centre"),

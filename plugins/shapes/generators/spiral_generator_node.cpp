@@ -40,9 +40,8 @@ constexpr ParameterRow SpiralGeneratorSheet[] = {
 
 SpiralGeneratorNode::SpiralGeneratorNode() : SheetGeneratorNode(IdType, SpiralGeneratorSheet) {}
 
-void SpiralGeneratorNode::init()
+void SpiralGeneratorNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new DoubleParameter(Radius1Parameter, 200, ValueDirtyFlags));
     addParameter(new DoubleParameter(Radius2Parameter, 100, ValueDirtyFlags));

@@ -41,9 +41,8 @@ constexpr ParameterRow StarSheet[] = {
 
 StarNode::StarNode() : SheetGeneratorNode(IdType, StarSheet) {}
 
-void StarNode::init()
+void StarNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new DoubleParameter(Radius1Parameter, 50, ValueDirtyFlags));
     addParameter(new DoubleParameter(Radius2Parameter, 100, ValueDirtyFlags));

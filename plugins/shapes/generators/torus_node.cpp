@@ -47,9 +47,8 @@ constexpr ParameterRow TorusSheet[] = {
 
 TorusNode::TorusNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, TorusSheet) {}
 
-void TorusNode::init()
+void TorusNode::addOwnParameters()
 {
-    GraphicGeneratorNode::init();
     addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new DoubleParameter(RadiusParameter, 200, ValueDirtyFlags));
     addParameter(DoubleParameter::createBoundedMin(ThicknessParameter, 50, 0, ValueDirtyFlags));

@@ -24,9 +24,8 @@ constexpr ParameterRow ConvertMaskSheet[] = {
 
 ConvertMaskNode::ConvertMaskNode() : SheetMaskNode<VirudiMaskModifierNode>(IdType, ConvertMaskSheet) {}
 
-void ConvertMaskNode::init()
+void ConvertMaskNode::addOwnParameters()
 {
-    VirudiMaskModifierNode::init();
     // The kinds' own words, as the other component lists show them.
     addParameter(new OptionParameter(TargetKindParameter,
                                      {QStringLiteral("Point"), QStringLiteral("Span"), QStringLiteral("Segment"),

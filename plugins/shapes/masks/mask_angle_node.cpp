@@ -29,9 +29,8 @@ constexpr ParameterRow MaskAngleSheet[] = {
 
 MaskAngleNode::MaskAngleNode() : ParameterSheetNode<VirudiMaskGeneratorNode>(IdType, MaskAngleSheet) {}
 
-void MaskAngleNode::init()
+void MaskAngleNode::addOwnParameters()
 {
-    VirudiMaskGeneratorNode::init();
     addParameter(new DoubleParameter(ThresholdParameter, 0.0, ValueDirtyFlags));
     setParameterValue(NameParameter, QStringLiteral("angle"));
 }

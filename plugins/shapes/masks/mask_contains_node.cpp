@@ -28,9 +28,8 @@ constexpr ParameterRow MaskContainsSheet[] = {
 
 MaskContainsNode::MaskContainsNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskContainsSheet) {}
 
-void MaskContainsNode::init()
+void MaskContainsNode::addOwnParameters()
 {
-    VirudiMaskGeneratorNode::init();
     addDataPort(portWithEmptyData(DataGraphic, IntersectorPort, translateString(IdType + ".intersector"),
                                   InputDirection, Port::Optional));
     const QStringList types = translatedOptions(

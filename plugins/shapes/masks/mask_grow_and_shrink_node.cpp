@@ -29,9 +29,8 @@ MaskGrowAndShrinkNode::MaskGrowAndShrinkNode()
 {
 }
 
-void MaskGrowAndShrinkNode::init()
+void MaskGrowAndShrinkNode::addOwnParameters()
 {
-    VirudiMaskModifierNode::init();
     addParameter(IntegerParameter::createBounded(StepsParameter, 1, -100, 100, ValueDirtyFlags));
 }
 

@@ -16,7 +16,7 @@ public:
 
     MaskGrowAndShrinkNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
                          const EvaluationContext& context) const override;
 };

@@ -26,9 +26,8 @@ constexpr ParameterRow MaskIndexSheet[] = {
 
 MaskIndexNode::MaskIndexNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskIndexSheet) {}
 
-void MaskIndexNode::init()
+void MaskIndexNode::addOwnParameters()
 {
-    VirudiMaskGeneratorNode::init();
     const QStringList types = translatedOptions(
         IdType + ".types", {QStringLiteral("Point"), QStringLiteral("Span"), QStringLiteral("Segment"),
                             QStringLiteral("Path"), QStringLiteral("Graphic")});

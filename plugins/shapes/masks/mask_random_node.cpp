@@ -33,9 +33,8 @@ constexpr ParameterRow MaskRandomSheet[] = {
 
 MaskRandomNode::MaskRandomNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskRandomSheet) {}
 
-void MaskRandomNode::init()
+void MaskRandomNode::addOwnParameters()
 {
-    VirudiMaskGeneratorNode::init();
     const QStringList types = translatedOptions(
         IdType + ".types", {QStringLiteral("Points"), QStringLiteral("Spans"), QStringLiteral("Segments"),
                             QStringLiteral("Paths"), QStringLiteral("Graphics")});

@@ -42,9 +42,8 @@ constexpr ParameterRow VirudiExtrudeSheet[] = {
 
 VirudiExtrudeNode::VirudiExtrudeNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, VirudiExtrudeSheet) {}
 
-void VirudiExtrudeNode::init()
+void VirudiExtrudeNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(DirectionParameter, point_d(20.0, -20.0), ValueDirtyFlags));
     addParameter(new BoolParameter(SelfIntersectParameter, true, ValueDirtyFlags, 1, DataBool));
     addParameter(new BoolParameter(RemoveInternalParameter, false, ValueDirtyFlags, 1, DataBool));

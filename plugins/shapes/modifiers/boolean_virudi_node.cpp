@@ -32,9 +32,8 @@ constexpr ParameterRow BooleanVirudiSheet[] = {
 
 BooleanVirudiNode::BooleanVirudiNode() : ParameterSheetNode<SceneNode>(IdType, BooleanVirudiSheet, 0x1000) {}
 
-void BooleanVirudiNode::init()
+void BooleanVirudiNode::addOwnParameters()
 {
-    SceneNode::init();
     addDataPort(portWithEmptyData(DataGraphic, InputAPort, QStringLiteral("Input A"), InputDirection));
     Port* b = portWithEmptyData(DataGraphic, InputBPort, QStringLiteral("Input B"), InputDirection);
     b->setAllowMultiple(true);

@@ -37,9 +37,8 @@ constexpr ParameterRow ChamferSheet[] = {
 
 ChamferNode::ChamferNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, ChamferSheet) {}
 
-void ChamferNode::init()
+void ChamferNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(ModeParameter,
                                      translatedOptions(IdType + ".modes",
                                                        {QStringLiteral("Straight"), QStringLiteral("Curved"),

@@ -29,7 +29,7 @@ public:
 
     ChamferNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

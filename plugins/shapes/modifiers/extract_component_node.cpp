@@ -63,9 +63,8 @@ void ExtractComponentNode::removeComponents(Graphic& graphic, const GraphicMask&
     GraphicDeleter::deleteComponent(graphic, mask.converted(graphic, component));
 }
 
-void ExtractComponentNode::init()
+void ExtractComponentNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(KindParameter,
                                      {QStringLiteral("Point"), QStringLiteral("Span"), QStringLiteral("Segment"),
                                       QStringLiteral("Path"), QStringLiteral("Child Vector")},

@@ -32,7 +32,7 @@ public:
     // Takes the components of `kind` that `mask` selects out of `graphic`.
     static void removeComponents(Graphic& graphic, const GraphicMask& mask, int kind);
 
-    void init() override;
+    void addOwnParameters() override;
     void initialConnect(Port* port) override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

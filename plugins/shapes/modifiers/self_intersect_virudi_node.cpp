@@ -32,9 +32,8 @@ SelfIntersectVirudiNode::SelfIntersectVirudiNode()
 {
 }
 
-void SelfIntersectVirudiNode::init()
+void SelfIntersectVirudiNode::addOwnParameters()
 {
-    SceneNode::init();
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new BoolParameter(RemoveStumpsParameter, false, ValueDirtyFlags));

@@ -84,9 +84,8 @@ NodeInformation SpiralModifierNode::info()
                           DataGraphic, 1);
 }
 
-void SpiralModifierNode::init()
+void SpiralModifierNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     // Whole-number defaults, as stored records hold them.
     addParameter(new DoubleParameter(Radius1Parameter, 200, ValueDirtyFlags));
     addParameter(new DoubleParameter(Radius2Parameter, 100, ValueDirtyFlags));

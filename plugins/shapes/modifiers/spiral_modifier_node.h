@@ -41,7 +41,7 @@ public:
     SpiralModifierNode();
     static NodeInformation info();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     // A new span mode swaps the count and maximum angle rows at once.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -31,9 +31,8 @@ constexpr ParameterRow StrokeVirudiSheet[] = {
 
 StrokeVirudiNode::StrokeVirudiNode() : ParameterSheetNode<SceneNode>(IdType, StrokeVirudiSheet, 0x1000) {}
 
-void StrokeVirudiNode::init()
+void StrokeVirudiNode::addOwnParameters()
 {
-    SceneNode::init();
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new MaterialParameter(MaterialParameterId, Material(), ValueDirtyFlags));

@@ -20,7 +20,7 @@ public:
 
     StrokeVirudiNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     // Starts from the material of the layer the node belongs to.

@@ -36,9 +36,8 @@ TrimSegmentNode::TrimSegmentNode() : SheetModifierNode(IdType, TrimSegmentSheet)
     setVersion(FormatVersion);
 }
 
-void TrimSegmentNode::init()
+void TrimSegmentNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(DoubleParameter::createBounded(StartParameter, 20, 0.0, 100.0, ValueDirtyFlags));
     addParameter(DoubleParameter::createBounded(EndParameter, 100.0, 0.0, 100.0, ValueDirtyFlags));
     addParameter(new VariableParameter(GrowthVariableParameter, VariableDouble, PointComponent, InputPort,

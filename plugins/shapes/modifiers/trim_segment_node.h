@@ -20,7 +20,7 @@ public:
 
     TrimSegmentNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;

@@ -117,9 +117,8 @@ trans_affine VirudiMirrorNode::reflection(const point_d& point, double angle)
         * trans_affine::translation(point.x, point.y);
 }
 
-void VirudiMirrorNode::init()
+void VirudiMirrorNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new DoubleParameter(AngleParameter, 0.0, ValueDirtyFlags));
     addParameter(new BoolParameter(WeldParameter, true, LayoutDirtyFlags));

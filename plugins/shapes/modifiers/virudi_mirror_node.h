@@ -43,7 +43,7 @@ public:
     // (0 is a vertical line).
     static trans_affine reflection(const point_d& point, double angle);
 
-    void init() override;
+    void addOwnParameters() override;
     void initialConnect(Port* port) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -73,9 +73,8 @@ NodeInformation VirudiPenNode::info()
     return record;
 }
 
-void VirudiPenNode::init()
+void VirudiPenNode::addOwnParameters()
 {
-    SceneNode::init();
     addMissingParameters();
     Port* input = portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection);
     input->setIsOptional(true);

@@ -54,7 +54,7 @@ public:
     VirudiPenNode();
     static NodeInformation info();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void prepareCache(NodeCache* cache, int flags) const override;
     NodeCache* createCache(NodeCache* parent) override;

@@ -17,11 +17,24 @@ class ParameterSheetNode : public WithParameterRows<Base, RowNames::BelowKind>
 {
     using Rows = WithParameterRows<Base, RowNames::BelowKind>;
 
+public:
+    // The base's ports and parameters always come first and the kind's own
+    // after them: a record stores the parameters in the order they are
+    // added.
+    void init() override
+    {
+        Base::init();
+        addOwnParameters();
+    }
+
 protected:
     ParameterSheetNode(const QByteArray& type, const Sheet& sheet, int attributes = 0)
         : Rows(typename Rows::Table{sheet.begin(), sheet.size()}, type, attributes)
     {
     }
+
+    // The kind's own ports and parameters, in their stored order.
+    virtual void addOwnParameters() {}
 
     Sheet sheet() const { return Sheet(this->rowsBegin(), this->rowsEnd()); }
 };

@@ -145,9 +145,8 @@ CreateVariableNode::CreateVariableNode() : ParameterSheetNode<VirudiVariableGene
     setVersion(FormatVersion);
 }
 
-void CreateVariableNode::init()
+void CreateVariableNode::addOwnParameters()
 {
-    VirudiVariableGeneratorNode::init();
     addParameter(new DoubleParameter(ValueParameter, 1.0, ValueDirtyFlags, 1, DataDecimal));
     addParameter(new BoolParameter(UseCurveParameter, false, LayoutDirtyFlags));
     addParameter(new DoubleParameter(Bound1Parameter, 0.0, ValueDirtyFlags, 1, DataDecimal));

@@ -28,7 +28,7 @@ public:
 
     CreateVariableNode();
 
-    void init() override;
+    void addOwnParameters() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;

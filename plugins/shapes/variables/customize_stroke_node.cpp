@@ -51,9 +51,8 @@ CustomizeStrokeNode::CustomizeStrokeNode()
 {
 }
 
-void CustomizeStrokeNode::init()
+void CustomizeStrokeNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     const QString defaultText = QStringLiteral("Default");
     addParameter(new OptionParameter(CapParameter,
                                      {QStringLiteral("Butt"), QStringLiteral("Square"), QStringLiteral("Round"),

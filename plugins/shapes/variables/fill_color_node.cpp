@@ -27,9 +27,8 @@ constexpr ParameterRow FillColorSheet[] = {
 
 FillColorNode::FillColorNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, FillColorSheet) {}
 
-void FillColorNode::init()
+void FillColorNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new ColorParameter(ColorParameterId, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB, false),
                                     ValueDirtyFlags));
 }

@@ -98,9 +98,8 @@ constexpr ParameterRow FillMaterialSheet[] = {
 
 FillMaterialNode::FillMaterialNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, FillMaterialSheet) {}
 
-void FillMaterialNode::init()
+void FillMaterialNode::addOwnParameters()
 {
-    MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(ModeParameter,
                                      {QStringLiteral("Color"), QStringLiteral("Gradient"), QStringLiteral("Pattern"),
                                       QStringLiteral("None")},

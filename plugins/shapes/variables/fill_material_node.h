@@ -29,7 +29,7 @@ public:
 
     FillMaterialNode();
 
-    void init() override;
+    void addOwnParameters() override;
     // Switching to "Pattern" while the pattern has no picture gives it the
     // program's default pattern.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
