@@ -3,11 +3,15 @@
 // all pick their components through the selection layer: it applies the
 // mode's selection features, shows the hover cursor of its hit kind, puts
 // the cursor back when Control is let go, and lets a press open the mode's
-// context menu or arm a gesture on the selection.
+// context menu or arm a gesture on the selection. The keys the modes share
+// (remove, subdivide, Control's add cursor) are one switch here, told by
+// each mode which node removes its components.
 //
 // Threading: GUI thread only.
 
 #include "plugins/shapes/tools/base_edit_tool_mode.h"
+
+#include <QByteArray>
 
 class QMenu;
 
@@ -17,6 +21,7 @@ class ComponentEditToolMode : public BaseEditToolMode
 {
     Q_OBJECT
 public:
+    bool keyDown(const ToolContext& context) override;
     bool keyUp(const ToolContext& context) override;
     // A right click on a graphic opens the context menu where the mode has
     // one; any other press arms a gesture on the selection.
@@ -28,11 +33,27 @@ public:
     virtual QMenu* createContextMenu();
 
 protected:
-    ComponentEditToolMode(BaseEditTool* tool, Component component, int hitKind, unsigned int selectionFeatures);
+    // What Control does besides the base's handling: nothing, show the add
+    // cursor and stop there, or show it and hand the key on to the base.
+    enum class ControlKey { Base, AddCursor, AddCursorThenBase };
+    // The keys of a mode: Delete, and Backspace where `backspaceRemoves`,
+    // appends `removeKind` over the selection taken at `removeComponent`;
+    // Insert subdivides the selection once; Control as `control` says.
+    struct Keys
+    {
+        QByteArray removeKind;
+        Component removeComponent;
+        bool backspaceRemoves;
+        ControlKey control;
+    };
+
+    ComponentEditToolMode(BaseEditTool* tool, Component component, int hitKind, unsigned int selectionFeatures,
+                          Keys keys);
 
 private:
     int m_hitKind;
     unsigned int m_selectionFeatures;
+    Keys m_keys;
 };
 
 } // namespace krel::shapes

@@ -16,18 +16,9 @@
 namespace krel::shapes {
 
 GraphicEditToolMode::GraphicEditToolMode(BaseEditTool* tool)
-    : ComponentEditToolMode(tool, GraphicComponent, HitKind, SelectionFeatures)
+    : ComponentEditToolMode(tool, GraphicComponent, HitKind, SelectionFeatures,
+                            {RemoveGraphicNode::IdType, GraphicComponent, true, ControlKey::Base})
 {
-}
-
-bool GraphicEditToolMode::keyDown(const ToolContext& context)
-{
-    switch (context.key) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete: appendSelectionNode(RemoveGraphicNode::IdType, GraphicComponent); return true;
-    case Qt::Key_Insert: subdivide(1); return true;
-    default: return BaseEditToolMode::keyDown(context);
-    }
 }
 
 int GraphicEditToolMode::mousePressEvent(const ToolContext& context)

@@ -20,7 +20,6 @@ public:
 
     explicit GraphicEditToolMode(BaseEditTool* tool);
 
-    bool keyDown(const ToolContext& context) override;
     int mousePressEvent(const ToolContext& context) override;
     int mouseMoveEvent(const ToolContext& context) override;
     // Also drops a pending move: a press released where it began moves

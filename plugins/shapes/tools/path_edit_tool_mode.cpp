@@ -8,22 +8,11 @@
 
 namespace krel::shapes {
 
+// Paths go by their points; Backspace is left to the base.
 PathEditToolMode::PathEditToolMode(BaseEditTool* tool)
-    : ComponentEditToolMode(tool, PathComponent, HitKind, SelectionFeatures)
+    : ComponentEditToolMode(tool, PathComponent, HitKind, SelectionFeatures,
+                            {DeletePathNode::IdType, PointComponent, false, ControlKey::AddCursorThenBase})
 {
-}
-
-bool PathEditToolMode::keyDown(const ToolContext& context)
-{
-    switch (context.key) {
-    // Paths go by their points; Backspace is left to the base.
-    case Qt::Key_Delete: appendSelectionNode(DeletePathNode::IdType, PointComponent); return true;
-    case Qt::Key_Insert: subdivide(1); return true;
-    case Qt::Key_Control:
-        showAddCursor();
-        return BaseEditToolMode::keyDown(context);
-    default: return BaseEditToolMode::keyDown(context);
-    }
 }
 
 QMenu* PathEditToolMode::createContextMenu()

@@ -20,7 +20,6 @@ public:
 
     explicit PathEditToolMode(BaseEditTool* tool);
 
-    bool keyDown(const ToolContext& context) override;
     // The menu a right click on a graphic opens; the caller owns it.
     QMenu* createContextMenu() override;
 

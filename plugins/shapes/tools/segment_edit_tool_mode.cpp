@@ -6,21 +6,9 @@
 namespace krel::shapes {
 
 SegmentEditToolMode::SegmentEditToolMode(BaseEditTool* tool)
-    : ComponentEditToolMode(tool, SegmentComponent, HitKind, SelectionFeatures)
+    : ComponentEditToolMode(tool, SegmentComponent, HitKind, SelectionFeatures,
+                            {RemoveSegmentNode::IdType, SegmentComponent, true, ControlKey::AddCursorThenBase})
 {
-}
-
-bool SegmentEditToolMode::keyDown(const ToolContext& context)
-{
-    switch (context.key) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete: appendSelectionNode(RemoveSegmentNode::IdType, SegmentComponent); return true;
-    case Qt::Key_Insert: subdivide(1); return true;
-    case Qt::Key_Control:
-        showAddCursor();
-        return BaseEditToolMode::keyDown(context);
-    default: return BaseEditToolMode::keyDown(context);
-    }
 }
 
 } // namespace krel::shapes

@@ -18,7 +18,6 @@ public:
 
     explicit SegmentEditToolMode(BaseEditTool* tool);
 
-    bool keyDown(const ToolContext& context) override;
 };
 
 } // namespace krel::shapes

@@ -8,21 +8,9 @@
 namespace krel::shapes {
 
 SpanEditToolMode::SpanEditToolMode(BaseEditTool* tool)
-    : ComponentEditToolMode(tool, SpanComponent, HitKind, SelectionFeatures)
+    : ComponentEditToolMode(tool, SpanComponent, HitKind, SelectionFeatures,
+                            {RemoveSpanNode::IdType, SpanComponent, true, ControlKey::AddCursor})
 {
-}
-
-bool SpanEditToolMode::keyDown(const ToolContext& context)
-{
-    switch (context.key) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete: appendSelectionNode(RemoveSpanNode::IdType, SpanComponent); return true;
-    case Qt::Key_Insert: subdivide(1); return true;
-    case Qt::Key_Control:
-        showAddCursor();
-        return false;
-    default: return BaseEditToolMode::keyDown(context);
-    }
 }
 
 QMenu* SpanEditToolMode::createContextMenu()
