@@ -7,9 +7,11 @@
 #include "studio/widgets/stroke_editor.h"
 #include "studio/widgets/toolbar_swatch.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -292,6 +294,28 @@ void ColorPopoverWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     placeOnScreen();
+    // The pop-over never takes the keyboard focus, which stays with the
+    // window below: Escape is looked for on its way there.
+    qApp->installEventFilter(this);
+}
+
+// Escape pressed in the pop-over or in the swatch's window closes it as a
+// click outside does; while one of its lists, another pop-up or a modal
+// dialog is open, or in another window, the key is left to that one.
+bool ColorPopoverWidget::closesOnEscape(QObject* watched, QEvent* event) const
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+        return false;
+    if (d->menuOpen || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    QWidget* window = widget->window();
+    return window == this || (d->swatch && window == d->swatch->window());
 }
 
 void ColorPopoverWidget::resizeEvent(QResizeEvent* event)
@@ -302,6 +326,13 @@ void ColorPopoverWidget::resizeEvent(QResizeEvent* event)
 
 bool ColorPopoverWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (closesOnEscape(watched, event)) {
+        // Taken here, so that no tool or shortcut below acts on the key too.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            close();
+        return true;
+    }
     if (event->type() == QEvent::Enter)
         d->closeTimer.stop();
     return QWidget::eventFilter(watched, event);

@@ -6,7 +6,7 @@
 // selected nodes, inside one undo capture that lasts while the pop-over is
 // open. It opens over its swatch and stays inside the screen. It closes
 // itself shortly after the mouse leaves it, but not while one of its menus
-// or drop-down lists is open; closing deletes it.
+// or drop-down lists is open, and at once on Escape; closing deletes it.
 //
 // Threading: GUI thread only.
 
@@ -69,6 +69,7 @@ protected:
 private:
     void apply();
     void placeOnScreen();
+    bool closesOnEscape(QObject* watched, QEvent* event) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -1,5 +1,8 @@
 #include "studio/widgets/popover_combo.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
+
 namespace krel {
 
 PopoverCombo::PopoverCombo(QWidget* parent) : QComboBox(parent) {}
@@ -9,6 +12,20 @@ void PopoverCombo::showPopup()
     m_listOpen = true;
     emit menuOpened();
     QComboBox::showPopup();
+    // Escape, or a press outside the list, closes the list's window by
+    // itself, without hidePopup(): its hiding is heard here.
+    if (QWidget* list = view() ? view()->window() : nullptr)
+        if (list != window())
+            list->installEventFilter(this);
+}
+
+bool PopoverCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && m_listOpen && view() && watched == view()->window()) {
+        m_listOpen = false;
+        emit menuClosed();
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void PopoverCombo::hidePopup()

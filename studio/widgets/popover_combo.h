@@ -16,6 +16,7 @@ public:
 
     void showPopup() override;
     void hidePopup() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void menuOpened();

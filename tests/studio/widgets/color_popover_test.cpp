@@ -328,6 +328,53 @@ TEST_F(ColorPopoverTest, AnOpenLineStyleListKeepsThePopoverUntilASecondAfterItCl
     EXPECT_TRUE(popover);
 }
 
+// Escape reaches the window under the pop-over, which keeps the keyboard:
+// there it closes the pop-over as a click outside does, keeping the edit,
+// but an open list of the pop-over takes it first.
+TEST_F(ColorPopoverTest, EscapeClosesThePopoverKeepingItsEditAfterAnOpenListHasTakenIt)
+{
+    Material start = core::settings()->material();
+    start.setAutoClose(false);
+    core::settings()->setMaterial(start, false);
+    QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Fill);
+    ASSERT_TRUE(popover);
+    QPushButton* toggle = nullptr;
+    for (QPushButton* b : popover->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Fill Open Paths"))
+            toggle = b;
+    ASSERT_NE(toggle, nullptr);
+    click(toggle);
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(core::settings()->material().autoClose());
+    QWidget* below = toolbarSwatch(ToolbarSwatch::Fill)->window();
+    QTest::keyClick(below->focusWidget() ? below->focusWidget() : below, Qt::Key_Escape);
+    EXPECT_TRUE(popover.isNull() || !popover->isVisible()) << "Escape closed the pop-over at once";
+    settle();
+    EXPECT_TRUE(popover.isNull());
+    EXPECT_EQ(core().gui()->popoverWidget(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr) << "closing ended the edit";
+    EXPECT_TRUE(core::settings()->material().autoClose()) << "the edit made in the pop-over stays";
+
+    popover = openPopover(ToolbarSwatch::Stroke);
+    ASSERT_TRUE(popover);
+    auto* combo = popover->findChild<PopoverCombo*>();
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    settle();
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Escape closed the list";
+    ASSERT_TRUE(popover) << "and left the pop-over open";
+    EXPECT_TRUE(popover->closeTimer()->isActive()) << "the pop-over heard the list close";
+    below = toolbarSwatch(ToolbarSwatch::Stroke)->window();
+    QTest::keyClick(below->focusWidget() ? below->focusWidget() : below, Qt::Key_Escape);
+    EXPECT_TRUE(popover.isNull() || !popover->isVisible()) << "a second Escape closed the pop-over";
+    settle();
+    EXPECT_TRUE(popover.isNull());
+}
+
 TEST_F(ColorPopoverTest, ThePopoverRefitsTwentyMillisecondsAfterAFillTypeSwitch)
 {
     QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Fill);
