@@ -96,6 +96,14 @@ void CacheController::setCache(GraphCache* cache)
         if (m_graph && (m_graph->attributes() & Node::SceneAttribute)) {
             m_scene = m_graph;
             m_frameRate = m_scene->parameterValue(FrameRateParameter).toDouble();
+            // The frame goes with the controller from scene to scene, and a
+            // project opens at frame 0: a scene whose range leaves it out
+            // is shown at its first frame instead.
+            const double first = firstFrame();
+            if (m_requestedFrame < first || m_requestedFrame > lastFrame()) {
+                m_requestedFrame = first;
+                emit frameChanged(first);
+            }
         }
         startEvalTimer(DirtyDelay, true);
     } else {

@@ -216,6 +216,11 @@ void TimePanel::activeGraphChanged(Graph* graph, Graph* previous)
             }
             m_framesBar->setStartFrame(first);
             m_framesBar->setEndFrame(last);
+            // The panel may open, or see the scene, after the controller
+            // went to its frame: it shows that frame, not the one it was
+            // built with.
+            if (CacheController* controller = timeController())
+                frameChanged(controller->requestedFrame());
         }
     }
     globalEnable(graph != nullptr);

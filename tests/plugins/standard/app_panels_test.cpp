@@ -248,6 +248,39 @@ TEST_F(AppPanels, TimePanelShowsTheScenesRangeAndWritesOnlyEdits)
     EXPECT_EQ(time->framesBar()->startFrame(), 5);
 }
 
+// A scene of frames 5 to 60, as a reopened project shows it: the current
+// frame is the range's first, in the box and on the ruler, and a panel
+// opened after the controller moved on shows the frame it moved to.
+TEST_F(AppPanels, TimePanelShowsTheControllersFrameInsideTheScenesRange)
+{
+    scene(0, 100);
+    CacheController* controller = core::controller();
+    ASSERT_EQ(controller->requestedFrame(), 0.0);
+    auto* time = panel(new TimePanel(), QSize(700, 40));
+    // The program stands at frame 0 when the scene of frames 5 to 60 opens.
+    auto* late = new GraphicScene();
+    late->initGraph(300, 200, RGBA8);
+    late->setName(QStringLiteral("Late"));
+    late->setFirstFrame(5);
+    late->setLastFrame(60);
+    auto* item = new NodeLibraryItem(late, NodeLibraryItem::TypeId, QString());
+    Project::current()->library()->addItem(item, Project::current()->library()->rootFolder());
+    Project::current()->setModifiedSinceSave(false);
+    item->edit();
+    settle();
+    ASSERT_EQ(time->scene(), late);
+    EXPECT_EQ(controller->requestedFrame(), 5.0);
+    EXPECT_EQ(time->currentFrameBox()->value(), 5.0);
+    EXPECT_EQ(time->framesBar()->currentFrame(), 5);
+
+    controller->gotoFrame(33);
+    settle();
+    auto* later = panel(new TimePanel(), QSize(700, 40));
+    EXPECT_EQ(later->currentFrameBox()->value(), 33.0);
+    EXPECT_EQ(later->framesBar()->currentFrame(), 33);
+    EXPECT_FALSE(Project::current()->isModifiedSinceSave()) << "showing the frame is not an edit";
+}
+
 TEST_F(AppPanels, ClickingAndDraggingTheRulerMovesTheControllerWhichDoesNotEchoBack)
 {
     scene(0, 100);

@@ -284,6 +284,41 @@ TEST(CacheControllerFrames, AskingForTheShownFrameWhileAnotherIsPendingStaysTher
     controller.setCache(nullptr);
 }
 
+// The frame stays with the controller from scene to scene, but a scene
+// whose range leaves it out, as a project's scene of frames 5 to 60 does
+// with the frame 0 a program starts at, is shown at its first frame.
+TEST(CacheControllerFrames, AFrameOutsideTheScenesRangeMovesToItsFirstFrameOneInsideStays)
+{
+    PoolThread pools;
+    SceneGraph wide(0, 100, 30.0);
+    SceneGraph late(5, 60, 30.0);
+    CacheController controller;
+    controller.setEvaluationPool(&pools.pool);
+    QList<double> frames;
+    QObject::connect(&controller, &CacheController::frameChanged, [&](double f) { frames.append(f); });
+    auto settled = [&] { return !controller.isEvaluating() && !controller.evaluationTimer()->isActive(); };
+
+    controller.setCache(late.cache.get());
+    EXPECT_EQ(frames, QList<double>{5.0});
+    EXPECT_EQ(controller.requestedFrame(), 5.0);
+    ASSERT_TRUE(spinUntil([&] { return settled() && controller.currentFrame() == 5.0; }));
+    EXPECT_EQ(late.cache->frame(), 5.0) << "the scene was evaluated at its first frame";
+
+    controller.gotoFrame(20.0);
+    ASSERT_TRUE(spinUntil([&] { return settled() && controller.currentFrame() == 20.0; }));
+    frames.clear();
+    controller.setCache(wide.cache.get());
+    EXPECT_TRUE(frames.isEmpty()) << "frame 20 lies in the range 0 to 100";
+    EXPECT_EQ(controller.requestedFrame(), 20.0);
+    controller.gotoFrame(80.0);
+    ASSERT_TRUE(spinUntil([&] { return settled() && controller.currentFrame() == 80.0; }));
+    frames.clear();
+    controller.setCache(late.cache.get());
+    EXPECT_EQ(frames, QList<double>{5.0}) << "frame 80 lies past the range 5 to 60";
+    ASSERT_TRUE(spinUntil([&] { return settled() && controller.currentFrame() == 5.0; }));
+    controller.setCache(nullptr);
+}
+
 TEST(CacheControllerFrames, AGraphThatIsNotASceneHasNoFramesOrPlayback)
 {
     PoolThread pools;
@@ -314,6 +349,8 @@ TEST(CacheControllerFrames, ADestroyedSceneLeavesNoFramesOrPlaybackBehind)
     QList<double> frames;
     QObject::connect(&controller, &CacheController::frameChanged, [&](double f) { frames.append(f); });
     controller.setCache(scene->cache.get());
+    ASSERT_EQ(frames, QList<double>{3.0}) << "the scene opened at its first frame";
+    frames.clear();
     controller.play();
     ASSERT_TRUE(controller.isPlaying());
     ASSERT_EQ(controller.lastFrame(), 40.0);
