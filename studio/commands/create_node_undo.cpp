@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace krel {
@@ -115,10 +116,16 @@ const QSet<Node*>& currentSelectionSet(const QList<Node*>& current)
     return last.currentSet;
 }
 
-QList<Node*> resolvedSelection(const QVector<GraphAddress>& addresses)
+// What `addresses` name now; an address passing through a node for which
+// `gone` answers true is left out unresolved: that node is being taken out.
+QList<Node*> resolvedSelection(const QVector<GraphAddress>& addresses,
+                               const std::function<bool(const QUuid&)>& gone = {})
 {
     QList<Node*> out;
     for (const GraphAddress& a : addresses) {
+        if (gone && std::any_of(a.nodes().begin(), a.nodes().end(),
+                                [&gone](const GraphAddress::AddressNode& e) { return gone(e.id); }))
+            continue;
         Node* n = a.toNode();
         if (n)
             out.append(n);
@@ -205,6 +212,18 @@ QSet<QUuid>& groupCreations()
     return ids;
 }
 
+// The nodes the records of one pass over a step took out so far, by id.
+struct PassRemovals {
+    quint64 pass = 0;
+    QSet<QUuid> ids;
+};
+
+PassRemovals& passRemovals()
+{
+    static PassRemovals removals;
+    return removals;
+}
+
 } // namespace
 
 void CreateNodeUndo::prepareUndo()
@@ -241,6 +260,21 @@ void CreateNodeUndo::undo()
         if (layer)
             removed.append(layer);
     }
+    // The selection before may name the nodes made by the step itself (a
+    // tool selects its shape while it is drawn): neither these nor the rest
+    // of the step's creations, which its undo takes out too, are given back.
+    const QUuid nodeId = node->uniqueId();
+    const QUuid layerId = layer ? layer->uniqueId() : QUuid();
+    PassRemovals& taken = passRemovals();
+    if (inPass && taken.pass != undoPass) {
+        taken.pass = undoPass;
+        taken.ids.clear();
+    }
+    const bool passTaken = inPass && !taken.ids.isEmpty();
+    const auto gone = [nodeId, layerId, passTaken, &taken](const QUuid& id) {
+        return id == nodeId || (!layerId.isNull() && id == layerId) || groupCreations().contains(id)
+               || (passTaken && taken.ids.contains(id));
+    };
     SelectionManager* selection = createUndoSelection();
     // The records of one step undo one after another, and from the second
     // on the selection is already the one each gives back: clearing it and
@@ -257,7 +291,7 @@ void CreateNodeUndo::undo()
             && kept.current.isSharedWith(selection->currentNodeSelection()) && kept.members == graphMembersChanged())
             return true;
         kept.holds = false;
-        const bool holds = resolvedSelection(d->selectionBefore) == selection->currentNodeSelection();
+        const bool holds = resolvedSelection(d->selectionBefore, gone) == selection->currentNodeSelection();
         if (holds && inPass && kept.current.isSharedWith(selection->currentNodeSelection())) {
             kept.holds = true;
             kept.pass = undoPass;
@@ -290,6 +324,11 @@ void CreateNodeUndo::undo()
     // records would keep that link and redo would give it back beside the
     // one the step made.
     groupCreations().remove(node->uniqueId());
+    if (inPass) {
+        taken.ids.insert(nodeId);
+        if (layer)
+            taken.ids.insert(layerId);
+    }
     if (krel::Port* out = node->defaultOutputPort()) {
         const QVector<krel::Port*> links = out->connections();
         for (krel::Port* far : links)
@@ -319,7 +358,7 @@ void CreateNodeUndo::undo()
         kept.holds = false;
     if (!graph || selectionStays)
         return;
-    const QList<Node*> before = resolvedSelection(d->selectionBefore);
+    const QList<Node*> before = resolvedSelection(d->selectionBefore, gone);
     if (!before.isEmpty() && selection)
         selection->setSelection(before, SelectionReplace);
 }

@@ -34,6 +34,7 @@
 #include "plugins/shapes/tools/torus_tool.h"
 
 #include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
+#include "support/log_capture.h"
 
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/undo_manager.h"
@@ -612,6 +613,30 @@ TEST_F(ShapeToolsCanvas, ACompletedDragIsOneEditStepThatUndoesToTheRecordOfBefor
     settle();
     EXPECT_EQ(record(), before);
     EXPECT_TRUE(nodesOfKind(EllipseNode::IdType).isEmpty());
+}
+
+// The tool selects its shape while it is drawn, so the selection the
+// drawing found already names it; undo gives back the selection of before
+// the drawing, and looks for nothing the same undo took out.
+TEST_F(ShapeToolsCanvas, UndoingADrawnShapeSelectsWhatWasSelectedBeforeAndSeeksNothingItRemoved)
+{
+    ASSERT_NE(useTool(EllipseTool::TypeName), nullptr);
+    drag(O, O + QPoint(50, 0));
+    Node* first = onlyNodeOfKind(EllipseNode::IdType);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->layer(), nullptr);
+    const QList<Node*> before = core::selection()->currentNodeSelection();
+    ASSERT_FALSE(before.isEmpty()) << "the first shape stays selected";
+    drag(O + QPoint(120, 0), O + QPoint(160, 0));
+    ASSERT_EQ(nodesOfKind(EllipseNode::IdType).size(), 2);
+    ASSERT_NE(core::selection()->currentNodeSelection(), before);
+    LogCapture log;
+    UndoManager::current()->undo();
+    settle();
+    EXPECT_EQ(nodesOfKind(EllipseNode::IdType), QList<Node*>{first});
+    EXPECT_EQ(core::selection()->currentNodeSelection(), before);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("was not able to resolve"))) << log.messages().join('\n').toStdString();
+    EXPECT_FALSE(log.containsPart(QStringLiteral("Could not resolve"))) << log.messages().join('\n').toStdString();
 }
 
 // A drag that starts over a shape drawn before draws a new shape: the
