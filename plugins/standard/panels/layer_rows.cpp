@@ -667,11 +667,29 @@ void LayerTreeView::selectionChanged(SelectionManager::SelectionData data)
 {
     if (!m_model || !selectionModel())
         return;
-    const QItemSelection removed = rowsOf(data.removed, nullptr);
+    // A node of a layer that draws nothing itself (a parameter node given a
+    // layer of its own) shows as its layer's row, as the whole selection
+    // is shown when the scene changes: its going takes that row's
+    // highlight away too, unless the layer itself stays selected.
+    auto asRows = [](const QList<Node*>& nodes, bool removing) {
+        QList<Node*> out;
+        out.reserve(nodes.size());
+        for (Node* node : nodes) {
+            Layer* layer = node && !(node->attributes() & (Node::SceneNodeAttribute | Node::LayerAttribute | Node::BoltAttribute))
+                               ? node->layer()
+                               : nullptr;
+            if (!layer)
+                out.append(node);
+            else if (!removing || !layer->isSelected())
+                out.append(layer);
+        }
+        return out;
+    };
+    const QItemSelection removed = rowsOf(asRows(data.removed, true), nullptr);
     if (!removed.isEmpty())
         selectionModel()->select(removed, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     QModelIndex last;
-    const QItemSelection added = rowsOf(data.added, &last);
+    const QItemSelection added = rowsOf(asRows(data.added, false), &last);
     if (added.isEmpty())
         return;
     selectionModel()->select(added, QItemSelectionModel::Select | QItemSelectionModel::Rows);

@@ -226,6 +226,42 @@ TEST_F(LayerPanelUse, RowsMirrorTheSelectionAndParentsShowTheirOutline)
     EXPECT_FALSE(outlined(group));
 }
 
+// A layer made for a node that draws nothing (a parameter node, as the
+// node menu gives one a layer of its own): selecting the node lights its
+// layer's row, and selecting another layer puts that row out again.
+TEST_F(LayerPanelUse, TheRowOfALayersParameterNodeFollowsThatNodesSelection)
+{
+    openScene();
+    Layer* calc = layer(QStringLiteral("Calc"));
+    auto* parameterNode = new Node(QByteArrayLiteral("krel.test.parameter_node"), 0);
+    parameterNode->init();
+    m_scene->insertNode(parameterNode);
+    parameterNode->setLayer(calc);
+    Layer* other = drawnLayer(QStringLiteral("Other"));
+    showPanel();
+    ASSERT_EQ(parameterNode->layer(), calc);
+
+    core::selection()->setSelection(parameterNode, SelectionReplace);
+    settle();
+    EXPECT_TRUE(rowSelected(calc));
+    EXPECT_FALSE(rowSelected(other));
+
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, cell(other, 0).center());
+    settle();
+    ASSERT_EQ(core::selection()->currentNodeSelection(), QList<Node*>{other});
+    EXPECT_TRUE(rowSelected(other));
+    EXPECT_FALSE(rowSelected(calc)) << "the row of the node no longer selected went out";
+
+    // The layer and its node selected together, the node alone goes: the
+    // layer, still selected, keeps its row.
+    core::selection()->setSelection(QList<Node*>{calc, parameterNode}, SelectionReplace);
+    settle();
+    core::selection()->setSelection(parameterNode, SelectionToggle);
+    settle();
+    ASSERT_EQ(core::selection()->currentNodeSelection(), QList<Node*>{calc});
+    EXPECT_TRUE(rowSelected(calc));
+}
+
 TEST_F(LayerPanelUse, SelectedRowsStayLitWhenUndoAndRedoMoveTheirLayers)
 {
     openScene();
