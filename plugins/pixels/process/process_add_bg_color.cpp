@@ -1,6 +1,5 @@
 #include "plugins/pixels/process/process_add_bg_color.h"
 
-#include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
@@ -39,9 +38,10 @@ const ParameterRow ProcessAddBGColorRows[] = {
     {0, plain("Color")},
 };
 
-ProcessAddBGColor::ProcessAddBGColor() : WithParameterRows(ProcessAddBGColorRows, IdType)
+ProcessAddBGColor::ProcessAddBGColor()
+    : OneOptionProcess(ProcessAddBGColorRows, IdType,
+                       new ColorParameter(0, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB), 0x82))
 {
-    addParameter(new ColorParameter(0, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB), 0x82));
 }
 
 Raster ProcessAddBGColor::process(const Raster& source, const QHash<unsigned int, QVariant>& values)
@@ -64,11 +64,6 @@ Raster ProcessAddBGColor::process(const Raster& source, const QHash<unsigned int
     }
     result.setIsPremultiplied(true);
     return result;
-}
-
-void ProcessAddBGColor::layoutParameters(ParameterViewGroup* group)
-{
-    group->addParameter(0u);
 }
 
 } // namespace krel::pixels

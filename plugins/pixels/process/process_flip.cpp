@@ -1,6 +1,5 @@
 #include "plugins/pixels/process/process_flip.h"
 
-#include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
@@ -16,10 +15,12 @@ const ParameterRow ProcessFlipRows[] = {
     {0, plain("Mode")},
 };
 
-ProcessFlip::ProcessFlip() : WithParameterRows(ProcessFlipRows, IdType)
+ProcessFlip::ProcessFlip()
+    : OneOptionProcess(ProcessFlipRows, IdType,
+                       new OptionParameter(
+                           0, {QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Both")}, 0,
+                           0x82))
 {
-    addParameter(new OptionParameter(0, {QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Both")},
-                                     0, 0x82));
 }
 
 Raster ProcessFlip::process(const Raster& source, const QHash<unsigned int, QVariant>& values)
@@ -31,11 +32,6 @@ Raster ProcessFlip::process(const Raster& source, const QHash<unsigned int, QVar
     const bool horizontal = index != 1;
     const QImage mirrored = source.toQImage().mirrored(horizontal, vertical);
     return Raster(mirrored, true);
-}
-
-void ProcessFlip::layoutParameters(ParameterViewGroup* group)
-{
-    group->addParameter(0u);
 }
 
 } // namespace krel::pixels

@@ -1,6 +1,5 @@
 #include "plugins/pixels/process/process_rotate.h"
 
-#include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
@@ -14,11 +13,13 @@ const ParameterRow ProcessRotateRows[] = {
     {0, plain("Mode")},
 };
 
-ProcessRotate::ProcessRotate() : WithParameterRows(ProcessRotateRows, IdType)
+ProcessRotate::ProcessRotate()
+    : OneOptionProcess(ProcessRotateRows, IdType,
+                       new OptionParameter(0,
+                                           {QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"),
+                                            QStringLiteral("270")},
+                                           1, 0x82))
 {
-    addParameter(new OptionParameter(0, {QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"),
-                                         QStringLiteral("270")},
-                                     1, 0x82));
 }
 
 Raster ProcessRotate::process(const Raster& source, const QHash<unsigned int, QVariant>& values)
@@ -36,11 +37,6 @@ Raster ProcessRotate::process(const Raster& source, const QHash<unsigned int, QV
     Raster result(source);
     result.transform(trans_affine(c, s, -s, c, 0.0, 0.0), Raster::SmoothTransform);
     return result;
-}
-
-void ProcessRotate::layoutParameters(ParameterViewGroup* group)
-{
-    group->addParameter(0u);
 }
 
 } // namespace krel::pixels

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "studio/parameters/parameter_rows.h"
-#include "studio/plugins/process_raster_plugin.h"
+#include "plugins/pixels/process/one_option_process.h"
 
 namespace krel::pixels {
 
-class ProcessRotate : public WithParameterRows<ProcessRasterPlugin>
+class ProcessRotate : public OneOptionProcess
 {
 public:
     static const QByteArray IdType;
@@ -13,7 +12,6 @@ public:
     ProcessRotate();
 
     Raster process(const Raster& source, const QHash<unsigned int, QVariant>& values) override;
-    void layoutParameters(ParameterViewGroup* group) override;
 };
 
 } // namespace krel::pixels

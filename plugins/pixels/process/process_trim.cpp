@@ -1,6 +1,5 @@
 #include "plugins/pixels/process/process_trim.h"
 
-#include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 
@@ -14,21 +13,13 @@ const ParameterRow ProcessTrimRows[] = {
     {0, plain("Padding")},
 };
 
-ProcessTrim::ProcessTrim() : WithParameterRows(ProcessTrimRows, IdType)
-{
-    addParameter(new IntegerParameter(0, 0, 0));
-}
+ProcessTrim::ProcessTrim() : OneOptionProcess(ProcessTrimRows, IdType, new IntegerParameter(0, 0, 0)) {}
 
 Raster ProcessTrim::process(const Raster& source, const QHash<unsigned int, QVariant>& values)
 {
     Raster result(source);
     result.trimEmpty(values.value(0).toInt());
     return result;
-}
-
-void ProcessTrim::layoutParameters(ParameterViewGroup* group)
-{
-    group->addParameter(0u);
 }
 
 } // namespace krel::pixels
