@@ -26,8 +26,6 @@ CopyMergedRasterCommand::CopyMergedRasterCommand(CommandContainer* container)
 {
 }
 
-CopyMergedRasterCommand::~CopyMergedRasterCommand() = default;
-
 Command::Result CopyMergedRasterCommand::execute(const CommandContext&) const
 {
     KrelCore* app = KrelCore::instance();

@@ -17,7 +17,6 @@ public:
     static const QByteArray IdType;
 
     explicit CopyMergedRasterCommand(CommandContainer* container);
-    ~CopyMergedRasterCommand() override;
 
     Result execute(const CommandContext& context) const override;
 };

@@ -25,8 +25,6 @@ CopyRasterLayerCommand::CopyRasterLayerCommand(CommandContainer* container)
 {
 }
 
-CopyRasterLayerCommand::~CopyRasterLayerCommand() = default;
-
 Raster* CopyRasterLayerCommand::selectedLayerRaster(Layer** layerOut)
 {
     if (layerOut)

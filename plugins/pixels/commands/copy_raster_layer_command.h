@@ -23,7 +23,6 @@ public:
     static const QByteArray IdType;
 
     explicit CopyRasterLayerCommand(CommandContainer* container);
-    ~CopyRasterLayerCommand() override;
 
     Result execute(const CommandContext& context) const override;
 

@@ -89,8 +89,6 @@ CreateMaskCommand::CreateMaskCommand(CommandContainer* container)
         connect(selection, &SelectionManager::rasterSelectionChanged, this, &CreateMaskCommand::rasterSelectionChanged);
 }
 
-CreateMaskCommand::~CreateMaskCommand() = default;
-
 void CreateMaskCommand::rasterSelectionChanged()
 {
     changeEnabledState(activeSceneHasPixelSelection());

@@ -17,7 +17,6 @@ public:
     static const QByteArray IdType;
 
     explicit CreateMaskCommand(CommandContainer* container);
-    ~CreateMaskCommand() override;
 
     void changeEnabledState(bool enabled) override;
     Result execute(const CommandContext& context) const override;

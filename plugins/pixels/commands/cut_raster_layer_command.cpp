@@ -20,8 +20,6 @@ CutRasterLayerCommand::CutRasterLayerCommand(CommandContainer* container)
 {
 }
 
-CutRasterLayerCommand::~CutRasterLayerCommand() = default;
-
 Command::Result CutRasterLayerCommand::execute(const CommandContext&) const
 {
     Layer* layer = nullptr;

@@ -17,7 +17,6 @@ public:
     static const QByteArray IdType;
 
     explicit CutRasterLayerCommand(CommandContainer* container);
-    ~CutRasterLayerCommand() override;
 
     Result execute(const CommandContext& context) const override;
 };

@@ -21,8 +21,6 @@ ExtractRasterCommand::ExtractRasterCommand(CommandContainer* container)
 {
 }
 
-ExtractRasterCommand::~ExtractRasterCommand() = default;
-
 Command::Result ExtractRasterCommand::execute(const CommandContext&) const
 {
     SelectionManager* selection = core::selection();

@@ -16,7 +16,6 @@ public:
     static const QByteArray IdType;
 
     explicit ExtractRasterCommand(CommandContainer* container);
-    ~ExtractRasterCommand() override;
 
     Result execute(const CommandContext& context) const override;
 };

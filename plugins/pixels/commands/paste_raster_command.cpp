@@ -21,8 +21,6 @@ PasteRasterCommand::PasteRasterCommand(CommandContainer* container) : Command(co
         connect(clipboard, &QClipboard::changed, this, &PasteRasterCommand::changed);
 }
 
-PasteRasterCommand::~PasteRasterCommand() = default;
-
 void PasteRasterCommand::changed(QClipboard::Mode)
 {
     // Whichever clipboard changed (on X11 every text selection changes the

@@ -19,7 +19,6 @@ public:
     static const QByteArray IdType;
 
     explicit PasteRasterCommand(CommandContainer* container);
-    ~PasteRasterCommand() override;
 
     void changeEnabledState(bool enabled) override;
     Result execute(const CommandContext& context) const override;
