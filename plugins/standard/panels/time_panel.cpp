@@ -25,6 +25,13 @@ CacheController* timeController()
     return core::controller();
 }
 
+// One transport step on the installed controller; none without one.
+void stepTime(void (CacheController::*step)())
+{
+    if (CacheController* controller = timeController())
+        (controller->*step)();
+}
+
 CleanDoubleSpinBox* frameBox(double value)
 {
     auto* box = new CleanDoubleSpinBox();
@@ -149,29 +156,10 @@ void TimePanel::playToggle(bool checked)
         controller->pause();
 }
 
-void TimePanel::firstFrameClick()
-{
-    if (CacheController* controller = timeController())
-        controller->gotoFirstFrame();
-}
-
-void TimePanel::lastFrameClick()
-{
-    if (CacheController* controller = timeController())
-        controller->gotoLastFrame();
-}
-
-void TimePanel::nextFrameClick()
-{
-    if (CacheController* controller = timeController())
-        controller->gotoNextFrame();
-}
-
-void TimePanel::previousFrameClick()
-{
-    if (CacheController* controller = timeController())
-        controller->gotoPreviousFrame();
-}
+void TimePanel::firstFrameClick() { stepTime(&CacheController::gotoFirstFrame); }
+void TimePanel::lastFrameClick() { stepTime(&CacheController::gotoLastFrame); }
+void TimePanel::nextFrameClick() { stepTime(&CacheController::gotoNextFrame); }
+void TimePanel::previousFrameClick() { stepTime(&CacheController::gotoPreviousFrame); }
 
 void TimePanel::globalEnable(bool on)
 {
