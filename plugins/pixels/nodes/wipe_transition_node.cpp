@@ -62,6 +62,20 @@ void wipeViews(const gray8_view& a, const gray8_view& b, const gray8_view& outpu
     wipeWith(a, b, output, amount, soften, rotate);
 }
 
+namespace {
+
+// The wipe with the cached parameters; nothing without a cache.
+template <class View>
+void wipeCached(const View& a, const View& b, const View& output, NodeCache* cache)
+{
+    if (cache)
+        wipeViews(a, b, output, cache->doubleValue(WipeTransitionNode::AmountParameter),
+                  cache->doubleValue(WipeTransitionNode::SoftenParameter),
+                  cache->doubleValue(WipeTransitionNode::RotateParameter));
+}
+
+} // namespace
+
 using namespace krel::rows;
 
 const ParameterRow WipeTransitionNodeRows[] = {
@@ -84,20 +98,14 @@ void WipeTransitionNode::evaluateTransitionBGRA8(boost::gil::bgra8_view_t& a, bo
                                                  boost::gil::bgra8_view_t& output, NodeCache* cache,
                                                  const EvaluationContext&) const
 {
-    if (!cache)
-        return;
-    wipeViews(a, b, output, cache->doubleValue(AmountParameter), cache->doubleValue(SoftenParameter),
-              cache->doubleValue(RotateParameter));
+    wipeCached(a, b, output, cache);
 }
 
 void WipeTransitionNode::evaluateTransitionGRAY8(boost::gil::gray8_view_t& a, boost::gil::gray8_view_t& b,
                                                  boost::gil::gray8_view_t& output, NodeCache* cache,
                                                  const EvaluationContext&) const
 {
-    if (!cache)
-        return;
-    wipeViews(a, b, output, cache->doubleValue(AmountParameter), cache->doubleValue(SoftenParameter),
-              cache->doubleValue(RotateParameter));
+    wipeCached(a, b, output, cache);
 }
 
 } // namespace krel::pixels
