@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -346,6 +347,18 @@ struct Columns {
     bool contiguous = false;
 };
 
+// The two source samples, along one axis of `size` samples, that a
+// position whose whole part is `whole` falls between; both are the edge
+// sample outside the source.
+inline std::pair<int, int> samplePair(int whole, int size)
+{
+    if (whole < 0)
+        return {0, 0};
+    if (whole >= size - 1)
+        return {size - 1, size - 1};
+    return {whole, whole + 1};
+}
+
 inline void setLanes(Columns::Lanes& l, unsigned low, unsigned high)
 {
     for (int i = 0; i < 4; ++i) {
@@ -661,14 +674,7 @@ bool paintBox(QImage& target, const QImage& image, const SpanMatrix& m, const QR
         const double cy = box.top() + 0.5;
         int fx = int((m.m21 * cy + m.m11 * cx + m.dx) * FixedScale) - 32768;
         for (int x = x0; x < std::min(xb, x0 + FetchLength); ++x, fx += fdx) {
-            int v = fx >> 16;
-            int v2;
-            if (v < 0)
-                v = v2 = 0;
-            else if (v >= sw - 1)
-                v = v2 = sw - 1;
-            else
-                v2 = v + 1;
+            const auto [v, v2] = samplePair(fx >> 16, sw);
             c.x1[std::size_t(x - xa)] = v;
             c.x2[std::size_t(x - xa)] = v2;
             const unsigned d = unsigned(fx) & 0xffffu;
@@ -708,14 +714,7 @@ bool paintBox(QImage& target, const QImage& image, const SpanMatrix& m, const QR
         const double cy = y + 0.5;
         const double cx = xa + 0.5;
         const int fy = int((m.m22 * cy + m.m12 * cx + m.dy) * FixedScale) - 32768;
-        int y1 = fy >> 16;
-        int y2;
-        if (y1 < 0)
-            y1 = y2 = 0;
-        else if (y1 >= sh - 1)
-            y1 = y2 = sh - 1;
-        else
-            y2 = y1 + 1;
+        const auto [y1, y2] = samplePair(fy >> 16, sh);
         if (vector)
             paintRowAvx2(rowOf(target, y) + xa, image, c, n, y1, y2, unsigned(fy) & 0xffffu, cache);
         else
