@@ -23,8 +23,6 @@ RasterTransformTool::RasterTransformTool() : Tool(TypeName)
     setUseContinuousSnapping(false);
 }
 
-RasterTransformTool::~RasterTransformTool() = default;
-
 Tool* RasterTransformTool::createTool()
 {
     return new RasterTransformTool();

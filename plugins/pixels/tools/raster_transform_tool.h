@@ -22,7 +22,6 @@ public:
     static const QByteArray TypeName;
 
     RasterTransformTool();
-    ~RasterTransformTool() override;
     // The caller owns the tool.
     static Tool* createTool();
 

@@ -22,8 +22,6 @@ UndoModel::UndoModel(QObject* parent) : QAbstractItemModel(parent)
     connect(m_undo, &UndoManager::removedFromStack, this, &UndoModel::removedFromStack);
 }
 
-UndoModel::~UndoModel() = default;
-
 QModelIndex UndoModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (parent.isValid() || column != 0 || row < 0 || row >= rowCount())

@@ -17,7 +17,6 @@ class UndoModel : public QAbstractItemModel
     Q_OBJECT
 public:
     explicit UndoModel(QObject* parent = nullptr);
-    ~UndoModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
