@@ -9,7 +9,7 @@
 #include "studio/graph/port.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/double_parameter.h"
@@ -115,13 +115,10 @@ void RasterTextNode::init()
 void RasterTextNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {FontParameter, TextParameter, FillColorParameter, BoundsParameter, FontSizeParameter,
-                            SpacingParameter, LeadingParameter, HorizontalAlignmentParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
+    if (cache)
+        addIdsGroup(cache, layout, IdType,
+                    {FontParameter, TextParameter, FillColorParameter, BoundsParameter, FontSizeParameter,
+                     SpacingParameter, LeadingParameter, HorizontalAlignmentParameter});
 }
 
 RasterTextArea rasterTextArea(const rect_d& bounds)

@@ -8,7 +8,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -494,14 +494,11 @@ void TextNode::init()
 void TextNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {PositionParameter, FontParameter, TextParameter, FontSizeParameter, SpacingParameter,
-                            LeadingParameter, HorizontalAlignmentParameter, VerticalAlignmentParameter,
-                            SeparateCharactersParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
+    if (cache)
+        addIdsGroup(cache, layout, IdType,
+                    {PositionParameter, FontParameter, TextParameter, FontSizeParameter, SpacingParameter,
+                     LeadingParameter, HorizontalAlignmentParameter, VerticalAlignmentParameter,
+                     SeparateCharactersParameter});
 }
 
 NodeCache* TextNode::createCache(NodeCache* parent)

@@ -7,7 +7,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/file_parameter_view.h"
 #include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/library_item_parameter.h"
@@ -61,12 +61,7 @@ void RasterFromFileNode::initAfterUserAdded()
 void RasterFromFileNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(PathParameter);
-    group->addParameter(ReloadParameter);
-    layout->addWidget(group);
+    addIdsGroup(cache, layout, IdType, {PathParameter, ReloadParameter});
 }
 
 void RasterFromFileNode::receiveEvent(int code, void* sender, void* a, void* b)

@@ -6,7 +6,7 @@
 #include "studio/core/logging.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
@@ -81,12 +81,7 @@ void SamplePixel::init()
 void SamplePixel::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(PositionParameter);
-    group->addParameter(ColorParameter);
-    layout->addWidget(group);
+    addIdsGroup(cache, layout, IdType, {PositionParameter, ColorParameter});
 }
 
 Color SamplePixel::colorAt(const Raster* raster, int x, int y, bool* found)
