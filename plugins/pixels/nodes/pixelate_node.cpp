@@ -5,7 +5,7 @@
 #include "studio/core/core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/parameter_rows.h"
@@ -104,17 +104,10 @@ void PixelateNode::init()
 void PixelateNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     RasterModifierNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(SquareParameter);
-    if (!cache || cache->boolValue(SquareParameter)) {
-        group->addParameter(SizeParameter);
-    } else {
-        group->addParameter(WidthParameter);
-        group->addParameter(HeightParameter);
-    }
-    layout->addWidget(group);
+    if (!cache || cache->boolValue(SquareParameter))
+        addIdsGroup(cache, layout, IdType, {SquareParameter, SizeParameter});
+    else
+        addIdsGroup(cache, layout, IdType, {SquareParameter, WidthParameter, HeightParameter});
 }
 
 namespace {

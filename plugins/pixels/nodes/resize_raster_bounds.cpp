@@ -7,7 +7,7 @@
 #include "studio/graph/port.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameter_views/rows_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/parameter_rows.h"
@@ -47,19 +47,11 @@ void ResizeRasterBounds::init()
 void ResizeRasterBounds::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     SceneNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(LinkedParameter);
-    if (!cache || cache->boolValue(LinkedParameter)) {
-        group->addParameter(AmountParameter);
-    } else {
-        group->addParameter(TopParameter);
-        group->addParameter(BottomParameter);
-        group->addParameter(LeftParameter);
-        group->addParameter(RightParameter);
-    }
-    layout->addWidget(group);
+    if (!cache || cache->boolValue(LinkedParameter))
+        addIdsGroup(cache, layout, IdType, {LinkedParameter, AmountParameter});
+    else
+        addIdsGroup(cache, layout, IdType,
+                    {LinkedParameter, TopParameter, BottomParameter, LeftParameter, RightParameter});
 }
 
 void ResizeRasterBounds::evaluate(NodeCache* cache, const EvaluationContext&) const
