@@ -205,6 +205,17 @@ void NodeEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
         return;
     case ModelWillBeDestroyed:
     case CacheDeleted: {
+        // A shown layer outlives its render node when its content is
+        // swapped (a bake): the layer is still what is selected, so the
+        // sheet is built again for it and whatever renders it then.
+        if (code == ModelWillBeDestroyed && m_renderNode && m_node
+            && sender == static_cast<AbstractParameterModel*>(m_renderNode)
+            && m_renderNode != m_node) {
+            m_renderNode->removeEventListener(this);
+            m_renderNode = nullptr;
+            scheduleRefresh();
+            return;
+        }
         // What is watched is going away: let go of all of it now, while the
         // pointers are still good, and never load it again.
         forgetAwaited();

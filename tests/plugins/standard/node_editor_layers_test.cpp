@@ -6,6 +6,7 @@
 #include "parameter_editor_fixture.h"
 
 #include "studio/command_manager/program_scene_support.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/core/core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -121,6 +122,31 @@ TEST_F(NodeModeLayers, TheLayerBoxFollowsARenameOfTheShownRenderNodesLayer)
     inner->setName(QStringLiteral("Hello"));
     EXPECT_EQ(boxItems(mode->layerBox()), QStringList({"Outer", "Hello"}));
     EXPECT_TRUE(shows(render));
+}
+
+// A bake or any other swap of a layer's content destroys the render node the
+// sheet shows: the layer is still what is selected, so the sheet is built
+// again for it and its new render node instead of going blank.
+TEST_F(NodeModeLayers, ALayerStaysShownWhenItsRenderNodeIsReplaced)
+{
+    select(inner);
+    ASSERT_TRUE(shows(inner));
+    const int loads = nodeMode()->loadCount();
+    GraphUtils::deleteNodes({render});
+    render = new RenderedNode;
+    render->setName(QStringLiteral("Baked"));
+    scene->insertNode(render);
+    render->setLayer(inner);
+    inner->setRenderNode(render, 0);
+    ASSERT_NE(nodeMode(), nullptr) << "the editor keeps its node mode";
+    EXPECT_TRUE(spinUntil([&] {
+        NodeEditorMode* mode = nodeMode();
+        return mode && mode->loadCount() > loads && !mode->refreshTimer()->isActive();
+    }));
+    ASSERT_TRUE(shows(inner));
+    EXPECT_EQ(nodeMode()->watchedRenderNode(), render);
+    EXPECT_EQ(boxItems(nodeMode()->familyBox()), QStringList({"Baked"}));
+    EXPECT_EQ(groupTitles(nodeMode()).value(0), QStringLiteral("Render group"));
 }
 
 // What the layer's "Material" group holds, and whether the sheet carries
