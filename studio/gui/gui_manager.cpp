@@ -155,9 +155,10 @@ struct GuiManager::Impl {
         return list;
     }
 
-    Window* createWindow()
+    // A window other than window 0 floats over window 0 and goes with it.
+    Window* createWindow(QWidget* parent = nullptr)
     {
-        auto* window = new Window(nullptr, nullptr);
+        auto* window = new Window(nullptr, parent);
         addWindow(window);
         window->initialize();
         return window;
@@ -893,7 +894,7 @@ bool GuiManager::restoreLayout(const QString& path)
     bool arranged = true;
     for (int i = 0; i < layout.windows.size() && arranged; ++i) {
         const LayoutWindow& record = layout.windows.at(i);
-        Window* window = i == 0 ? d->createAppWindow() : d->createWindow();
+        Window* window = i == 0 ? d->createAppWindow() : d->createWindow(built.first());
         built.append(window);
         for (const LayoutDock& dock : record.docks) {
             Panel* panel = d->createPanel(dock.panelId);

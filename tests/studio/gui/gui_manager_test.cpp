@@ -146,6 +146,27 @@ TEST_F(GuiManagerTest, ALayoutOfTwoWindowsRoundTrips)
     EXPECT_FALSE(again.windows.first().state.isEmpty());
 }
 
+// A window of a restored layout is a floating window of window 0 like one
+// the Window menu opens: closing its last panel by the title's close button
+// takes the window away, no empty frame stays on the screen.
+TEST_F(GuiManagerTest, ARestoredWindowGoesWithItsLastPanel)
+{
+    ASSERT_TRUE(writeAll(layoutPath(), twoWindows().write()));
+    ASSERT_TRUE(gui()->restoreLayout(layoutPath()));
+    settle();
+    ASSERT_EQ(gui()->windowCount(), 2u);
+    QPointer<Window> second = gui()->windowAtIndex(1);
+    EXPECT_EQ(second->parentWidget(), gui()->windowAtIndex(0));
+    for (PanelDock* dock : second->docks()) {
+        ASSERT_NE(dock->title(), nullptr);
+        QTest::mouseClick(dock->title()->closeButton(), Qt::LeftButton);
+    }
+    settle();
+    EXPECT_TRUE(second.isNull()) << "the emptied window is closed";
+    EXPECT_EQ(gui()->windowCount(), 1u);
+    EXPECT_TRUE(gui()->windowAtIndex(0)->isVisible());
+}
+
 TEST_F(GuiManagerTest, AnUnknownPanelIdKeepsItsPlaceAndIsSavedBack)
 {
     ASSERT_TRUE(writeAll(layoutPath(), twoWindows("krel.test.panel.unknown").write()));
