@@ -399,6 +399,8 @@ Undo* UndoManager::createUndo(Undo::UndoType type)
     case Undo::BlockPlacement: return nullptr;
     // So is the track keys record, which writes no body of its own.
     case Undo::TrackKeys: return nullptr;
+    // And the scene size record.
+    case Undo::SceneSize: return nullptr;
     case Undo::CreateNode: return new CreateNodeUndo;
     }
     // A type no record of ours carries (11, 12 and anything past the list)

@@ -37,6 +37,9 @@ public:
         // which keeps no body in a stream: an envelope naming it does not
         // read either.
         TrackKeys = 15,
+        // The size of a scene (studio/commands/scene_size_undo.h), which
+        // keeps no body in a stream either.
+        SceneSize = 16,
     };
 
     Undo(const QString& name, UndoType type);

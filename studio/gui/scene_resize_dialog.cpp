@@ -1,5 +1,7 @@
 #include "studio/gui/scene_resize_dialog.h"
 
+#include "studio/commands/scene_size_undo.h"
+
 #include "studio/document/scene.h"
 #include "studio/widgets/krel_spin_box.h"
 
@@ -42,8 +44,10 @@ QSpinBox* SceneResizeDialog::heightBox() const
 
 void SceneResizeDialog::apply()
 {
-    if (Scene* scene = m_scene.get())
-        scene->resize(size_i(m_width->value(), m_height->value()));
+    if (Scene* scene = m_scene.get()) {
+        const size_i size(m_width->value(), m_height->value());
+        resizeSceneAsOneStep(scene, QStringLiteral("Resize Scene"), [scene, size] { scene->resize(size); });
+    }
 }
 
 void SceneResizeDialog::acceptDialog()

@@ -1,6 +1,7 @@
 #include "plugins/standard/commands/layers/crop_scene_to_selection.h"
 
 #include "plugins/standard/commands/command_context.h"
+#include "studio/commands/scene_size_undo.h"
 #include "studio/core/core.h"
 
 #include "studio/gui/krel_core.h"
@@ -37,6 +38,12 @@ int cropTruncated(double v)
     return int(std::trunc(v));
 }
 
+// The new size and the root layers moved with it are one undo step.
+void cropAsOneStep(Scene* scene, const bounds_i& b)
+{
+    resizeSceneAsOneStep(scene, QStringLiteral("Crop Scene"), [scene, b] { scene->resize(b); });
+}
+
 } // namespace
 
 const QByteArray CropSceneToSelection::IdType = QByteArrayLiteral("krel.plugin.command.scene.crop_scene_to_selection");
@@ -65,7 +72,7 @@ Command::Result CropSceneToSelection::execute(const CommandContext& context) con
             return Stopped;
         const bounds_i b = scene->pixelSelectionBounds();
         if (b.x1 <= b.x2 && b.y1 <= b.y2)
-            scene->resize(b);
+            cropAsOneStep(scene, b);
         return Acted;
     }
     UberSelectionLayer* layer = viewport->selectionLayer();
@@ -74,7 +81,8 @@ Command::Result CropSceneToSelection::execute(const CommandContext& context) con
     if (b.x2 >= b.x1 && b.y2 >= b.y1)
         crop = bounds_i(cropTruncated(b.x1), cropTruncated(b.y1), cropTruncated(b.x2), cropTruncated(b.y2));
     // Empty bounds leave the scene as it is.
-    scene->resize(crop);
+    if (crop.x1 <= crop.x2 && crop.y1 <= crop.y2)
+        cropAsOneStep(scene, crop);
     return Acted;
 }
 

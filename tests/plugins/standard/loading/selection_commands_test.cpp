@@ -10,6 +10,11 @@
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
+#include "studio/gui/scene_resize_dialog.h"
+
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 
 #include <vector>
 
@@ -157,11 +162,50 @@ TEST_F(SelectionCommands, LayerModeCropsToTheSelectionTruncatedTowardZero)
     // The content keeps its place over the cropped area.
     EXPECT_EQ(other->position(), point_d(otherAt.x - 10, otherAt.y - 5));
 
-    // Nothing selected: empty bounds leave the scene as it is.
+    // One undo step gives back the size and the layers' places, and redo
+    // crops again.
+    const int steps = undo()->index();
+    undo()->undo();
+    settle();
+    EXPECT_EQ(m_scene->size(), size_d(300, 200));
+    EXPECT_EQ(other->position(), otherAt);
+    undo()->redo();
+    settle();
+    EXPECT_EQ(m_scene->size(), size_d(89, 45));
+    EXPECT_EQ(other->position(), point_d(otherAt.x - 10, otherAt.y - 5));
+
+    // Nothing selected: empty bounds leave the scene as it is, and make no
+    // step.
     core::selection()->clearSelection();
     settle();
     EXPECT_EQ(run(kCrop), Command::Acted);
     EXPECT_EQ(m_scene->width(), 89);
+    EXPECT_EQ(undo()->index(), steps);
+}
+
+// The resize dialog's new size is one undo step too.
+TEST_F(SelectionCommands, TheResizeDialogsSizeIsOneUndoStep)
+{
+    openScene(true, 300, 200);
+    Layer* layer = rectLayer({20, 20, 60, 60}, QStringLiteral("A"));
+    ASSERT_TRUE(evaluated());
+    const point_d at = layer->position();
+    SceneResizeDialog dialog(m_scene);
+    dialog.show();
+    dialog.widthBox()->setValue(120);
+    dialog.heightBox()->setValue(90);
+    QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(m_scene->size(), size_d(120, 90));
+    undo()->undo();
+    settle();
+    EXPECT_EQ(m_scene->size(), size_d(300, 200));
+    EXPECT_EQ(layer->position(), at);
+    EXPECT_EQ(layer->parentLayer(), nullptr);
+    EXPECT_EQ(m_scene->rootLayers().size(), 1) << "the undo took the resize, not the layer";
+    undo()->redo();
+    settle();
+    EXPECT_EQ(m_scene->size(), size_d(120, 90));
 }
 
 class PixelCrop : public SelectionCommands
@@ -198,6 +242,13 @@ TEST_F(PixelCrop, ARasterSceneIsCroppedToItsPixelSelection)
     cropInPixelMode(false);
     EXPECT_EQ(m_scene->width(), 100);
     EXPECT_EQ(m_scene->height(), 200);
+    Layer* layer = m_scene->rootLayers().value(0);
+    ASSERT_NE(layer, nullptr);
+    const point_d cropped = layer->position();
+    undo()->undo();
+    settle();
+    EXPECT_EQ(m_scene->size(), size_d(300, 300));
+    EXPECT_EQ(layer->position(), point_d(cropped.x + 10, cropped.y + 20));
 }
 
 TEST_F(PixelCrop, AVectorSceneIsLeftAsItIs)
