@@ -318,6 +318,16 @@ bool ColorPopoverWidget::closesOnEscape(QObject* watched, QEvent* event) const
     return window == this || (d->swatch && window == d->swatch->window());
 }
 
+// The pop-over itself, or a widget whose parents lead to it (its lists'
+// windows among them).
+bool ColorPopoverWidget::isOwnWidget(QObject* watched) const
+{
+    for (QObject* at = watched; at; at = at->parent())
+        if (at == this)
+            return true;
+    return false;
+}
+
 void ColorPopoverWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -333,7 +343,10 @@ bool ColorPopoverWidget::eventFilter(QObject* watched, QEvent* event)
             close();
         return true;
     }
-    if (event->type() == QEvent::Enter)
+    // The filter also sees every widget of the program while the pop-over
+    // is shown (for Escape): only the mouse coming back over the pop-over
+    // or one of its own widgets keeps it.
+    if (event->type() == QEvent::Enter && isOwnWidget(watched))
         d->closeTimer.stop();
     return QWidget::eventFilter(watched, event);
 }

@@ -70,6 +70,7 @@ private:
     void apply();
     void placeOnScreen();
     bool closesOnEscape(QObject* watched, QEvent* event) const;
+    bool isOwnWidget(QObject* watched) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

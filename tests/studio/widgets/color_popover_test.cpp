@@ -268,6 +268,9 @@ TEST_F(ColorPopoverTest, LeavingClosesAfterHalfASecondUnlessTheMouseComesBack)
     ASSERT_TRUE(popover);
     ASSERT_TRUE(popover->closeTimer()->isActive()) << "the close is pending";
     EXPECT_EQ(popover->closeTimer()->interval(), 500);
+    // The mouse going on over the program's window below does not.
+    sendEnterLeave(toolbarSwatch(ToolbarSwatch::Stroke)->window(), QEvent::Enter);
+    EXPECT_TRUE(popover->closeTimer()->isActive()) << "entering another window kept the pop-over";
     // Coming back over one of its editors keeps it.
     sendEnterLeave(popover->findChild<StrokeEditor*>(), QEvent::Enter);
     EXPECT_FALSE(popover->closeTimer()->isActive()) << "re-entering stopped the close";
