@@ -382,6 +382,21 @@ TEST_F(CreateSceneDialogTest, APresetLeavesNameAndKindAlone)
     EXPECT_EQ(panel()->channelEditor()->channels().size(), 1);
 }
 
+// A name erased before Accept gives the scene the default one: the library
+// shows scenes by name, and refuses to rename one to nothing.
+TEST_F(CreateSceneDialogTest, AnErasedNameGivesTheDefaultName)
+{
+    open();
+    QLineEdit* name = panel()->nameField();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    ASSERT_TRUE(name->text().isEmpty());
+    Scene* scene = accept();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->name(), QStringLiteral("Untitled"));
+}
+
 TEST_F(CreateSceneDialogTest, SceneButtonsSelectOnPress)
 {
     auto* button = show(new SceneButton(QImage(), QStringLiteral("Raster")), QSize(120, 120));
