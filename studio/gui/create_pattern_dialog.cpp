@@ -149,7 +149,7 @@ void CreatePatternDialog::acceptDialog()
         Pattern pattern;
         if (scaled)
             pattern.setRaster(*scaled);
-        folder->addChild(new PatternItem(pattern, d->name->text()));
+        folder->addChild(new PatternItem(pattern, d->name->textOr(QStringLiteral("Untitled"))));
     }
     deleteLater();
 }

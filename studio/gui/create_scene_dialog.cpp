@@ -354,9 +354,9 @@ void PropertyPanel::accept()
         channels = baseChannelOnly();
     scene->initGraph(width, height, channels.first().format());
     scene->setDpi(dpi);
-    // A row with no name could not be told apart in the library, which
-    // refuses to rename an item to nothing; an erased name keeps the default.
-    scene->setName(m_name->text().isEmpty() ? QStringLiteral("Untitled") : m_name->text());
+    // The library refuses to rename an item to nothing; an erased name
+    // keeps the default.
+    scene->setName(m_name->textOr(QStringLiteral("Untitled")));
     scene->setUnit(unit);
     scene->setSceneAlignment(m_preview->alignment());
     scene->setIsTransparent(m_transparent->isChecked());

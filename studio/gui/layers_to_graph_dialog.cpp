@@ -141,7 +141,7 @@ void LayersToGraphDialog::acceptDialog()
     }
 
     scene->initGraph(size, source->pixelFormat(1));
-    scene->setName(d->name->text());
+    scene->setName(d->name->textOr(QStringLiteral("Embedded")));
     scene->setIsTransparent(true);
 
     // One step for the person: undoing only the instance would take the

@@ -14,6 +14,11 @@ KrelLineEdit::~KrelLineEdit()
         setFieldKeyboardOverride(false);
 }
 
+QString KrelLineEdit::textOr(const QString& fallback) const
+{
+    return text().isEmpty() ? fallback : text();
+}
+
 void KrelLineEdit::keyPressEvent(QKeyEvent* event)
 {
     QLineEdit::keyPressEvent(event);

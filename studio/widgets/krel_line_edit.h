@@ -18,6 +18,10 @@ public:
     // Deleted while it has the focus, it lets go of the keyboard override.
     ~KrelLineEdit() override;
 
+    // The text, or `fallback` when the field was erased: a field naming a
+    // new item, whose library row could not be told apart without a name.
+    QString textOr(const QString& fallback) const;
+
 signals:
     // After the override went on.
     void receivedFocus();

@@ -87,6 +87,21 @@ TEST_F(SmallDialogsTest, APatternLeftAloneKeepsTheRasterSizeInTheRootFolder)
     EXPECT_EQ(patterns.first()->pattern().raster().height(), 64u);
 }
 
+// A name erased before Accept gives the default one: the library shows
+// items by name and refuses to rename one to nothing.
+TEST_F(SmallDialogsTest, AnErasedPatternNameGivesTheDefaultName)
+{
+    openGraph({});
+    Raster raster(8, 8, RGBA8, Color(1, 0, 0, 0, 1));
+    QPointer<CreatePatternDialog> dialog = show(new CreatePatternDialog(&raster), QSize(400, 200));
+    dialog->nameEdit()->clear();
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    settle();
+    const QList<PatternItem*> patterns = patternsIn(Project::current()->library()->rootFolder());
+    ASSERT_EQ(patterns.size(), 1);
+    EXPECT_EQ(patterns.first()->name(), QStringLiteral("Untitled"));
+}
+
 TEST_F(SmallDialogsTest, WithoutAProjectThePatternDialogCannotAccept)
 {
     Raster raster(8, 8, RGBA8, Color(1, 0, 0, 0, 1));
@@ -305,6 +320,17 @@ TEST_F(LayersToGraphTest, AddToLibraryMakesOneRootItemAndNoContainedNode)
     EXPECT_EQ(dialog->createdScene()->size(), size_d(200, 100));
     ASSERT_EQ(dialog->createdScene()->rootLayers().size(), 1);
     EXPECT_EQ(dialog->createdScene()->rootLayers().first()->position(), point_d(30, 40));
+}
+
+TEST_F(LayersToGraphTest, AnErasedNameGivesTheDefaultName)
+{
+    QPointer<LayersToGraphDialog> dialog = show(new FixedBoundsDialog({layer}, bounds_d()), QSize(300, 200));
+    dialog->libraryButton()->click();
+    dialog->nameEdit()->clear();
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    ASSERT_FALSE(dialog.isNull());
+    ASSERT_NE(dialog->createdScene(), nullptr);
+    EXPECT_EQ(dialog->createdScene()->name(), QStringLiteral("Embedded"));
 }
 
 // The move is one step: undo gives the layers back to their scene and takes
