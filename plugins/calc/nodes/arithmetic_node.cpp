@@ -22,9 +22,8 @@ const ParameterRow ArithmeticNodeRows[] = {
 
 ArithmeticNode::ArithmeticNode() : RowsGroupParameterNode(ArithmeticNodeRows, IdType, 0) {}
 
-void ArithmeticNode::init()
+void ArithmeticNode::addOwnParameters()
 {
-    ParameterNode::init();
     addParameter(
         new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
     addExposedParameter(new DoubleParameter(InputAParameter, QVariant(0.0), calc::kDirty));
@@ -32,11 +31,8 @@ void ArithmeticNode::init()
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void ArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void ArithmeticNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double a = cache->doubleValue(InputAParameter);
     const double b = cache->doubleValue(InputBParameter);
     double result = 0.0;

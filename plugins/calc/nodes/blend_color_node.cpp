@@ -19,9 +19,8 @@ const ParameterRow BlendColorNodeRows[] = {
 
 BlendColorNode::BlendColorNode() : RowsGroupParameterNode(BlendColorNodeRows, IdType, 0) {}
 
-void BlendColorNode::init()
+void BlendColorNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new ColorParameter(ColorAParameter, calc::opaqueRed(), calc::kDirty));
     addExposedParameter(new ColorParameter(ColorBParameter, calc::opaqueRed(), calc::kDirty));
     addExposedParameter(DoubleParameter::createBounded(BlendParameter, QVariant(50.0), 0.0, 100.0, calc::kDirty));
@@ -29,11 +28,8 @@ void BlendColorNode::init()
     addExposedParameter(new ColorParameter(OutputParameter, calc::opaqueRed(), calc::kDirty));
 }
 
-void BlendColorNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void BlendColorNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const Color a = cache->colorValue(ColorAParameter);
     const Color b = cache->colorValue(ColorBParameter);
     cache->setValue(OutputParameter, QVariant::fromValue(a.blend(b, cache->doubleValue(BlendParameter) / 100.0)));

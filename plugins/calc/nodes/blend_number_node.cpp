@@ -18,9 +18,8 @@ const ParameterRow BlendNumberNodeRows[] = {
 
 BlendNumberNode::BlendNumberNode() : RowsGroupParameterNode(BlendNumberNodeRows, IdType, 0) {}
 
-void BlendNumberNode::init()
+void BlendNumberNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new DoubleParameter(ValueAParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(ValueBParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(DoubleParameter::createBounded(BlendParameter, QVariant(50.0), 0.0, 100.0, calc::kDirty));
@@ -28,11 +27,8 @@ void BlendNumberNode::init()
     addExposedParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void BlendNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void BlendNumberNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double t = cache->doubleValue(BlendParameter) / 100.0;
     cache->setValue(OutputParameter, QVariant(cache->doubleValue(ValueBParameter) * t +
                                               (1.0 - t) * cache->doubleValue(ValueAParameter)));

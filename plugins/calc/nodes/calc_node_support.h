@@ -62,9 +62,37 @@ NodeInformation parameterKindInfo(const QByteArray& group)
 void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layout,
                        std::initializer_list<unsigned int> ids);
 
+// A kind that adds its own parameters after those of `Base` and computes
+// its outputs from the cache's values alone: the evaluation context holds
+// nothing these kinds read, and without a cache there is nothing to read
+// or write.
+template <typename Base>
+class CacheComputedNode : public Base
+{
+public:
+    void init() override
+    {
+        Base::init();
+        addOwnParameters();
+    }
+
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override
+    {
+        Q_UNUSED(context)
+        if (cache)
+            evaluateValues(cache);
+    }
+
+protected:
+    using Base::Base;
+
+    virtual void addOwnParameters() = 0;
+    virtual void evaluateValues(NodeCache* cache) const = 0;
+};
+
 // A kind whose one group shows the parameters of its row table in the
 // table's order, ahead of the parameter node's own rows.
-using RowsGroupParameterNode = WithRowsGroup<ParameterNode>;
+using RowsGroupParameterNode = CacheComputedNode<WithRowsGroup<ParameterNode>>;
 
 } // namespace calc
 } // namespace krel

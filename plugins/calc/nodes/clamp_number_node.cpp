@@ -37,9 +37,8 @@ const ParameterRow ClampNumberNodeRows[] = {
 
 ClampNumberNode::ClampNumberNode() : RowsGroupParameterNode(ClampNumberNodeRows, IdType, 0) {}
 
-void ClampNumberNode::init()
+void ClampNumberNode::addOwnParameters()
 {
-    ParameterNode::init();
     addParameter(new OptionParameter(ModeParameter,
                                      {QStringLiteral("Limit"), QStringLiteral("Loop"), QStringLiteral("Ping Pong")}, 0,
                                      calc::kDirty));
@@ -49,11 +48,8 @@ void ClampNumberNode::init()
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void ClampNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void ClampNumberNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double v = cache->doubleValue(InputParameter);
     const double lo = cache->doubleValue(MinimumParameter);
     const double hi = cache->doubleValue(MaximumParameter);

@@ -23,9 +23,8 @@ const ParameterRow ColorFromHSVNodeRows[] = {
 
 ColorFromHSVNode::ColorFromHSVNode() : RowsGroupParameterNode(ColorFromHSVNodeRows, IdType, 0) {}
 
-void ColorFromHSVNode::init()
+void ColorFromHSVNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(DoubleParameter::createBounded(HueParameter, QVariant(0.0), 0.0, 360.0, calc::kDirty));
     addExposedParameter(DoubleParameter::createBounded(SaturationParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
     addExposedParameter(
@@ -34,11 +33,8 @@ void ColorFromHSVNode::init()
     addOutputParameter(new ColorParameter(OutputColorParameter, calc::opaqueRed(), calc::kDirty));
 }
 
-void ColorFromHSVNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void ColorFromHSVNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double h = cache->doubleValue(HueParameter) / 360.0;
     const double s = cache->doubleValue(SaturationParameter) / 100.0;
     const double v = cache->doubleValue(ValueChannelParameter) / 100.0;

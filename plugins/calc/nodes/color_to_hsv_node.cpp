@@ -21,9 +21,8 @@ const ParameterRow ColorToHSVNodeRows[] = {
 
 ColorToHSVNode::ColorToHSVNode() : RowsGroupParameterNode(ColorToHSVNodeRows, IdType, 0) {}
 
-void ColorToHSVNode::init()
+void ColorToHSVNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new ColorParameter(InputColorParameter, calc::opaqueRed(), calc::kDirty));
     addOutputParameter(DoubleParameter::createBounded(HueParameter, QVariant(0.0), 0.0, 360.0, calc::kDirty));
     addOutputParameter(DoubleParameter::createBounded(SaturationParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
@@ -32,11 +31,8 @@ void ColorToHSVNode::init()
     addOutputParameter(DoubleParameter::createBounded(AlphaParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
 }
 
-void ColorToHSVNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void ColorToHSVNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     Color color = cache->colorValue(InputColorParameter);
     if (color.format != Color::HSV)
         color = color.convertedTo(Color::HSV);

@@ -26,11 +26,10 @@ const ParameterRow ColorVariantNodeRows[] = {
     {ColorVariantNode::OutputParameter, plain("Output"), 0, ReadOnly},
 };
 
-ColorVariantNode::ColorVariantNode() : WithParameterRows(ColorVariantNodeRows, IdType, 0) {}
+ColorVariantNode::ColorVariantNode() : CacheComputedNode(ColorVariantNodeRows, IdType, 0) {}
 
-void ColorVariantNode::init()
+void ColorVariantNode::addOwnParameters()
 {
-    ParameterNode::init();
     constexpr qint32 lowest = std::numeric_limits<qint32>::min();
     constexpr qint32 highest = std::numeric_limits<qint32>::max();
     addExposedParameter(IntegerParameter::createBounded(SeedParameter, QVariant(0), lowest, highest, calc::kDirty));
@@ -61,11 +60,8 @@ double ColorVariantNode::offset(qint32 seed, int channel, double width)
     return u * 2.0 * width - width;
 }
 
-void ColorVariantNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void ColorVariantNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const qint32 seed = cache->integerValue(SeedParameter);
     const double widths[4] = {cache->doubleValue(HueParameter) / 360.0, cache->doubleValue(SaturationParameter) / 100.0,
                               cache->doubleValue(LightnessParameter) / 100.0,

@@ -3,13 +3,14 @@
 // alpha. Each channel draws from a generator of its own seed, so changing
 // one width never moves the others.
 
+#include "plugins/calc/nodes/calc_node_support.h"
 #include "studio/graph/parameter_node.h"
 #include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace calc {
 
-class ColorVariantNode : public WithParameterRows<ParameterNode>
+class ColorVariantNode : public CacheComputedNode<WithParameterRows<ParameterNode>>
 {
 public:
     static const QByteArray IdType;
@@ -25,9 +26,9 @@ public:
 
     ColorVariantNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void evaluateValues(NodeCache* cache) const override;
 
     // The offset in [-width, width) that channel `channel` (0 hue,
     // 1 saturation, 2 lightness, 3 alpha) draws under `seed`.

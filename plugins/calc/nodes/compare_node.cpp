@@ -21,9 +21,8 @@ const ParameterRow CompareNodeRows[] = {
 
 CompareNode::CompareNode() : RowsGroupParameterNode(CompareNodeRows, IdType, 0) {}
 
-void CompareNode::init()
+void CompareNode::addOwnParameters()
 {
-    ParameterNode::init();
     // Exposed, so that a connected node can choose the relation.
     addExposedParameter(new OptionParameter(ModeParameter,
                                             {QStringLiteral("A < B"), QStringLiteral("A <= B"),
@@ -35,11 +34,8 @@ void CompareNode::init()
     addOutputParameter(new BoolParameter(OutputParameter, false, calc::kDirty));
 }
 
-void CompareNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void CompareNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double a = cache->doubleValue(InputAParameter);
     const double b = cache->doubleValue(InputBParameter);
     // Exact IEEE relations: no tolerance, and not-a-number is unequal to all.

@@ -19,8 +19,8 @@ public:
 
     CompareNode();
 
-    void init() override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void addOwnParameters() override;
+    void evaluateValues(NodeCache* cache) const override;
 };
 
 } // namespace calc

@@ -21,19 +21,15 @@ const ParameterRow DistanceNodeRows[] = {
 
 DistanceNode::DistanceNode() : RowsGroupParameterNode(DistanceNodeRows, IdType, 0) {}
 
-void DistanceNode::init()
+void DistanceNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new PointDParameter(PointAParameter, point_d(0.0, 0.0), calc::kDirty));
     addExposedParameter(new PointDParameter(PointBParameter, point_d(0.0, 0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(DistanceParameter, QVariant(0.0), calc::kDirty));
 }
 
-void DistanceNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void DistanceNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const point_d a = cache->pointValue(PointAParameter);
     const point_d b = cache->pointValue(PointBParameter);
     const double dx = b.x - a.x;

@@ -20,19 +20,15 @@ const ParameterRow GradientNodeRows[] = {
 
 GradientNode::GradientNode() : RowsGroupParameterNode(GradientNodeRows, IdType, 0) {}
 
-void GradientNode::init()
+void GradientNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new GradientParameter(InputGradientParameter, Gradient(), calc::kDirty));
     addExposedParameter(DoubleParameter::createBounded(LocationParameter, QVariant(0.0), 0.0, 100.0, calc::kDirty));
     addOutputParameter(new ColorParameter(OutputColorParameter, calc::opaqueRed(), calc::kDirty));
 }
 
-void GradientNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void GradientNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const Gradient gradient = variantAs(cache->value(InputGradientParameter), Gradient());
     cache->setValue(OutputColorParameter,
                     QVariant::fromValue(gradient.colorAtPosition(cache->doubleValue(LocationParameter) / 100.0)));

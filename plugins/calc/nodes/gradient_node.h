@@ -18,8 +18,8 @@ public:
 
     GradientNode();
 
-    void init() override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void addOwnParameters() override;
+    void evaluateValues(NodeCache* cache) const override;
 };
 
 } // namespace calc

@@ -21,19 +21,15 @@ const ParameterRow LookAtNodeRows[] = {
 
 LookAtNode::LookAtNode() : RowsGroupParameterNode(LookAtNodeRows, IdType, 0) {}
 
-void LookAtNode::init()
+void LookAtNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new PointDParameter(OriginParameter, point_d(0.0, 0.0), calc::kDirty));
     addExposedParameter(new PointDParameter(TargetParameter, point_d(0.0, 0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(RotationParameter, QVariant(0.0), calc::kDirty));
 }
 
-void LookAtNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void LookAtNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const point_d origin = cache->pointValue(OriginParameter);
     const point_d target = cache->pointValue(TargetParameter);
     const double degrees = std::atan2(target.y - origin.y, target.x - origin.x) * 180.0 / 3.141592653589793;

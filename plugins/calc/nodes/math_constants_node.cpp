@@ -48,9 +48,8 @@ const ParameterRow MathConstantsNodeRows[] = {
 
 MathConstantsNode::MathConstantsNode() : RowsGroupParameterNode(MathConstantsNodeRows, IdType, 0) {}
 
-void MathConstantsNode::init()
+void MathConstantsNode::addOwnParameters()
 {
-    ParameterNode::init();
     QStringList labels;
     for (const auto& c : math_constants_node::kConstants)
         labels.append(QString::fromLatin1(c.label));
@@ -59,11 +58,8 @@ void MathConstantsNode::init()
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void MathConstantsNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void MathConstantsNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const int k = cache->integerValue(ModeParameter);
     const double c = k >= 0 && k < math_constants_node::kCount ? math_constants_node::kConstants[k].value : 0.0;
     cache->setValue(OutputParameter, QVariant(cache->doubleValue(MultiplierParameter) * c));

@@ -42,9 +42,8 @@ const ParameterRow NumberToTextNodeRows[] = {
 
 NumberToTextNode::NumberToTextNode() : RowsGroupParameterNode(NumberToTextNodeRows, IdType, 0) {}
 
-void NumberToTextNode::init()
+void NumberToTextNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new DoubleParameter(NumberParameter, QVariant(0.0), calc::kDirty));
     addParameter(new OptionParameter(
         ModeParameter,
@@ -54,11 +53,8 @@ void NumberToTextNode::init()
     addOutputParameter(new StringParameter(OutputParameter, QString(), calc::kDirty));
 }
 
-void NumberToTextNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void NumberToTextNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double x = cache->doubleValue(NumberParameter);
     QString text;
     switch (cache->integerValue(ModeParameter)) {

@@ -19,19 +19,15 @@ const ParameterRow NumbersToPointNodeRows[] = {
 
 NumbersToPointNode::NumbersToPointNode() : RowsGroupParameterNode(NumbersToPointNodeRows, IdType, 0) {}
 
-void NumbersToPointNode::init()
+void NumbersToPointNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new DoubleParameter(XParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(YParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
 }
 
-void NumbersToPointNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void NumbersToPointNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     cache->setValue(PointParameter,
                     QVariant::fromValue(point_d(cache->doubleValue(XParameter), cache->doubleValue(YParameter))));
 }

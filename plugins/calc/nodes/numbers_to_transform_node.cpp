@@ -21,11 +21,10 @@ const ParameterRow NumbersToTransformNodeRows[] = {
     {NumbersToTransformNode::OutputParameter, key("krel.plugin.node.transform_constant.output"), 0, 0},
 };
 
-NumbersToTransformNode::NumbersToTransformNode() : WithParameterRows(NumbersToTransformNodeRows, IdType, 0) {}
+NumbersToTransformNode::NumbersToTransformNode() : CacheComputedNode(NumbersToTransformNodeRows, IdType, 0) {}
 
-void NumbersToTransformNode::init()
+void NumbersToTransformNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new PointDParameter(PositionParameter, point_d(0.0, 0.0), calc::kDirty));
     addExposedParameter(new PointDParameter(ScaleParameter, point_d(1.0, 1.0), calc::kDirty));
     addExposedParameter(new PointDParameter(PivotParameter, point_d(0.0, 0.0), calc::kDirty));
@@ -40,11 +39,8 @@ void NumbersToTransformNode::layoutParameters(NodeCache* cache, ParameterLayout*
     ParameterNode::layoutParameters(cache, layout);
 }
 
-void NumbersToTransformNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void NumbersToTransformNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     // Nothing is clamped or wrapped: a zero scale or a rotation past a turn
     // is the caller's to give.
     const point_d position = cache->pointValue(PositionParameter);

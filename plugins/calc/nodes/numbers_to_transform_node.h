@@ -1,13 +1,14 @@
 #pragma once
 // A layer transform from its position, scale, rotation and pivot.
 
+#include "plugins/calc/nodes/calc_node_support.h"
 #include "studio/graph/parameter_node.h"
 #include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace calc {
 
-class NumbersToTransformNode : public WithParameterRows<ParameterNode>
+class NumbersToTransformNode : public CacheComputedNode<WithParameterRows<ParameterNode>>
 {
 public:
     static const QByteArray IdType;
@@ -21,9 +22,9 @@ public:
 
     NumbersToTransformNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void evaluateValues(NodeCache* cache) const override;
 };
 
 } // namespace calc

@@ -22,20 +22,16 @@ const ParameterRow OffsetPointNodeRows[] = {
 
 OffsetPointNode::OffsetPointNode() : RowsGroupParameterNode(OffsetPointNodeRows, IdType, 0) {}
 
-void OffsetPointNode::init()
+void OffsetPointNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(AngleParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(new DoubleParameter(DistanceParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new PointDParameter(OutputParameter, point_d(0.0, 0.0), calc::kDirty));
 }
 
-void OffsetPointNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void OffsetPointNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const point_d p = cache->pointValue(PointParameter);
     const double a = cache->doubleValue(AngleParameter) * 3.141592653589793 / 180.0;
     const double r = cache->doubleValue(DistanceParameter);

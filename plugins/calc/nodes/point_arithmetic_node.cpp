@@ -23,9 +23,8 @@ const ParameterRow PointArithmeticNodeRows[] = {
 
 PointArithmeticNode::PointArithmeticNode() : RowsGroupParameterNode(PointArithmeticNodeRows, IdType, 0) {}
 
-void PointArithmeticNode::init()
+void PointArithmeticNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(
         new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
     addExposedParameter(new PointDParameter(InputAParameter, point_d(0.0, 0.0), calc::kDirty));
@@ -49,11 +48,8 @@ bool PointArithmeticNode::apply(int mode, const point_d& a, const point_d& b, po
     }
 }
 
-void PointArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void PointArithmeticNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     point_d result;
     // A mode outside the list leaves the last result in place.
     if (apply(cache->integerValue(ModeParameter), cache->pointValue(InputAParameter),

@@ -21,8 +21,8 @@ public:
 
     PointArithmeticNode();
 
-    void init() override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void addOwnParameters() override;
+    void evaluateValues(NodeCache* cache) const override;
 
     // Mode 0 add, 1 subtract, 2 multiply, 3 divide, 4 remainder, per
     // coordinate; false for any other mode.

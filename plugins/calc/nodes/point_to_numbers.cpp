@@ -19,19 +19,15 @@ const ParameterRow PointToNumbersRows[] = {
 
 PointToNumbers::PointToNumbers() : RowsGroupParameterNode(PointToNumbersRows, IdType, 0) {}
 
-void PointToNumbers::init()
+void PointToNumbers::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new PointDParameter(InputParameter, point_d(0.0, 0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(XParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(YParameter, QVariant(0.0), calc::kDirty));
 }
 
-void PointToNumbers::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void PointToNumbers::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const point_d p = cache->pointValue(InputParameter);
     cache->setValue(XParameter, QVariant(p.x));
     cache->setValue(YParameter, QVariant(p.y));

@@ -32,9 +32,8 @@ NodeInformation QuerySegmentNode::info()
                           NodeInformation::CreateNodeMenus, DataGraphic);
 }
 
-void QuerySegmentNode::init()
+void QuerySegmentNode::addOwnParameters()
 {
-    ParameterNode::init();
     addOutputParameter(new DoubleParameter(LengthParameter, QVariant(0.0), calc::kDirty));
     addOutputParameter(new IntegerParameter(PointCountParameter, QVariant(0), calc::kDirty));
     auto* selected = new IntegerParameter(SelectedSegmentParameter, QVariant(0), calc::kDirty);
@@ -44,11 +43,8 @@ void QuerySegmentNode::init()
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
-void QuerySegmentNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void QuerySegmentNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const auto selected = static_cast<unsigned int>(cache->integerValue(SelectedSegmentParameter));
     const auto* input = static_cast<const Graphic*>(cache->data(InputPort, 0));
     Graphic* output = input ? new Graphic(*input) : new Graphic();

@@ -23,8 +23,8 @@ public:
     QuerySegmentNode();
     static NodeInformation info();
 
-    void init() override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void addOwnParameters() override;
+    void evaluateValues(NodeCache* cache) const override;
 };
 
 } // namespace calc

@@ -28,9 +28,8 @@ const ParameterRow RandomNumberNodeRows[] = {
 
 RandomNumberNode::RandomNumberNode() : RowsGroupParameterNode(RandomNumberNodeRows, IdType, 0) {}
 
-void RandomNumberNode::init()
+void RandomNumberNode::addOwnParameters()
 {
-    ParameterNode::init();
     constexpr qint32 lowest = std::numeric_limits<qint32>::min();
     constexpr qint32 highest = std::numeric_limits<qint32>::max();
     // Each new node gets its own seed: one 32-bit draw scaled into
@@ -48,11 +47,8 @@ void RandomNumberNode::init()
     addExposedParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void RandomNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void RandomNumberNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double lo = cache->doubleValue(MinParameter);
     const double hi = cache->doubleValue(MaxParameter);
     const FalloffCurve curve = variantAs(cache->value(ProbabilityParameter), FalloffCurve());

@@ -21,8 +21,8 @@ public:
 
     RandomNumberNode();
 
-    void init() override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void addOwnParameters() override;
+    void evaluateValues(NodeCache* cache) const override;
 };
 
 } // namespace calc

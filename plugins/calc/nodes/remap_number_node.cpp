@@ -27,9 +27,8 @@ const ParameterRow RemapNumberNodeRows[] = {
 
 RemapNumberNode::RemapNumberNode() : RowsGroupParameterNode(RemapNumberNodeRows, IdType, 0) {}
 
-void RemapNumberNode::init()
+void RemapNumberNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new DoubleParameter(InputParameter, QVariant(0.0), calc::kDirty));
     addParameter(new DoubleParameter(InputLowerParameter, QVariant(0.0), calc::kDirty));
     addParameter(new DoubleParameter(InputUpperParameter, QVariant(100.0), calc::kDirty));
@@ -40,11 +39,8 @@ void RemapNumberNode::init()
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void RemapNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void RemapNumberNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double x = cache->doubleValue(InputParameter);
     double a0 = cache->doubleValue(InputLowerParameter);
     double a1 = cache->doubleValue(InputUpperParameter);

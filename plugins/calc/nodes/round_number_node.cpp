@@ -22,9 +22,8 @@ const ParameterRow RoundNumberNodeRows[] = {
 
 RoundNumberNode::RoundNumberNode() : RowsGroupParameterNode(RoundNumberNodeRows, IdType, 0) {}
 
-void RoundNumberNode::init()
+void RoundNumberNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new DoubleParameter(InputParameter, QVariant(0.0), calc::kDirty));
     addParameter(new DoubleParameter(TargetParameter, QVariant(1.0), calc::kDirty));
     addParameter(new DoubleParameter(OffsetParameter, QVariant(0.0), calc::kDirty));
@@ -34,11 +33,8 @@ void RoundNumberNode::init()
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void RoundNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void RoundNumberNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double v = cache->doubleValue(InputParameter);
     const double offset = cache->doubleValue(OffsetParameter);
     const double target = cache->doubleValue(TargetParameter);

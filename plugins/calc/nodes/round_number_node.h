@@ -20,8 +20,8 @@ public:
 
     RoundNumberNode();
 
-    void init() override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void addOwnParameters() override;
+    void evaluateValues(NodeCache* cache) const override;
 };
 
 } // namespace calc

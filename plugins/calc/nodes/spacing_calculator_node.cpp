@@ -29,20 +29,16 @@ NodeInformation SpacingCalculatorNode::info()
                           NodeInformation::NodeLibraryMenu);
 }
 
-void SpacingCalculatorNode::init()
+void SpacingCalculatorNode::addOwnParameters()
 {
-    ParameterNode::init();
     addExposedParameter(new DoubleParameter(SpacingParameter, QVariant(0.0), calc::kDirty));
     addExposedParameter(DoubleParameter::createBoundedMin(WidthParameter, QVariant(20.0), 1.0, calc::kDirty));
     addExposedParameter(new PointDParameter(ScaleParameter, point_d(1.0, 1.0), calc::kDirty));
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void SpacingCalculatorNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void SpacingCalculatorNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double x = cache->pointValue(ScaleParameter).x;
     cache->setValue(OutputParameter,
                     QVariant(cache->doubleValue(SpacingParameter) / 100.0 * cache->doubleValue(WidthParameter) * x));

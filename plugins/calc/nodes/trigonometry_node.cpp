@@ -22,9 +22,8 @@ const ParameterRow TrigonometryNodeRows[] = {
 
 TrigonometryNode::TrigonometryNode() : RowsGroupParameterNode(TrigonometryNodeRows, IdType, 0) {}
 
-void TrigonometryNode::init()
+void TrigonometryNode::addOwnParameters()
 {
-    ParameterNode::init();
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.trigonometry.modes"), 0,
                                      calc::kDirty));
     addParameter(new DoubleParameter(MultipleParameter, QVariant(1.0), calc::kDirty));
@@ -32,11 +31,8 @@ void TrigonometryNode::init()
     addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
-void TrigonometryNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void TrigonometryNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     const double x = cache->doubleValue(AngleParameter);
     double f = 0.0;
     switch (cache->integerValue(ModeParameter)) {

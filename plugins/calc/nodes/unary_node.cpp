@@ -15,13 +15,12 @@ const ParameterRow UnaryNodeRows[] = {
 };
 
 UnaryNode::UnaryNode(const QByteArray& type, Operand operand)
-    : WithParameterRows(UnaryNodeRows, type, 0), m_operand(operand)
+    : CacheComputedNode(UnaryNodeRows, type, 0), m_operand(operand)
 {
 }
 
-void UnaryNode::init()
+void UnaryNode::addOwnParameters()
 {
-    ParameterNode::init();
     if (m_operand == Operand::TruthValue) {
         addExposedParameter(new BoolParameter(InputParameter, false, calc::kDirty));
         addOutputParameter(new BoolParameter(OutputParameter, false, calc::kDirty));
@@ -42,11 +41,8 @@ void UnaryNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
     ParameterNode::layoutParameters(cache, layout);
 }
 
-void UnaryNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+void UnaryNode::evaluateValues(NodeCache* cache) const
 {
-    Q_UNUSED(context)
-    if (!cache)
-        return;
     cache->setValue(OutputParameter, operation(cache));
 }
 
