@@ -10,7 +10,7 @@ namespace krel::pixels {
 
 const QByteArray DeletePixelsNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.delete_pixels");
 
-DeletePixelsNode::DeletePixelsNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+DeletePixelsNode::DeletePixelsNode() : EightBitViewsNode(IdType, 0, StraightAlpha, MaskBlend) {}
 
 void DeletePixelsNode::init()
 {
@@ -27,17 +27,13 @@ Raster* DeletePixelsNode::generateRaster(Raster* input, NodeCache* cache, const 
     return generateOverwrittenRaster(input, cache, context);
 }
 
-void DeletePixelsNode::evaluateBGRA8(NodeCache*, boost::gil::bgra8_view_t&, const bounds_i&,
-                                     boost::gil::bgra8_view_t& destination, const bounds_i&,
-                                     const EvaluationContext&) const
+void DeletePixelsNode::evaluateView(NodeCache*, bgra8_view&, bgra8_view& destination) const
 {
     forEachRun(destination,
                [](auto first, std::size_t count) { std::memset(static_cast<void*>(&*first), 0, count * 4); });
 }
 
-void DeletePixelsNode::evaluateGRAY8(NodeCache*, boost::gil::gray8_view_t&, const bounds_i&,
-                                     boost::gil::gray8_view_t& destination, const bounds_i&,
-                                     const EvaluationContext&) const
+void DeletePixelsNode::evaluateView(NodeCache*, gray8_view&, gray8_view& destination) const
 {
     forEachRun(destination, [](auto first, std::size_t count) { std::memset(static_cast<void*>(&*first), 0, count); });
 }

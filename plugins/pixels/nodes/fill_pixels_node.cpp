@@ -47,7 +47,7 @@ const ParameterRow FillPixelsNodeRows[] = {
     {FillPixelsNode::ExpandParameter, plain("Expand If Needed")},
 };
 
-FillPixelsNode::FillPixelsNode() : GroupedRowsNode(FillPixelsNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
+FillPixelsNode::FillPixelsNode() : EightBitViewsNode(FillPixelsNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
 
 NodeInformation FillPixelsNode::info()
 {
@@ -109,9 +109,7 @@ Raster* FillPixelsNode::generateRaster(Raster* input, NodeCache* cache, const Ev
     return input->resizedBounds(fillRegion(grown));
 }
 
-void FillPixelsNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
-                                   boost::gil::bgra8_view_t& destination, const bounds_i&,
-                                   const EvaluationContext&) const
+void FillPixelsNode::evaluateView(NodeCache* cache, bgra8_view&, bgra8_view& destination) const
 {
     if (!cache || generatesFromNothing(cache))
         return;
@@ -125,9 +123,7 @@ void FillPixelsNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, 
     });
 }
 
-void FillPixelsNode::evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t&, const bounds_i&,
-                                   boost::gil::gray8_view_t& destination, const bounds_i&,
-                                   const EvaluationContext&) const
+void FillPixelsNode::evaluateView(NodeCache* cache, gray8_view&, gray8_view& destination) const
 {
     if (!cache || generatesFromNothing(cache))
         return;

@@ -8,9 +8,11 @@
 #include "studio/nodes/raster_modifier_node.h"
 #include "studio/plugins/node_information.h"
 
+#include "kernel/raster/strips.h"
+
 namespace krel::pixels {
 
-class FillPixelsNode : public GroupedRowsNode<RasterModifierNode>
+class FillPixelsNode : public EightBitViewsNode<FillPixelsNode, GroupedRowsNode<RasterModifierNode>>
 {
 public:
     static const QByteArray IdType;
@@ -21,12 +23,9 @@ public:
 
     void init() override;
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
-    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
-    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
+    // The eight-bit colour and grey passes.
+    void evaluateView(NodeCache* cache, bgra8_view& source, bgra8_view& destination) const;
+    void evaluateView(NodeCache* cache, gray8_view& source, gray8_view& destination) const;
 
 private:
     // Nothing connected and an empty input: the generated raster already

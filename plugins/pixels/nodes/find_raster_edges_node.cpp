@@ -133,7 +133,7 @@ const ParameterRow FindRasterEdgesNodeRows[] = {
 };
 
 FindRasterEdgesNode::FindRasterEdgesNode()
-    : GroupedRowsNode(FindRasterEdgesNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : EightBitViewsNode(FindRasterEdgesNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -143,16 +143,12 @@ void FindRasterEdgesNode::init()
     addParameter(new OptionParameter(ModeParameter, {QStringLiteral("Mode1"), QStringLiteral("Mode2")}, 0, 0x82));
 }
 
-void FindRasterEdgesNode::evaluateBGRA8(NodeCache*, boost::gil::bgra8_view_t& source, const bounds_i&,
-                                        boost::gil::bgra8_view_t& destination, const bounds_i&,
-                                        const EvaluationContext&) const
+void FindRasterEdgesNode::evaluateView(NodeCache*, bgra8_view& source, bgra8_view& destination) const
 {
     concurrentConvolveThreeChannel3X3(source, destination, Laplacian);
 }
 
-void FindRasterEdgesNode::evaluateGRAY8(NodeCache*, boost::gil::gray8_view_t& source, const bounds_i&,
-                                        boost::gil::gray8_view_t& destination, const bounds_i&,
-                                        const EvaluationContext&) const
+void FindRasterEdgesNode::evaluateView(NodeCache*, gray8_view& source, gray8_view& destination) const
 {
     concurrentConvolveSingleChannel3X3(source, destination, Laplacian);
 }

@@ -21,7 +21,7 @@ void concurrentConvolveThreeChannel3X3(const bgra8_view& source, const bgra8_vie
 void concurrentConvolveSingleChannel3X3(const gray8_view& source, const gray8_view& destination,
                                         const float (&kernel)[9]);
 
-class FindRasterEdgesNode : public GroupedRowsNode<RasterModifierNode>
+class FindRasterEdgesNode : public EightBitViewsNode<FindRasterEdgesNode, GroupedRowsNode<RasterModifierNode>>
 {
 public:
     static const QByteArray IdType;
@@ -32,12 +32,9 @@ public:
     FindRasterEdgesNode();
 
     void init() override;
-    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
-    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
+    // The eight-bit colour and grey passes.
+    void evaluateView(NodeCache* cache, bgra8_view& source, bgra8_view& destination) const;
+    void evaluateView(NodeCache* cache, gray8_view& source, gray8_view& destination) const;
 };
 
 } // namespace krel::pixels

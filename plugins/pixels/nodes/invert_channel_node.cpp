@@ -56,7 +56,7 @@ const ParameterRow InvertChannelNodeRows[] = {
 };
 
 InvertChannelNode::InvertChannelNode()
-    : GroupedRowsNode(InvertChannelNodeRows, IdType, 0, StraightAlpha, MaskBlend)
+    : EightBitViewsNode(InvertChannelNodeRows, IdType, 0, StraightAlpha, MaskBlend)
 {
 }
 
@@ -69,9 +69,7 @@ void InvertChannelNode::init()
     addParameter(new BoolParameter(AlphaParameter, false, 0x82));
 }
 
-void InvertChannelNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
-                                      boost::gil::bgra8_view_t& destination, const bounds_i&,
-                                      const EvaluationContext&) const
+void InvertChannelNode::evaluateView(NodeCache* cache, bgra8_view&, bgra8_view& destination) const
 {
     if (!cache)
         return;
@@ -83,9 +81,7 @@ void InvertChannelNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t
     invertChannels(destination, switches);
 }
 
-void InvertChannelNode::evaluateGRAY8(NodeCache*, boost::gil::gray8_view_t&, const bounds_i&,
-                                      boost::gil::gray8_view_t& destination, const bounds_i&,
-                                      const EvaluationContext&) const
+void InvertChannelNode::evaluateView(NodeCache*, gray8_view&, gray8_view& destination) const
 {
     invertChannels(destination);
 }

@@ -21,7 +21,7 @@ void invertChannels(const bgra8_view& view, const InvertSwitches& switches);
 // Every grey value, whatever the switches say.
 void invertChannels(const gray8_view& view);
 
-class InvertChannelNode : public GroupedRowsNode<RasterModifierNode>
+class InvertChannelNode : public EightBitViewsNode<InvertChannelNode, GroupedRowsNode<RasterModifierNode>>
 {
 public:
     static const QByteArray IdType;
@@ -30,12 +30,9 @@ public:
     InvertChannelNode();
 
     void init() override;
-    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
-    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
-                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
-                       const EvaluationContext& context) const override;
+    // The eight-bit colour and grey passes.
+    void evaluateView(NodeCache* cache, bgra8_view& source, bgra8_view& destination) const;
+    void evaluateView(NodeCache* cache, gray8_view& source, gray8_view& destination) const;
     void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,
                         const bounds_base<int>& destinationRegion, const EvaluationContext& context) const override;
 };
