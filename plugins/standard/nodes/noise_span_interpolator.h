@@ -44,7 +44,13 @@ inline int samplePosition(double at, double d, double limit)
 
 } // namespace noise_span
 
-struct NoiseSpanInterpolator
+// The walk along one destination row that a span filter drives: from the
+// row's first pixel centre one pixel at a time, each pixel's source
+// position displaced by the noise `Displacement` reads there
+// (`point_d displacement(const NoiseGenerator&, double x, double y)`),
+// which hears of each row start (`start`) and step (`step`).
+template <class Displacement>
+struct NoiseSpanWalk : Displacement
 {
     enum : int { subpixel_shift = 8, subpixel_scale = 1 << subpixel_shift };
 
@@ -61,6 +67,7 @@ struct NoiseSpanInterpolator
     {
         x = px;
         y = py;
+        this->start(px, py);
         update();
     }
     void coordinates(int* outX, int* outY) const
@@ -71,17 +78,28 @@ struct NoiseSpanInterpolator
     void operator++()
     {
         x += 1.0;
+        this->step();
         update();
     }
 
 private:
     void update()
     {
-        const point_d d = generator->noise(x, y);
+        const point_d d = this->displacement(*generator, x, y);
         sampleX = noise_span::samplePosition(x, d.x, limitX);
         sampleY = noise_span::samplePosition(y, d.y, limitY);
     }
 };
+
+// The generator's own amount.
+struct UnmaskedDisplacement
+{
+    void start(double, double) {}
+    void step() {}
+    point_d displacement(const NoiseGenerator& generator, double x, double y) const { return generator.noise(x, y); }
+};
+
+using NoiseSpanInterpolator = NoiseSpanWalk<UnmaskedDisplacement>;
 
 // Mask pixel layouts read as a grey value in 0..1. A colour mask is its
 // luminance; one without alpha is opaque.
@@ -150,49 +168,28 @@ struct Gray16 {
 
 } // namespace noise_mask
 
+// The amount scaled by the mask pixel under each destination pixel.
 template <class MaskLayout>
-struct MaskedNoiseSpanInterpolator
+struct MaskedDisplacement
 {
-    enum : int { subpixel_shift = 8, subpixel_scale = 1 << subpixel_shift };
-
     double factor = 0.0;
-    const NoiseGenerator* generator = nullptr;
     // The mask view: R's part of the mask.
     int maskWidth = 0;
     int maskHeight = 0;
     const unsigned char* maskOrigin = nullptr;
     std::ptrdiff_t maskStride = 0;
     const unsigned char* maskPixel = nullptr;
-    double x = 0.0;
-    double y = 0.0;
-    int sampleX = 0;
-    int sampleY = 0;
     // R's top-left corner in destination pixels: destination column minus
     // this is the mask view's column.
     int regionLeft = 0;
     int regionTop = 0;
-    double limitX = 0.0;
-    double limitY = 0.0;
 
-    void begin(double px, double py, unsigned)
+    void start(double px, double py)
     {
-        x = px;
-        y = py;
         m_column = int(std::floor(px)) - regionLeft;
         m_row = int(std::floor(py)) - regionTop;
-        update();
     }
-    void coordinates(int* outX, int* outY) const
-    {
-        *outX = sampleX;
-        *outY = sampleY;
-    }
-    void operator++()
-    {
-        x += 1.0;
-        ++m_column;
-        update();
-    }
+    void step() { ++m_column; }
 
     // The mask value under the current pixel; a pixel the view does not
     // hold (a partly covered edge) counts as unmasked.
@@ -206,16 +203,17 @@ struct MaskedNoiseSpanInterpolator
         return MaskLayout::value(maskPixel);
     }
 
-private:
-    void update()
+    point_d displacement(const NoiseGenerator& generator, double x, double y)
     {
-        const point_d d = generator->noise(x, y, maskValue() * factor);
-        sampleX = noise_span::samplePosition(x, d.x, limitX);
-        sampleY = noise_span::samplePosition(y, d.y, limitY);
+        return generator.noise(x, y, maskValue() * factor);
     }
 
+private:
     int m_column = 0;
     int m_row = 0;
 };
+
+template <class MaskLayout>
+using MaskedNoiseSpanInterpolator = NoiseSpanWalk<MaskedDisplacement<MaskLayout>>;
 
 } // namespace krel::standard
