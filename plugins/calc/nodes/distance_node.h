@@ -1,25 +1,20 @@
 #pragma once
 // The distance between two points.
 
-#include "plugins/calc/nodes/calc_node_support.h"
+#include "plugins/calc/nodes/point_pair_measure_node.h"
 
 namespace krel {
 namespace calc {
 
-class DistanceNode : public RowsGroupParameterNode
+class DistanceNode : public PointPairMeasureNode
 {
 public:
     static const QByteArray IdType;
-    enum : unsigned int {
-        PointAParameter = 2,
-        PointBParameter = 3,
-        DistanceParameter = 4,
-    };
 
     DistanceNode();
 
-    void addOwnParameters() override;
-    void evaluateValues(NodeCache* cache) const override;
+protected:
+    double measure(const point_d& first, const point_d& second) const override;
 };
 
 } // namespace calc

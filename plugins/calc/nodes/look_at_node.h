@@ -1,25 +1,20 @@
 #pragma once
 // The angle, in degrees, under which one point sees another.
 
-#include "plugins/calc/nodes/calc_node_support.h"
+#include "plugins/calc/nodes/point_pair_measure_node.h"
 
 namespace krel {
 namespace calc {
 
-class LookAtNode : public RowsGroupParameterNode
+class LookAtNode : public PointPairMeasureNode
 {
 public:
     static const QByteArray IdType;
-    enum : unsigned int {
-        OriginParameter = 2,
-        TargetParameter = 3,
-        RotationParameter = 4,
-    };
 
     LookAtNode();
 
-    void addOwnParameters() override;
-    void evaluateValues(NodeCache* cache) const override;
+protected:
+    double measure(const point_d& first, const point_d& second) const override;
 };
 
 } // namespace calc
