@@ -21,9 +21,8 @@ const ParameterRow AlignBoltRows[] = {
 
 AlignBolt::AlignBolt() : GroupedRowsBolt(AlignBoltRows, IdType, BoltKindAttributes) {}
 
-void AlignBolt::init()
+void AlignBolt::addOwnParameters()
 {
-    Node::init();
     addParameter(new OptionParameter(AlignToParameter, {QStringLiteral("Parent"), QStringLiteral("Scene")}, 0,
                                      BoltParameterDirty, 1));
     addParameter(horizontalAlignmentParameter(HorizontalAlignmentParameter, 2));

@@ -23,7 +23,7 @@ public:
 
     AlignBolt();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateAfterLayer(BoltCache* cache) const override;
 };
 

@@ -19,9 +19,8 @@ const ParameterRow AlignChildrenBoltRows[] = {
 
 AlignChildrenBolt::AlignChildrenBolt() : GroupedRowsBolt(AlignChildrenBoltRows, IdType, BoltKindAttributes) {}
 
-void AlignChildrenBolt::init()
+void AlignChildrenBolt::addOwnParameters()
 {
-    Node::init();
     addParameter(new OptionParameter(AlignmentModeParameter,
                                      {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")}, 0,
                                      BoltParameterDirty, 1));

@@ -20,7 +20,7 @@ public:
 
     AlignChildrenBolt();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
 };
 

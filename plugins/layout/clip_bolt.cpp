@@ -391,9 +391,8 @@ const ParameterRow ClipBoltRows[] = {
 
 ClipBolt::ClipBolt() : GroupedRowsBolt(ClipBoltRows, IdType, BoltKindAttributes) {}
 
-void ClipBolt::init()
+void ClipBolt::addOwnParameters()
 {
-    Node::init();
     addParameter(new BoolParameter(ClearLayerParameter, true, BoltParameterDirty, 1));
     addParameter(new BoolParameter(SvgCompatibleParameter, false, BoltParameterDirty, 1));
 }

@@ -26,7 +26,7 @@ public:
 
     ClipBolt();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     NodeCache* createCache(NodeCache* parent) override;
     // While attached, the layer's render order shows as driven.

@@ -65,9 +65,26 @@ OptionParameter* verticalAlignmentParameter(unsigned int id, int defaultIndex);
 // any value no option has, leave it where it is.
 double alignmentOffset(int alignment, double targetLow, double targetHigh, double low, double high);
 
+// A bolt that adds its own parameters after those of `Base`.
+template <typename Base>
+class OwnParametersBolt : public Base
+{
+public:
+    void init() override
+    {
+        Base::init();
+        addOwnParameters();
+    }
+
+protected:
+    using Base::Base;
+
+    virtual void addOwnParameters() = 0;
+};
+
 // A bolt whose panel group shows the parameters of its row table in the
 // table's order, ahead of the node's own rows.
-using GroupedRowsBolt = WithRowsGroup<Bolt>;
+using GroupedRowsBolt = OwnParametersBolt<WithRowsGroup<Bolt>>;
 
 } // namespace layout
 } // namespace krel

@@ -49,11 +49,10 @@ const ParameterRow LinearLayoutBoltRows[] = {
     {LinearLayoutBolt::PixelPerfectParameter, plain("Pixel Perfect")},
 };
 
-LinearLayoutBolt::LinearLayoutBolt() : WithParameterRows(LinearLayoutBoltRows, IdType, BoltKindAttributes) {}
+LinearLayoutBolt::LinearLayoutBolt() : OwnParametersBolt(LinearLayoutBoltRows, IdType, BoltKindAttributes) {}
 
-void LinearLayoutBolt::init()
+void LinearLayoutBolt::addOwnParameters()
 {
-    Node::init();
     addParameter(new OptionParameter(DirectionParameter, {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}, 0,
                                      BoltParameterDirty, 1));
     addParameter(new BoolParameter(AutospacingParameter, false, BoltParameterDirty, 1));

@@ -2,13 +2,15 @@
 // Stacks the layer's direct children in a column or a row inside the
 // layer's own content box, with a fixed gap or one that fills the box.
 
+#include "plugins/layout/layout_bolt_support.h"
+
 #include "studio/graph/bolt.h"
 #include "studio/parameters/parameter_rows.h"
 
 namespace krel {
 namespace layout {
 
-class LinearLayoutBolt : public WithParameterRows<Bolt>
+class LinearLayoutBolt : public OwnParametersBolt<WithParameterRows<Bolt>>
 {
 public:
     static const QByteArray IdType;
@@ -24,7 +26,7 @@ public:
 
     LinearLayoutBolt();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
     // Sets the value as every bolt does (a change marks the layer dirty, so

@@ -25,9 +25,8 @@ const ParameterRow PaddingBoltRows[] = {
 
 PaddingBolt::PaddingBolt() : GroupedRowsBolt(PaddingBoltRows, IdType, BoltKindAttributes) {}
 
-void PaddingBolt::init()
+void PaddingBolt::addOwnParameters()
 {
-    Node::init();
     addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
     addParameter(new BoolParameter(SeparateValuesParameter, false, BoltParameterDirty, 1));
     addParameter(new DoubleParameter(TopParameter, 0.0, BoltParameterDirty, 1));

@@ -23,7 +23,7 @@ public:
 
     PaddingBolt();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
 };
 

@@ -21,9 +21,8 @@ const ParameterRow ScaleToFitBoltRows[] = {
 
 ScaleToFitBolt::ScaleToFitBolt() : GroupedRowsBolt(ScaleToFitBoltRows, IdType, BoltKindAttributes) {}
 
-void ScaleToFitBolt::init()
+void ScaleToFitBolt::addOwnParameters()
 {
-    Node::init();
     addParameter(new BoolParameter(FitVerticalParameter, true, BoltParameterDirty, 1));
     addParameter(new BoolParameter(FitHorizontalParameter, true, BoltParameterDirty, 1));
     // Stored with the bolt, neither shown nor read.

@@ -22,7 +22,7 @@ public:
 
     ScaleToFitBolt();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateAfterLayer(BoltCache* cache) const override;
 };
 
