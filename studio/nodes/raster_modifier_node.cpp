@@ -169,7 +169,10 @@ void RasterModifierNode::init()
     addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
     addDataPort(portWithEmptyData(DataRaster, MaskInputPort, QStringLiteral("Mask Input"), InputDirection,
                                   Port::Optional | Port::MaskInput));
+    addOwnParameters();
 }
+
+void RasterModifierNode::addOwnParameters() {}
 
 void RasterModifierNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {

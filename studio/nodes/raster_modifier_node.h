@@ -38,7 +38,8 @@ public:
     ~RasterModifierNode() override;
 
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    // "Input", "Output", then the optional "Mask Input".
+    // "Input", "Output", then the optional "Mask Input", then the kind's
+    // own parameters.
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
@@ -86,6 +87,10 @@ public:
     // truncated toward zero; the empty region for empty bounds.
     static bounds_base<int> outwardRegion(const bounds_d& bounds);
     static bounds_base<int> truncatedRegion(const bounds_d& bounds);
+
+protected:
+    // The kind's parameters, added after the ports; none by default.
+    virtual void addOwnParameters();
 
 private:
     struct Modes;

@@ -29,9 +29,8 @@ LensRasterDeformNode::LensRasterDeformNode()
 {
 }
 
-void LensRasterDeformNode::init()
+void LensRasterDeformNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(DoubleParameter::createBounded(AmountParameter, QVariant(3.0), 0.01, 4.0, 0x82));
     addParameter(DoubleParameter::createBoundedMin(RadiusParameter, QVariant(70.0), 0.0, 0x82));
     addParameter(new PointDParameter(CenterParameter, point_d(0, 0), 0x82));

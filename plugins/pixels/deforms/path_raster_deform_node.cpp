@@ -77,9 +77,8 @@ PathRasterDeformNode::PathRasterDeformNode()
 {
 }
 
-void PathRasterDeformNode::init()
+void PathRasterDeformNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addDataPort(portWithEmptyData(DataGraphic, PathPort, translateString("krel.plugin.node.path_deformer.path"),
                                   InputDirection));
     addParameter(new MaskParameter(MaskParameterId, PathPort, SegmentComponent, 0x82));

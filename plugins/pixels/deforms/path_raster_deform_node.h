@@ -30,7 +30,7 @@ public:
 
     PathRasterDeformNode();
 
-    void init() override;
+    void addOwnParameters() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initialConnect(Port* port) override;

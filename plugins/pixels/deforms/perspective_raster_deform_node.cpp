@@ -278,9 +278,8 @@ NodeInformation PerspectiveRasterDeformNode::info()
     return record;
 }
 
-void PerspectiveRasterDeformNode::init()
+void PerspectiveRasterDeformNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(new PointDParameter(SourceAParameter, point_d(0, 0), 0x82));
     addParameter(new PointDParameter(SourceBParameter, point_d(100, 100), 0x82));
     addParameter(new PointDParameter(TargetAParameter, point_d(0, 0), 0x82));

@@ -50,7 +50,7 @@ public:
     // Registered with its own append command under the node's id.
     static NodeInformation info();
 
-    void init() override;
+    void addOwnParameters() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;

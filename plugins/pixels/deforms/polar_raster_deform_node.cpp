@@ -31,9 +31,8 @@ PolarRasterDeformNode::PolarRasterDeformNode()
 {
 }
 
-void PolarRasterDeformNode::init()
+void PolarRasterDeformNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(new DoubleParameter(AmountParameter, QVariant(5.0), 0x82, 1, DataDecimal));
     addParameter(new DoubleParameter(RadiusParameter, QVariant(-400.0), 0x82, 1, DataDecimal));
     addParameter(new DoubleParameter(TwistParameter, QVariant(0.0), 0x82, 1, DataDecimal));

@@ -16,7 +16,7 @@ public:
 
     PolarRasterDeformNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // The bordered input; an empty raster for a radius of 0.
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;

@@ -99,9 +99,8 @@ BlackAndWhiteNode::BlackAndWhiteNode()
 {
 }
 
-void BlackAndWhiteNode::init()
+void BlackAndWhiteNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     for (unsigned int id : {RedParameter, GreenParameter, BlueParameter})
         addParameter(DoubleParameter::createBounded(id, 50.0, 0.0, 100.0, 0x82));
     addParameter(new BoolParameter(ConvertParameter, false, 0x82));

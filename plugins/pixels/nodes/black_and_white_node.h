@@ -35,7 +35,7 @@ public:
 
     BlackAndWhiteNode();
 
-    void init() override;
+    void addOwnParameters() override;
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,
                         const bounds_base<int>& destinationRegion, const EvaluationContext& context) const override;

@@ -153,9 +153,8 @@ BrightnessContrastNode::BrightnessContrastNode()
 {
 }
 
-void BrightnessContrastNode::init()
+void BrightnessContrastNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(DoubleParameter::createBounded(BrightnessParameter, 30.0, -100.0, 100.0, 0x82));
     addParameter(DoubleParameter::createBounded(ContrastParameter, 100.0, 0.0, 400.0, 0x82));
 }

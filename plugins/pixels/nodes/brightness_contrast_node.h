@@ -30,7 +30,7 @@ public:
 
     BrightnessContrastNode();
 
-    void init() override;
+    void addOwnParameters() override;
     // The eight-bit colour and grey passes.
     template <class View>
     void evaluateView(NodeCache* cache, View& source, View& destination) const;

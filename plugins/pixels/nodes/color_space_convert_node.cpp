@@ -60,9 +60,8 @@ QColorSpace ColorSpaceConvertNode::colorSpaceOf(int option)
     }
 }
 
-void ColorSpaceConvertNode::init()
+void ColorSpaceConvertNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(new OptionParameter(ColorSpaceParameter,
                                      {QStringLiteral("SRgb"), QStringLiteral("SRgbLinear"), QStringLiteral("AdobeRgb"),
                                       QStringLiteral("DisplaceP3"), QStringLiteral("ProPhotoRgb")},

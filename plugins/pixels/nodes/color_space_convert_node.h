@@ -27,7 +27,7 @@ public:
     // The named colour space of an option index; not valid outside the list.
     static QColorSpace colorSpaceOf(int option);
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

@@ -12,9 +12,8 @@ const QByteArray DeletePixelsNode::IdType = QByteArrayLiteral("krel.plugin.node.
 
 DeletePixelsNode::DeletePixelsNode() : EightBitViewsNode(IdType, 0, StraightAlpha, MaskBlend) {}
 
-void DeletePixelsNode::init()
+void DeletePixelsNode::addOwnParameters()
 {
-    RasterModifierNode::init();
 }
 
 void DeletePixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -16,7 +16,7 @@ public:
 
     DeletePixelsNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     // The eight-bit colour and grey passes.

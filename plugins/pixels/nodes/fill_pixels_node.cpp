@@ -54,9 +54,8 @@ NodeInformation FillPixelsNode::info()
     return rasterNodeInfo(IdType, [] { return new FillPixelsNode(); }, NodeInformation::NodeCategoryIds::Generator, 0);
 }
 
-void FillPixelsNode::init()
+void FillPixelsNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     if (Port* input = dataPort(InputPort))
         input->setIsOptional(true);
     const Color fill = core::settings() ? core::settings()->material().fillColor() : Material().fillColor();

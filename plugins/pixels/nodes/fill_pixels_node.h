@@ -21,7 +21,7 @@ public:
     FillPixelsNode();
     static NodeInformation info();
 
-    void init() override;
+    void addOwnParameters() override;
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
     // The eight-bit colour and grey passes.
     void evaluateView(NodeCache* cache, bgra8_view& source, bgra8_view& destination) const;

@@ -137,9 +137,8 @@ FindRasterEdgesNode::FindRasterEdgesNode()
 {
 }
 
-void FindRasterEdgesNode::init()
+void FindRasterEdgesNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(new OptionParameter(ModeParameter, {QStringLiteral("Mode1"), QStringLiteral("Mode2")}, 0, 0x82));
 }
 

@@ -96,9 +96,8 @@ const ParameterRow GradientMapRows[] = {
 
 GradientMap::GradientMap() : GroupedRowsNode(GradientMapRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
 
-void GradientMap::init()
+void GradientMap::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(new krel::GradientParameter(GradientParameter, Gradient(), 0x82));
 }
 

@@ -43,7 +43,7 @@ public:
 
     GradientMap();
 
-    void init() override;
+    void addOwnParameters() override;
     // A grey input gets a new transparent RGBA8 raster of its size and
     // position; others the base's copy.
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;

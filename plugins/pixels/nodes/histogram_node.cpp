@@ -166,9 +166,8 @@ std::array<qint64, 256> evalHistogram(const gray8_view& view, const HistogramDat
 
 HistogramNode::HistogramNode() : EightBitViewsNode(IdType, 0, StraightAlpha, MaskBlend) {}
 
-void HistogramNode::init()
+void HistogramNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(DoubleParameter::createBounded(ValueMinParameter, 0, 0.0, 100.0, 0x82));
     addParameter(DoubleParameter::createBounded(ValueMaxParameter, 100, 0.0, 100.0, 0x82));
     addParameter(DoubleParameter::createBounded(MinParameter, 0, 0.0, 100.0, 0x82));

@@ -47,7 +47,7 @@ public:
 
     HistogramNode();
 
-    void init() override;
+    void addOwnParameters() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     ParameterView* createParameterView(const unsigned int& id, ParameterViewTarget target,

@@ -60,9 +60,8 @@ InvertChannelNode::InvertChannelNode()
 {
 }
 
-void InvertChannelNode::init()
+void InvertChannelNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(new BoolParameter(RedParameter, true, 0x82));
     addParameter(new BoolParameter(GreenParameter, true, 0x82));
     addParameter(new BoolParameter(BlueParameter, true, 0x82));

@@ -29,7 +29,7 @@ public:
 
     InvertChannelNode();
 
-    void init() override;
+    void addOwnParameters() override;
     // The eight-bit colour and grey passes.
     void evaluateView(NodeCache* cache, bgra8_view& source, bgra8_view& destination) const;
     void evaluateView(NodeCache* cache, gray8_view& source, gray8_view& destination) const;

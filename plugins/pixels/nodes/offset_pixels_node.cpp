@@ -99,9 +99,8 @@ const ParameterRow OffsetPixelsNodeRows[] = {
 
 OffsetPixelsNode::OffsetPixelsNode() : EightBitViewsNode(OffsetPixelsNodeRows, IdType, 0, UnchangedAlpha, MaskBlend) {}
 
-void OffsetPixelsNode::init()
+void OffsetPixelsNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(20.0, 20.0), 0x82));
 }
 

@@ -92,9 +92,8 @@ const ParameterRow PixelateNodeRows[] = {
 
 PixelateNode::PixelateNode() : EightBitViewsNode(PixelateNodeRows, IdType, 0, StraightAlpha, MaskBlend) {}
 
-void PixelateNode::init()
+void PixelateNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(IntegerParameter::createBoundedMin(SizeParameter, 10, 1, 0x82));
     addParameter(new BoolParameter(SquareParameter, true, 0x40082));
     addParameter(IntegerParameter::createBoundedMin(WidthParameter, 10, 1, 0x82));

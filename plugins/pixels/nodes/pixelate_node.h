@@ -23,7 +23,7 @@ public:
 
     PixelateNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     // The eight-bit colour and grey passes.
     template <class View>

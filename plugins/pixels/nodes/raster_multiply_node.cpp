@@ -25,9 +25,8 @@ RasterMultiplyNode::RasterMultiplyNode()
 {
 }
 
-void RasterMultiplyNode::init()
+void RasterMultiplyNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(
         new OptionParameter(ModeParameter, {QStringLiteral("Multiply"), QStringLiteral("Demultiply")}, 0, 0x82));
 }

@@ -16,7 +16,7 @@ public:
 
     RasterMultiplyNode();
 
-    void init() override;
+    void addOwnParameters() override;
     // Multiplying a straight RGBA8 input without a mask writes the output
     // premultiplied straight from the input instead of converting a copy in
     // place; every other case starts from the default copy.

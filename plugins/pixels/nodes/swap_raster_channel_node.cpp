@@ -111,9 +111,8 @@ SwapRasterChannelNode::SwapRasterChannelNode()
 {
 }
 
-void SwapRasterChannelNode::init()
+void SwapRasterChannelNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     const QStringList channels {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue"),
                                 QStringLiteral("Alpha")};
     addParameter(new OptionParameter(RedParameter, channels, 0, 0x82));

@@ -33,7 +33,7 @@ public:
 
     SwapRasterChannelNode();
 
-    void init() override;
+    void addOwnParameters() override;
     // The 8-bit colour hook writes every pixel from the input, so an RGBA8
     // output need not start as a copy of it.
     Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;

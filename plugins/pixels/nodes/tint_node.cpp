@@ -61,9 +61,8 @@ const ParameterRow TintNodeRows[] = {
 
 TintNode::TintNode() : GroupedRowsNode(TintNodeRows, IdType, 0, PremultipliedAlpha, MaskBlend) {}
 
-void TintNode::init()
+void TintNode::addOwnParameters()
 {
-    RasterModifierNode::init();
     addParameter(new OptionParameter(ModeParameter, {QStringLiteral("Tint"), QStringLiteral("Colorize")}, 0, 0x82));
     addParameter(new krel::ColorParameter(ColorParameter, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB), 0x82));
 }

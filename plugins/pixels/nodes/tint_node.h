@@ -24,7 +24,7 @@ public:
 
     TintNode();
 
-    void init() override;
+    void addOwnParameters() override;
     void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                        boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                        const EvaluationContext& context) const override;

@@ -4,9 +4,8 @@
 
 namespace krel::standard {
 
-void RasterNoiseKind::init()
+void RasterNoiseKind::addOwnParameters()
 {
-    RasterModifierNode::init();
     NoiseNodeFeatures::init(NoiseBase, this);
 }
 

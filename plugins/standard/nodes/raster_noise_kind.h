@@ -13,7 +13,7 @@ class RasterNoiseKind : public RasterModifierNode
 public:
     enum : unsigned int { NoiseBase = 2 };
 
-    void init() override;
+    void addOwnParameters() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
