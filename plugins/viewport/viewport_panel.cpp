@@ -16,6 +16,7 @@
 #include "studio/tools/tool_manager.h"
 #include "studio/viewport/guide_layer.h"
 #include "studio/viewport/viewport_controller.h"
+#include "studio/widgets/flush_layout.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -127,9 +128,7 @@ ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMa
     // where they meet; the tool's options bar runs across the top of it all.
     setPanelWidget(d->canvas);
     layout()->removeWidget(d->canvas);
-    auto* grid = new QGridLayout();
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    auto* grid = flushLayout<QGridLayout>();
     auto* corner = new QWidget(this);
     corner->setFixedSize(ViewportRuler::Thickness, ViewportRuler::Thickness);
     corner->setAutoFillBackground(true);

@@ -17,6 +17,7 @@
 #include "studio/gui/create_node_menu.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/widgets/flush_layout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,9 +65,7 @@ Diagram::Diagram(QWidget* parent)
     m_viewer->setFrameShape(QFrame::NoFrame);
     m_viewer->setEnabled(false);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = flushLayout<QVBoxLayout>(this);
     layout->addWidget(m_toolbar);
     layout->addWidget(m_viewer);
 

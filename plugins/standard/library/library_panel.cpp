@@ -10,6 +10,7 @@
 #include "studio/document/folder_item.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
+#include "studio/widgets/flush_layout.h"
 #include "studio/widgets/krel_line_edit.h"
 
 #include <QAction>
@@ -60,9 +61,7 @@ LibraryPanel::LibraryPanel() : Panel(IdType, nullptr)
     m_model->setExpandPalettes(true);
 
     m_tree = new LibraryTreeView(this);
-    auto* layout = new QVBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = flushLayout<QVBoxLayout>();
     layout->addWidget(m_tree);
     m_tree->setDragEnabled(true);
     m_tree->viewport()->setAcceptDrops(true);

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include "studio/widgets/flush_layout.h"
 
 namespace krel::standard {
 
@@ -33,9 +34,7 @@ void AbstractEditorMode::layOutBody(QToolBar* toolbar, QScrollArea* sheet)
 {
     sheet->setWidgetResizable(true);
     sheet->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = flushLayout<QVBoxLayout>(this);
     if (toolbar)
         layout->addWidget(toolbar);
     layout->addWidget(sheet);

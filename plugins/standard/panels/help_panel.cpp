@@ -9,6 +9,7 @@
 #include "studio/graph/node.h"
 #include "studio/tools/tool.h"
 #include "studio/tools/tool_manager.h"
+#include "studio/widgets/flush_layout.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,9 +35,7 @@ HelpPanel::HelpPanel(const QUrl& url) : Panel(IdType)
         m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(styles.readAll()));
     // Relative links resolve in the folder of the user's language first.
     m_browser->setSearchPaths({program + QStringLiteral("/help/") + core::languageCode() + QLatin1Char('/')});
-    auto* layout = new QVBoxLayout();
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = flushLayout<QVBoxLayout>();
     layout->addWidget(m_browser);
     setPanelLayout(layout);
     if (url.isValid()) {

@@ -5,6 +5,7 @@
 
 #include "studio/commands/command_container.h"
 #include "studio/document/scene.h"
+#include "studio/widgets/flush_layout.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -16,9 +17,7 @@ const QByteArray LayerPanel::IdType = QByteArrayLiteral("krel.panel.layer");
 LayerPanel::LayerPanel() : Panel(IdType, nullptr)
 {
     m_model = new LayerModel();
-    auto* layout = new QVBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = flushLayout<QVBoxLayout>();
     m_treeView = new LayerTreeView();
     m_treeView->setLayerModel(m_model);
 

@@ -13,6 +13,7 @@
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter.h"
+#include "studio/widgets/flush_layout.h"
 #include "studio/widgets/material_fill_widget.h"
 #include "studio/widgets/stroke_editor.h"
 
@@ -74,9 +75,7 @@ MaterialEditor::MaterialEditor() : GraphBrowserPanel(IdType), m_working([this] {
 
     m_scrollArea = material_editing::createScrollArea(this);
 
-    auto* layout = new QVBoxLayout;
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = flushLayout<QVBoxLayout>();
     layout->addWidget(m_toolbar);
     layout->addWidget(m_scrollArea);
     setPanelLayout(layout);

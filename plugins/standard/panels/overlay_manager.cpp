@@ -7,6 +7,7 @@
 #include "studio/plugins/plugin_factory.h"
 #include "studio/viewport/viewport_controller.h"
 #include "studio/viewport/viewport_layer.h"
+#include "studio/widgets/flush_layout.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -116,9 +117,7 @@ void OverlayManager::init()
 {
     Panel::init();
     if (!m_rowLayout) {
-        auto* box = new QHBoxLayout();
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(0);
+        auto* box = flushLayout<QHBoxLayout>();
         setPanelLayout(box);
 
         m_scrollArea = new QScrollArea();

@@ -8,6 +8,7 @@
 #include "studio/document/library_item.h"
 #include "studio/document/value_items.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/widgets/flush_layout.h"
 #include "studio/widgets/palette_item.h"
 
 #include <QAction>
@@ -71,9 +72,7 @@ ParameterEditor::~ParameterEditor()
 void ParameterEditor::init()
 {
     GraphBrowserPanel::init();
-    m_body = new QVBoxLayout;
-    m_body->setSpacing(0);
-    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body = flushLayout<QVBoxLayout>();
     setPanelLayout(m_body);
 }
 

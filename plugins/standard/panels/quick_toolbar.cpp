@@ -5,6 +5,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/gui/context_toolbar.h"
 #include "studio/gui/toolbar.h"
+#include "studio/widgets/flush_layout.h"
 
 #include <QHBoxLayout>
 
@@ -15,9 +16,7 @@ const QByteArray QuickToolbar::IdType = QByteArrayLiteral("krel.panel.quick_tool
 QuickToolbar::QuickToolbar() : Panel(IdType)
 {
     setOrientation(Qt::Vertical);
-    auto* layout = new QHBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = flushLayout<QHBoxLayout>();
     // The point toolbar until the mode next changes, whatever the mode is
     // now.
     m_toolbar = new Toolbar(QByteArrayLiteral("krel.core.toolbars.quick.point"));

@@ -3,6 +3,7 @@
 #include "studio/core/core.h"
 #include "studio/core/settings.h"
 #include "studio/parameter_views/settings_page.h"
+#include "studio/widgets/flush_layout.h"
 
 #include <QVBoxLayout>
 
@@ -46,9 +47,7 @@ SettingsEditor::~SettingsEditor() = default;
 void SettingsEditor::init()
 {
     Panel::init();
-    auto* layout = new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = flushLayout<QVBoxLayout>();
     layout->addWidget(m_paged);
     setPanelLayout(layout);
 }

@@ -6,6 +6,7 @@
 #include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/cache_controller.h"
+#include "studio/widgets/flush_layout.h"
 #include "studio/widgets/krel_spin_box.h"
 
 #include <QHBoxLayout>
@@ -65,9 +66,7 @@ const QByteArray TimePanel::IdType = QByteArrayLiteral("krel.panel.time_controls
 TimePanel::TimePanel() : Panel(IdType)
 {
     setOrientation(Qt::Vertical);
-    auto* layout = new QHBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = flushLayout<QHBoxLayout>();
 
     m_framesBar = new FramesBar();
     m_framesBar->setEndFrame(100);
