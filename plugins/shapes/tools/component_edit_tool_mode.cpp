@@ -8,10 +8,31 @@
 
 namespace krel::shapes {
 
-ComponentEditToolMode::ComponentEditToolMode(BaseEditTool* tool, Component component, int hitKind,
-                                             unsigned int selectionFeatures, Keys keys)
-    : BaseEditToolMode(tool, component), m_hitKind(hitKind), m_selectionFeatures(selectionFeatures),
-      m_keys(std::move(keys))
+namespace {
+
+// What the selection layer reports for a hit on a component, and the
+// features it shows while that component is edited.
+struct ComponentHit
+{
+    int kind;
+    unsigned int features;
+};
+
+ComponentHit componentHit(Component component)
+{
+    switch (component) {
+    case SpanComponent: return {5, 2163270};
+    case SegmentComponent: return {6, 2229322};
+    case PathComponent: return {7, 2361426};
+    default: return {8, 2625634};
+    }
+}
+
+} // namespace
+
+ComponentEditToolMode::ComponentEditToolMode(BaseEditTool* tool, Component component, Keys keys, MenuEntry menu)
+    : BaseEditToolMode(tool, component), m_hitKind(componentHit(component).kind),
+      m_selectionFeatures(componentHit(component).features), m_keys(std::move(keys)), m_menu(std::move(menu))
 {
     modeChanged();
 }
@@ -58,6 +79,16 @@ int ComponentEditToolMode::mousePressEvent(const ToolContext& context)
     return armGestureOnSelection(context, m_hitKind);
 }
 
-QMenu* ComponentEditToolMode::createContextMenu() { return nullptr; }
+QMenu* ComponentEditToolMode::createContextMenu()
+{
+    if (m_menu.text.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu();
+    connect(menu->addAction(m_menu.text), &QAction::triggered, this, [run = m_menu.run] {
+        if (run)
+            run();
+    });
+    return menu;
+}
 
 } // namespace krel::shapes

@@ -5,13 +5,17 @@
 // the cursor back when Control is let go, and lets a press open the mode's
 // context menu or arm a gesture on the selection. The keys the modes share
 // (remove, subdivide, Control's add cursor) are one switch here, told by
-// each mode which node removes its components.
+// each mode which node removes its components, and so is the one-entry
+// context menu of the modes that have one.
 //
 // Threading: GUI thread only.
 
 #include "plugins/shapes/tools/base_edit_tool_mode.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <functional>
 
 class QMenu;
 
@@ -46,14 +50,24 @@ protected:
         bool backspaceRemoves;
         ControlKey control;
     };
+    // The context menu's one action; a mode without `text` has no menu.
+    struct MenuEntry
+    {
+        QString text;
+        std::function<void()> run;
+    };
 
-    ComponentEditToolMode(BaseEditTool* tool, Component component, int hitKind, unsigned int selectionFeatures,
-                          Keys keys);
+    // The hit kind and the selection features follow from `component`.
+    ComponentEditToolMode(BaseEditTool* tool, Component component, Keys keys, MenuEntry menu = {});
+
+    // What the selection layer reports for a press on the mode's components.
+    int hitKind() const { return m_hitKind; }
 
 private:
     int m_hitKind;
     unsigned int m_selectionFeatures;
     Keys m_keys;
+    MenuEntry m_menu;
 };
 
 } // namespace krel::shapes

@@ -11,13 +11,12 @@
 
 #include "kernel/graphic/graphic_mask.h"
 
-#include <QMenu>
-
 namespace krel::shapes {
 
 GraphicEditToolMode::GraphicEditToolMode(BaseEditTool* tool)
-    : ComponentEditToolMode(tool, GraphicComponent, HitKind, SelectionFeatures,
-                            {RemoveGraphicNode::IdType, GraphicComponent, true, ControlKey::Base})
+    : ComponentEditToolMode(tool, GraphicComponent,
+                            {RemoveGraphicNode::IdType, GraphicComponent, true, ControlKey::Base},
+                            {QStringLiteral("Convert Points"), [this] { changeSpanType(); }})
 {
 }
 
@@ -27,7 +26,7 @@ int GraphicEditToolMode::mousePressEvent(const ToolContext& context)
         runContextMenu(createContextMenu());
         return 0;
     }
-    if (!context.madeSelection || context.selectionType != HitKind) {
+    if (!context.madeSelection || context.selectionType != hitKind()) {
         BaseEditToolMode::mousePressEvent(context);
         return 0;
     }
@@ -62,15 +61,5 @@ void GraphicEditToolMode::handleMoveGraphics()
             editTool->addModifier(new MoveGraphicModifier(node));
     });
 }
-
-QMenu* GraphicEditToolMode::createContextMenu()
-{
-    auto* menu = new QMenu();
-    connect(menu->addAction(QStringLiteral("Convert Points")), &QAction::triggered, this,
-            &GraphicEditToolMode::convertPointsSlot);
-    return menu;
-}
-
-void GraphicEditToolMode::convertPointsSlot() { changeSpanType(); }
 
 } // namespace krel::shapes

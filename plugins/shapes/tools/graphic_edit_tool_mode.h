@@ -1,13 +1,12 @@
 #pragma once
 // The edit mode for graphics: selects them through the selection layer,
 // moves the selected graphics with a move-graphic node from the first
-// mouse move after a press, removes them with a remove node.
+// mouse move after a press, removes them with a remove node; its context
+// menu converts points.
 //
 // Threading: GUI thread only.
 
 #include "plugins/shapes/tools/component_edit_tool_mode.h"
-
-class QMenu;
 
 namespace krel::shapes {
 
@@ -15,9 +14,6 @@ class GraphicEditToolMode : public ComponentEditToolMode
 {
     Q_OBJECT
 public:
-    static constexpr int HitKind = 8;
-    static constexpr unsigned int SelectionFeatures = 2625634;
-
     explicit GraphicEditToolMode(BaseEditTool* tool);
 
     int mousePressEvent(const ToolContext& context) override;
@@ -28,11 +24,6 @@ public:
     // The move-graphic walk without the pending test.
     void handleMoveGraphics();
     bool movePending() const { return m_movePending; }
-    // The menu a right click on a graphic opens; the caller owns it.
-    QMenu* createContextMenu() override;
-
-public slots:
-    void convertPointsSlot();
 
 private:
     bool m_movePending = false;

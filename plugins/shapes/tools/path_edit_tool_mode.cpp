@@ -4,25 +4,15 @@
 #include "plugins/shapes/edits/detach_path_node.h"
 #include "plugins/shapes/tools/base_edit_tool.h"
 
-#include <QMenu>
-
 namespace krel::shapes {
 
 // Paths go by their points; Backspace is left to the base.
 PathEditToolMode::PathEditToolMode(BaseEditTool* tool)
-    : ComponentEditToolMode(tool, PathComponent, HitKind, SelectionFeatures,
-                            {DeletePathNode::IdType, PointComponent, false, ControlKey::AddCursorThenBase})
+    : ComponentEditToolMode(tool, PathComponent,
+                            {DeletePathNode::IdType, PointComponent, false, ControlKey::AddCursorThenBase},
+                            {QStringLiteral("Detach Path"),
+                             [this] { appendSelectionNode(DetachPathNode::IdType, PointComponent); }})
 {
 }
-
-QMenu* PathEditToolMode::createContextMenu()
-{
-    auto* menu = new QMenu();
-    connect(menu->addAction(QStringLiteral("Detach Path")), &QAction::triggered, this,
-            &PathEditToolMode::detachSlot);
-    return menu;
-}
-
-void PathEditToolMode::detachSlot() { appendSelectionNode(DetachPathNode::IdType, PointComponent); }
 
 } // namespace krel::shapes

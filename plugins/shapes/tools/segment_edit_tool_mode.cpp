@@ -6,7 +6,7 @@
 namespace krel::shapes {
 
 SegmentEditToolMode::SegmentEditToolMode(BaseEditTool* tool)
-    : ComponentEditToolMode(tool, SegmentComponent, HitKind, SelectionFeatures,
+    : ComponentEditToolMode(tool, SegmentComponent,
                             {RemoveSegmentNode::IdType, SegmentComponent, true, ControlKey::AddCursorThenBase})
 {
 }

@@ -13,11 +13,7 @@ class SegmentEditToolMode : public ComponentEditToolMode
 {
     Q_OBJECT
 public:
-    static constexpr int HitKind = 6;
-    static constexpr unsigned int SelectionFeatures = 2229322;
-
     explicit SegmentEditToolMode(BaseEditTool* tool);
-
 };
 
 } // namespace krel::shapes

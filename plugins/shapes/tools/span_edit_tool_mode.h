@@ -1,13 +1,11 @@
 #pragma once
 // The edit mode for spans: selects them through the selection layer,
 // moves or clones the selection with the base mode's gestures, removes it
-// with a remove node and subdivides it.
+// with a remove node and subdivides it; its context menu converts points.
 //
 // Threading: GUI thread only.
 
 #include "plugins/shapes/tools/component_edit_tool_mode.h"
-
-class QMenu;
 
 namespace krel::shapes {
 
@@ -15,16 +13,7 @@ class SpanEditToolMode : public ComponentEditToolMode
 {
     Q_OBJECT
 public:
-    static constexpr int HitKind = 5;
-    static constexpr unsigned int SelectionFeatures = 2163270;
-
     explicit SpanEditToolMode(BaseEditTool* tool);
-
-    // The menu a right click on a graphic opens; the caller owns it.
-    QMenu* createContextMenu() override;
-
-public slots:
-    void convertPointsSlot();
 };
 
 } // namespace krel::shapes
