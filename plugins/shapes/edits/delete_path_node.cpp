@@ -1,9 +1,6 @@
 #include "plugins/shapes/edits/delete_path_node.h"
 
 #include "plugins/shapes/plugin/mask_component_iterator.h"
-#include "plugins/shapes/plugin/shapes_support.h"
-
-#include "studio/evaluation/scene_node_cache.h"
 
 #include "kernel/graphic/graphic.h"
 
@@ -13,22 +10,22 @@ namespace krel::shapes {
 
 const QByteArray DeletePathNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_path");
 
-DeletePathNode::DeletePathNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
 
-void DeletePathNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input, GraphicMask& output,
-                                     const EvaluationContext&) const
+void deletePaths(Graphic& root, const GraphicMask& paths)
 {
-    const GraphicMask paths = input.converted(*graphic, PathComponent);
-    output.clear();
     std::vector<unsigned int> doomed;
     walkSelection<PathComponent>(
-        paths, *graphic, [&](Graphic&, std::uint32_t i) { doomed.push_back(i); },
+        paths, root, [&](Graphic&, std::uint32_t i) { doomed.push_back(i); },
         [&](Graphic& g) {
             g.deletePaths(doomed);
             g.recalculate();
             doomed.clear();
         });
-    graphic->rebuildBounds(true);
 }
+
+} // namespace
+
+DeletePathNode::DeletePathNode() : RemoveComponentNode(IdType, PathComponent, &deletePaths) {}
 
 } // namespace krel::shapes

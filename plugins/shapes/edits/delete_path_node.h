@@ -2,19 +2,16 @@
 // The remove path node deletes the selected paths each time it is
 // evaluated; nothing is selected afterwards.
 
-#include "studio/nodes/vector_node_bases.h"
+#include "plugins/shapes/edits/remove_component_node.h"
 
 namespace krel::shapes {
 
-class DeletePathNode : public MaskedVirudiModifierNode
+class DeletePathNode : public RemoveComponentNode
 {
 public:
     static const QByteArray IdType;
 
     DeletePathNode();
-
-    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
-                         const EvaluationContext& context) const override;
 };
 
 } // namespace krel::shapes

@@ -1,9 +1,6 @@
 #include "plugins/shapes/edits/remove_graphic_node.h"
 
 #include "plugins/shapes/plugin/mask_component_iterator.h"
-#include "plugins/shapes/plugin/shapes_support.h"
-
-#include "studio/evaluation/scene_node_cache.h"
 
 #include "kernel/graphic/graphic.h"
 
@@ -14,16 +11,13 @@ namespace krel::shapes {
 
 const QByteArray RemoveGraphicNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_graphic");
 
-RemoveGraphicNode::RemoveGraphicNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
 
-void RemoveGraphicNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input,
-                                        GraphicMask& output, const EvaluationContext&) const
+void removeChildGraphics(Graphic& root, const GraphicMask& children)
 {
-    output.clear();
-    const GraphicMask children = input.converted(*graphic, GraphicComponent);
     std::vector<GraphicId> doomed;
     walkSelection<GraphicComponent>(
-        children, *graphic,
+        children, root,
         [&](Graphic& parent, std::uint32_t i) {
             Graphic* child = nullptr;
             if (parent.childAtIndex(i, &child) && child)
@@ -42,7 +36,10 @@ void RemoveGraphicNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, Graph
             parent.rebuildBounds(true);
             doomed.clear();
         });
-    graphic->rebuildBounds(true);
 }
+
+} // namespace
+
+RemoveGraphicNode::RemoveGraphicNode() : RemoveComponentNode(IdType, GraphicComponent, &removeChildGraphics) {}
 
 } // namespace krel::shapes

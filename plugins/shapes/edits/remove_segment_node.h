@@ -1,20 +1,18 @@
 #pragma once
 // The remove segment node deletes the selected segments each time it is
-// evaluated; their points stay, also as lone points. Nothing is selected afterwards.
+// evaluated; their points stay, also as lone points. Nothing is selected
+// afterwards.
 
-#include "studio/nodes/vector_node_bases.h"
+#include "plugins/shapes/edits/remove_component_node.h"
 
 namespace krel::shapes {
 
-class RemoveSegmentNode : public MaskedVirudiModifierNode
+class RemoveSegmentNode : public RemoveComponentNode
 {
 public:
     static const QByteArray IdType;
 
     RemoveSegmentNode();
-
-    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
-                         const EvaluationContext& context) const override;
 };
 
 } // namespace krel::shapes
