@@ -165,16 +165,13 @@ NodeGizmoLayer* VirudiCloneNode::createGizmoLayer(SceneNodeCache* cache)
     return new VirudiCloneLayer(cache);
 }
 
-VirudiCloneLayer::VirudiCloneLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+VirudiCloneLayer::VirudiCloneLayer(SceneNodeCache* cache)
+    : CentreHandlesLayer(cache, VirudiCloneNode::PositionParameter)
 {
-    position = new CrosshairGizmo();
-    position->setTooltip(translate(CommonCentre));
-    addGizmo(position, OnTop);
+    centre->setTooltip(translate(CommonCentre));
     const auto handle = [this](const QString& tooltip) {
-        auto* made = new PointGizmo(point_i(0, 0));
+        PointGizmo* made = addHandle();
         made->setTooltip(tooltip);
-        addGizmo(made, OnTop);
-        made->setParentGizmo(position);
         return made;
     };
     width = handle(translateString(VirudiCloneNode::IdType + ".grid_width"));
@@ -182,39 +179,29 @@ VirudiCloneLayer::VirudiCloneLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache
     radius = handle(translate(CommonRadius));
 }
 
-void VirudiCloneLayer::layoutGizmos()
+void VirudiCloneLayer::layoutHandles(SceneNodeCache& values)
 {
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    position->setPosition(values->pointValue(VirudiCloneNode::PositionParameter));
-    const bool circle = values->integerValue(VirudiCloneNode::ModeParameter) != VirudiCloneNode::GridMode;
+    const bool circle = values.integerValue(VirudiCloneNode::ModeParameter) != VirudiCloneNode::GridMode;
     radius->setVisible(circle);
     width->setVisible(!circle);
     height->setVisible(!circle);
     if (circle) {
-        radius->setPosition(point_d(values->doubleValue(VirudiCloneNode::RadiusParameter), 0.0));
+        radius->setPosition(point_d(values.doubleValue(VirudiCloneNode::RadiusParameter), 0.0));
     } else {
-        width->setPosition(point_d(0.5 * values->doubleValue(VirudiCloneNode::GridWidthParameter), 0.0));
-        height->setPosition(point_d(0.0, 0.5 * values->doubleValue(VirudiCloneNode::GridHeightParameter)));
+        width->setPosition(point_d(0.5 * values.doubleValue(VirudiCloneNode::GridWidthParameter), 0.0));
+        height->setPosition(point_d(0.0, 0.5 * values.doubleValue(VirudiCloneNode::GridHeightParameter)));
     }
 }
 
-void VirudiCloneLayer::gizmoModified(GizmoMouseEvent* event)
+void VirudiCloneLayer::handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event)
 {
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    ToolGizmo* gizmo = event->gizmo();
-    const point_d drag = event->parentPosition();
-    if (gizmo == position)
-        values->setNodeValue(VirudiCloneNode::PositionParameter, QVariant::fromValue(drag));
-    else if (gizmo == width)
-        values->setNodeValue(VirudiCloneNode::GridWidthParameter, 2.0 * drag.x);
-    else if (gizmo == height)
-        values->setNodeValue(VirudiCloneNode::GridHeightParameter, 2.0 * drag.y);
-    else if (gizmo == radius)
-        values->setNodeValue(VirudiCloneNode::RadiusParameter, drag.x);
+    const point_d drag = event.parentPosition();
+    if (handle == width)
+        values.setNodeValue(VirudiCloneNode::GridWidthParameter, 2.0 * drag.x);
+    else if (handle == height)
+        values.setNodeValue(VirudiCloneNode::GridHeightParameter, 2.0 * drag.y);
+    else if (handle == radius)
+        values.setNodeValue(VirudiCloneNode::RadiusParameter, drag.x);
 }
 
 } // namespace krel::shapes

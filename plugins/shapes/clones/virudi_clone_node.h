@@ -3,16 +3,11 @@
 // circle, either as children or merged into one graphic, with a crosshair
 // for the position and handles for the grid size or the circle radius.
 
+#include "plugins/shapes/generators/centre_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/viewport/node_gizmo_layer.h"
-
-namespace krel {
-class CrosshairGizmo;
-class PointGizmo;
-} // namespace krel
 
 namespace krel::shapes {
 
@@ -52,19 +47,19 @@ public:
 // The position crosshair with the width, height and radius handles as its
 // children, placed in the crosshair's frame: the grid handles at half the
 // grid's width and height, the radius handle at the radius.
-class VirudiCloneLayer : public NodeGizmoLayer
+class VirudiCloneLayer : public CentreHandlesLayer
 {
     Q_OBJECT
 public:
     explicit VirudiCloneLayer(SceneNodeCache* cache);
 
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
-
-    CrosshairGizmo* position = nullptr;
     PointGizmo* width = nullptr;
     PointGizmo* height = nullptr;
     PointGizmo* radius = nullptr;
+
+protected:
+    void layoutHandles(SceneNodeCache& values) override;
+    void handleDragged(SceneNodeCache& values, ToolGizmo* handle, GizmoMouseEvent& event) override;
 };
 
 } // namespace krel::shapes
