@@ -153,35 +153,14 @@ NodeGizmoLayer* VirudiCloneLinear::createGizmoLayer(SceneNodeCache* cache)
     return new VirudiCloneLinearLayer(cache);
 }
 
-VirudiCloneLinearLayer::VirudiCloneLinearLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+VirudiCloneLinearLayer::VirudiCloneLinearLayer(SceneNodeCache* cache) : PointHandlesLayer(cache, {})
 {
     start = new CrosshairGizmo();
     start->setTooltip(QStringLiteral("Start Position"));
     end = new CrosshairGizmo();
     end->setTooltip(QStringLiteral("End Position"));
-    addGizmo(start, OnTop);
-    addGizmo(end, OnTop);
-}
-
-void VirudiCloneLinearLayer::layoutGizmos()
-{
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    start->setPosition(values->pointValue(VirudiCloneLinear::StartPositionParameter));
-    end->setPosition(values->pointValue(VirudiCloneLinear::EndPositionParameter));
-}
-
-void VirudiCloneLinearLayer::gizmoModified(GizmoMouseEvent* event)
-{
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    const point_d drag = event->parentPosition();
-    if (event->gizmo() == start)
-        values->setNodeValue(VirudiCloneLinear::StartPositionParameter, QVariant::fromValue(drag));
-    else if (event->gizmo() == end)
-        values->setNodeValue(VirudiCloneLinear::EndPositionParameter, QVariant::fromValue(drag));
+    addHandle(start, VirudiCloneLinear::StartPositionParameter);
+    addHandle(end, VirudiCloneLinear::EndPositionParameter);
 }
 
 } // namespace krel::shapes

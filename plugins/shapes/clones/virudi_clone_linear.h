@@ -4,11 +4,11 @@
 // from a start transform to an end transform, with a crosshair at each end
 // of the line.
 
+#include "plugins/shapes/generators/point_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
 class CrosshairGizmo;
@@ -48,14 +48,11 @@ public:
 };
 
 // A crosshair at each end of the line: the start and end positions.
-class VirudiCloneLinearLayer : public NodeGizmoLayer
+class VirudiCloneLinearLayer : public PointHandlesLayer
 {
     Q_OBJECT
 public:
     explicit VirudiCloneLinearLayer(SceneNodeCache* cache);
-
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
 
     CrosshairGizmo* start = nullptr;
     CrosshairGizmo* end = nullptr;

@@ -81,23 +81,10 @@ NodeGizmoLayer* PointDiskNode::createGizmoLayer(SceneNodeCache* cache)
     return new DiskLayer(cache);
 }
 
-DiskLayer::DiskLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+DiskLayer::DiskLayer(SceneNodeCache* cache) : PointHandlesLayer(cache, {})
 {
     centre = new CrosshairGizmo();
-    addGizmo(centre, OnTop);
-}
-
-void DiskLayer::layoutGizmos()
-{
-    if (SceneNodeCache* values = cache())
-        centre->setPosition(values->pointValue(PointDiskNode::CentreParameter));
-}
-
-void DiskLayer::gizmoModified(GizmoMouseEvent* event)
-{
-    SceneNodeCache* values = cache();
-    if (values && event && event->gizmo() == centre)
-        values->setNodeValue(PointDiskNode::CentreParameter, QVariant::fromValue(event->parentPosition()));
+    addHandle(centre, PointDiskNode::CentreParameter);
 }
 
 } // namespace krel::shapes

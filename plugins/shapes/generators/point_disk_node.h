@@ -3,10 +3,10 @@
 // the golden angle from the one before, with its centre handle on the
 // canvas.
 
+#include "plugins/shapes/generators/point_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
 class CrosshairGizmo;
@@ -38,14 +38,12 @@ public:
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };
 
-class DiskLayer : public NodeGizmoLayer
+// A crosshair on the centre.
+class DiskLayer : public PointHandlesLayer
 {
     Q_OBJECT
 public:
     explicit DiskLayer(SceneNodeCache* cache);
-
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
 
     CrosshairGizmo* centre = nullptr;
 };

@@ -9,10 +9,16 @@ namespace krel::shapes {
 PointHandlesLayer::PointHandlesLayer(SceneNodeCache* cache, std::initializer_list<unsigned int> pointParameters)
     : NodeGizmoLayer(cache)
 {
-    for (unsigned int parameter : pointParameters)
-        m_handles.emplace_back(new PointGizmo(point_i(0, 0)), parameter);
-    for (const auto& entry : m_handles)
-        addGizmo(entry.first, OnTop);
+    for (unsigned int parameter : pointParameters) {
+        m_points.push_back(new PointGizmo(point_i(0, 0)));
+        addHandle(m_points.back(), parameter);
+    }
+}
+
+void PointHandlesLayer::addHandle(ToolGizmo* gizmo, unsigned int pointParameter)
+{
+    m_handles.emplace_back(gizmo, pointParameter);
+    addGizmo(gizmo, OnTop);
 }
 
 void PointHandlesLayer::layoutGizmos()
