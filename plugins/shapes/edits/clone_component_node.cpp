@@ -152,13 +152,8 @@ void CloneComponentModifier::mouseMoveEvent(const ToolContext& context)
     const point_d at = back.map(context.scenePosition);
     const point_d s = snappedPoint(context, point_d(at.x - m_grabOffset.x, at.y - m_grabOffset.y));
     const point_d from = back.map(context.pressScenePosition);
-    point_d v(m_grabOffset.x + s.x - from.x, m_grabOffset.y + s.y - from.y);
-    if (context.modifiers & Qt::ShiftModifier) {
-        if (std::fabs(context.viewDeltaFromPress.x) > std::fabs(context.viewDeltaFromPress.y))
-            v.y = 0.0;
-        else
-            v.x = 0.0;
-    }
+    const point_d v =
+        axisLockedOffset(context, point_d(m_grabOffset.x + s.x - from.x, m_grabOffset.y + s.y - from.y));
     editedNode()->setParameterValue(CloneComponentNode::OffsetParameter, pointVariant(v));
     showTextFeedback(QStringLiteral("Clone: ") + feedbackNumber(v.x) + QLatin1Char(' ') + feedbackNumber(v.y));
 }

@@ -141,6 +141,17 @@ point_d constrainedPoint(const point_d& origin, const point_d& p)
     return SnapManager::constrain(origin, p, 0.0);
 }
 
+point_d axisLockedOffset(const ToolContext& context, point_d v)
+{
+    if (context.modifiers & Qt::ShiftModifier) {
+        if (std::fabs(context.viewDeltaFromPress.x) > std::fabs(context.viewDeltaFromPress.y))
+            v.y = 0.0;
+        else
+            v.x = 0.0;
+    }
+    return v;
+}
+
 trans_affine pickedGraphicToScene(const ToolContext& context)
 {
     trans_affine m;

@@ -79,6 +79,9 @@ point_d snappedPoint(const ToolContext& context, const point_d& p);
 // `p` moved onto the nearest of the lines through `origin` at 0, 45, 90
 // and 135 degrees.
 point_d constrainedPoint(const point_d& origin, const point_d& p);
+// An offset dragged out: with Shift held only the axis along which the
+// pointer went further on screen since the press stays, else `v` itself.
+point_d axisLockedOffset(const ToolContext& context, point_d v);
 
 // Maps the space of the graphic under the tool into the scene: its
 // transform, under its scene's transform when it has one.

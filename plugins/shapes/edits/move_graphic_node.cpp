@@ -74,13 +74,8 @@ void MoveGraphicModifier::mouseMoveEvent(const ToolContext& context)
         return;
     const point_d s = snappedPoint(context, point_d(context.scenePosition.x - m_grabOffset.x,
                                                     context.scenePosition.y - m_grabOffset.y));
-    point_d v(m_grabOffset.x + s.x - context.pressScenePosition.x, m_grabOffset.y + s.y - context.pressScenePosition.y);
-    if (context.modifiers & Qt::ShiftModifier) {
-        if (std::fabs(context.viewDeltaFromPress.x) > std::fabs(context.viewDeltaFromPress.y))
-            v.y = 0.0;
-        else
-            v.x = 0.0;
-    }
+    const point_d v = axisLockedOffset(context, point_d(m_grabOffset.x + s.x - context.pressScenePosition.x,
+                                                        m_grabOffset.y + s.y - context.pressScenePosition.y));
     editedNode()->setParameterValue(MoveGraphicNode::OffsetParameter, pointVariant(v));
     showTextFeedback(QStringLiteral("Move: x: ") + feedbackNumber(v.x) + QStringLiteral(" y: ")
                      + feedbackNumber(v.y));
