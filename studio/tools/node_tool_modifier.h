@@ -40,4 +40,18 @@ private:
     NodeTool* m_tool = nullptr;
 };
 
+// A modifier that drives one node of the kind `Kind`, the one its tool
+// appended.
+template <class Kind>
+class NodeKindModifier : public NodeToolModifier
+{
+public:
+    NodeKindModifier(Kind* node, NodeTool* tool) : NodeToolModifier(tool), m_node(node) {}
+
+    Kind* node() const { return m_node; }
+
+private:
+    Kind* m_node = nullptr;
+};
+
 } // namespace krel

@@ -95,8 +95,6 @@ void ChamferNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Graph
         chamfer.chamfer(GraphicMask(input), amount, &output);
 }
 
-ChamferModifier::ChamferModifier(ChamferNode* node, NodeTool* tool) : NodeToolModifier(tool), m_node(node) {}
-
 int ChamferModifier::mousePressEvent(const ToolContext&)
 {
     return 1;
@@ -106,8 +104,8 @@ void ChamferModifier::mouseMoveEvent(const ToolContext& context)
 {
     const point_d d = context.sceneDeltaFromPress;
     const double x = std::sqrt(d.x * d.x + d.y * d.y);
-    if (m_node)
-        m_node->setParameterValue(ChamferNode::AmountParameter, x);
+    if (node())
+        node()->setParameterValue(ChamferNode::AmountParameter, x);
     CreateToolFeedback(QStringLiteral("Chamfer: ") + QString::number(x, 'g', 6));
 }
 

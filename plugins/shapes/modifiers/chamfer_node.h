@@ -38,19 +38,14 @@ public:
 
 // A drag sets the absolute amount to the distance from the press point;
 // the release finishes.
-class ChamferModifier : public NodeToolModifier
+class ChamferModifier : public NodeKindModifier<ChamferNode>
 {
 public:
-    ChamferModifier(ChamferNode* node, NodeTool* tool);
+    using NodeKindModifier::NodeKindModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
     int mouseReleaseEvent(const ToolContext& context) override;
-
-    ChamferNode* node() const { return m_node; }
-
-private:
-    ChamferNode* m_node = nullptr;
 };
 
 } // namespace krel::shapes

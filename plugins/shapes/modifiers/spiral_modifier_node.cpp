@@ -224,8 +224,6 @@ void SpiralModifierNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache
     graphic->rebuildBounds(true);
 }
 
-SpiralModifier::SpiralModifier(SpiralModifierNode* node, NodeTool* tool) : NodeToolModifier(tool), m_node(node) {}
-
 int SpiralModifier::step() const
 {
     return tool() ? tool()->currentStep() : 0;
@@ -235,8 +233,8 @@ int SpiralModifier::mousePressEvent(const ToolContext& context)
 {
     if (step() != 0)
         return 1;
-    if (m_node)
-        m_node->setParameterValue(SpiralModifierNode::Radius1Parameter, 0);
+    if (node())
+        node()->setParameterValue(SpiralModifierNode::Radius1Parameter, 0);
     const Graphic* hit = context.info.graphic;
     if (hit && context.info.pointIndex >= 0 && std::uint32_t(context.info.pointIndex) < hit->points.size()) {
         const vector_d n = GraphicsUtilities::normalForPt(hit, std::uint32_t(context.info.pointIndex));
@@ -251,16 +249,16 @@ void SpiralModifier::mouseMoveEvent(const ToolContext& context)
         const point_d d = context.sceneDeltaFromPress;
         // The signed length of the travel along the pressed point's normal.
         const double radius = std::sqrt(d.x * d.x + d.y * d.y) * std::sin(std::atan2(d.y, d.x) - m_theta);
-        if (m_node) {
-            m_node->setParameterValue(SpiralModifierNode::Radius1Parameter, radius);
-            m_node->setParameterValue(SpiralModifierNode::Radius2Parameter, 0);
+        if (node()) {
+            node()->setParameterValue(SpiralModifierNode::Radius1Parameter, radius);
+            node()->setParameterValue(SpiralModifierNode::Radius2Parameter, 0);
         }
         CreateToolFeedback(QStringLiteral("Radius:"), QString::number(radius, 'g', 6));
         return;
     }
     const double angle = (context.scenePosition.x - m_stored.x) * 5.0;
-    if (m_node)
-        m_node->setParameterValue(SpiralModifierNode::Angle2Parameter, angle);
+    if (node())
+        node()->setParameterValue(SpiralModifierNode::Angle2Parameter, angle);
     CreateToolFeedback(QStringLiteral("Angle:"), QString::number(angle, 'g', 6));
 }
 

@@ -52,21 +52,18 @@ public:
 // Step 0 drags the radius along the normal of the pressed point; the later
 // step drags the angle with the pointer's horizontal travel from where the
 // first release left it.
-class SpiralModifier : public NodeToolModifier
+class SpiralModifier : public NodeKindModifier<SpiralModifierNode>
 {
 public:
-    SpiralModifier(SpiralModifierNode* node, NodeTool* tool);
+    using NodeKindModifier::NodeKindModifier;
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
     int mouseReleaseEvent(const ToolContext& context) override;
 
-    SpiralModifierNode* node() const { return m_node; }
-
 private:
     int step() const;
 
-    SpiralModifierNode* m_node = nullptr;
     point_d m_stored {0.0, 0.0};
     double m_theta = 0.0;
 };
