@@ -94,11 +94,8 @@ void DetachPathModifier::mouseMoveEvent(const ToolContext& context)
 {
     if (!m_node)
         return;
-    point_d s = snappedPoint(context, context.scenePosition);
-    if (context.modifiers & Qt::ShiftModifier)
-        s = constrainedPoint(m_origin, s);
     const trans_affine back = m_transform.inverted();
-    const point_d to = back.map(s);
+    const point_d to = back.map(draggedPoint(context, m_origin));
     const point_d from = back.map(context.pressScenePosition);
     const point_d v(to.x - from.x, to.y - from.y);
     m_node->setParameterValue(DetachPathNode::OffsetParameter, pointVariant(v));

@@ -181,10 +181,7 @@ int DrawSpanModifier::mousePressEvent(const ToolContext& context)
 
 point_d DrawSpanModifier::placedPoint(const ToolContext& context) const
 {
-    point_d s = snappedPoint(context, context.scenePosition);
-    if (context.modifiers & Qt::ShiftModifier)
-        s = constrainedPoint(m_transform.map(m_activePosition), s);
-    return m_transform.map(s);
+    return m_transform.map(draggedPoint(context, m_transform.map(m_activePosition)));
 }
 
 void DrawSpanModifier::mouseMoveEvent(const ToolContext& context)
@@ -267,10 +264,7 @@ void UpdateDrawControlModifier::processMouseEvent(const ToolContext& context)
         return;
     const bool alt = context.modifiers & Qt::AltModifier;
     editedNode()->setParameterValue(DrawSpanNode::LinkParameter, !alt);
-    point_d t = snappedPoint(context, point_d(context.scenePosition.x - m_grabOffset.x,
-                                              context.scenePosition.y - m_grabOffset.y));
-    if (context.modifiers & Qt::ShiftModifier)
-        t = constrainedPoint(m_anchor, t);
+    const point_d t = draggedPoint(context, m_anchor, m_grabOffset);
     const point_d p0 = context.pressScenePosition;
     const point_d mt = m_transform.map(t);
     const point_d mp0 = m_transform.map(p0);

@@ -141,6 +141,13 @@ point_d constrainedPoint(const point_d& origin, const point_d& p)
     return SnapManager::constrain(origin, p, 0.0);
 }
 
+point_d draggedPoint(const ToolContext& context, const point_d& origin, const point_d& grabOffset)
+{
+    const point_d p = snappedPoint(context, point_d(context.scenePosition.x - grabOffset.x,
+                                                    context.scenePosition.y - grabOffset.y));
+    return context.modifiers & Qt::ShiftModifier ? constrainedPoint(origin, p) : p;
+}
+
 point_d axisLockedOffset(const ToolContext& context, point_d v)
 {
     if (context.modifiers & Qt::ShiftModifier) {

@@ -79,6 +79,10 @@ point_d snappedPoint(const ToolContext& context, const point_d& p);
 // `p` moved onto the nearest of the lines through `origin` at 0, 45, 90
 // and 135 degrees.
 point_d constrainedPoint(const point_d& origin, const point_d& p);
+// Where a drag puts its point: the pointer less `grabOffset` (how far from
+// the grabbed component the press was), snapped, and with Shift held moved
+// onto the angle lines through `origin`.
+point_d draggedPoint(const ToolContext& context, const point_d& origin, const point_d& grabOffset = point_d(0.0, 0.0));
 // An offset dragged out: with Shift held only the axis along which the
 // pointer went further on screen since the press stays, else `v` itself.
 point_d axisLockedOffset(const ToolContext& context, point_d v);

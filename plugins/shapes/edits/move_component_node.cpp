@@ -92,10 +92,7 @@ void MoveComponentModifier::mouseMoveEvent(const ToolContext& context)
 {
     if (!editedNode())
         return;
-    point_d s = snappedPoint(context, point_d(context.scenePosition.x - m_grabOffset.x,
-                                              context.scenePosition.y - m_grabOffset.y));
-    if (context.modifiers & Qt::ShiftModifier)
-        s = constrainedPoint(m_pressed, s);
+    const point_d s = draggedPoint(context, m_pressed, m_grabOffset);
     const trans_affine back = m_transform.inverted();
     const point_d to = back.map(point_d(s.x + m_grabOffset.x, s.y + m_grabOffset.y));
     const point_d from = back.map(context.pressScenePosition);

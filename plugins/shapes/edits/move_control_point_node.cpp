@@ -144,10 +144,7 @@ void MoveControlPointModifier::processMouseEvent(const ToolContext& context)
         return;
     const bool unlinked = (context.modifiers & Qt::AltModifier) || (context.buttons & Qt::RightButton);
     editedNode()->setParameterValue(MoveControlPointNode::LinkParameter, !unlinked);
-    point_d p = snappedPoint(context, point_d(context.scenePosition.x - m_grabOffset.x,
-                                              context.scenePosition.y - m_grabOffset.y));
-    if (context.modifiers & Qt::ShiftModifier)
-        p = constrainedPoint(m_anchor, p);
+    const point_d p = draggedPoint(context, m_anchor, m_grabOffset);
     const trans_affine back = m_toScene.inverted();
     const point_d to = back.map(point_d(p.x + m_grabOffset.x, p.y + m_grabOffset.y));
     const point_d from = back.map(m_pressed);
