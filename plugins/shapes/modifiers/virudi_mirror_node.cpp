@@ -421,7 +421,7 @@ NodeGizmoLayer* VirudiMirrorNode::createGizmoLayer(SceneNodeCache* cache)
 
 // ---- MirrorLayer ----
 
-MirrorLayer::MirrorLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+MirrorLayer::MirrorLayer(SceneNodeCache* cache) : PointHandlesLayer(cache, {})
 {
     ring = new RingGizmo();
     ring->setRadius(40);
@@ -433,37 +433,30 @@ MirrorLayer::MirrorLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
     crosshair->setVerticalHandleSize(size_i(4, 100));
     crosshair->setTooltip(QStringLiteral("Mirror Line"));
     addGizmo(ring, OnTop);
-    addGizmo(crosshair, OnTop);
+    addHandle(crosshair, VirudiMirrorNode::PointParameter);
     ring->setParentGizmo(crosshair);
 }
 
 void MirrorLayer::layoutGizmos()
 {
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    crosshair->setPosition(values->pointValue(VirudiMirrorNode::PointParameter));
-    crosshair->setRotation(values->doubleValue(VirudiMirrorNode::AngleParameter) * M_PI / 180.0);
+    PointHandlesLayer::layoutGizmos();
+    if (SceneNodeCache* values = cache())
+        crosshair->setRotation(values->doubleValue(VirudiMirrorNode::AngleParameter) * M_PI / 180.0);
 }
 
 void MirrorLayer::interactionBegan(ToolGizmo* gizmo)
 {
-    NodeGizmoLayer::interactionBegan(gizmo);
+    PointHandlesLayer::interactionBegan(gizmo);
     if (SceneNodeCache* values = cache())
         m_startAngle = values->doubleValue(VirudiMirrorNode::AngleParameter);
 }
 
 void MirrorLayer::gizmoModified(GizmoMouseEvent* event)
 {
+    // The crosshair is the layer's point handle.
+    PointHandlesLayer::gizmoModified(event);
     SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    ToolGizmo* gizmo = event->gizmo();
-    if (gizmo == crosshair) {
-        values->setNodeValue(VirudiMirrorNode::PointParameter, QVariant::fromValue(event->parentPosition()));
-        return;
-    }
-    if (gizmo != ring)
+    if (!values || !event || event->gizmo() != ring)
         return;
     const point_d centre = crosshair->position();
     const point_d press = gizmoLayerTransform().inverted().map(event->layerPositionStart());

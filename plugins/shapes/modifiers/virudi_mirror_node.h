@@ -5,10 +5,10 @@
 // their reflections with new spans, so that half a shape becomes a whole
 // one. MirrorLayer shows the line as a crosshair with a rotation ring.
 
+#include "plugins/shapes/generators/point_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/viewport/node_gizmo_layer.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -66,9 +66,9 @@ private:
     void addJoinSettings(const QStringList& modes, int mode);
 };
 
-// The crosshair sits on the mirror point turned by the angle; the ring
-// around it turns the line (Shift: in steps of 15 degrees).
-class MirrorLayer : public NodeGizmoLayer
+// The crosshair is the point handle of the mirror point, turned by the
+// angle; the ring around it turns the line (Shift: in steps of 15 degrees).
+class MirrorLayer : public PointHandlesLayer
 {
     Q_OBJECT
 public:
