@@ -53,12 +53,6 @@ constexpr ParameterRow VirudiCloneLinearSheet[] = {
 
 VirudiCloneLinear::VirudiCloneLinear() : ParameterSheetNode<SceneNode>(IdType, VirudiCloneLinearSheet, VectorInput) {}
 
-NodeInformation VirudiCloneLinear::info()
-{
-    return shapesNodeInfo(IdType, [] { return new VirudiCloneLinear(); },
-                          NodeInformation::NodeCategoryIds::Modifier, DataGraphic);
-}
-
 void VirudiCloneLinear::addOwnParameters()
 {
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));

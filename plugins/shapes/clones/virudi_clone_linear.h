@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel {
 class CrosshairGizmo;
@@ -34,7 +33,6 @@ public:
     };
 
     VirudiCloneLinear();
-    static NodeInformation info();
 
     void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -47,12 +47,6 @@ constexpr ParameterRow VirudiCloneSheet[] = {
 
 VirudiCloneNode::VirudiCloneNode() : ParameterSheetNode<SceneNode>(IdType, VirudiCloneSheet, VectorInput) {}
 
-NodeInformation VirudiCloneNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new VirudiCloneNode(); }, NodeInformation::NodeCategoryIds::Modifier,
-                          DataGraphic);
-}
-
 void VirudiCloneNode::addOwnParameters()
 {
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));

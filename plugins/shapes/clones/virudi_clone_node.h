@@ -7,7 +7,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -34,7 +33,6 @@ public:
     enum Mode : int { GridMode = 0, CircleMode = 1 };
 
     VirudiCloneNode();
-    static NodeInformation info();
 
     void addOwnParameters() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -36,13 +36,6 @@ ExtractComponentNode::ExtractComponentNode()
 {
 }
 
-NodeInformation ExtractComponentNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new ExtractComponentNode(); },
-                          NodeInformation::NodeCategoryIds::Modifier, DataGraphic,
-                          PointComponent | SpanComponent | SegmentComponent | PathComponent);
-}
-
 Component ExtractComponentNode::componentOfKind(int kind)
 {
     switch (kind) {

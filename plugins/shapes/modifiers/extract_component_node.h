@@ -8,7 +8,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
@@ -25,7 +24,6 @@ public:
     enum Kind : int { PointKind = 0, SpanKind = 1, SegmentKind = 2, PathKind = 3, ChildKind = 4 };
 
     ExtractComponentNode();
-    static NodeInformation info();
 
     // The component a kind option stands for; 0 for anything else.
     static Component componentOfKind(int kind);

@@ -78,12 +78,6 @@ constexpr ParameterRow SpiralModifierSheet[] = {
 
 SpiralModifierNode::SpiralModifierNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SpiralModifierSheet) {}
 
-NodeInformation SpiralModifierNode::info()
-{
-    return shapesNodeInfo(IdType, [] { return new SpiralModifierNode(); }, NodeInformation::NodeCategoryIds::Modifier,
-                          DataGraphic, 1);
-}
-
 void SpiralModifierNode::addOwnParameters()
 {
     // Whole-number defaults, as stored records hold them.

@@ -9,7 +9,6 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
-#include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
 
 namespace krel::shapes {
@@ -39,7 +38,6 @@ public:
     static constexpr double SmallestSpanAngle = 0.1;
 
     SpiralModifierNode();
-    static NodeInformation info();
 
     void addOwnParameters() override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;

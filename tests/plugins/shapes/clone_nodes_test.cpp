@@ -10,6 +10,7 @@
 #include "plugins/shapes/clones/virudi_clone_linear.h"
 #include "plugins/shapes/clones/virudi_clone_node.h"
 #include "plugins/shapes/clones/virudi_clone_to_points.h"
+#include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
@@ -1093,8 +1094,9 @@ TEST(ClonePickCommands, EachRecordMakesAOneStepPickOfAVectorIntoPortOne)
         EXPECT_EQ(step.portIndex, 1u);
         EXPECT_EQ(step.flags, 0);
     }
-    EXPECT_FALSE(bool(VirudiCloneNode::info().commandFactory));
-    EXPECT_FALSE(bool(VirudiCloneLinear::info().commandFactory));
+    using C = NodeInformation::NodeCategoryIds;
+    EXPECT_FALSE(bool(graphicKindInfo<VirudiCloneNode, C::Modifier>().commandFactory));
+    EXPECT_FALSE(bool(graphicKindInfo<VirudiCloneLinear, C::Modifier>().commandFactory));
 }
 
 TEST(ClonePorts, TheKindsNameTheirPortsAsTheUserSeesThem)
