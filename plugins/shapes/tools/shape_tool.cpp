@@ -3,6 +3,7 @@
 #include "plugins/shapes/tools/shape_tool_support.h"
 
 #include "studio/graph/node.h"
+#include "studio/parameters/integer_parameter.h"
 
 namespace krel::shapes {
 
@@ -55,11 +56,18 @@ void ShapeTool::draw(const Values& values)
 bool ShapeTool::drawing() const { return m_node && nodes().contains(m_node); }
 
 TwoRadiusTool::TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeType, const TwoRadiusIds& shape,
-                             const char* cornersKey)
+                             const char* cornersKey, const QString& radiusHint, const QString& cornersHint)
     : ShapeTool(toolId, nodeType, 2,
                 {{0, kindKey(cornersKey), shape.corners}, {1, common(CommonSubdivisions), shape.count}}),
       m_shape(shape)
 {
+    setCarryoverParameters(shape.centre);
+    setHints({makeHint({{radiusHint, HintOption::Drag}, {QStringLiteral("Constrain"), HintOption::Shift}}),
+              makeHint({{cornersHint, HintOption::DragAlternative},
+                        {QStringLiteral("Constrain"), HintOption::Shift},
+                        {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
+    addParameter(IntegerParameter::createBoundedMin(0, 8, 3, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(1, 1, 1, ValueDirtyFlags));
 }
 
 int TwoRadiusTool::mouseDown(const ToolContext& context)

@@ -70,9 +70,12 @@ public:
     int mouseMove(const ToolContext& context) override;
 
 protected:
-    // `corners` and `count` are the tool's own parameters 0 and 1.
+    // `corners` and `count` are the tool's own parameters 0 and 1 (8 corners
+    // and 1 subdivision to start with, at least 3 and 1); the centre carries
+    // over to the next shape. The hints name the first drag `radiusHint` and
+    // the second `cornersHint`.
     TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeType, const TwoRadiusIds& shape,
-                  const char* cornersKey);
+                  const char* cornersKey, const QString& radiusHint, const QString& cornersHint);
 
 private:
     TwoRadiusIds m_shape;
