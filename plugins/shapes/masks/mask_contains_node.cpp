@@ -32,10 +32,7 @@ void MaskContainsNode::addOwnParameters()
 {
     addDataPort(portWithEmptyData(DataGraphic, IntersectorPort, translateString(IdType + ".intersector"),
                                   InputDirection, Port::Optional));
-    const QStringList types = translatedOptions(
-        IdType + ".types", {QStringLiteral("Points"), QStringLiteral("Spans"), QStringLiteral("Segments"),
-                            QStringLiteral("Paths"), QStringLiteral("Graphics")});
-    addParameter(new OptionParameter(ComponentTypeParameter, types, 0, ValueDirtyFlags));
+    addParameter(componentOption(ComponentTypeParameter, IdType, true));
     const QStringList modes = translatedOptions(
         IdType + ".intersection_modes",
         {QStringLiteral("Whole Span"), QStringLiteral("Span Bounds"), QStringLiteral("Centre of Bounds")});

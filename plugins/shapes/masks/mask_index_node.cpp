@@ -7,7 +7,6 @@
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/integer_parameter.h"
-#include "studio/parameters/option_parameter.h"
 
 #include "kernel/graphic/graphic.h"
 
@@ -28,10 +27,7 @@ MaskIndexNode::MaskIndexNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, 
 
 void MaskIndexNode::addOwnParameters()
 {
-    const QStringList types = translatedOptions(
-        IdType + ".types", {QStringLiteral("Point"), QStringLiteral("Span"), QStringLiteral("Segment"),
-                            QStringLiteral("Path"), QStringLiteral("Graphic")});
-    addParameter(new OptionParameter(ComponentTypeParameter, types, 0, ValueDirtyFlags));
+    addParameter(componentOption(ComponentTypeParameter, IdType, false));
     addParameter(IntegerParameter::createBoundedMin(IndexParameter, 0, 0, ValueDirtyFlags));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // What the mask kinds share: their registration record (in the mask menus
-// as well as the node menus) and the component kind an option index names.
+// as well as the node menus), the component kind an option index names and
+// the option parameter that offers those kinds.
 
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/parameters/data_type.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/option_parameter.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/geometry/component.h"
@@ -47,6 +50,19 @@ inline Component componentOfOption(int option, Component otherwise)
     case 4: return GraphicComponent;
     default: return otherwise;
     }
+}
+
+// The option parameter `id` that picks one of the components
+// componentOfOption names: the list under `kind`.types, else the five
+// names (`plural` or singular); the first is chosen.
+inline OptionParameter* componentOption(unsigned int id, const QByteArray& kind, bool plural)
+{
+    const QStringList fallback =
+        plural ? QStringList {QStringLiteral("Points"), QStringLiteral("Spans"), QStringLiteral("Segments"),
+                              QStringLiteral("Paths"), QStringLiteral("Graphics")}
+               : QStringList {QStringLiteral("Point"), QStringLiteral("Span"), QStringLiteral("Segment"),
+                              QStringLiteral("Path"), QStringLiteral("Graphic")};
+    return new OptionParameter(id, translatedOptions(kind + ".types", fallback), 0, ValueDirtyFlags);
 }
 
 } // namespace krel::shapes

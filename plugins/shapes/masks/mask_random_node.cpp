@@ -8,7 +8,6 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
-#include "studio/parameters/option_parameter.h"
 
 #include "kernel/graphic/graphic.h"
 
@@ -35,10 +34,7 @@ MaskRandomNode::MaskRandomNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType
 
 void MaskRandomNode::addOwnParameters()
 {
-    const QStringList types = translatedOptions(
-        IdType + ".types", {QStringLiteral("Points"), QStringLiteral("Spans"), QStringLiteral("Segments"),
-                            QStringLiteral("Paths"), QStringLiteral("Graphics")});
-    addParameter(new OptionParameter(ComponentTypeParameter, types, 0, ValueDirtyFlags));
+    addParameter(componentOption(ComponentTypeParameter, IdType, true));
     addParameter(DoubleParameter::createBounded(ProbabilityParameter, 50, 0.0, 100.0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(SeedParameter, 0, 0, ValueDirtyFlags));
 }
