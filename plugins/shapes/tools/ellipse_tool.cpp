@@ -106,6 +106,4 @@ int EllipseTool::mouseMove(const ToolContext& context)
     return 1;
 }
 
-int EllipseTool::mouseUp(const ToolContext& context) { return NodeTool::mouseUp(context); }
-
 } // namespace krel::shapes

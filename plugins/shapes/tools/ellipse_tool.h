@@ -25,7 +25,6 @@ public:
 
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;
-    int mouseUp(const ToolContext& context) override;
 };
 
 } // namespace krel::shapes
