@@ -88,6 +88,7 @@
 #include "plugins/shapes/tools/offset_tool.h"
 #include "plugins/shapes/tools/pattern_tool.h"
 #include "plugins/shapes/tools/rectangle_tool.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
 #include "plugins/shapes/tools/spiral_modifier_tool.h"
 #include "plugins/shapes/tools/spiral_tool.h"
 #include "plugins/shapes/tools/star_tool.h"
@@ -199,31 +200,33 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
 
 const std::vector<ShapesToolRow>& shapesToolRows()
 {
+    // Most tools have the common record and are named by its template.
+    using shape_tool_support::toolKindInfo;
     static const std::vector<ShapesToolRow> rows {
         {"krel.plugin.tool.virudi_pen_tool", &VirudiPenTool::info},
-        {"krel.plugin.tool.ellipse", &EllipseTool::info},
-        {"krel.plugin.tool.rectangle", &RectangleTool::info},
-        {"krel.plugin.tool.n_sided", &NSidedTool::info},
-        {"krel.plugin.tool.star", &StarTool::info},
-        {"krel.plugin.tool.arc", &ArcTool::info},
-        {"krel.plugin.tool.torus", &TorusTool::info},
-        {"krel.plugin.tool.spiral", &SpiralTool::info},
-        {"krel.plugin.tool.gear", &GearTool::info},
-        {"krel.plugin.tool.spiral_modifier", &SpiralModifierTool::info},
-        {"krel.plugin.tool.line", &LineTool::info},
-        {"krel.plugin.tool.grid", &GridTool::info},
-        {"krel.plugin.tool.chamfer", &ChamferTool::info},
-        {"krel.plugin.tool.detach_path", &DetachPathTool::info},
-        {"krel.plugin.tool.fill", &FillTool::info},
-        {"krel.plugin.tool.gradient", &GradientTool::info},
-        {"krel.plugin.tool.pattern", &PatternTool::info},
+        {"krel.plugin.tool.ellipse", &toolKindInfo<EllipseTool, EllipseTool::TypeName>},
+        {"krel.plugin.tool.rectangle", &toolKindInfo<RectangleTool, RectangleTool::TypeName>},
+        {"krel.plugin.tool.n_sided", &toolKindInfo<NSidedTool, NSidedTool::TypeName>},
+        {"krel.plugin.tool.star", &toolKindInfo<StarTool, StarTool::TypeName>},
+        {"krel.plugin.tool.arc", &toolKindInfo<ArcTool, ArcTool::TypeName>},
+        {"krel.plugin.tool.torus", &toolKindInfo<TorusTool, TorusTool::TypeName>},
+        {"krel.plugin.tool.spiral", &toolKindInfo<SpiralTool, SpiralTool::ToolId>},
+        {"krel.plugin.tool.gear", &toolKindInfo<GearTool, GearTool::TypeName>},
+        {"krel.plugin.tool.spiral_modifier", &toolKindInfo<SpiralModifierTool, SpiralModifierTool::ToolId>},
+        {"krel.plugin.tool.line", &toolKindInfo<LineTool, LineTool::TypeName>},
+        {"krel.plugin.tool.grid", &toolKindInfo<GridTool, GridTool::TypeName>},
+        {"krel.plugin.tool.chamfer", &toolKindInfo<ChamferTool, ChamferTool::ToolId>},
+        {"krel.plugin.tool.detach_path", &toolKindInfo<DetachPathTool, DetachPathTool::ToolId>},
+        {"krel.plugin.tool.fill", &toolKindInfo<FillTool, FillTool::TypeName>},
+        {"krel.plugin.tool.gradient", &toolKindInfo<GradientTool, GradientTool::TypeName>},
+        {"krel.plugin.tool.pattern", &toolKindInfo<PatternTool, PatternTool::TypeName>},
         {"krel.plugin.tool.point_move", &MoveTool::pointMoveInfo},
         {"krel.plugin.tool.span_move", &MoveTool::spanMoveInfo},
         {"krel.plugin.tool.segment_move", &MoveTool::segmentMoveInfo},
         {"krel.plugin.tool.path_move", &MoveTool::pathMoveInfo},
         {"krel.plugin.tool.graphic_move", &MoveTool::graphicMoveInfo},
         {"krel.plugin.tool.draw", &DrawTool::info},
-        {"krel.plugin.tool.offset", &OffsetTool::info},
+        {"krel.plugin.tool.offset", &toolKindInfo<OffsetTool, OffsetTool::ToolId>},
     };
     return rows;
 }

@@ -30,8 +30,6 @@ ArcTool::ArcTool()
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 3, 3, ValueDirtyFlags));
 }
 
-ToolInformation ArcTool::info() { return toolInformation<ArcTool>(TypeName); }
-
 int ArcTool::mouseDown(const ToolContext& context)
 {
     NodeTool::mouseDown(context);

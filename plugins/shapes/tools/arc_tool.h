@@ -20,7 +20,6 @@ public:
     enum : unsigned int { ModeParameter = 0, CountParameter = 1 };
 
     ArcTool();
-    static ToolInformation info();
 
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;

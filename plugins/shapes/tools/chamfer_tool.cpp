@@ -31,8 +31,6 @@ ChamferTool::ChamferTool() : ModeOptionTool(ToolId, ChamferNode::IdType, 1, Cham
     addModeOption("krel.plugin.tool.chamfer.modes");
 }
 
-ToolInformation ChamferTool::info() { return shape_tool_support::toolInformation<ChamferTool>(ToolId); }
-
 void ChamferTool::buildToolbar(ParameterToolbar* toolbar)
 {
     if (toolbar)

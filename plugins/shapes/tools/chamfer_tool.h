@@ -16,7 +16,6 @@ class ChamferTool : public ModeOptionTool
 public:
     static const QByteArray ToolId;
     ChamferTool();
-    static ToolInformation info();
 
     void buildToolbar(ParameterToolbar* toolbar) override;
     void parameterUpdated(Parameter* parameter) override;

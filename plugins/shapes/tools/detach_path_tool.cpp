@@ -34,8 +34,6 @@ DetachPathTool::DetachPathTool() : VirudiNodeEditTool(ToolId, DetachPathNode::Id
     addParameter(new BoolParameter(NewObjectParameter, false, DetachPathToolDirtyFlags));
 }
 
-ToolInformation DetachPathTool::info() { return shape_tool_support::toolInformation<DetachPathTool>(ToolId); }
-
 QVariant DetachPathTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
     if (id == NewObjectParameter) {

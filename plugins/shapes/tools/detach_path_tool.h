@@ -19,7 +19,6 @@ public:
     enum : unsigned int { NewObjectParameter = 0 };
 
     DetachPathTool();
-    static ToolInformation info();
 
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void buildToolbar(ParameterToolbar* toolbar) override;

@@ -33,8 +33,6 @@ EllipseTool::EllipseTool()
     shape_tool_support::useSelectionMode(LayerComponent);
 }
 
-ToolInformation EllipseTool::info() { return toolInformation<EllipseTool>(TypeName); }
-
 int EllipseTool::mouseDown(const ToolContext& context)
 {
     startTool();

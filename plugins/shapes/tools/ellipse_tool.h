@@ -21,7 +21,6 @@ public:
     enum : unsigned int { ModeParameter = 0, CountParameter = 1 };
 
     EllipseTool();
-    static ToolInformation info();
 
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;

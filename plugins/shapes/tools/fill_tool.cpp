@@ -35,8 +35,6 @@ FillTool::FillTool() : NodeTool(TypeName, FillMaterialNode::IdType, 1)
                                           {QStringLiteral("Add to the existing fill"), HintOption::Shift}}));
 }
 
-ToolInformation FillTool::info() { return shape_tool_support::toolInformation<FillTool>(TypeName); }
-
 QVariant FillTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
     if (role == Parameter::NameRole) {

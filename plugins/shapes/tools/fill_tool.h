@@ -22,7 +22,6 @@ public:
     enum Mode : int { SetMaterialMode = 0, SetColorVariableMode = 1 };
 
     FillTool();
-    static ToolInformation info();
 
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -20,6 +20,4 @@ GearTool::GearTool()
     setSelectionMode(SelectCreated);
 }
 
-ToolInformation GearTool::info() { return toolInformation<GearTool>(TypeName); }
-
 } // namespace krel::shapes

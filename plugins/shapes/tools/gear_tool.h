@@ -19,7 +19,6 @@ public:
     enum : unsigned int { TeethParameter = 0, CountParameter = 1 };
 
     GearTool();
-    static ToolInformation info();
 };
 
 } // namespace krel::shapes

@@ -9,8 +9,6 @@ const QByteArray GradientTool::TypeName = QByteArrayLiteral("krel.plugin.tool.gr
 
 GradientTool::GradientTool() : BaseMaterialTool(TypeName) {}
 
-ToolInformation GradientTool::info() { return shape_tool_support::toolInformation<GradientTool>(TypeName); }
-
 ViewportLayer* GradientTool::createGizmoLayer()
 {
     return followedBy(new GradientToolOverlay(mode()));

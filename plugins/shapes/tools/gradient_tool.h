@@ -18,7 +18,6 @@ public:
     static const QByteArray TypeName;
 
     GradientTool();
-    static ToolInformation info();
 
     // A new GradientToolOverlay in the current mode; the caller owns it.
     ViewportLayer* createGizmoLayer() override;

@@ -29,8 +29,6 @@ GridTool::GridTool()
     addParameter(IntegerParameter::createBoundedMin(RowsParameter, 4, 1, ValueDirtyFlags));
 }
 
-ToolInformation GridTool::info() { return toolInformation<GridTool>(TypeName); }
-
 int GridTool::mouseDown(const ToolContext& context)
 {
     m_anchor = snapped(context, context.scenePosition);

@@ -19,7 +19,6 @@ public:
     enum : unsigned int { ColumnsParameter = 0, RowsParameter = 1 };
 
     GridTool();
-    static ToolInformation info();
 
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;

@@ -23,8 +23,6 @@ LineTool::LineTool()
     addParameter(new IntegerParameter(CountParameter, 1, ValueDirtyFlags));
 }
 
-ToolInformation LineTool::info() { return toolInformation<LineTool>(TypeName); }
-
 int LineTool::mouseDown(const ToolContext& context)
 {
     startTool();

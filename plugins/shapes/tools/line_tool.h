@@ -19,7 +19,6 @@ public:
     enum : unsigned int { CountParameter = 0 };
 
     LineTool();
-    static ToolInformation info();
 
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;

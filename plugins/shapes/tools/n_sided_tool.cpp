@@ -27,8 +27,6 @@ NSidedTool::NSidedTool()
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
 }
 
-ToolInformation NSidedTool::info() { return toolInformation<NSidedTool>(TypeName); }
-
 int NSidedTool::mouseDown(const ToolContext& context)
 {
     m_anchor = snapped(context, context.scenePosition);

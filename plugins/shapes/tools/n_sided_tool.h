@@ -19,7 +19,6 @@ public:
     enum : unsigned int { SidesParameter = 0, CountParameter = 1 };
 
     NSidedTool();
-    static ToolInformation info();
 
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;

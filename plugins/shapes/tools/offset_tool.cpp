@@ -41,8 +41,6 @@ OffsetTool::OffsetTool() : VirudiNodeEditTool(ToolId, OffsetComponentNode::IdTyp
     addParameter(new BoolParameter(JoinParameter, true, OffsetToolDirtyFlags));
 }
 
-ToolInformation OffsetTool::info() { return shape_tool_support::toolInformation<OffsetTool>(ToolId); }
-
 Component OffsetTool::componentKind()
 {
     const Component mode = core::selection()->selectionMode();

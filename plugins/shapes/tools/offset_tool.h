@@ -21,7 +21,6 @@ public:
     enum : unsigned int { CloneParameter = 0, JoinParameter = 1 };
 
     OffsetTool();
-    static ToolInformation info();
 
     // Segments and paths as the selection mode says; spans otherwise.
     static Component componentKind();

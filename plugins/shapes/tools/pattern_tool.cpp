@@ -9,8 +9,6 @@ const QByteArray PatternTool::TypeName = QByteArrayLiteral("krel.plugin.tool.pat
 
 PatternTool::PatternTool() : BaseMaterialTool(TypeName) {}
 
-ToolInformation PatternTool::info() { return shape_tool_support::toolInformation<PatternTool>(TypeName); }
-
 ViewportLayer* PatternTool::createGizmoLayer()
 {
     return followedBy(new PatternToolOverlay(mode()));

@@ -18,7 +18,6 @@ public:
     static const QByteArray TypeName;
 
     PatternTool();
-    static ToolInformation info();
 
     // A new PatternToolOverlay in the current mode; the caller owns it.
     ViewportLayer* createGizmoLayer() override;

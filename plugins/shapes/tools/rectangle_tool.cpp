@@ -36,8 +36,6 @@ RectangleTool::RectangleTool()
     shape_tool_support::useSelectionMode(LayerComponent);
 }
 
-ToolInformation RectangleTool::info() { return toolInformation<RectangleTool>(TypeName); }
-
 int RectangleTool::mouseDown(const ToolContext& context)
 {
     m_anchor = snapped(context, context.scenePosition);

@@ -118,6 +118,13 @@ ToolInformation toolInformation(const QByteArray& id)
     return info;
 }
 
+// The same record as the tool table names it, under the id `Id`.
+template <typename ToolType, const QByteArray& Id>
+ToolInformation toolKindInfo()
+{
+    return toolInformation<ToolType>(Id);
+}
+
 // A tool parameter and the parameter of the created node it feeds.
 struct ParameterLink {
     unsigned int tool;

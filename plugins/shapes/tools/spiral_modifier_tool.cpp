@@ -33,8 +33,6 @@ SpiralModifierTool::SpiralModifierTool() : ModeOptionTool(ToolId, SpiralModifier
     addModeOption("krel.plugin.node.spiral.modes");
 }
 
-ToolInformation SpiralModifierTool::info() { return shape_tool_support::toolInformation<SpiralModifierTool>(ToolId); }
-
 int SpiralModifierTool::mouseDown(const ToolContext& context)
 {
     if (context.madeSelection && context.selectionType == ViewportMouseEvent::PointSelection && currentStep() == 0) {

@@ -18,7 +18,6 @@ class SpiralModifierTool : public ModeOptionTool
 public:
     static const QByteArray ToolId;
     SpiralModifierTool();
-    static ToolInformation info();
 
     int mouseDown(const ToolContext& context) override;
 };

@@ -34,8 +34,6 @@ SpiralTool::SpiralTool() : ModeOptionTool(ToolId, SpiralGeneratorNode::IdType, 3
     addModeOption("krel.plugin.node.spiral.modes");
 }
 
-ToolInformation SpiralTool::info() { return toolInformation<SpiralTool>(ToolId); }
-
 int SpiralTool::mouseDown(const ToolContext& context)
 {
     // Later presses only restart the drag vectors the steps measure.

@@ -21,7 +21,6 @@ class SpiralTool : public ModeOptionTool
 public:
     static const QByteArray ToolId;
     SpiralTool();
-    static ToolInformation info();
 
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;

@@ -19,6 +19,4 @@ StarTool::StarTool()
 {
 }
 
-ToolInformation StarTool::info() { return toolInformation<StarTool>(TypeName); }
-
 } // namespace krel::shapes

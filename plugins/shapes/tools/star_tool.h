@@ -19,7 +19,6 @@ public:
     enum : unsigned int { PointsParameter = 0, CountParameter = 1 };
 
     StarTool();
-    static ToolInformation info();
 };
 
 } // namespace krel::shapes

@@ -32,8 +32,6 @@ TorusTool::TorusTool()
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, ValueDirtyFlags));
 }
 
-ToolInformation TorusTool::info() { return toolInformation<TorusTool>(TypeName); }
-
 int TorusTool::mouseDown(const ToolContext& context)
 {
     // The press of the closing click completes the torus.

@@ -11,6 +11,7 @@
 #include "plugins/shapes/tools/gradient_tool_overlay.h"
 #include "plugins/shapes/tools/pattern_tool.h"
 #include "plugins/shapes/tools/pattern_tool_overlay.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
 #include "plugins/shapes/variables/fill_color_node.h"
 #include "plugins/shapes/variables/fill_material_node.h"
 
@@ -59,7 +60,10 @@ protected:
         static bool registered = false;
         if (!registered) {
             registered = true;
-            for (const ToolInformation& info : {FillTool::info(), GradientTool::info(), PatternTool::info()})
+            using shape_tool_support::toolKindInfo;
+            for (const ToolInformation& info :
+                 {toolKindInfo<FillTool, FillTool::TypeName>(), toolKindInfo<GradientTool, GradientTool::TypeName>(),
+                  toolKindInfo<PatternTool, PatternTool::TypeName>()})
                 core::tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
             if (Localization* texts = core::localization()) {
                 const QString root = QDir::cleanPath(QStringLiteral(KREL_TEST_DATA_DIR "/../../../../.."));

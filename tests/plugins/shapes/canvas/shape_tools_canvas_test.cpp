@@ -28,6 +28,7 @@
 #include "plugins/shapes/tools/n_sided_tool.h"
 #include "plugins/shapes/tools/offset_tool.h"
 #include "plugins/shapes/tools/rectangle_tool.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
 #include "plugins/shapes/tools/spiral_modifier_tool.h"
 #include "plugins/shapes/tools/spiral_tool.h"
 #include "plugins/shapes/tools/star_tool.h"
@@ -79,11 +80,22 @@ protected:
         static bool registered = false;
         if (!registered) {
             registered = true;
-            for (const ToolInformation& info :
-                 {EllipseTool::info(), RectangleTool::info(), LineTool::info(), NSidedTool::info(),
-                  GridTool::info(), ArcTool::info(), GearTool::info(), StarTool::info(), TorusTool::info(),
-                  SpiralTool::info(), ChamferTool::info(), DetachPathTool::info(), OffsetTool::info(),
-                  SpiralModifierTool::info()}) {
+            using shape_tool_support::toolKindInfo;
+            for (const ToolInformation& info : {
+                     toolKindInfo<EllipseTool, EllipseTool::TypeName>(),
+                     toolKindInfo<RectangleTool, RectangleTool::TypeName>(),
+                     toolKindInfo<LineTool, LineTool::TypeName>(),
+                     toolKindInfo<NSidedTool, NSidedTool::TypeName>(),
+                     toolKindInfo<GridTool, GridTool::TypeName>(),
+                     toolKindInfo<ArcTool, ArcTool::TypeName>(),
+                     toolKindInfo<GearTool, GearTool::TypeName>(),
+                     toolKindInfo<StarTool, StarTool::TypeName>(),
+                     toolKindInfo<TorusTool, TorusTool::TypeName>(),
+                     toolKindInfo<SpiralTool, SpiralTool::ToolId>(),
+                     toolKindInfo<ChamferTool, ChamferTool::ToolId>(),
+                     toolKindInfo<DetachPathTool, DetachPathTool::ToolId>(),
+                     toolKindInfo<OffsetTool, OffsetTool::ToolId>(),
+                     toolKindInfo<SpiralModifierTool, SpiralModifierTool::ToolId>()}) {
                 core::tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
                 factories().insert(info.id, info.factory);
             }
