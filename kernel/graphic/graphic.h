@@ -476,6 +476,13 @@ constexpr int GraphicRecordMaxDepth = 256;
 QDataStream& operator<<(QDataStream& s, const Graphic& g);
 QDataStream& operator>>(QDataStream& s, Graphic& g);
 
+// Whether the reader takes the record of `g` back as far as its nesting
+// goes: no graphic `GraphicRecordMaxDepth` levels below `g` has children.
+// The writer writes any depth, so a record of something deeper is one the
+// program cannot open again. Walks without recursion and stops at the first
+// graphic too deep.
+bool withinRecordDepth(const Graphic& g);
+
 // While one is alive on a thread, each graphic read there whose points
 // are bit for bit those of a graphic read before in the same scope takes
 // that graphic's point list, and every span list and path entry list equal

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace krel {
 
@@ -497,6 +498,23 @@ QDataStream& operator>>(QDataStream& s, Graphic& g)
 {
     readGraphic(s, g, 0);
     return s;
+}
+
+bool withinRecordDepth(const Graphic& g)
+{
+    // The levels are counted as `readChildren` counts them.
+    std::vector<std::pair<const Graphic*, int>> pending{{&g, 0}};
+    while (!pending.empty()) {
+        const auto [at, depth] = pending.back();
+        pending.pop_back();
+        if (at->children.empty())
+            continue;
+        if (depth >= GraphicRecordMaxDepth)
+            return false;
+        for (const Graphic& child : at->children)
+            pending.emplace_back(&child, depth + 1);
+    }
+    return true;
 }
 
 GraphicReadSharing::GraphicReadSharing()

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace graphic_record_test {
 
@@ -355,6 +356,55 @@ TEST(GraphicRecord, NestingUpToTheLimitLoads)
     Graphic tooDeep;
     EXPECT_EQ(fromBytes(toBytes(root), tooDeep), QDataStream::ReadCorruptData);
 }
+
+// Hierarchies at the reader's depth and one past it: the depth check says
+// of each what the reader does when the record is read back.
+struct DepthCase
+{
+    const char* name;
+    // Levels of the chain below the root.
+    int chain;
+    // Where, among the root's children, the chain hangs: after this many
+    // leaves, with as many after it.
+    int leavesBeside;
+    // Whether the chain hangs below the last of a few leaves of its own
+    // level instead of its first.
+    bool lastOfItsLevel;
+};
+
+class GraphicRecordDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(GraphicRecordDepth, TheDepthCheckSaysWhatTheReaderDoes)
+{
+    const DepthCase& c = GetParam();
+    Graphic root;
+    for (int i = 0; i < c.leavesBeside; ++i)
+        root.addChild(Graphic(), trans_affine());
+    Graphic* at = &root;
+    for (int level = 0; level < c.chain; ++level) {
+        if (c.lastOfItsLevel && level > 0)
+            for (int i = 0; i < 2; ++i)
+                at->addChild(Graphic(), trans_affine());
+        at = &at->addChild(Graphic(), trans_affine());
+    }
+    for (int i = 0; i < c.leavesBeside; ++i)
+        root.addChild(Graphic(), trans_affine());
+    Graphic read;
+    const bool readsBack = fromBytes(toBytes(root), read) == QDataStream::Ok;
+    EXPECT_EQ(withinRecordDepth(root), readsBack);
+    EXPECT_EQ(readsBack, c.chain <= GraphicRecordMaxDepth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, GraphicRecordDepth,
+    ::testing::Values(DepthCase{"Lone", 0, 0, false}, DepthCase{"ChainAtTheLimit", GraphicRecordMaxDepth, 0, false},
+                      DepthCase{"ChainPastTheLimit", GraphicRecordMaxDepth + 1, 0, false},
+                      DepthCase{"ChainFarPastTheLimit", 4 * GraphicRecordMaxDepth, 0, false},
+                      DepthCase{"AmongLeavesAtTheLimit", GraphicRecordMaxDepth, 3, false},
+                      DepthCase{"AmongLeavesPastTheLimit", GraphicRecordMaxDepth + 1, 3, false},
+                      DepthCase{"LastOfEachLevelAtTheLimit", GraphicRecordMaxDepth, 1, true},
+                      DepthCase{"LastOfEachLevelPastTheLimit", GraphicRecordMaxDepth + 1, 1, true}),
+    [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
 
 TEST(GraphicRecord, IndicesOutsideTheGraphicAreDropped)
 {
