@@ -265,8 +265,10 @@ void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber&
     setIsLoadedInMemory(true);
     m_bytes = bytes;
     m_bytesVersion = version;
-    // A record that failed in place fails from its bytes too.
-    m_bytesRefused = !cache && tried;
+    // A record that failed in place fails from its bytes too. An empty one
+    // is a cache its writer left out: there is nothing on disk to look for
+    // either.
+    m_bytesRefused = !cache && (tried || (!bytes.isNull() && bytes.isEmpty()));
     if (cache) {
         holdCache(cache);
         return;
@@ -384,6 +386,16 @@ void CacheScratchFile::writeContent(QDataStream& stream, const QUuid& id, NodeCa
     }
     NodeCache::WriteInfo info;
     info.withData = false;
+    // A graphic nested deeper than its reader takes (a scene of layers each
+    // inside the one before, hundreds deep) would make a record the cache
+    // refuses when the project is opened again. Such a cache is left out:
+    // its record is an empty byte array (a missing one, all ones, stands
+    // for a cache unloaded to disk), and the node is evaluated anew.
+    if (!cache->recordReadsBack(info)) {
+        qCDebug(lcEvaluation) << "the cache of" << id.toString() << "nests too deep for its record; left out";
+        stream << quint32(0);
+        return;
+    }
     // The record is a byte array: its length, then the cache's bytes. A
     // scene's cache runs to hundreds of megabytes, so where the device can
     // go back the bytes are written in place and the length after them,

@@ -77,8 +77,9 @@ private:
     QByteArray m_bytes;
     // The version of the program that wrote the bytes held.
     QVersionNumber m_bytesVersion;
-    // Whether a cache of the bytes' node read them and failed: reading them
-    // again gives the same answer, and any copy on disk is these bytes.
+    // Whether a cache of the bytes' node read them and failed, or they are
+    // the empty record of a cache left out: reading them again gives the
+    // same answer, and any copy on disk is these bytes.
     bool m_bytesRefused = false;
     QDateTime m_lastSaved;
     std::unique_ptr<Listener> m_listener;

@@ -1293,6 +1293,18 @@ void GraphCache::writeToStream(QDataStream& stream, const WriteInfo& info)
     }
 }
 
+bool GraphCache::recordReadsBack(const WriteInfo& info) const
+{
+    WriteInfo own = info;
+    own.withData = true;
+    if (!NodeCache::recordReadsBack(own))
+        return false;
+    for (const NodeCache* child : qAsConst(m_children))
+        if (!child->recordReadsBack(info))
+            return false;
+    return true;
+}
+
 void GraphCache::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
     ReadInfo own = info;

@@ -58,6 +58,7 @@ public:
     void receiveEvent(int code, void* sender, void* a, void* b) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    bool recordReadsBack(const WriteInfo& info) const override;
 
     virtual void processQueuedEvents(const QueuedEvent& event);
     virtual void nodeWasAdded(NodeCache* cache);

@@ -1066,6 +1066,22 @@ void NodeCache::writeToStream(QDataStream& stream, const WriteInfo& info)
            << qint32(m_defaultOutputPort) << m_frame << lastEvaluationTime();
 }
 
+bool NodeCache::recordReadsBack(const WriteInfo& info) const
+{
+    if (!info.withData)
+        return true;
+    // The entries the record's data writer writes: the published ones, an
+    // object only where the entry owns it.
+    for (const StoredCacheData* record : qAsConst(m_outputs))
+        for (int i = 0; i < record->selectionCount(); ++i) {
+            const CacheData* slot = record->selectionData(unsigned(i));
+            if (slot && slot->isOwned() && slot->data() && slot->dataType() == DataGraphic
+                && !withinRecordDepth(*static_cast<const Graphic*>(slot->data())))
+                return false;
+        }
+    return true;
+}
+
 void NodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
     if (info.withData) {

@@ -160,6 +160,11 @@ public:
     void receiveEvent(int code, void* sender, void* a, void* b) override;
     virtual void readFromStream(QDataStream& stream, const ReadInfo& info);
     virtual void writeToStream(QDataStream& stream, const WriteInfo& info);
+    // Whether every graphic `writeToStream` writes with `info` nests no
+    // deeper than the graphic record's reader takes back
+    // (`withinRecordDepth`). A class whose writer writes graphics, or other
+    // caches' records, beyond its base's answers for them here as well.
+    virtual bool recordReadsBack(const WriteInfo& info) const;
 
     // State.
     Node* node() const { return m_node; }

@@ -146,6 +146,14 @@ void SceneNodeCache::writeToStream(QDataStream& stream, const WriteInfo& info)
     writeBounds(stream, layoutBox);
 }
 
+bool SceneNodeCache::recordReadsBack(const WriteInfo& info) const
+{
+    Q_UNUSED(info)
+    WriteInfo own;
+    own.withData = (m_renderChannels & KeptChannels) != 0;
+    return NodeCache::recordReadsBack(own);
+}
+
 void SceneNodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
     ReadInfo own = info;

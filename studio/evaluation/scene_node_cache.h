@@ -43,6 +43,7 @@ public:
     void reduceMemory(MemoryHealth health) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    bool recordReadsBack(const WriteInfo& info) const override;
 
     virtual void setLocalTransform(const trans_affine& transform);
     // Node space to the space of the node's layer.

@@ -289,6 +289,11 @@ void InstanceCache::writeToStream(QDataStream& stream, const WriteInfo& info)
         d->sourceCache->writeToStream(stream, info);
 }
 
+bool InstanceCache::recordReadsBack(const WriteInfo& info) const
+{
+    return SceneNodeCache::recordReadsBack(info) && (!d->sourceCache || d->sourceCache->recordReadsBack(info));
+}
+
 bounds_d InstanceCache::localBounds(unsigned int channel) const
 {
     if (d->sourceCache && dynamic_cast<SceneNode*>(d->sourceNode))

@@ -95,6 +95,7 @@ public:
     // cache dirty.
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    bool recordReadsBack(const WriteInfo& info) const override;
     bounds_d localBounds(unsigned int channel) const override;
 
     Node* sourceNode() const { return d->sourceNode; }

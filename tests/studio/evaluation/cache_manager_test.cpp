@@ -2,6 +2,7 @@
 // address, destruction that drains jobs first, and memory limits.
 
 #include "evaluation_test_nodes.h"
+#include "layer_scene_fixture.h"
 #include "pool_thread.h"
 
 #include "studio/core/memory.h"
@@ -9,6 +10,7 @@
 #include "studio/core/scratch_file.h"
 #include "studio/evaluation/cache_scratch_file.h"
 #include "studio/core/scratch_manager.h"
+#include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/raster_scene.h"
 #include "studio/graph/layer.h"
@@ -16,6 +18,7 @@
 #include "studio/evaluation/cache_iterator.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_job.h"
+#include "studio/nodes/graphic_scene.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/node_scratch_file.h"
@@ -25,12 +28,15 @@
 #include "support/raster_layer_scene.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
+#include "kernel/graphic/graphic_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -681,6 +687,169 @@ TEST(CacheManagerProjectFile, AReadProjectSavesItsCacheRecordAsItWasRead)
         EXPECT_TRUE(again.readAll() == bytes) << whole;
     }
 }
+
+// ---- A scene nested deeper than a graphic record holds ----
+
+QByteArray graphicRecord(const Graphic& g)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << g;
+    return bytes;
+}
+
+int nesting(const Graphic& g)
+{
+    int levels = 0;
+    for (const Graphic* at = &g; !at->children.empty(); at = &at->children.front())
+        ++levels;
+    return levels;
+}
+
+const Graphic* sceneOutput(SceneCache* cache)
+{
+    return static_cast<const Graphic*>(cache->data(1, 0));
+}
+
+// Layers each inside the one before, `depth` of them, every one moved a
+// little from its parent and every tenth drawing a rectangle: the scene
+// evaluates to a graphic nested as deep as its layers.
+GraphicScene* nestedScene(int depth)
+{
+    ensureValueTypes();
+    registerLayerCacheKinds();
+    static const bool registered = [] {
+        registerNodeKind(GraphicScene::TypeName, [] { return new GraphicScene(); });
+        registerNodeKind(StaticVirudiNode::IdType, [] { return new StaticVirudiNode(); });
+        return true;
+    }();
+    Q_UNUSED(registered)
+    auto* scene = new GraphicScene();
+    scene->initGraph(400, 300, RGBA8);
+    Layer* parent = nullptr;
+    for (int i = 0; i < depth; ++i) {
+        Layer* layer = scene->createLayer(nullptr);
+        if (parent)
+            layer->setParentLayer(parent, 0);
+        layer->setParameterValue(Layer::PositionParameter, QVariant::fromValue(point_d(0.5 + i % 3, 0.25)));
+        if (i % 10 == 0) {
+            auto* rectangle = new Graphic();
+            GraphicBuilder builder(rectangle);
+            builder.drawRect(2.0 * (i % 7), 3.0, 12.0 + i % 5, 8.0, 1, 0.0);
+            builder.endGraphic();
+            auto* source = new StaticVirudiNode(rectangle);
+            scene->insertNode(source);
+            layer->addNode(source);
+            layer->setRenderNode(source, 1);
+        }
+        parent = layer;
+    }
+    return scene;
+}
+
+GraphicScene* projectGraphicScene(Project* project)
+{
+    for (LibraryItem* item : project->library()->rootFolder()->children())
+        if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item))
+            if (auto* scene = dynamic_cast<GraphicScene*>(nodeItem->node()))
+                return scene;
+    return nullptr;
+}
+
+// A project holding a scene nested deeper than the graphic record's reader
+// takes a hierarchy opens again without a cache it refuses, and the scene
+// evaluates to the graphic it evaluated to before; one within that depth
+// gives its evaluated graphic back from its cache.
+class NestedSceneReopening : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(NestedSceneReopening, OpensWithoutARefusedCacheAndEvaluatesAlike)
+{
+    const int depth = GetParam();
+    const bool deeperThanARecord = depth > GraphicRecordMaxDepth;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(ScratchManager::scratchPath());
+    const QString path = dir.filePath(QStringLiteral("nested.brv"));
+    CacheManager caches;
+    QByteArray evaluated;
+    {
+        auto project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        GraphicScene* scene = nestedScene(depth);
+        project->library()->addItem(new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString()),
+                                    project->library()->rootFolder());
+        auto* cache = dynamic_cast<SceneCache*>(caches.createCache(scene));
+        ASSERT_NE(cache, nullptr);
+        runScenePass(cache);
+        ASSERT_NE(sceneOutput(cache), nullptr);
+        ASSERT_EQ(nesting(*sceneOutput(cache)), depth);
+        EXPECT_EQ(withinRecordDepth(*sceneOutput(cache)), !deeperThanARecord);
+        evaluated = graphicRecord(*sceneOutput(cache));
+        ASSERT_TRUE(project->saveProjectAs(path));
+        caches.clearAll();
+        Project::setCurrent(nullptr);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    LogCapture log;
+    std::unique_ptr<Project> back(Project::loadProject(path));
+    ASSERT_TRUE(back);
+    Project::setCurrent(back.get());
+    GraphicScene* reopened = projectGraphicScene(back.get());
+    ASSERT_NE(reopened, nullptr);
+    auto* cache = dynamic_cast<SceneCache*>(caches.createCache(reopened));
+    ASSERT_NE(cache, nullptr);
+    EXPECT_FALSE(log.containsPart(QStringLiteral("could not read the cache of")));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("could not load file from path")));
+    EXPECT_EQ(cache->layerCount(), depth);
+    if (!deeperThanARecord) {
+        ASSERT_NE(sceneOutput(cache), nullptr);
+        EXPECT_TRUE(graphicRecord(*sceneOutput(cache)) == evaluated) << "the cache read back";
+    }
+
+    cache->markAllDirty(0x182);
+    runScenePass(cache);
+    ASSERT_NE(sceneOutput(cache), nullptr);
+    EXPECT_EQ(nesting(*sceneOutput(cache)), depth);
+    EXPECT_TRUE(graphicRecord(*sceneOutput(cache)) == evaluated) << "evaluated again";
+    caches.clearAll();
+    Project::setCurrent(nullptr);
+    back.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What the scene's cache says of its record is what reading the record
+// back into another cache of the scene finds.
+TEST_P(NestedSceneReopening, TheCacheSaysWhetherItsRecordReadsBack)
+{
+    const int depth = GetParam();
+    std::unique_ptr<GraphicScene> scene(nestedScene(depth));
+    std::unique_ptr<SceneCache> cache(static_cast<SceneCache*>(scene->createCache(nullptr)));
+    runScenePass(cache.get());
+    ASSERT_NE(sceneOutput(cache.get()), nullptr);
+    ASSERT_EQ(nesting(*sceneOutput(cache.get())), depth);
+    NodeCache::WriteInfo info;
+    info.withData = false;
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        cache->writeToStream(out, info);
+    }
+    std::unique_ptr<SceneCache> back(static_cast<SceneCache*>(scene->createCache(nullptr)));
+    QDataStream in(record);
+    NodeCache::ReadInfo readInfo;
+    readInfo.version = programVersion();
+    back->readFromStream(in, readInfo);
+    EXPECT_EQ(cache->recordReadsBack(info), in.status() == QDataStream::Ok);
+    EXPECT_EQ(cache->recordReadsBack(info), depth <= GraphicRecordMaxDepth);
+    back->destroy();
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NestedSceneReopening,
+                         ::testing::Values(40, GraphicRecordMaxDepth, GraphicRecordMaxDepth + 1, 300));
 
 // ---- Saving a closed cache in the background ----
 
