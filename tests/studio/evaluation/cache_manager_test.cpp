@@ -509,6 +509,9 @@ struct InPlaceCase
     // The record from the cache's whole bytes.
     std::function<QByteArray(const QByteArray&)> record;
     bool cacheMade;
+    // Whether the cache read the record and failed; an empty record is a
+    // cache its writer left out, which nothing reads.
+    bool refused;
 };
 
 class CacheRecordInPlace : public ProjectFixture, public ::testing::WithParamInterface<InPlaceCase>
@@ -602,17 +605,18 @@ TEST_P(CacheRecordInPlace, ARefusedRecordIsReadOnceAndNotLookedForOnDisk)
         return std::count_if(log.messages().begin(), log.messages().end(),
                              [&part](const QString& m) { return m.contains(part); });
     };
-    EXPECT_EQ(count(QStringLiteral("could not read the cache of")), c.cacheMade ? 0 : 1);
+    EXPECT_EQ(count(QStringLiteral("could not read the cache of")), c.refused ? 1 : 0);
     EXPECT_EQ(count(QStringLiteral("could not load file from path")), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, CacheRecordInPlace,
-    ::testing::Values(InPlaceCase{"Whole", [](const QByteArray& b) { return b; }, true},
+    ::testing::Values(InPlaceCase{"Whole", [](const QByteArray& b) { return b; }, true, false},
                       InPlaceCase{"FollowedByBytesTheCacheDoesNotRead",
-                                  [](const QByteArray& b) { return b + QByteArray(24, '\x5a'); }, true},
-                      InPlaceCase{"CutShort", [](const QByteArray& b) { return b.left(b.size() / 2); }, false},
-                      InPlaceCase{"NoCacheAtAll", [](const QByteArray&) { return QByteArray(64, '\xff'); }, false}),
+                                  [](const QByteArray& b) { return b + QByteArray(24, '\x5a'); }, true, false},
+                      InPlaceCase{"CutShort", [](const QByteArray& b) { return b.left(b.size() / 2); }, false, true},
+                      InPlaceCase{"NoCacheAtAll", [](const QByteArray&) { return QByteArray(64, '\xff'); }, false, true},
+                      InPlaceCase{"LeftOut", [](const QByteArray&) { return QByteArray(""); }, false, false}),
     [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
 
 // A project file read and saved again without being opened gives its bytes
