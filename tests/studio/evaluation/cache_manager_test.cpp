@@ -742,6 +742,7 @@ GraphicScene* nestedScene(int depth)
             builder.drawRect(2.0 * (i % 7), 3.0, 12.0 + i % 5, 8.0, 1, 0.0);
             builder.endGraphic();
             auto* source = new StaticVirudiNode(rectangle);
+            source->init();
             scene->insertNode(source);
             layer->addNode(source);
             layer->setRenderNode(source, 1);
@@ -789,6 +790,7 @@ TEST_P(NestedSceneReopening, OpensWithoutARefusedCacheAndEvaluatesAlike)
         runScenePass(cache);
         ASSERT_NE(sceneOutput(cache), nullptr);
         ASSERT_EQ(nesting(*sceneOutput(cache)), depth);
+        ASSERT_FALSE(sceneOutput(cache)->children.front().points.empty()) << "the first layer draws";
         EXPECT_EQ(withinRecordDepth(*sceneOutput(cache)), !deeperThanARecord);
         evaluated = graphicRecord(*sceneOutput(cache));
         ASSERT_TRUE(project->saveProjectAs(path));
