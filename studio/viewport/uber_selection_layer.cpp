@@ -1055,7 +1055,10 @@ bool UberSelectionLayer::Impl::selectLayersByShape(const Graphic& shape, const P
     QList<Node*> picked;
     const QVector<LayerCache*> layers = scene ? scene->layers() : QVector<LayerCache*>();
     for (LayerCache* layer : layers) {
-        if (!layer->isInteractable(channel) || !layer->globalLayoutBounds(channel).intersects(shapeBox))
+        // A hidden layer is not under the marquee any more than under a
+        // click: what is taken is what the person sees.
+        if (!layer->isInteractable(channel) || !layer->isVisible()
+            || !layer->globalLayoutBounds(channel).intersects(shapeBox))
             continue;
         bool pick = false;
         const int type = layer->defaultOutputDataType(channel);

@@ -174,6 +174,34 @@ TEST_F(LayerMarquee, VectorLayersByEnclosureRastersByOverlapLockedNever)
     EXPECT_TRUE(marquee(rect_d(50, 50, 200, 200), false).contains(square));
 }
 
+// A hidden layer cannot be clicked, so the marquee passes it too: moving
+// or deleting what was drawn around would otherwise take layers nobody sees.
+TEST_F(LayerMarquee, HiddenLayersAndTheLayersOfAHiddenGroupAreNeverTaken)
+{
+    Layer* shown = t.vectorLayer(test::rectGraphic(100, 100, 20, 20));
+    Layer* hidden = t.vectorLayer(test::rectGraphic(150, 100, 20, 20));
+    hidden->setParameterValue(Layer::VisibilityParameter, int(Layer::Never));
+    Layer* raster = t.rasterLayer(Color(1, 0, 0, 0, 0), point_d(200, 100), 20, 20);
+    raster->setParameterValue(Layer::VisibilityParameter, int(Layer::Never));
+    Layer* group = t.s.addLayer();
+    group->setParameterValue(Layer::VisibilityParameter, int(Layer::Never));
+    Layer* member = t.vectorLayer(test::rectGraphic(250, 100, 20, 20), group);
+    start();
+    const rect_d all(50, 50, 300, 200);
+    for (bool tolerant : {false, true}) {
+        SCOPED_TRACE(tolerant ? "tolerant" : "enclosing");
+        const QList<Node*> taken = marquee(all, tolerant);
+        EXPECT_TRUE(taken.contains(shown));
+        EXPECT_FALSE(taken.contains(hidden));
+        EXPECT_FALSE(taken.contains(raster));
+        EXPECT_FALSE(taken.contains(member));
+    }
+    // Shown again, the group's member is taken as any other layer.
+    group->setParameterValue(Layer::VisibilityParameter, int(Layer::Parent));
+    t.s.pass();
+    EXPECT_TRUE(marquee(all, false).contains(member));
+}
+
 TEST_F(LayerMarquee, AVectorLayerWithoutGraphicsIsTakenOnlyWhenNotTolerant)
 {
     Graphic hidden;
