@@ -7,11 +7,14 @@
 #include "studio/widgets/stroke_editor.h"
 #include "studio/widgets/toolbar_swatch.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -39,6 +42,28 @@ void filterRecursively(QWidget* widget, QObject* filter)
         child->installEventFilter(filter);
 }
 
+// The field a press on `widget` gives the keyboard to, when it takes
+// typing: a line of text, or a spin box (whose own line leads to it).
+QWidget* typingFieldAt(QWidget* widget)
+{
+    for (int hops = 0; widget && widget->focusProxy() && hops < 8; ++hops)
+        widget = widget->focusProxy();
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget))
+        return widget;
+    return nullptr;
+}
+
+// The field is told it has the keyboard, or has it no more, as a window
+// that takes the keyboard tells its fields: a field keeps its text while it
+// is typed into only when it knows.
+void sendFocus(QWidget* field, QEvent::Type type)
+{
+    if (!field)
+        return;
+    QFocusEvent event(type, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field, &event);
+}
+
 } // namespace
 
 struct ColorPopoverWidget::Impl
@@ -58,6 +83,9 @@ struct ColorPopoverWidget::Impl
     QTimer closeTimer;
     bool menuOpen = false;
     bool editing = false;
+    // The text field of the pop-over pressed last, which the keys typed
+    // go to; a press on anything else of the pop-over lets it go.
+    QPointer<QWidget> typedField;
 };
 
 ColorPopoverWidget::ColorPopoverWidget(ToolbarSwatch* swatch, QWidget* parent)
@@ -147,6 +175,7 @@ ColorPopoverWidget::~ColorPopoverWidget()
     // this object is no longer one of ours to receive them.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
+    sendFocus(d->typedField, QEvent::FocusOut);
     if (d->editing)
         if (Settings* settings = core::settings())
             settings->endMaterialEdit();
@@ -334,6 +363,33 @@ void ColorPopoverWidget::resizeEvent(QResizeEvent* event)
     placeOnScreen();
 }
 
+// The keyboard focus stays with the window below (see `showEvent`), so what
+// is typed after a press on one of the pop-over's fields (a colour's name,
+// a channel, the line width) reaches that window; it is handed to the field
+// instead, as it would be in a window that takes the keyboard, and no tool
+// or shortcut below acts on it.
+bool ColorPopoverWidget::handsKeyToField(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    QWidget* field = d->typedField;
+    if (!field || !field->isVisible() || !field->isEnabled())
+        return false;
+    if (d->menuOpen || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    // Only a widget's own delivery is taken, once: not the window's that
+    // leads to it, and not a key already on its way to the pop-over.
+    if (!qobject_cast<QWidget*>(watched) || isOwnWidget(watched))
+        return false;
+    event->ignore();
+    QCoreApplication::sendEvent(field, event);
+    // A shortcut's question keeps the field's answer; a key is the field's.
+    if (type != QEvent::ShortcutOverride)
+        event->accept();
+    return true;
+}
+
 bool ColorPopoverWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (closesOnEscape(watched, event)) {
@@ -343,6 +399,16 @@ bool ColorPopoverWidget::eventFilter(QObject* watched, QEvent* event)
             close();
         return true;
     }
+    if (event->type() == QEvent::MouseButtonPress && isOwnWidget(watched)) {
+        QWidget* field = typingFieldAt(qobject_cast<QWidget*>(watched));
+        if (field != d->typedField) {
+            sendFocus(d->typedField, QEvent::FocusOut);
+            d->typedField = field;
+            sendFocus(field, QEvent::FocusIn);
+        }
+    }
+    if (handsKeyToField(watched, event))
+        return true;
     // The filter also sees every widget of the program while the pop-over
     // is shown (for Escape): only the mouse coming back over the pop-over
     // or one of its own widgets keeps it.

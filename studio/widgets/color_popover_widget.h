@@ -71,6 +71,7 @@ private:
     void placeOnScreen();
     bool closesOnEscape(QObject* watched, QEvent* event) const;
     bool isOwnWidget(QObject* watched) const;
+    bool handsKeyToField(QObject* watched, QEvent* event);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -24,8 +24,10 @@
 
 #include <QScreen>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -378,6 +380,54 @@ TEST_F(ColorPopoverTest, EscapeClosesThePopoverKeepingItsEditAfterAnOpenListHasT
     EXPECT_TRUE(popover.isNull());
 }
 
+// The pop-over never takes the keyboard, so a person's keys go to the
+// window below (its focus widget, as for Escape above): typed after a press
+// on a field of the pop-over, they reach that field all the same, the
+// colour's name in the fill and the line width, through a spin box's line.
+TEST_F(ColorPopoverTest, KeysTypedAfterPressingAFieldReachItThoughTheWindowBelowHasTheKeyboard)
+{
+    const auto typeBelow = [this](ToolbarSwatch::SwatchMode mode, const QString& text) {
+        QWidget* below = toolbarSwatch(mode)->window();
+        QWidget* target = below->focusWidget() ? below->focusWidget() : below;
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, text);
+        QTest::keyClick(target, Qt::Key_Return);
+        settle();
+    };
+
+    Material start = core::settings()->material();
+    start.setFill(ColorFill);
+    start.setStroke(Stroke());
+    core::settings()->setMaterial(start, false);
+    QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Fill);
+    ASSERT_TRUE(popover);
+    auto* selector = popover->findChild<ColorSelectorWidget*>();
+    ASSERT_NE(selector, nullptr);
+    click(selector->hexField());
+    ASSERT_TRUE(popover);
+    ASSERT_NE(QColor(core::settings()->material().fillColor()).rgb(), qRgb(0x33, 0xcc, 0x66));
+    typeBelow(ToolbarSwatch::Fill, QStringLiteral("33cc66"));
+    EXPECT_EQ(QColor(core::settings()->material().fillColor()).rgb(), qRgb(0x33, 0xcc, 0x66));
+    core().gui()->clearPopoverWidget();
+    settle();
+
+    popover = openPopover(ToolbarSwatch::Stroke);
+    ASSERT_TRUE(popover);
+    auto* editor = popover->findChild<StrokeEditor*>();
+    ASSERT_NE(editor, nullptr);
+    // The first of its number fields is the line width.
+    auto* width = editor->findChildren<QDoubleSpinBox*>().value(0);
+    ASSERT_NE(width, nullptr);
+    ASSERT_DOUBLE_EQ(width->value(), core::settings()->material().stroke().thickness());
+    auto* line = width->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    click(line);
+    ASSERT_TRUE(popover);
+    typeBelow(ToolbarSwatch::Stroke, QStringLiteral("12"));
+    EXPECT_DOUBLE_EQ(core::settings()->material().stroke().thickness(), 12.0);
+    EXPECT_DOUBLE_EQ(width->value(), 12.0);
+}
+
 TEST_F(ColorPopoverTest, ThePopoverRefitsTwentyMillisecondsAfterAFillTypeSwitch)
 {
     QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Fill);
@@ -429,7 +479,8 @@ TEST_F(ColorPopoverTest, AColourChangeReachesBothSelectedShapesAsOneUndoStep)
     ASSERT_NE(selector, nullptr);
     click(selector->hexField());
     QTest::keyClick(selector->hexField(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(selector->hexField(), QStringLiteral("ff0000"));
+    // Not the shapes' red: the field takes the name as typed.
+    QTest::keyClicks(selector->hexField(), QStringLiteral("33cc66"));
     QTest::keyClick(selector->hexField(), Qt::Key_Return);
     settle();
     // Whatever the field made of the typing, both shapes and the default
