@@ -406,6 +406,12 @@ int ScratchManager::autosaveTimerInterval() const
     return d->timer.interval();
 }
 
+void ScratchManager::followIntervalSetting()
+{
+    if (d->timer.isActive())
+        restartTimer();
+}
+
 void ScratchManager::autoSaveTimerFire()
 {
     saveToScratch();

@@ -121,6 +121,9 @@ public:
     static void waitForCommits();
     bool isAutosaveTimerActive() const;
     int autosaveTimerInterval() const;
+    // A changed autosave interval takes effect at once: a running timer
+    // starts again with the setting's interval; a stopped one stays so.
+    void followIntervalSetting();
     // The file the project's own form is autosaved to; made by `init`.
     ScratchFile* projectScratchFile() const;
     ScratchFile* findScratchFile(const QUuid& id, int type) const;

@@ -3,6 +3,7 @@
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
 #include "studio/core/qdrawing_utils.h"
+#include "studio/core/scratch_manager.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/parameter_rows.h"
@@ -73,6 +74,10 @@ bool ScratchSettingsPage::setParameterValue(const unsigned int& id, const QVaria
         }
         qCDebug(lcGui) << "scratch save frequency in minutes:" << minutes;
         setApplicationSetting(kScratchFrequencyKey, QVariant(minutes));
+        // Not only from the next autosave on: a person who shortens it
+        // waits no longer than the new interval.
+        if (ScratchManager* scratch = ScratchManager::current())
+            scratch->followIntervalSetting();
         return SettingsPage::setParameterValue(id, value);
     }
     if (id == FolderId)

@@ -15,7 +15,9 @@
 #include "kernel/raster/color.h"
 #include "studio/core/core.h"
 #include "studio/core/localization.h"
+#include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
+#include "studio/document/project.h"
 #include "studio/parameter_views/bool_parameter_view.h"
 #include "studio/parameter_views/double_parameter_view.h"
 #include "studio/parameter_views/integer_parameter_view.h"
@@ -275,6 +277,32 @@ TEST_F(SettingsEditorTest, TheScratchPageStoresMinutesAndRefusesZero)
     EXPECT_EQ(folder->value().toString(), QDir::homePath());
     page->setParameterValue(ScratchSettingsPage::FolderId, QStringLiteral("/tmp/scratch"));
     EXPECT_EQ(applicationSetting("krel.settings.scratch").toString(), QStringLiteral("/tmp/scratch"));
+}
+
+// The open project's autosave follows a changed interval at once, not
+// only after the pass the old interval was counting towards.
+TEST_F(SettingsEditorTest, ANewAutosaveIntervalTakesEffectAtOnce)
+{
+    Project project;
+    Project::setCurrent(&project);
+    ScratchManager* scratch = project.scratchManager();
+    ASSERT_EQ(ScratchManager::current(), scratch);
+    ASSERT_TRUE(scratch->isAutosaveTimerActive());
+    ASSERT_EQ(scratch->autosaveTimerInterval(), 3 * 60000);
+    SettingsEditor* editor = openEditor();
+    clickPage(editor, 2);
+    auto* page = qobject_cast<ScratchSettingsPage*>(shownPage(editor));
+    ASSERT_NE(page, nullptr);
+    auto* frequency = rowView<IntegerParameterView>(page, 0);
+    ASSERT_NE(frequency, nullptr);
+    typeInto(frequency->field(), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(applicationSetting("krel.settings.scratch_save_frequency").toDouble(), 1.0);
+    EXPECT_TRUE(scratch->isAutosaveTimerActive());
+    EXPECT_EQ(scratch->autosaveTimerInterval(), 60000);
+    // A refused value leaves the timer as it runs.
+    typeInto(frequency->field(), QStringLiteral("0"));
+    EXPECT_EQ(scratch->autosaveTimerInterval(), 60000);
+    Project::setCurrent(nullptr);
 }
 
 // The accent colour lives under the one key the style reads, and a colour
