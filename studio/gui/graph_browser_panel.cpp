@@ -8,6 +8,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/event_code.h"
 
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace krel {
 
@@ -65,9 +68,45 @@ struct GraphBrowserPendingCache : public IEventListener {
     QUuid node;
 };
 
+// Tells the panel of each member the active graph takes out, before it
+// goes. The address field lists the whole history, and every reset of that
+// list looks each entry up: an entry naming a node that is gone, or that a
+// step being undone has not put back yet, would be looked for in vain.
+struct GraphBrowserRemovals : public IEventListener {
+    explicit GraphBrowserRemovals(GraphBrowserPanel* owner) : panel(owner) {}
+    ~GraphBrowserRemovals() override { watch(nullptr); }
+
+    void watch(Graph* next)
+    {
+        if (graph == next)
+            return;
+        if (graph)
+            graph->removeEventListener(this);
+        graph = next;
+        if (graph)
+            graph->addEventListener(this, QByteArrayLiteral("Graph Browser Panel Removals"));
+    }
+
+    void receiveEvent(int code, void* sender, void* a, void*) override
+    {
+        if (!graph || sender != static_cast<AbstractParameterModel*>(graph))
+            return;
+        if (code == ModelWillBeDestroyed || code == ModelDeleted) {
+            graph->removeEventListener(this);
+            graph = nullptr;
+            return;
+        }
+        if (code == NodeWillBeRemoved && a)
+            panel->nodeWillBeRemoved(static_cast<Node*>(a)->uniqueId());
+    }
+
+    GraphBrowserPanel* panel;
+    Graph* graph = nullptr;
+};
+
 // The history, which is also the address field's list.
 struct GraphBrowserPanel::Impl : public QAbstractListModel {
-    explicit Impl(GraphBrowserPanel* owner) : panel(owner), pending(owner) {}
+    explicit Impl(GraphBrowserPanel* owner) : panel(owner), pending(owner), removals(owner) {}
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : history.size(); }
     QVariant data(const QModelIndex& index, int role) const override
@@ -122,6 +161,7 @@ struct GraphBrowserPanel::Impl : public QAbstractListModel {
     int historySize = 1;
     int current = -1;
     GraphBrowserPendingCache pending;
+    GraphBrowserRemovals removals;
 
     void record(const GraphAddress& address)
     {
@@ -168,6 +208,7 @@ GraphBrowserPanel::~GraphBrowserPanel()
     clearAddress();
     d->stopListening();
     d->pending.forget();
+    d->removals.watch(nullptr);
     if (d->library)
         d->library->removeEditListener(this);
     // The field's model is the private object: let go of it first.
@@ -253,6 +294,7 @@ void GraphBrowserPanel::projectWillClose(Project*)
 void GraphBrowserPanel::activeGraphChanged(Graph* graph, Graph*)
 {
     d->pending.forget();
+    d->removals.watch(graph);
     d->history.clear();
     d->resetHistory();
     d->field->setEnabled(false);
@@ -481,6 +523,43 @@ void GraphBrowserPanel::nodeSelectionChanged(SelectionManager::SelectionData)
     d->pending.forget();
     if (acceptCache(cache))
         showCache(cache);
+}
+
+void GraphBrowserPanel::nodeWillBeRemoved(const QUuid& id)
+{
+    // The first element names a library item, which leaves by its own
+    // events; the rest are nodes.
+    const auto passesThrough = [&id](const GraphAddress& address) {
+        const QVector<GraphAddress::AddressNode>& steps = address.nodes();
+        return std::any_of(steps.begin() + std::min(1, int(steps.size())), steps.end(),
+                           [&id](const GraphAddress::AddressNode& step) { return step.id == id; });
+    };
+    if (std::none_of(d->history.begin(), d->history.end(), passesThrough))
+        return;
+    QVector<GraphAddress> kept;
+    kept.reserve(d->history.size());
+    int before = 0;
+    bool currentGone = false;
+    for (int i = 0; i < d->history.size(); ++i) {
+        if (!passesThrough(d->history.at(i))) {
+            kept.append(d->history.at(i));
+            continue;
+        }
+        if (i < d->current)
+            ++before;
+        else if (i == d->current)
+            currentGone = true;
+    }
+    d->history = kept;
+    // A gone current entry hands over to the one before it, as back would.
+    const int current = d->current - before - (currentGone ? 1 : 0);
+    d->current = d->history.isEmpty() ? -1 : std::max(0, std::min(current, d->history.size() - 1));
+    d->resetHistory();
+    if (currentGone)
+        clearAddress();
+    else
+        d->showCurrentEntry();
+    updateButtons();
 }
 
 void GraphBrowserPanel::pendingCacheAdded(const QUuid& id, NodeCache* added)

@@ -88,10 +88,14 @@ public slots:
 
 private:
     friend struct GraphBrowserPendingCache;
+    friend struct GraphBrowserRemovals;
     // The cache of the selected node `id`, made after it was selected:
     // `added` is the cache the root has just made, which is, or holds, the
     // node's cache when it is the one awaited.
     void pendingCacheAdded(const QUuid& id, NodeCache* added);
+    // A member of the active graph is being taken out: the history lets go
+    // of every entry that passes through it.
+    void nodeWillBeRemoved(const QUuid& id);
     void showCache(NodeCache* cache);
     void showItem(LibraryItem* item);
     void updateButtons();

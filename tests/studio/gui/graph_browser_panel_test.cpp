@@ -170,6 +170,48 @@ TEST_F(GraphBrowserPanelTest, ADeletedCacheClearsTheAddressAndClosingForgetsTheH
     EXPECT_FALSE(panel->backAction()->isEnabled());
 }
 
+// A node taken out of the graph leaves the history: the address field
+// lists every entry, and one naming a node that is gone would be looked up
+// in vain each time the list is shown again. A gone current entry hands
+// over to the one before it, and the panel shows nothing.
+TEST_F(GraphBrowserPanelTest, ANodeTakenOutOfTheGraphLeavesTheHistory)
+{
+    NodeCache* root = core().cache();
+    ASSERT_NE(root, nullptr);
+    auto* graph = dynamic_cast<Graph*>(root->node());
+    ASSERT_NE(graph, nullptr);
+    for (int i = 0; i < 3; ++i)
+        select(nodes[i]);
+    const GraphAddress a = addressOf(nodes[0]);
+    const GraphAddress c = addressOf(nodes[2]);
+    const GraphAddress d = addressOf(nodes[3]);
+    const auto takeOut = [graph](Node* node) {
+        graph->removeNode(node);
+        node->destroy();
+        delete node;
+    };
+    LogCapture log;
+    core::selection()->clearSelection();
+    takeOut(nodes[1]);
+    EXPECT_EQ(panel->addressHistory(), QVector<GraphAddress>({a, c}));
+    EXPECT_EQ(panel->currentHistoryIndex(), 1);
+    EXPECT_EQ(panel->currentAddress(), c);
+    EXPECT_EQ(panel->addressField()->count(), 2);
+    select(nodes[3]);
+    EXPECT_EQ(panel->addressHistory(), QVector<GraphAddress>({a, c, d}));
+
+    core::selection()->clearSelection();
+    takeOut(nodes[3]);
+    EXPECT_EQ(panel->addressHistory(), QVector<GraphAddress>({a, c}));
+    EXPECT_EQ(panel->currentHistoryIndex(), 1);
+    EXPECT_EQ(panel->cache(), nullptr);
+    EXPECT_TRUE(panel->addressField()->currentText().isEmpty());
+    EXPECT_FALSE(panel->forwardAction()->isEnabled());
+    select(nodes[0]);
+    EXPECT_EQ(panel->addressHistory(), QVector<GraphAddress>({a, c, a}));
+    EXPECT_FALSE(log.containsPart(QStringLiteral("was not able to resolve"))) << log.messages().join('\n').toStdString();
+}
+
 // A node inserted while its graph's cache evaluates gets its cache when
 // the pass ends; selected before that, it is shown once the cache comes,
 // unless the selection has moved on.

@@ -33,6 +33,8 @@ const QByteArray kToGraph = QByteArrayLiteral("krel.plugin.command.graph.layers_
 const QByteArray kDuplicate = QByteArrayLiteral("krel.plugin.command.graph.duplicate_to_linked");
 const QByteArray kNullVirudi = QByteArrayLiteral("krel.plugin.node.null_virudi");
 const QByteArray kNullRaster = QByteArrayLiteral("krel.plugin.node.null_raster");
+const QByteArray kRectangle = QByteArrayLiteral("krel.plugin.node.rectangle");
+const QByteArray kEllipse = QByteArrayLiteral("krel.plugin.node.ellipse");
 
 point_d middle(const bounds_d& b) { return point_d((b.x1 + b.x2) * 0.5, (b.y1 + b.y2) * 0.5); }
 
@@ -124,6 +126,93 @@ TEST_F(LayerStructure, BakingAVectorLayerKeepsItsPictureInOneStaticNodeNamedByTh
     EXPECT_EQ(selected(), QList<Node*>({layer}));
     EXPECT_EQ(lastUndoName(), QStringLiteral("Bake"));
     expectRoundTrip(before, record());
+}
+
+// Shapes of the vector module, added by their commands as the Create menu
+// adds them and each selected as its tool selects it while it is drawn, so
+// that the parameter editor's history names them; baked together, the
+// step, its undo and its redo leave the selection on the layers and the
+// picture as it was, and nobody looks up a node the step took out or has
+// not put back yet.
+TEST_F(LayerStructure, BakingTwoShapesThroughUndoAndRedoSeeksNoNodeThatIsGone)
+{
+    openScene(true, 300, 200);
+    ASSERT_NE(viewport(), nullptr);
+    QList<Layer*> layers;
+    for (const QByteArray& kind : {kRectangle, kEllipse}) {
+        core::selection()->clearSelection();
+        settle();
+        ASSERT_EQ(run(kind), Command::Acted) << kind.toStdString();
+        const QList<Node*> made = ofKind(kind);
+        ASSERT_EQ(made.size(), 1) << kind.toStdString();
+        ASSERT_NE(made.first()->layer(), nullptr);
+        layers.append(made.first()->layer());
+        core::selection()->setSelection(made.first(), SelectionReplace);
+        settle();
+    }
+    ASSERT_TRUE(evaluated());
+    QList<Node*> both {layers[0], layers[1]};
+    std::sort(both.begin(), both.end());
+    const auto selectedSorted = [this] {
+        QList<Node*> now = selected();
+        std::sort(now.begin(), now.end());
+        return now;
+    };
+    // The ellipse first, then the rectangle, as clicks in the layer list
+    // pick them.
+    core::selection()->setSelection(QList<Node*>({layers[1], layers[0]}), SelectionReplace);
+    settle();
+    ASSERT_EQ(selectedSorted(), both);
+    const QImage picture = canvasImage();
+    const QByteArray before = beforeRecord();
+    const auto soughtNothingGone = [](const LogCapture& log) {
+        return !log.containsPart(QStringLiteral("was not able to resolve"))
+               && !log.containsPart(QStringLiteral("Could not resolve"))
+               && !log.containsPart(QStringLiteral("Unable to find"));
+    };
+    const auto joined = [](const LogCapture& log) { return log.messages().join(QLatin1Char('\n')).toStdString(); };
+
+    {
+        LogCapture log;
+        EXPECT_EQ(run(kBake), Command::Acted);
+        EXPECT_TRUE(evaluated());
+        EXPECT_TRUE(soughtNothingGone(log)) << joined(log);
+    }
+    for (Layer* layer : layers) {
+        ASSERT_EQ(layer->nodes().size(), 1) << layer->name().toStdString();
+        EXPECT_EQ(layer->nodes().first()->nodeType(), StaticVirudiNode::IdType);
+    }
+    EXPECT_TRUE(ofKind(kRectangle).isEmpty());
+    EXPECT_TRUE(ofKind(kEllipse).isEmpty());
+    EXPECT_EQ(selectedSorted(), both);
+    EXPECT_EQ(canvasImage(), picture) << "the baked layers show the shapes";
+    const QByteArray after = record();
+
+    for (int round = 0; round < 2; ++round) {
+        {
+            LogCapture log;
+            undo()->undo();
+            settle();
+            EXPECT_TRUE(evaluated());
+            EXPECT_TRUE(soughtNothingGone(log)) << "undo " << round << ":\n" << joined(log);
+        }
+        EXPECT_EQ(record(), before) << "undo " << round;
+        EXPECT_EQ(ofKind(kRectangle).size(), 1) << "undo " << round;
+        EXPECT_EQ(ofKind(kEllipse).size(), 1) << "undo " << round;
+        EXPECT_EQ(selectedSorted(), both) << "undo " << round;
+        EXPECT_EQ(canvasImage(), picture) << "undo " << round;
+        {
+            LogCapture log;
+            undo()->redo();
+            settle();
+            EXPECT_TRUE(evaluated());
+            EXPECT_TRUE(soughtNothingGone(log)) << "redo " << round << ":\n" << joined(log);
+        }
+        EXPECT_EQ(record(), after) << "redo " << round;
+        EXPECT_TRUE(ofKind(kRectangle).isEmpty()) << "redo " << round;
+        EXPECT_EQ(selectedSorted(), both) << "redo " << round;
+        EXPECT_EQ(canvasImage(), picture) << "redo " << round;
+    }
 }
 
 TEST_F(LayerStructure, BakingTwoLayersBakesBothAndKeepsBothSelected)
