@@ -71,6 +71,9 @@ TimePanel::TimePanel() : Panel(IdType)
     m_framesBar = new FramesBar();
     m_framesBar->setEndFrame(100);
     m_currentBox = frameBox(0);
+    // A typed frame is gone to once it is entered, not digit by digit.
+    m_currentBox->setKeyboardTracking(false);
+    connect(m_currentBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TimePanel::currentFrameTyped);
     connect(m_framesBar, &FramesBar::frameChanged, this, &TimePanel::frameBarUpdated);
     // Values before connections: building the panel writes nothing to a
     // scene.
@@ -120,12 +123,27 @@ void TimePanel::frameChanged(double frame)
         const QSignalBlocker blocker(m_framesBar);
         m_framesBar->setCurrentFrame(frameOf(frame));
     }
+    showCurrentFrame(frame);
+}
+
+void TimePanel::showCurrentFrame(double frame)
+{
+    // Showing the frame is not a request to go there.
+    const QSignalBlocker blocker(m_currentBox);
     m_currentBox->setValue(frame);
 }
 
 void TimePanel::frameBarUpdated(int frame)
 {
-    m_currentBox->setValue(frame);
+    showCurrentFrame(frame);
+    if (CacheController* controller = timeController())
+        controller->gotoFrame(frame);
+}
+
+void TimePanel::currentFrameTyped(double value)
+{
+    const int frame = frameOf(value);
+    showCurrentFrame(frame);
     if (CacheController* controller = timeController())
         controller->gotoFrame(frame);
 }

@@ -46,6 +46,7 @@ public:
 public slots:
     void frameChanged(double frame);
     void frameBarUpdated(int frame);
+    void currentFrameTyped(double value);
     void startFrameChanged(double value);
     void endFrameChanged(double value);
     void playToggle(bool checked);
@@ -55,6 +56,8 @@ public slots:
     void previousFrameClick();
 
 private:
+    void showCurrentFrame(double frame);
+
     Scene* m_scene = nullptr;
     FramesBar* m_framesBar = nullptr;
     CleanDoubleSpinBox* m_currentBox = nullptr;

@@ -328,6 +328,47 @@ TEST_F(AppPanels, ClickingAndDraggingTheRulerMovesTheControllerWhichDoesNotEchoB
     EXPECT_FALSE(controller->isPlaying());
 }
 
+// The frame field goes to the frame typed into it once it is entered, not
+// at every digit; letters are no frame, and the arrow keys step one frame.
+TEST_F(AppPanels, TypingAFrameIntoTheFrameFieldGoesThere)
+{
+    scene(0, 100);
+    auto* time = panel(new TimePanel(), QSize(700, 40));
+    CacheController* controller = core::controller();
+    controller->gotoFrame(0);
+    settle();
+    ASSERT_EQ(controller->requestedFrame(), 0.0);
+    QLineEdit* edit = lineEditOf(time->currentFrameBox());
+    ASSERT_TRUE(edit->isEnabled());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("37"));
+    EXPECT_EQ(controller->requestedFrame(), 0.0) << "no frame is gone to before the number is entered";
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(controller->requestedFrame(), 37.0);
+    EXPECT_EQ(time->framesBar()->currentFrame(), 37);
+    EXPECT_EQ(time->currentFrameBox()->value(), 37.0);
+
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("xyz"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(controller->requestedFrame(), 37.0);
+
+    QTest::keyClick(edit, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(controller->requestedFrame(), 38.0);
+    EXPECT_EQ(time->framesBar()->currentFrame(), 38);
+
+    // The controller moving on shows in the field without asking again.
+    QSignalSpy frames(controller, &CacheController::frameChanged);
+    controller->gotoFrame(12);
+    settle();
+    EXPECT_EQ(time->currentFrameBox()->value(), 12.0);
+    EXPECT_EQ(frames.size(), 1);
+}
+
 // The scene that plays is deleted from the library: playback ends with
 // it, the play button says so, and the next scene plays with one click.
 // The range boxes reach the deleted scene no longer.
