@@ -502,8 +502,11 @@ void CurveEditor::paintEvent(QPaintEvent* event)
         for (double x = std::remainder(column0, step); x < right; x += step) {
             const int px = int(x);
             painter.drawLine(px, area.top() + 10, px, area.bottom());
-            painter.drawText(QPointF(px, area.top() + 10),
-                             QString::number((x - column0) / m_scaleX, 'g', 6));
+            // As on the value grid: the label is the frame the line stands
+            // for, not what the column's arithmetic left over (a lone key's
+            // frame read as a tiny remainder beside 0).
+            const double frame = std::round((x - column0) / m_scaleX / spacingX) * spacingX;
+            painter.drawText(QPointF(px, area.top() + 10), QString::number(frame == 0.0 ? 0.0 : frame, 'g', 6));
         }
     }
     const double spacingY = gridSpacing(m_scaleY);

@@ -4,7 +4,10 @@
 #include "curve_editor_fixture.h"
 
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPaintEvent>
+#include <QRegularExpression>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -13,6 +16,50 @@ namespace krel::test {
 namespace curve_editor_test {
 
 using CurveEditorCanvas = CurveEditorFixture;
+
+// A paint device that keeps the text drawn on it and nothing else.
+class TextRecorder : public QPaintDevice
+{
+public:
+    TextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 // Notes the rectangles of the paint events a widget receives.
 class PaintAreas : public QObject
@@ -146,6 +193,36 @@ TEST_F(CurveEditorCanvas, GridSpacingFollowsTheScale)
     const Case cases[] = {{1, 100}, {250, 1}, {300, 0.1}, {0.01, 0}, {0.031, 1000}, {4e8, 1e-7}, {29, 10}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(CurveEditor::gridSpacing(c.scale), c.spacing) << c.scale;
+}
+
+// Every label of the grid reads the value of its line, on both axes: the
+// frame column through a lone key's frame says 0, not a remainder of the
+// arithmetic that placed it.
+TEST_F(CurveEditorCanvas, EveryGridLabelIsAWholeStepOfTheGrid)
+{
+    struct Case {
+        point_d key;
+        QSize size;
+    };
+    const Case cases[] = {{point_d(0, 603.87), QSize(430, 330)},
+                          {point_d(0, 603.87), QSize(777, 251)},
+                          {point_d(20, -1.5), QSize(613, 340)},
+                          {point_d(3, 5), QSize(430, 330)}};
+    for (const Case& c : cases) {
+        CurveEditor* editor = makeEditor(c.size);
+        editor->setSpline(curveThrough({c.key}), Qt::red);
+        editor->setShowCurrentFrame(false);
+        TextRecorder recorder(editor->size());
+        editor->render(&recorder);
+        const QStringList labels = recorder.texts();
+        ASSERT_FALSE(labels.isEmpty());
+        const QRegularExpression whole(QStringLiteral("^-?[0-9]+$"));
+        for (const QString& label : labels)
+            EXPECT_TRUE(whole.match(label).hasMatch())
+                << label.toStdString() << " at " << c.size.width() << " x " << c.size.height();
+        EXPECT_TRUE(labels.contains(QStringLiteral("0"))) << labels.join(QLatin1Char(' ')).toStdString();
+        delete editor;
+    }
 }
 
 TEST_F(CurveEditorCanvas, SetSplineAnnouncesTheNewIdBeforeReturning)
