@@ -72,8 +72,14 @@ void CurveEditorPanel::refresh()
         for (int i = 0; i < channels; ++i)
             m_curves.append(m_editor->addSpline(track->channels().at(i)->spline(), channelColour(i)));
     } else {
+        // The editor announces the curves it is given as if they were edited;
+        // writing them back would tell the node its keys changed, and the
+        // next pass would put the key's value over one just typed at its
+        // frame.
+        m_showing = true;
         for (int i = 0; i < channels; ++i)
             m_editor->updateSpline(m_curves.at(i), track->channels().at(i)->spline(), channelColour(i));
+        m_showing = false;
     }
     if (!m_fitted && channels > 0) {
         m_editor->fitCurve();
@@ -87,6 +93,8 @@ void CurveEditorPanel::refresh()
 
 void CurveEditorPanel::writeBack(const QUuid& id)
 {
+    if (m_showing)
+        return;
     const int channel = m_curves.indexOf(id);
     Track* track = m_shown.node ? m_shown.node->parameterTrack(m_shown.id) : nullptr;
     if (channel < 0 || !track || channel >= track->channelCount())

@@ -53,6 +53,8 @@ private:
     bool m_capturing = false;
     bool m_inMenu = false;
     bool m_fitted = false;
+    // True while the track's curves are handed to the editor.
+    bool m_showing = false;
 };
 
 } // namespace viewport

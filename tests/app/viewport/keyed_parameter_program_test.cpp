@@ -9,6 +9,9 @@
 
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
+#include "studio/gui/gui_manager.h"
+#include "studio/gui/main_window.h"
+#include "studio/gui/panel.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/layer.h"
@@ -16,10 +19,12 @@
 #include "studio/nodes/graphic_scene.h"
 #include "studio/parameter_views/double_parameter_view.h"
 #include "studio/parameter_views/keyframe_button.h"
+#include "studio/parameter_views/parameter_menu_button.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/channel.h"
 #include "studio/parameters/track.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/widgets/curve_editor.h"
 #include "studio/widgets/parameter_spin_box.h"
 #include "studio/core/core.h"
 
@@ -41,6 +46,14 @@ class KeyedParameterInTheProgram : public WidgetTest
 protected:
     void TearDown() override
     {
+        // The curve editor's window closes as a person closes it.
+        for (int tries = 0; tries < 4; ++tries) {
+            Panel* panel = core().gui()->findPanel(QByteArrayLiteral("krel.panel.curve-editor"));
+            if (!panel || panel->window() == core().gui()->mainWindow())
+                break;
+            panel->window()->close();
+            settle();
+        }
         waitForRequestedFrame();
         core::selection()->clearSelection();
         settle();
@@ -288,6 +301,43 @@ TEST_F(KeyedParameterInTheProgram, EveryKeyTheButtonSetsOrDropsIsOneUndoStep)
     EXPECT_EQ(button->fillColor(), QColor(Qt::green)) << "the button hears of the track it got back";
     redo();
     EXPECT_EQ(star->parameterTrack(Radius2), nullptr);
+}
+
+// The curve editor shows the parameter while it is typed into at its key's
+// frame: showing the curves again after the edit gives the node no key
+// change, so the typed value stays until a click puts it into the key.
+TEST_F(KeyedParameterInTheProgram, AValueTypedOnAKeyFrameStaysWhileTheCurveEditorShowsIt)
+{
+    openStar();
+    showRow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(gotoFrame(10));
+    const double keyed = star->parameterValue(Radius2).toDouble();
+    click(button);
+    settleEvaluation();
+    Track* track = star->parameterTrack(Radius2);
+    ASSERT_NE(track, nullptr);
+    ParameterMenuButton menu(cache, Radius2);
+    menu.showCurveEditor();
+    settle();
+    Panel* curves = core().gui()->findPanel(QByteArrayLiteral("krel.panel.curve-editor"));
+    ASSERT_NE(curves, nullptr);
+    ASSERT_EQ(curves->findChild<CurveEditor*>()->splines().size(), 1) << "the radius, one channel";
+
+    type(QStringLiteral("37"));
+    EXPECT_DOUBLE_EQ(cache->doubleValue(Radius2), 37.0) << "the pass draws the typed value";
+    EXPECT_DOUBLE_EQ(view->field()->value(), 37.0) << view->field()->text().toStdString();
+    EXPECT_EQ(button->fillColor(), QColor(255, 121, 0)) << "the key still holds its own value";
+    EXPECT_DOUBLE_EQ(track->valueAtFrame(10).toDouble(), keyed);
+
+    click(button);
+    settleEvaluation();
+    EXPECT_DOUBLE_EQ(track->valueAtFrame(10).toDouble(), 37.0) << "a click updates the key";
+    EXPECT_EQ(button->fillColor(), QColor(Qt::green));
+    const Spline shown = curves->findChild<CurveEditor*>()->splines().begin()->spline;
+    ASSERT_EQ(shown.count(), 1u);
+    EXPECT_DOUBLE_EQ(shown.points()[0].y, 37.0) << "the editor shows the key's new value";
 }
 
 } // namespace keyed_parameter_program_test
