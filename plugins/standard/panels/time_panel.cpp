@@ -5,6 +5,8 @@
 #include "studio/core/core.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/parameter.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/widgets/flush_layout.h"
 #include "studio/widgets/krel_spin_box.h"
@@ -114,7 +116,52 @@ TimePanel::TimePanel() : Panel(IdType)
         connect(controller, &CacheController::frameChanged, this, &TimePanel::frameChanged);
 }
 
-TimePanel::~TimePanel() = default;
+TimePanel::~TimePanel()
+{
+    showScene(nullptr);
+}
+
+void TimePanel::showScene(Scene* scene)
+{
+    if (scene == m_scene)
+        return;
+    if (m_scene)
+        m_scene->removeEventListener(this);
+    m_scene = scene;
+    if (m_scene)
+        m_scene->addEventListener(this, QByteArrayLiteral("Time Panel"));
+}
+
+void TimePanel::showRange()
+{
+    if (!m_scene)
+        return;
+    // Showing the range is not an edit: the boxes are filled with their
+    // signals blocked, so nothing is written back, and the ruler is set
+    // directly.
+    const int first = m_scene->firstFrame();
+    const int last = m_scene->lastFrame();
+    {
+        const QSignalBlocker firstBlocker(m_firstBox);
+        const QSignalBlocker lastBlocker(m_lastBox);
+        m_firstBox->setValue(first);
+        m_lastBox->setValue(last);
+    }
+    m_framesBar->setStartFrame(first);
+    m_framesBar->setEndFrame(last);
+}
+
+void TimePanel::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    Q_UNUSED(sender)
+    Q_UNUSED(b)
+    // Only the shown scene is listened to.
+    if (code != ParameterValueChanged || !m_scene || !a)
+        return;
+    const unsigned int id = static_cast<Parameter*>(a)->id();
+    if (id == Scene::FirstFrameParameter || id == Scene::LastFrameParameter)
+        showRange();
+}
 
 void TimePanel::frameChanged(double frame)
 {
@@ -196,7 +243,7 @@ void TimePanel::activeGraphChanged(Graph* graph, Graph* previous)
     Q_UNUSED(previous)
     // The scene shown last may go while another graph, or none, is active
     // (deleted from the library): a range edit must not reach it then.
-    m_scene = nullptr;
+    showScene(nullptr);
     {
         // A change of graph ends the controller's playback, whether it hears
         // of the change before this panel or after: the button shows that
@@ -207,20 +254,8 @@ void TimePanel::activeGraphChanged(Graph* graph, Graph* previous)
     }
     if (graph && (graph->attributes() & Node::SceneAttribute)) {
         if (auto* scene = dynamic_cast<Scene*>(graph)) {
-            m_scene = scene;
-            // Showing the range is not an edit: the boxes are filled with
-            // their signals blocked, so nothing is written back, and the
-            // ruler is set directly.
-            const int first = scene->firstFrame();
-            const int last = scene->lastFrame();
-            {
-                const QSignalBlocker firstBlocker(m_firstBox);
-                const QSignalBlocker lastBlocker(m_lastBox);
-                m_firstBox->setValue(first);
-                m_lastBox->setValue(last);
-            }
-            m_framesBar->setStartFrame(first);
-            m_framesBar->setEndFrame(last);
+            showScene(scene);
+            showRange();
             // The panel may open, or see the scene, after the controller
             // went to its frame: it shows that frame, not the one it was
             // built with.
@@ -236,7 +271,7 @@ void TimePanel::projectWillClose(Project* project)
     Q_UNUSED(project)
     // The scene goes with its project; a range edit must not reach it
     // afterwards.
-    m_scene = nullptr;
+    showScene(nullptr);
 }
 
 } // namespace krel::standard

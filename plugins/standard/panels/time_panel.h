@@ -6,6 +6,7 @@
 //
 // GUI thread only.
 
+#include "studio/core/event_dispatcher.h"
 #include "studio/gui/panel.h"
 
 class QPushButton;
@@ -19,7 +20,7 @@ namespace krel::standard {
 
 class FramesBar;
 
-class TimePanel : public Panel
+class TimePanel : public Panel, public IEventListener
 {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
 
     void activeGraphChanged(krel::Graph* graph, krel::Graph* previous) override;
     void projectWillClose(krel::Project* project) override;
+    // The shown scene's range edited elsewhere (its parameters, an undo).
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
     void globalEnable(bool on);
 
     Scene* scene() const { return m_scene; }
@@ -57,6 +60,8 @@ public slots:
 
 private:
     void showCurrentFrame(double frame);
+    void showScene(Scene* scene);
+    void showRange();
 
     Scene* m_scene = nullptr;
     FramesBar* m_framesBar = nullptr;

@@ -328,6 +328,39 @@ TEST_F(AppPanels, ClickingAndDraggingTheRulerMovesTheControllerWhichDoesNotEchoB
     EXPECT_FALSE(controller->isPlaying());
 }
 
+// The range edited elsewhere than in the panel, in the scene's parameters
+// or by undoing that edit, shows in the boxes and on the ruler at once, and
+// showing it writes nothing back.
+TEST_F(AppPanels, TimePanelFollowsTheScenesRangeEditedElsewhere)
+{
+    Scene* s = scene(0, 100);
+    auto* time = panel(new TimePanel(), QSize(700, 40));
+    UndoManager* undo = UndoManager::current();
+    ASSERT_NE(undo, nullptr);
+    undo->startParameterCapture(s);
+    s->setLastFrame(-5);
+    undo->endCapture();
+    settle();
+    EXPECT_EQ(time->lastFrameBox()->value(), -5.0);
+    EXPECT_EQ(time->framesBar()->endFrame(), -5);
+    s->setFirstFrame(-40);
+    settle();
+    EXPECT_EQ(time->firstFrameBox()->value(), -40.0);
+    EXPECT_EQ(time->framesBar()->startFrame(), -40);
+    EXPECT_EQ(s->lastFrame(), -5) << "showing the range writes nothing back";
+
+    undo->undo();
+    settle();
+    EXPECT_EQ(s->lastFrame(), 100);
+    EXPECT_EQ(time->lastFrameBox()->value(), 100.0);
+    EXPECT_EQ(time->framesBar()->endFrame(), 100);
+
+    // A closed project's scene is heard no longer.
+    ASSERT_TRUE(core().closeProject(false));
+    settle();
+    EXPECT_EQ(time->scene(), nullptr);
+}
+
 // The frame field goes to the frame typed into it once it is entered, not
 // at every digit; letters are no frame, and the arrow keys step one frame.
 TEST_F(AppPanels, TypingAFrameIntoTheFrameFieldGoesThere)
