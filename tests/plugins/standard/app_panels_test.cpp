@@ -255,6 +255,10 @@ TEST_F(AppPanels, TimePanelShowsTheControllersFrameInsideTheScenesRange)
 {
     scene(0, 100);
     CacheController* controller = core::controller();
+    // The controller keeps its frame from scene to scene, and so from the
+    // test before.
+    controller->gotoFrame(0);
+    settle();
     ASSERT_EQ(controller->requestedFrame(), 0.0);
     auto* time = panel(new TimePanel(), QSize(700, 40));
     // The program stands at frame 0 when the scene of frames 5 to 60 opens.
