@@ -149,9 +149,13 @@ Command::Result ComponentSelectionCommand::execute(const CommandContext& context
     const Component mode = selection->selectionMode();
     SelectionSet set(mode);
     if (int(mode) == PixelSelectionLevel) {
+        // The pixels change alone: the layers they are taken from stay
+        // selected for the raster commands that read both.
         if (auto* scene = dynamic_cast<Scene*>(graph))
             changePixelSelection(scene, m_action);
-    } else if (mode == LayerComponent) {
+        return Acted;
+    }
+    if (mode == LayerComponent) {
         changeLayerSelection(graph, selection, set, m_action);
     } else {
         changeComponentSelection(graph, selection, mode, set, m_action);

@@ -24,6 +24,9 @@ namespace selection_commands_test {
 const QByteArray kGrow = QByteArrayLiteral("krel.plugin.command.scene.component_select_grow");
 const QByteArray kShrink = QByteArrayLiteral("krel.plugin.command.scene.component_select_shrink");
 const QByteArray kCrop = QByteArrayLiteral("krel.plugin.command.scene.crop_scene_to_selection");
+const QByteArray kSelectAll = QByteArrayLiteral("krel.plugin.command.scene.component_select_all");
+const QByteArray kDeselectAll = QByteArrayLiteral("krel.plugin.command.scene.component_deselect_all");
+const QByteArray kInverse = QByteArrayLiteral("krel.plugin.command.scene.component_select_inverse");
 
 // An open path of five spans along a zig-zag.
 Graphic fiveSpans()
@@ -285,6 +288,45 @@ TEST_F(SelectionCommands, APixelSelectionEnablesCropWhileNoNodeIsSelected)
     EXPECT_FALSE(crop->action()->isEnabled());
     crop->changeEnabledState(false);
     EXPECT_FALSE(crop->action()->isEnabled());
+}
+
+// In pixel mode the three commands change the pixels and leave the layer
+// the pixels are taken from selected.
+TEST_F(SelectionCommands, PixelModeCommandsKeepTheSelectedLayer)
+{
+    openScene(false, 300, 300);
+    Layer* layer = rasterLayer(40, 40, point_d(20, 20), QStringLiteral("A"));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    struct Case {
+        QByteArray id;
+        bool selectsPixels;
+        bounds_i bounds;
+    };
+    const Case cases[] = {
+        {kInverse, true, bounds_i(0, 0, 300, 300)},
+        {kSelectAll, true, bounds_i(0, 0, 300, 300)},
+        {kDeselectAll, false, bounds_i()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+        Color on;
+        on.fromQColor(Qt::white);
+        auto* mask = new Raster(50, 50, Gray8, on);
+        mask->position = point_d(5, 5);
+        m_scene->setPixelSelection(mask);
+        core::selection()->setSelectionMode(Component(64));
+        settle();
+        EXPECT_EQ(run(c.id), Command::Acted);
+        settle();
+        EXPECT_EQ(m_scene->hasPixelSelection(), c.selectsPixels);
+        if (c.selectsPixels) {
+            EXPECT_EQ(m_scene->pixelSelectionBounds(), c.bounds);
+        }
+        EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>({layer}));
+    }
 }
 
 } // namespace selection_commands_test
