@@ -216,6 +216,14 @@ void GraphEvaluationJob::trace() const
     qCDebug(lcEvaluation).noquote() << "End Job.";
 }
 
+// The step names the render node's cache; the hook is its layer's.
+void GraphEvaluationJob::runLayerAfterRenderNode(NodeCache* renderCache)
+{
+    if (NodeCache* layerCache = renderCache->layerCache())
+        if (auto* layer = dynamic_cast<Layer*>(layerCache->node()))
+            layer->evaluateAfterRenderNode(layerCache, m_context);
+}
+
 void GraphEvaluationJob::runStep(EvaluationData& step, const StepNote& note, bool& stop)
 {
     NodeCache* cache = step.cache;
@@ -226,6 +234,11 @@ void GraphEvaluationJob::runStep(EvaluationData& step, const StepNote& note, boo
     }
     if (!note.canEvaluate) {
         cache->clearData();
+        // The layer still takes what its render node shows now, which is
+        // nothing: skipped, it would go on compositing the picture the node
+        // made while its input was connected.
+        if (step.mode == EvaluationData::AfterRenderNode)
+            runLayerAfterRenderNode(cache);
         return;
     }
     QElapsedTimer timer;
@@ -252,10 +265,7 @@ void GraphEvaluationJob::runStep(EvaluationData& step, const StepNote& note, boo
         node->evaluateAfterChildren(cache, m_context);
         break;
     case EvaluationData::AfterRenderNode:
-        // The step names the render node's cache; the hook is its layer's.
-        if (NodeCache* layerCache = cache->layerCache())
-            if (auto* layer = dynamic_cast<Layer*>(layerCache->node()))
-                layer->evaluateAfterRenderNode(layerCache, m_context);
+        runLayerAfterRenderNode(cache);
         break;
     default:
         break;

@@ -162,6 +162,7 @@ private:
     };
     void noteStep(const EvaluationData& step);
     void runStep(EvaluationData& step, const StepNote& note, bool& stop);
+    void runLayerAfterRenderNode(NodeCache* renderCache);
 
     EvaluationContext m_context;
     QVector<EvaluationData> m_steps;

@@ -262,6 +262,40 @@ TEST_F(GraphCommands, RasterNodesGoIntoARasterPackageAndOtherSelectedNodesMoveAl
     expectRoundTrip(before, record());
 }
 
+// A raster node whose input is taken away can make nothing: its layer
+// shows nothing, not the picture the node made while it had an input, and
+// shows it again once the input is back. In both kinds of scene.
+class LinkChange : public GraphCommands, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(LinkChange, ALayerFollowsItsRenderNodeLosingAndRegainingItsInput)
+{
+    openScene(GetParam(), 200, 150);
+    const QList<Node*> ab = extend(rasterLayer(60, 40, point_d(30, 30), QStringLiteral("L")),
+                                   {QByteArrayLiteral("krel.plugin.node.raster.invert")}, QStringLiteral("L"));
+    ASSERT_EQ(ab.size(), 2);
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    const auto shown = [&](const point_d& p) { return canvasImage().pixel(at(p)); };
+    const QRgb inverted = shown(point_d(60, 50));
+    const QRgb empty = shown(point_d(150, 120));
+    ASSERT_NE(inverted, empty);
+
+    m_scene->disconnectPorts(ab[0]->defaultOutputPort(), ab[1]->dataPort(0));
+    ASSERT_TRUE(evaluated());
+    EXPECT_EQ(shown(point_d(60, 50)), empty);
+
+    m_scene->connectPorts(ab[0]->defaultOutputPort(), ab[1]->dataPort(0));
+    ASSERT_TRUE(evaluated());
+    EXPECT_EQ(shown(point_d(60, 50)), inverted);
+}
+
+INSTANTIATE_TEST_SUITE_P(SceneKinds, LinkChange, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Vector" : "Raster");
+                         });
+
 TEST_F(GraphCommands, AChainStartingAtAGeneratorIsNotPackaged)
 {
     openScene(true, 300, 200);
