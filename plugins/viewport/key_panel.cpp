@@ -38,13 +38,7 @@ KeyPanel::~KeyPanel()
 
 void KeyPanel::listenTo(Graph* graph)
 {
-    if (graph == m_graph)
-        return;
-    if (m_graph)
-        m_graph->removeEventListener(this);
-    m_graph = graph;
-    if (m_graph)
-        m_graph->addEventListener(this, kKeyPanelListener);
+    moveListener(m_graph, graph, this, kKeyPanelListener);
 }
 
 void KeyPanel::projectWillClose(Project* project)

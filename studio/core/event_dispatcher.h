@@ -18,6 +18,21 @@ public:
     virtual void receiveEvent(int code, void* sender, void* a, void* b) = 0;
 };
 
+// Moves `listener` from the model `held` names to `next`, which `held` then
+// names: the swap of a view that follows one model at a time. `Model` is
+// any class with addEventListener and removeEventListener.
+template <class Model>
+void moveListener(Model*& held, Model* next, IEventListener* listener, const QByteArray& key)
+{
+    if (held == next)
+        return;
+    if (held)
+        held->removeEventListener(listener);
+    held = next;
+    if (held)
+        held->addEventListener(listener, key);
+}
+
 class EventDispatcher
 {
 public:

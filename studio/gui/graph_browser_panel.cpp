@@ -76,16 +76,7 @@ struct GraphBrowserRemovals : public IEventListener {
     explicit GraphBrowserRemovals(GraphBrowserPanel* owner) : panel(owner) {}
     ~GraphBrowserRemovals() override { watch(nullptr); }
 
-    void watch(Graph* next)
-    {
-        if (graph == next)
-            return;
-        if (graph)
-            graph->removeEventListener(this);
-        graph = next;
-        if (graph)
-            graph->addEventListener(this, QByteArrayLiteral("Graph Browser Panel Removals"));
-    }
+    void watch(Graph* next) { moveListener(graph, next, this, QByteArrayLiteral("Graph Browser Panel Removals")); }
 
     void receiveEvent(int code, void* sender, void* a, void*) override
     {

@@ -123,13 +123,7 @@ TimePanel::~TimePanel()
 
 void TimePanel::showScene(Scene* scene)
 {
-    if (scene == m_scene)
-        return;
-    if (m_scene)
-        m_scene->removeEventListener(this);
-    m_scene = scene;
-    if (m_scene)
-        m_scene->addEventListener(this, QByteArrayLiteral("Time Panel"));
+    moveListener(m_scene, scene, this, QByteArrayLiteral("Time Panel"));
 }
 
 void TimePanel::showRange()
