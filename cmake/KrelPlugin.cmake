@@ -54,6 +54,59 @@ function(krel_add_plugin_library name kind)
     target_compile_definitions(${name} PRIVATE QT_PLUGIN QT_SHARED)
   endif()
   target_link_libraries(${name} PUBLIC krel-studio krel-geometry)
+  krel_plugin_precompiled_header(${name} ${kind})
+endfunction()
+
+# The plug-ins' sources parse the same Qt, framework and kernel headers, which
+# is about two fifths of their compile time: one precompiled header serves
+# every plug-in library, made by a library that is never linked and has the
+# same usage requirements. A header is only valid with the macros it was
+# made with, so the object libraries (compiled as Qt plug-in code) share a
+# second one. Only framework and kernel headers go in: a plug-in never
+# includes another plug-in.
+set(KREL_PLUGIN_PCH_HEADERS
+  <QtCore/QByteArray> <QtCore/QList> <QtCore/QObject> <QtCore/QPointer> <QtCore/QString>
+  <QtCore/QVariant> <QtCore/QVector> <QtGui/QColor> <QtGui/QImage> <QtGui/QPainter>
+  <QtWidgets/QWidget> <algorithm> <cmath> <cstdint> <cstring> <functional> <limits>
+  <memory> <utility> <vector>
+  kernel/geometry/primitives.h kernel/geometry/trans_affine.h kernel/graphic/graphic.h
+  kernel/raster/raster.h
+  studio/core/core.h studio/evaluation/node_cache.h studio/evaluation/scene_node_cache.h
+  studio/gui/krel_core.h studio/nodes/vector_node_bases.h studio/parameter_views/parameter_layout.h
+  studio/parameter_views/parameter_view_group.h studio/parameter_views/rows_group.h
+  studio/parameters/bool_parameter.h studio/parameters/data_type.h studio/parameters/double_parameter.h
+  studio/parameters/integer_parameter.h studio/parameters/option_parameter.h
+  studio/parameters/parameter_rows.h studio/parameters/point_d_parameter.h
+  studio/document/selection_manager.h studio/graph/layer.h studio/graph/node.h studio/graph/port.h
+  studio/commands/command.h studio/commands/undo_manager.h studio/plugins/node_information.h)
+
+function(krel_plugin_precompiled_header target kind)
+  set(_owner krel_plugin_header)
+  if(kind STREQUAL "OBJECT")
+    set(_owner krel_plugin_object_header)
+  endif()
+  if(NOT TARGET ${_owner})
+    set(_source ${CMAKE_BINARY_DIR}/plugin_header/${_owner}.cpp)
+    file(GENERATE OUTPUT ${_source}
+         CONTENT "// Compiled only to make the plug-ins' precompiled header.\n")
+    add_library(${_owner} OBJECT ${_source})
+    set_target_properties(${_owner} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+    target_include_directories(${_owner} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${_owner} PRIVATE krel-studio krel-geometry)
+    if(kind STREQUAL "OBJECT")
+      target_compile_definitions(${_owner} PRIVATE QT_PLUGIN QT_SHARED)
+    endif()
+    set(_headers "")
+    foreach(_h IN LISTS KREL_PLUGIN_PCH_HEADERS)
+      if(_h MATCHES "^<")
+        list(APPEND _headers ${_h})
+      else()
+        list(APPEND _headers ${PROJECT_SOURCE_DIR}/${_h})
+      endif()
+    endforeach()
+    target_precompile_headers(${_owner} PRIVATE ${_headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_owner})
 endfunction()
 
 # Copies the resource files below `source` into `dest` of the build tree
