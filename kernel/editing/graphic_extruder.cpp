@@ -1,5 +1,6 @@
 #include "kernel/editing/graphic_extruder.h"
 
+#include "kernel/geometry/component.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/mask_component_graphic_iterator.h"
@@ -15,11 +16,6 @@ namespace krel {
 namespace {
 
 using Chunk = GraphicExtruder::ExtrudeChunk;
-
-std::uint32_t saturatedAdd(std::uint32_t a, std::uint64_t b)
-{
-    return std::uint32_t(std::min<std::uint64_t>(std::uint64_t(a) + b, NoIndex));
-}
 
 // d * the right-hand normal of the direction from a to b; zero when they coincide.
 point_d sideways(const point_d& a, const point_d& b, double d)
@@ -298,7 +294,7 @@ void GraphicExtruder::chunkify(ComponentMask& spanMask, Graphic* graphic, std::v
                 c.points.push_back(ChunkPoint {s.startPoint, s.startPosition});
                 c.points.push_back(ChunkPoint {s.endPoint, s.endPosition});
                 c.startSpan = number;
-                c.endSpan = saturatedAdd(number, 1);
+                c.endSpan = saturatedIndexAdd(number, 1);
                 chunks->push_back(std::move(c));
                 continue;
             }
@@ -317,7 +313,7 @@ void GraphicExtruder::chunkify(ComponentMask& spanMask, Graphic* graphic, std::v
             }
         }
         if (open) {
-            current.endSpan = saturatedAdd(lastNumber, 1);
+            current.endSpan = saturatedIndexAdd(lastNumber, 1);
             chunks->push_back(std::move(current));
         }
     }
@@ -385,9 +381,9 @@ void GraphicExtruder::splitChunk(ExtrudeChunk& chunk, Graphic* graphic, std::vec
             return NoIndex;
         auto upkeep = [&](ExtrudeChunk& c) {
             if (c.startSpan >= number)
-                c.startSpan = saturatedAdd(c.startSpan, 1);
+                c.startSpan = saturatedIndexAdd(c.startSpan, 1);
             if (c.endSpan >= number)
-                c.endSpan = saturatedAdd(c.endSpan, 1);
+                c.endSpan = saturatedIndexAdd(c.endSpan, 1);
             for (ChunkPoint& cp : c.points)
                 if (cp.index >= p)
                     ++cp.index;
@@ -514,8 +510,8 @@ GraphicMask GraphicExtruder::extrudeSpans(GraphicMask& mask, Graphic* graphic, c
             const bool empty = r.blocks.empty();
             std::uint64_t k = 1;
             for (const ComponentMask::MaskBlock& b : spanMask.blocks) {
-                const std::uint32_t first = saturatedAdd(b.first, 2 * k - 1);
-                const std::uint32_t last = saturatedAdd(b.last, 2 * k - 1);
+                const std::uint32_t first = saturatedIndexAdd(b.first, 2 * k - 1);
+                const std::uint32_t last = saturatedIndexAdd(b.last, 2 * k - 1);
                 if (empty && first <= last && (r.blocks.empty() || std::uint64_t(r.blocks.back().last) + 1 < first)) {
                     r.blocks.emplace_back(first, last);
                     r.lowerBound = std::min(r.lowerBound, first);

@@ -18,4 +18,10 @@ enum Component : std::int32_t {
 // "No index": failed lookups, no active point, a root's child index.
 constexpr std::uint32_t NoIndex = 0xFFFFFFFFu;
 
+// a + b as an index, NoIndex where the sum does not fit.
+constexpr std::uint32_t saturatedIndexAdd(std::uint32_t a, std::uint64_t b)
+{
+    return std::uint64_t(a) + b >= NoIndex ? NoIndex : std::uint32_t(std::uint64_t(a) + b);
+}
+
 } // namespace krel

@@ -1,5 +1,6 @@
 #include "kernel/masks/component_mask.h"
 
+#include "kernel/geometry/component.h"
 #include "kernel/geometry/stream_utils.h"
 
 #include <algorithm>
@@ -9,12 +10,6 @@ namespace krel {
 namespace {
 
 constexpr std::uint64_t kTop = 0xFFFFFFFFull;
-
-std::uint32_t saturatedAdd(std::uint32_t a, std::uint32_t b)
-{
-    const std::uint64_t r = std::uint64_t(a) + b;
-    return r > kTop ? NoIndex : std::uint32_t(r);
-}
 
 } // namespace
 
@@ -143,7 +138,7 @@ void ComponentMask::setIndex(unsigned int index, bool select)
         upperBound = index;
     } else if (std::uint64_t(blocks.back().last) + 1 == i) {
         blocks.back().last = index;
-        upperBound = saturatedAdd(upperBound, 1);
+        upperBound = saturatedIndexAdd(upperBound, 1);
         checkMergeBlocks(index);
     } else {
         blocks.emplace_back(index, index);
@@ -215,15 +210,15 @@ void ComponentMask::insert(unsigned int position, unsigned int count)
 {
     for (MaskBlock& b : blocks) {
         if (b.last >= position) {
-            b.last = saturatedAdd(b.last, count);
+            b.last = saturatedIndexAdd(b.last, count);
             if (b.first > position)
-                b.first = saturatedAdd(b.first, count);
+                b.first = saturatedIndexAdd(b.first, count);
         }
     }
     if (lowerBound > position && lowerBound != NoIndex)
-        lowerBound = saturatedAdd(lowerBound, count);
+        lowerBound = saturatedIndexAdd(lowerBound, count);
     if (upperBound >= position)
-        upperBound = saturatedAdd(upperBound, count);
+        upperBound = saturatedIndexAdd(upperBound, count);
     // Blocks pushed against the top of the index range meet there.
     joinTouching();
 }
