@@ -201,3 +201,15 @@ function(krel_start_long_tests_first)
     endif()
   endforeach()
 endfunction()
+
+# krel_precompiled_header_owner(<name> <headers...>): an object library that
+# is compiled only to make a precompiled header of <headers> for other
+# targets to reuse (REUSE_FROM). The caller gives it the usage requirements
+# and options of those targets, so the header stays valid for each of them.
+function(krel_precompiled_header_owner name)
+  set(_source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(GENERATE OUTPUT ${_source} CONTENT "// Compiled only to make a precompiled header.\n")
+  add_library(${name} OBJECT ${_source})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()

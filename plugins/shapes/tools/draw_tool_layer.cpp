@@ -6,6 +6,7 @@
 
 #include "studio/gui/application.h"
 #include "studio/core/core.h"
+#include "studio/core/event_dispatcher.h"
 #include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/graph_cache.h"
@@ -96,14 +97,7 @@ void DrawToolLayer::forgetTracked()
 
 void DrawToolLayer::listenForLateCaches(bool listen)
 {
-    SceneCache* scene = listen && viewport() ? cache() : nullptr;
-    if (scene == m_lateScene)
-        return;
-    if (m_lateScene)
-        m_lateScene->removeEventListener(this);
-    m_lateScene = scene;
-    if (scene)
-        scene->addEventListener(this, DrawToolLayerListenerKey);
+    moveListener(m_lateScene, listen && viewport() ? cache() : nullptr, this, DrawToolLayerListenerKey);
 }
 
 void DrawToolLayer::redrawWhole() { requestRedraw(bounds_i(INT_MAX, INT_MAX, INT_MIN, INT_MIN)); }
