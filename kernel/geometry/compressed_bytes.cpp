@@ -90,11 +90,23 @@ void startOnPool(const std::shared_ptr<SliceBytes>& work)
     QThreadPool::globalInstance()->start(new SharedWorkTask<SliceBytes>(work, makeSliceBytes));
 }
 
+// qCompress writes into room for the slice expanded and then shrinks the
+// array's length, not its allocation: each slice kept on an undo stack
+// would hold a whole expanded slice's worth of memory for a tenth of it in
+// bytes. The compressed bytes are moved into an allocation of their size.
+QByteArray compressedSlice(const QByteArray& expanded)
+{
+    QByteArray compressed = qCompress(expanded, Level);
+    if (compressed.capacity() > compressed.size())
+        compressed.squeeze();
+    return compressed;
+}
+
 } // namespace
 
 struct CompressedBytes::Slice : SliceBytes {
     explicit Slice(QByteArray expanded)
-        : SliceBytes([expanded]() { return qCompress(expanded, Level); })
+        : SliceBytes([expanded]() { return compressedSlice(expanded); })
     {
     }
 };
