@@ -5,8 +5,6 @@
 
 #include "studio/core/core.h"
 #include "studio/graph/node.h"
-#include "studio/parameters/integer_parameter.h"
-#include "studio/parameters/option_parameter.h"
 
 #include <cmath>
 
@@ -18,40 +16,31 @@ const QByteArray ArcTool::TypeName = QByteArrayLiteral("krel.plugin.tool.arc");
 
 ArcTool::ArcTool()
     : ShapeTool(TypeName, ArcGeneratorNode::IdType, 2,
-                {{ModeParameter, common(CommonMode), ArcGeneratorNode::ModeParameter},
-                 {CountParameter, common(CommonSubdivisions), ArcGeneratorNode::CountParameter}}, true)
+                modeAndCount(ArcGeneratorNode::ModeParameter, ArcGeneratorNode::CountParameter), true)
 {
     setCarryoverParameters(ArcGeneratorNode::PointAParameter);
-    setHints({makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},
-                        {QStringLiteral("Constrain"), HintOption::Shift}}),
+    setHints({constrainedDragHint(QStringLiteral("Draw a line")),
               makeHint({{QStringLiteral("Adjust the shape of the arc"), HintOption::Drag}})});
-    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arc.modes"), 0,
-                                     ValueDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 3, 3, ValueDirtyFlags));
+    addModeAndCount("krel.plugin.node.arc.modes", 3);
 }
 
 int ArcTool::mouseDown(const ToolContext& context)
 {
     NodeTool::mouseDown(context);
-    if (currentStep() != 0)
-        return 1;
-    startTool();
-    m_anchor = snapped(context, context.scenePosition);
-    const Values values = {
-        {ArcGeneratorNode::PointAParameter, QVariant::fromValue(m_anchor)},
-        {ArcGeneratorNode::PointBParameter, QVariant::fromValue(m_anchor)},
-        {ArcGeneratorNode::CountParameter, parameterValue(CountParameter)},
-        {ArcGeneratorNode::ModeParameter, parameterValue(ModeParameter)},
-        {ArcGeneratorNode::BulgeParameter, 0},
-    };
-    draw(values);
-    return 1;
+    return ShapeTool::mouseDown(context);
 }
 
-int ArcTool::mouseMove(const ToolContext& context)
+NodeTool::Values ArcTool::startValues() const
 {
-    if (!drawing())
-        return 1;
+    return {
+        {ArcGeneratorNode::PointAParameter, QVariant::fromValue(m_anchor)},
+        {ArcGeneratorNode::PointBParameter, QVariant::fromValue(m_anchor)},
+        {ArcGeneratorNode::BulgeParameter, 0},
+    };
+}
+
+void ArcTool::drag(const ToolContext& context)
+{
     const point_d s = context.scenePosition;
     const double d = length(s - m_anchor);
     if (currentStep() == 0) {
@@ -69,7 +58,6 @@ int ArcTool::mouseMove(const ToolContext& context)
         m_node->setParameterValue(ArcGeneratorNode::BulgeParameter, h);
         showFeedback(QStringLiteral("Height: "), number(h));
     }
-    return 1;
 }
 
 int ArcTool::mouseUp(const ToolContext& context)

@@ -22,8 +22,11 @@ public:
     ArcTool();
 
     int mouseDown(const ToolContext& context) override;
-    int mouseMove(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
+
+protected:
+    Values startValues() const override;
+    void drag(const ToolContext& context) override;
 
 private:
     // The direction from the chord's end back to its start, in radians.

@@ -25,9 +25,8 @@ ChamferTool::ChamferTool() : ModeOptionTool(ToolId, ChamferNode::IdType, 1, Cham
     shape_tool_support::useSelectionMode(PointComponent);
     setSelectionLayerFeatures(ChamferToolFeatures);
     setUseContinuousSnapping(false);
-    setHint(shape_tool_support::makeHint(
-        {{QStringLiteral("On a point or selection of points to chamfer."), HintOption::Drag},
-         {QStringLiteral("Constrain"), HintOption::Shift}}));
+    setHint(shape_tool_support::constrainedDragHint(
+        QStringLiteral("On a point or selection of points to chamfer.")));
     addModeOption("krel.plugin.tool.chamfer.modes");
 }
 

@@ -29,8 +29,7 @@ DetachPathTool::DetachPathTool() : VirudiNodeEditTool(ToolId, DetachPathNode::Id
     setSelectionLayerFeatures(DetachPathToolFeatures);
     setUseContinuousSnapping(false);
     setCarryoverParameters(DetachPathNode::OffsetParameter);
-    setHint(shape_tool_support::makeHint({{QStringLiteral("On a closed path to detach it."), HintOption::Drag},
-                                          {QStringLiteral("Constrain"), HintOption::Shift}}));
+    setHint(shape_tool_support::constrainedDragHint(QStringLiteral("On a closed path to detach it.")));
     addParameter(new BoolParameter(NewObjectParameter, false, DetachPathToolDirtyFlags));
 }
 

@@ -6,8 +6,6 @@
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
-#include "studio/parameters/integer_parameter.h"
-#include "studio/parameters/option_parameter.h"
 
 #include <algorithm>
 
@@ -18,45 +16,34 @@ using namespace shape_tool_support;
 const QByteArray EllipseTool::TypeName = QByteArrayLiteral("krel.plugin.tool.ellipse");
 
 EllipseTool::EllipseTool()
-    : ShapeTool(TypeName, EllipseNode::IdType, 1,
-                {{ModeParameter, common(CommonMode), EllipseNode::ModeParameter},
-                 {CountParameter, common(CommonSubdivisions), EllipseNode::CountParameter}}, true)
+    : ShapeTool(TypeName, EllipseNode::IdType, 1, modeAndCount(EllipseNode::ModeParameter, EllipseNode::CountParameter),
+                true)
 {
     setCarryoverParameters(EllipseNode::CentreParameter);
     setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag},
                       {QStringLiteral("Toggle between circle and ellipse"), HintOption::Alt},
                       {QStringLiteral("Draw from bounds"), HintOption::Ctrl},
                       {QStringLiteral("Constrain"), HintOption::Shift}}));
-    addParameter(new OptionParameter(ModeParameter, translateStringList(TypeName + ".modes"), 0,
-                                     ValueDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
+    addModeAndCount(TypeName + ".modes", 1);
     shape_tool_support::useSelectionMode(LayerComponent);
 }
 
-int EllipseTool::mouseDown(const ToolContext& context)
+NodeTool::Values EllipseTool::startValues() const
 {
-    startTool();
-    m_anchor = snapped(context, context.scenePosition);
-    const Values values = {
+    return {
         {EllipseNode::CentreParameter, QVariant::fromValue(m_anchor)},
         {EllipseNode::RadiusParameter, 0},
         {EllipseNode::WidthRadiusParameter, 0},
         {EllipseNode::HeightRadiusParameter, 0},
-        {EllipseNode::CountParameter, parameterValue(CountParameter)},
-        {EllipseNode::ModeParameter, parameterValue(ModeParameter)},
     };
-    draw(values);
-    return 1;
 }
 
-int EllipseTool::mouseMove(const ToolContext& context)
+void EllipseTool::drag(const ToolContext& context)
 {
-    if (!drawing())
-        return 1;
     const point_d p = snapped(context, context.scenePosition);
     const double d = length(p - m_anchor);
     if (!(d > 0.0))
-        return 1;
+        return;
     const int mode = toggledMode(context, parameterValue(ModeParameter).toInt());
     m_node->setParameterValue(EllipseNode::ModeParameter, mode);
     if (control(context)) {
@@ -101,7 +88,6 @@ int EllipseTool::mouseMove(const ToolContext& context)
                      QStringList {label(context, r.x), label(context, r.y)});
     }
     NodeTool::mouseMove(context);
-    return 1;
 }
 
 } // namespace krel::shapes

@@ -23,31 +23,22 @@ GridTool::GridTool()
     setSelectionMode(SelectCreated);
     setCarryoverParameters(
         QVector<unsigned int> {GridNode::CornerParameter, GridNode::WidthParameter, GridNode::HeightParameter});
-    setHint(makeHint({{QStringLiteral("Draw a rectangle"), HintOption::Drag},
-                      {QStringLiteral("Constrain"), HintOption::Shift}}));
+    setHint(constrainedDragHint(QStringLiteral("Draw a rectangle")));
     addParameter(IntegerParameter::createBoundedMin(ColumnsParameter, 4, 1, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(RowsParameter, 4, 1, ValueDirtyFlags));
 }
 
-int GridTool::mouseDown(const ToolContext& context)
+NodeTool::Values GridTool::startValues() const
 {
-    m_anchor = snapped(context, context.scenePosition);
-    startTool();
-    const Values values = {
+    return {
         {GridNode::CornerParameter, QVariant::fromValue(m_anchor)},
         {GridNode::WidthParameter, 0.0},
         {GridNode::HeightParameter, 0.0},
-        {GridNode::ColumnsParameter, parameterValue(ColumnsParameter)},
-        {GridNode::RowsParameter, parameterValue(RowsParameter)},
     };
-    draw(values);
-    return 1;
 }
 
-int GridTool::mouseMove(const ToolContext& context)
+void GridTool::drag(const ToolContext& context)
 {
-    if (!drawing())
-        return 1;
     const point_d p = snapped(context, context.scenePosition);
     // The origin stays at the press whichever way the drag goes.
     const double w = constrained(context, std::fabs(p.x - m_anchor.x));
@@ -55,7 +46,6 @@ int GridTool::mouseMove(const ToolContext& context)
     m_node->setParameterValue(GridNode::WidthParameter, w);
     m_node->setParameterValue(GridNode::HeightParameter, h);
     showFeedback(QStringList {QStringLiteral("Width:"), QStringLiteral("Height:")}, QStringList {number(w), number(h)});
-    return 1;
 }
 
 } // namespace krel::shapes

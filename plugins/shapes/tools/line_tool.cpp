@@ -18,8 +18,7 @@ LineTool::LineTool()
                 {{CountParameter, common(CommonSubdivisions), LineNode::CountParameter}}, true)
 {
     setCarryoverParameters(QVector<unsigned int> {LineNode::PointAParameter, LineNode::PointBParameter});
-    setHint(makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},
-                      {QStringLiteral("Constrain"), HintOption::Shift}}));
+    setHint(constrainedDragHint(QStringLiteral("Draw a line")));
     addParameter(new IntegerParameter(CountParameter, 1, ValueDirtyFlags));
 }
 
@@ -29,7 +28,6 @@ int LineTool::mouseDown(const ToolContext& context)
     const Values values = {
         {LineNode::PointAParameter, QVariant::fromValue(context.scenePosition)},
         {LineNode::PointBParameter, QVariant::fromValue(context.scenePosition)},
-        {LineNode::CountParameter, parameterValue(CountParameter)},
     };
     draw(values);
     m_anchor = snapped(context, context.scenePosition);

@@ -21,31 +21,22 @@ NSidedTool::NSidedTool()
                  {CountParameter, common(CommonSubdivisions), NSidedNode::CountParameter}})
 {
     setCarryoverParameters(NSidedNode::CentreParameter);
-    setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag},
-                      {QStringLiteral("Constrain"), HintOption::Shift}}));
+    setHint(constrainedDragHint(QStringLiteral("Draw shape")));
     addParameter(IntegerParameter::createBoundedMin(SidesParameter, 5, 3, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
 }
 
-int NSidedTool::mouseDown(const ToolContext& context)
+NodeTool::Values NSidedTool::startValues() const
 {
-    m_anchor = snapped(context, context.scenePosition);
-    startTool();
-    const Values values = {
+    return {
         {NSidedNode::CentreParameter, QVariant::fromValue(m_anchor)},
-        {NSidedNode::SidesParameter, parameterValue(SidesParameter)},
         {NSidedNode::RadiusParameter, 0},
         {NSidedNode::RotationParameter, 0},
-        {NSidedNode::CountParameter, parameterValue(CountParameter)},
     };
-    draw(values);
-    return 1;
 }
 
-int NSidedTool::mouseMove(const ToolContext& context)
+void NSidedTool::drag(const ToolContext& context)
 {
-    if (!drawing())
-        return 1;
     if (option(context)) {
         // Turned with the drag as it looks on screen.
         const point_d v = context.viewDeltaFromPress;
@@ -53,11 +44,10 @@ int NSidedTool::mouseMove(const ToolContext& context)
     }
     const double d = length(context.sceneDeltaFromPress);
     if (!(d > 0.0))
-        return 1;
+        return;
     const double r = constrained(context, d);
     m_node->setParameterValue(NSidedNode::RadiusParameter, r);
     showFeedback(QStringLiteral("Radius: "), number(r));
-    return 1;
 }
 
 } // namespace krel::shapes

@@ -20,8 +20,10 @@ public:
 
     NSidedTool();
 
-    int mouseDown(const ToolContext& context) override;
-    int mouseMove(const ToolContext& context) override;
+
+protected:
+    Values startValues() const override;
+    void drag(const ToolContext& context) override;
 };
 
 } // namespace krel::shapes

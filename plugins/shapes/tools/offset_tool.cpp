@@ -35,8 +35,7 @@ OffsetTool::OffsetTool() : VirudiNodeEditTool(ToolId, OffsetComponentNode::IdTyp
     setUseContinuousSnapping(true);
     setCarryoverParameters(
         QVector<unsigned int> {MaskedVirudiModifierNode::MaskParameterId, OffsetComponentNode::DistanceParameter});
-    setHints({shape_tool_support::makeHint({{QStringLiteral("Drag a span selection"), HintOption::Drag},
-                                            {QStringLiteral("Constrain"), HintOption::Shift}})});
+    setHints({shape_tool_support::constrainedDragHint(QStringLiteral("Drag a span selection"))});
     addParameter(new BoolParameter(CloneParameter, false, OffsetToolDirtyFlags));
     addParameter(new BoolParameter(JoinParameter, true, OffsetToolDirtyFlags));
 }

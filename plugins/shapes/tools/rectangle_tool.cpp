@@ -7,8 +7,6 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/double_parameter.h"
-#include "studio/parameters/integer_parameter.h"
-#include "studio/parameters/option_parameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,42 +19,29 @@ const QByteArray RectangleTool::TypeName = QByteArrayLiteral("krel.plugin.tool.r
 
 RectangleTool::RectangleTool()
     : ShapeTool(TypeName, RectangleNode::IdType, 1,
-                {{ModeParameter, common(CommonMode), RectangleNode::ModeParameter},
-                 {CountParameter, common(CommonSubdivisions), RectangleNode::CountParameter},
-                 {RadiusParameter, kindKey(".radius"), RectangleNode::RadiusParameter}})
+                modeAndCount(RectangleNode::ModeParameter, RectangleNode::CountParameter,
+                             {{RadiusParameter, kindKey(".radius"), RectangleNode::RadiusParameter}}))
 {
     setSelectionMode(ClearSelection);
     setCarryoverParameters(RectangleNode::OriginParameter);
-    setHint(makeHint({{QStringLiteral("Draw a rectangle"), HintOption::Drag},
-                      {QStringLiteral("Constrain"), HintOption::Shift}}));
-    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.rectangle.modes"), 0,
-                                     ValueDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
+    setHint(constrainedDragHint(QStringLiteral("Draw a rectangle")));
+    addModeAndCount("krel.plugin.node.rectangle.modes", 1);
     addParameter(DoubleParameter::createBoundedMin(RadiusParameter, 0.0, 0.0, ValueDirtyFlags));
     shape_tool_support::useSelectionMode(LayerComponent);
 }
 
-int RectangleTool::mouseDown(const ToolContext& context)
+NodeTool::Values RectangleTool::startValues() const
 {
-    m_anchor = snapped(context, context.scenePosition);
-    startTool();
-    const Values values = {
-        {RectangleNode::ModeParameter, parameterValue(ModeParameter)},
+    return {
         {RectangleNode::OriginParameter, QVariant::fromValue(m_anchor)},
         {RectangleNode::Point2Parameter, QVariant::fromValue(m_anchor)},
         {RectangleNode::WidthParameter, 0.0},
         {RectangleNode::HeightParameter, 0.0},
-        {RectangleNode::CountParameter, parameterValue(CountParameter)},
-        {RectangleNode::RadiusParameter, parameterValue(RadiusParameter)},
     };
-    draw(values);
-    return 1;
 }
 
-int RectangleTool::mouseMove(const ToolContext& context)
+void RectangleTool::drag(const ToolContext& context)
 {
-    if (!drawing())
-        return 1;
     point_d p = snapped(context, context.scenePosition);
     if (shift(context))
         p = point_d(SnapManager::constrain(p.x, CoordinateStep), SnapManager::constrain(p.y, CoordinateStep));
@@ -94,7 +79,6 @@ int RectangleTool::mouseMove(const ToolContext& context)
         showFeedback(QStringList {QStringLiteral("Width:"), QStringLiteral("Height:")},
                      QStringList {number(w), number(h)});
     m_node->setParameterValue(RectangleNode::Point2Parameter, QVariant::fromValue(hi));
-    return 1;
 }
 
 int RectangleTool::mouseUp(const ToolContext& context)

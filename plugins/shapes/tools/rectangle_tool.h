@@ -21,9 +21,11 @@ public:
 
     RectangleTool();
 
-    int mouseDown(const ToolContext& context) override;
-    int mouseMove(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
+
+protected:
+    Values startValues() const override;
+    void drag(const ToolContext& context) override;
 };
 
 } // namespace krel::shapes

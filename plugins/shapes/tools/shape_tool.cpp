@@ -2,8 +2,10 @@
 
 #include "plugins/shapes/tools/shape_tool_support.h"
 
+#include "studio/core/core.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
 
 namespace krel::shapes {
 
@@ -37,19 +39,52 @@ QVariant ShapeTool::parameterData(const unsigned int& id, Parameter::ParameterRo
 
 void ShapeTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    for (const ToolLink& link : m_links) {
-        if (link.tool == id) {
-            node->setParameterValue(link.node, value);
-            return;
-        }
-    }
+    forwardParameter(node, id, value, m_links);
 }
+
+std::vector<ShapeTool::ToolLink> ShapeTool::modeAndCount(unsigned int nodeMode, unsigned int nodeCount,
+                                                          std::vector<ToolLink> more)
+{
+    std::vector<ToolLink> links {{0, common(CommonMode), nodeMode}, {1, common(CommonSubdivisions), nodeCount}};
+    links.insert(links.end(), more.begin(), more.end());
+    return links;
+}
+
+void ShapeTool::addModeAndCount(const QByteArray& modesKey, int leastCount)
+{
+    addParameter(new OptionParameter(0, translateStringList(modesKey), 0, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(1, leastCount, leastCount, ValueDirtyFlags));
+}
+
+int ShapeTool::mouseDown(const ToolContext& context)
+{
+    // A press in a later step starts nothing new.
+    if (currentStep() != 0) {
+        if (m_pressCompletesStep)
+            stepComplete();
+        return 1;
+    }
+    m_anchor = pressAnchor(context);
+    startTool();
+    draw(startValues());
+    return 1;
+}
+
+int ShapeTool::mouseMove(const ToolContext& context)
+{
+    if (drawing())
+        drag(context);
+    return 1;
+}
+
+point_d ShapeTool::pressAnchor(const ToolContext& context) const { return snapped(context, context.scenePosition); }
 
 void ShapeTool::draw(const Values& values)
 {
-    m_node = createNode(values);
+    Values all = values;
+    for (const ToolLink& link : m_links)
+        all.insert(link.node, parameterValue(link.tool));
+    m_node = createNode(all);
     selectNodes();
 }
 
@@ -61,8 +96,9 @@ TwoRadiusTool::TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeTyp
                 {{0, kindKey(cornersKey), shape.corners}, {1, common(CommonSubdivisions), shape.count}}),
       m_shape(shape)
 {
+    setPressCompletesStep(shape.pressCompletes);
     setCarryoverParameters(shape.centre);
-    setHints({makeHint({{radiusHint, HintOption::Drag}, {QStringLiteral("Constrain"), HintOption::Shift}}),
+    setHints({constrainedDragHint(radiusHint),
               makeHint({{cornersHint, HintOption::DragAlternative},
                         {QStringLiteral("Constrain"), HintOption::Shift},
                         {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
@@ -70,42 +106,31 @@ TwoRadiusTool::TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeTyp
     addParameter(IntegerParameter::createBoundedMin(1, 1, 1, ValueDirtyFlags));
 }
 
-int TwoRadiusTool::mouseDown(const ToolContext& context)
+point_d TwoRadiusTool::pressAnchor(const ToolContext& context) const { return context.scenePosition; }
+
+NodeTool::Values TwoRadiusTool::startValues() const
 {
-    if (currentStep() != 0) {
-        if (m_shape.pressCompletes)
-            stepComplete();
-        return 1;
-    }
-    startTool();
-    m_anchor = context.scenePosition;
-    draw({
+    return {
         {m_shape.centre, QVariant::fromValue(m_anchor)},
-        {m_shape.corners, parameterValue(0)},
         {m_shape.radius1, 0},
         {m_shape.radius2, 0},
-        {m_shape.count, parameterValue(1)},
-    });
-    return 1;
+    };
 }
 
-int TwoRadiusTool::mouseMove(const ToolContext& context)
+void TwoRadiusTool::drag(const ToolContext& context)
 {
-    if (!drawing())
-        return 1;
     const double distance =
         length(m_shape.fromPress ? context.sceneDeltaFromPress : context.scenePosition - m_anchor);
     const double d = constrained(context, distance);
     if (currentStep() == 0) {
         if (!(distance > 0.0))
-            return 1;
+            return;
         m_node->setParameterValue(m_shape.radius1, d);
         m_node->setParameterValue(m_shape.radius2, d);
     } else {
         m_node->setParameterValue(m_shape.radius2, d);
     }
     showFeedback(QStringLiteral("Radius"), number(d));
-    return 1;
 }
 
 } // namespace krel::shapes

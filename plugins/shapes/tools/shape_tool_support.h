@@ -108,6 +108,12 @@ inline HelpHint makeHint(const HintList& options)
     return made;
 }
 
+// The hint of a drag that Shift constrains.
+inline HelpHint constrainedDragHint(const QString& drag)
+{
+    return makeHint({{drag, HintOption::Drag}, {QStringLiteral("Constrain"), HintOption::Shift}});
+}
+
 // The registration record of a tool kind made by its default constructor.
 template <typename ToolType>
 ToolInformation toolInformation(const QByteArray& id)
@@ -133,14 +139,13 @@ struct ParameterLink {
 
 // Pushes a changed tool parameter into the node it feeds; an id no link
 // names, or no node, changes nothing. A template so this header needs no
-// node header.
-template <typename NodeType>
-void forwardParameter(NodeType* node, unsigned int id, const QVariant& value,
-                      std::initializer_list<ParameterLink> links)
+// node header; `links` is any list of entries with a `tool` and a `node`.
+template <typename NodeType, typename Links = std::initializer_list<ParameterLink>>
+void forwardParameter(NodeType* node, unsigned int id, const QVariant& value, const Links& links)
 {
     if (!node)
         return;
-    for (const ParameterLink& link : links) {
+    for (const auto& link : links) {
         if (link.tool == id) {
             node->setParameterValue(link.node, value);
             return;

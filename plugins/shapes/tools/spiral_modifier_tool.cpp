@@ -25,9 +25,9 @@ SpiralModifierTool::SpiralModifierTool() : ModeOptionTool(ToolId, SpiralModifier
     setSelectionLayerFeatures(SpiralModifierToolFeatures);
     setUseContinuousSnapping(false);
     setCarryoverParameters(MaskedVirudiModifierNode::MaskParameterId);
+    using shape_tool_support::constrainedDragHint;
     using shape_tool_support::makeHint;
-    setHints({makeHint({{QStringLiteral("Draw a radius for a circle from the center outward"), HintOption::Drag},
-                        {QStringLiteral("Constrain"), HintOption::Shift}}),
+    setHints({constrainedDragHint(QStringLiteral("Draw a radius for a circle from the center outward")),
               makeHint({{QStringLiteral("Adjust the angle"), HintOption::DragAlternative},
                         {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
     addModeOption("krel.plugin.node.spiral.modes");

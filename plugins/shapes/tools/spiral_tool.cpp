@@ -25,8 +25,7 @@ SpiralTool::SpiralTool() : ModeOptionTool(ToolId, SpiralGeneratorNode::IdType, 3
     setUseContinuousSnapping(true);
     setSelectionLayerFeatures(SpiralToolFeatures);
     setCarryoverParameters(SpiralGeneratorNode::CentreParameter);
-    setHints({makeHint({{QStringLiteral("Draw a radius for a circle from the center outward"), HintOption::Drag},
-                        {QStringLiteral("Constrain"), HintOption::Shift}}),
+    setHints({constrainedDragHint(QStringLiteral("Draw a radius for a circle from the center outward")),
               makeHint({{QStringLiteral("Adjust the second radius"), HintOption::DragAlternative},
                         {QStringLiteral("Set the second radius"), HintOption::LeftClick}}),
               makeHint({{QStringLiteral("Adjust the angle"), HintOption::DragAlternative},

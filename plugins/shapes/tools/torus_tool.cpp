@@ -5,8 +5,6 @@
 
 #include "studio/core/core.h"
 #include "studio/graph/node.h"
-#include "studio/parameters/integer_parameter.h"
-#include "studio/parameters/option_parameter.h"
 
 #include <cmath>
 
@@ -17,52 +15,38 @@ using namespace shape_tool_support;
 const QByteArray TorusTool::TypeName = QByteArrayLiteral("krel.plugin.tool.torus");
 
 TorusTool::TorusTool()
-    : ShapeTool(TypeName, TorusNode::IdType, 2,
-                {{ModeParameter, common(CommonMode), TorusNode::ModeParameter},
-                 {CountParameter, common(CommonSubdivisions), TorusNode::CountParameter}})
+    : ShapeTool(TypeName, TorusNode::IdType, 2, modeAndCount(TorusNode::ModeParameter, TorusNode::CountParameter))
 {
+    // The press of the closing click completes the torus.
+    setPressCompletesStep(true);
     setCarryoverParameters(TorusNode::CentreParameter);
-    setHints({makeHint({{QStringLiteral("Draw the radius of the torus"), HintOption::Drag},
-                        {QStringLiteral("Constrain"), HintOption::Shift}}),
+    setHints({constrainedDragHint(QStringLiteral("Draw the radius of the torus")),
               makeHint({{QStringLiteral("Adjust the thickness"), HintOption::DragAlternative},
                         {QStringLiteral("Constrain"), HintOption::Shift},
                         {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
-    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.torus.modes"), 0,
-                                     ValueDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, ValueDirtyFlags));
+    addModeAndCount("krel.plugin.node.torus.modes", 4);
 }
 
-int TorusTool::mouseDown(const ToolContext& context)
+point_d TorusTool::pressAnchor(const ToolContext& context) const { return context.scenePosition; }
+
+NodeTool::Values TorusTool::startValues() const
 {
-    // The press of the closing click completes the torus.
-    if (currentStep() != 0) {
-        stepComplete();
-        return 1;
-    }
-    startTool();
-    m_anchor = context.scenePosition;
-    const Values values = {
+    return {
         {TorusNode::CentreParameter, QVariant::fromValue(m_anchor)},
         {TorusNode::HeightRadiusParameter, 0},
         {TorusNode::WidthRadiusParameter, 0},
         {TorusNode::RadiusParameter, 0},
         {TorusNode::ThicknessParameter, 2},
-        {TorusNode::CountParameter, parameterValue(CountParameter)},
-        {TorusNode::ModeParameter, parameterValue(ModeParameter)},
     };
-    draw(values);
-    return 1;
 }
 
-int TorusTool::mouseMove(const ToolContext& context)
+void TorusTool::drag(const ToolContext& context)
 {
-    if (!drawing())
-        return 1;
     const point_d v = context.sceneDeltaFromPress;
     const double d = length(v);
     if (currentStep() == 0) {
         if (!(d > 0.0))
-            return 1;
+            return;
         const int mode = toggledMode(context, parameterValue(ModeParameter).toInt());
         m_node->setParameterValue(TorusNode::ModeParameter, mode);
         const double r = constrained(context, d);
@@ -86,7 +70,6 @@ int TorusTool::mouseMove(const ToolContext& context)
         m_node->setParameterValue(TorusNode::ThicknessParameter, t);
         showFeedback(QStringLiteral("Thickness"), number(t));
     }
-    return 1;
 }
 
 } // namespace krel::shapes

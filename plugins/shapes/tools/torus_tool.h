@@ -21,8 +21,10 @@ public:
 
     TorusTool();
 
-    int mouseDown(const ToolContext& context) override;
-    int mouseMove(const ToolContext& context) override;
+protected:
+    point_d pressAnchor(const ToolContext& context) const override;
+    Values startValues() const override;
+    void drag(const ToolContext& context) override;
 
 private:
     // The radius the first drag ended with.

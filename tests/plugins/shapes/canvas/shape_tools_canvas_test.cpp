@@ -58,6 +58,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace krel::test {
 using namespace krel::shapes;
@@ -606,6 +607,87 @@ TEST_F(ShapeToolsCanvas, NSidedRadiusFollowsTheDragAndOptionTurnsIt)
     EXPECT_DOUBLE_EQ(value(polygon, 6), 50.0) << "Shift rounds the radius to tens";
     release(O + QPoint(0, 47));
 }
+
+// Every tool that draws a shape starts it with its tool-bar values: each
+// tool parameter set before the press is the drawn node's parameter it is
+// linked to, from the press to the end of the run.
+struct ToolBarCase
+{
+    QByteArray tool;
+    QByteArray kind;
+    struct Link
+    {
+        unsigned int tool;
+        double value;
+        unsigned int node;
+    };
+    std::vector<Link> links;
+};
+
+class ToolBarValues : public ShapeToolsCanvas, public ::testing::WithParamInterface<ToolBarCase>
+{
+};
+
+TEST_P(ToolBarValues, StartTheDrawnShape)
+{
+    const ToolBarCase& c = GetParam();
+    NodeTool* tool = useTool(c.tool);
+    ASSERT_NE(tool, nullptr);
+    for (const ToolBarCase::Link& link : c.links)
+        tool->setParameterValue(link.tool, link.value);
+    auto expectLinked = [&](Node* node) {
+        for (const ToolBarCase::Link& link : c.links)
+            EXPECT_DOUBLE_EQ(node->parameterValue(link.node).toDouble(), link.value)
+                << "tool parameter " << link.tool;
+    };
+    const QPoint to = O + QPoint(40, 30);
+    press(O);
+    Node* node = onlyNodeOfKind(c.kind);
+    ASSERT_NE(node, nullptr) << "the press draws the shape";
+    expectLinked(node);
+    dragTo(O, to);
+    release(to);
+    for (int left = 3; tool->currentStep() != 0 && left > 0; --left)
+        click(to);
+    EXPECT_EQ(tool->currentStep(), 0);
+    ASSERT_EQ(nodesOfKind(c.kind).size(), 1);
+    expectLinked(node);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolBarValues,
+    ::testing::Values(
+        ToolBarCase {RectangleTool::TypeName,
+                     RectangleNode::IdType,
+                     {{RectangleTool::CountParameter, 3, RectangleNode::CountParameter},
+                      {RectangleTool::RadiusParameter, 4.5, RectangleNode::RadiusParameter}}},
+        ToolBarCase {EllipseTool::TypeName,
+                     EllipseNode::IdType,
+                     {{EllipseTool::ModeParameter, 1, EllipseNode::ModeParameter},
+                      {EllipseTool::CountParameter, 3, EllipseNode::CountParameter}}},
+        ToolBarCase {TorusTool::TypeName,
+                     TorusNode::IdType,
+                     {{TorusTool::ModeParameter, 1, TorusNode::ModeParameter},
+                      {TorusTool::CountParameter, 6, TorusNode::CountParameter}}},
+        ToolBarCase {GridTool::TypeName,
+                     GridNode::IdType,
+                     {{GridTool::ColumnsParameter, 6, GridNode::ColumnsParameter},
+                      {GridTool::RowsParameter, 2, GridNode::RowsParameter}}},
+        ToolBarCase {NSidedTool::TypeName,
+                     NSidedNode::IdType,
+                     {{NSidedTool::SidesParameter, 7, NSidedNode::SidesParameter},
+                      {NSidedTool::CountParameter, 2, NSidedNode::CountParameter}}},
+        ToolBarCase {ArcTool::TypeName,
+                     ArcGeneratorNode::IdType,
+                     {{ArcTool::ModeParameter, 1, ArcGeneratorNode::ModeParameter},
+                      {ArcTool::CountParameter, 5, ArcGeneratorNode::CountParameter}}},
+        ToolBarCase {LineTool::TypeName, LineNode::IdType, {{LineTool::CountParameter, 4, LineNode::CountParameter}}},
+        ToolBarCase {StarTool::TypeName,
+                     StarNode::IdType,
+                     {{0, 5, StarNode::PointCountParameter}, {1, 2, StarNode::CountParameter}}},
+        ToolBarCase {GearTool::TypeName,
+                     GearGeneratorNode::IdType,
+                     {{0, 12, GearGeneratorNode::TeethParameter}, {1, 3, GearGeneratorNode::CountParameter}}}));
 
 // ---- The run --------------------------------------------------------------
 
