@@ -19,6 +19,7 @@
 #include <QTableView>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,8 @@ struct Shown
 void BM_SpreadsheetSetGraphicShown(benchmark::State& state)
 {
     Shown shown;
-    PointSpreadsheetModel model;
+    const std::unique_ptr<BaseSpreadsheetModel> table(newSpreadsheetModel(PointComponent));
+    BaseSpreadsheetModel& model = *table;
     shown.view.setModel(&model);
     bool flip = false;
     for (auto _ : state) {

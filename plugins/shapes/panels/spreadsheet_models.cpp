@@ -28,11 +28,6 @@ QVariant pointCell(const Graphic& graphic, int row, int column)
 
 } // namespace
 
-PointSpreadsheetModel::PointSpreadsheetModel(QObject* parent)
-    : BaseSpreadsheetModel(PointComponent, {{QStringLiteral("X"), QStringLiteral("Y")}, pointRows, pointCell}, parent)
-{
-}
-
 // ---- Spans -------------------------------------------------------------
 
 namespace {
@@ -68,16 +63,6 @@ QVariant spanCell(const Graphic& graphic, int row, int column)
 
 } // namespace
 
-SpanSpreadsheetModel::SpanSpreadsheetModel(QObject* parent)
-    : BaseSpreadsheetModel(SpanComponent,
-                           {{QStringLiteral("Pt A"), QStringLiteral("Out.X"), QStringLiteral("Out.Y"),
-                             QStringLiteral("In.X"), QStringLiteral("In.Y"), QStringLiteral("Pt B"),
-                             QStringLiteral("Type")},
-                            spanRows, spanCell},
-                           parent)
-{
-}
-
 // ---- Segments ----------------------------------------------------------
 
 namespace {
@@ -105,15 +90,6 @@ QVariant segmentCell(const Graphic& graphic, int row, int column)
 }
 
 } // namespace
-
-SegmentSpreadsheetModel::SegmentSpreadsheetModel(QObject* parent)
-    : BaseSpreadsheetModel(SegmentComponent,
-                           {{QStringLiteral("Start Pt"), QStringLiteral("End Pt"), QStringLiteral("Start Span"),
-                             QStringLiteral("End Span"), QStringLiteral("Span Count")},
-                            segmentRows, segmentCell},
-                           parent)
-{
-}
 
 // ---- Paths -------------------------------------------------------------
 
@@ -146,6 +122,33 @@ PathSpreadsheetModel::PathSpreadsheetModel(QObject* parent)
     : BaseSpreadsheetModel(PathComponent,
                            {{QStringLiteral("Segments"), QStringLiteral("Interior")}, pathRows, pathCell}, parent)
 {
+}
+
+BaseSpreadsheetModel* newSpreadsheetModel(Component component, QObject* parent)
+{
+    switch (component) {
+    case PointComponent:
+        return new BaseSpreadsheetModel(PointComponent,
+                                        {{QStringLiteral("X"), QStringLiteral("Y")}, pointRows, pointCell}, parent);
+    case SpanComponent:
+        return new BaseSpreadsheetModel(SpanComponent,
+                                        {{QStringLiteral("Pt A"), QStringLiteral("Out.X"), QStringLiteral("Out.Y"),
+                                          QStringLiteral("In.X"), QStringLiteral("In.Y"), QStringLiteral("Pt B"),
+                                          QStringLiteral("Type")},
+                                         spanRows, spanCell},
+                                        parent);
+    case SegmentComponent:
+        return new BaseSpreadsheetModel(SegmentComponent,
+                                        {{QStringLiteral("Start Pt"), QStringLiteral("End Pt"),
+                                          QStringLiteral("Start Span"), QStringLiteral("End Span"),
+                                          QStringLiteral("Span Count")},
+                                         segmentRows, segmentCell},
+                                        parent);
+    case PathComponent:
+        return new PathSpreadsheetModel(parent);
+    default:
+        return nullptr;
+    }
 }
 
 QVariant PathSpreadsheetModel::headerData(int section, Qt::Orientation orientation, int role) const

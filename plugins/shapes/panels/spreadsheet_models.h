@@ -1,7 +1,7 @@
 #pragma once
 // The four tables of the spreadsheet panel: points, spans, segments and
 // paths of the listed graphic, each a table of the base's (its headers,
-// its row count and its cells).
+// its row count and its cells). Only the paths' table adds to the base.
 //
 // GUI thread only.
 
@@ -9,26 +9,9 @@
 
 namespace krel::shapes {
 
-class PointSpreadsheetModel : public BaseSpreadsheetModel
-{
-    Q_OBJECT
-public:
-    explicit PointSpreadsheetModel(QObject* parent = nullptr);
-};
-
-class SpanSpreadsheetModel : public BaseSpreadsheetModel
-{
-    Q_OBJECT
-public:
-    explicit SpanSpreadsheetModel(QObject* parent = nullptr);
-};
-
-class SegmentSpreadsheetModel : public BaseSpreadsheetModel
-{
-    Q_OBJECT
-public:
-    explicit SegmentSpreadsheetModel(QObject* parent = nullptr);
-};
+// The table that lists `component` of the graphic; null for a component
+// with no table.
+BaseSpreadsheetModel* newSpreadsheetModel(Component component, QObject* parent = nullptr);
 
 class PathSpreadsheetModel : public BaseSpreadsheetModel
 {

@@ -127,22 +127,8 @@ void SpreadsheetPanel::switchTo(Component mode)
     if (m_mode == mode)
         return;
     m_mode = mode;
-    switch (mode) {
-    case PointComponent:
-        swapModel(new PointSpreadsheetModel());
-        break;
-    case SpanComponent:
-        swapModel(new SpanSpreadsheetModel());
-        break;
-    case SegmentComponent:
-        swapModel(new SegmentSpreadsheetModel());
-        break;
-    case PathComponent:
-        swapModel(new PathSpreadsheetModel());
-        break;
-    default:
-        break;
-    }
+    if (BaseSpreadsheetModel* model = newSpreadsheetModel(mode))
+        swapModel(model);
 }
 
 void SpreadsheetPanel::pointModeSlot() { switchTo(PointComponent); }

@@ -79,14 +79,14 @@ TEST(SpreadsheetModels, EachTableHasItsComponentAndHeaders)
         QStringList headers;
     };
     const Case cases[] = {
-        {std::make_shared<PointSpreadsheetModel>(), PointComponent, {"X", "Y"}},
-        {std::make_shared<SpanSpreadsheetModel>(),
+        {std::shared_ptr<BaseSpreadsheetModel>(newSpreadsheetModel(PointComponent)), PointComponent, {"X", "Y"}},
+        {std::shared_ptr<BaseSpreadsheetModel>(newSpreadsheetModel(SpanComponent)),
          SpanComponent,
          {"Pt A", "Out.X", "Out.Y", "In.X", "In.Y", "Pt B", "Type"}},
-        {std::make_shared<SegmentSpreadsheetModel>(),
+        {std::shared_ptr<BaseSpreadsheetModel>(newSpreadsheetModel(SegmentComponent)),
          SegmentComponent,
          {"Start Pt", "End Pt", "Start Span", "End Span", "Span Count"}},
-        {std::make_shared<PathSpreadsheetModel>(), PathComponent, {"Segments", "Interior"}},
+        {std::shared_ptr<BaseSpreadsheetModel>(newSpreadsheetModel(PathComponent)), PathComponent, {"Segments", "Interior"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.component));
@@ -101,12 +101,15 @@ TEST(SpreadsheetModels, EachTableHasItsComponentAndHeaders)
     // own numbering.
     EXPECT_EQ(cases[0].model->headerData(5, Qt::Horizontal), QVariant(QString()));
     EXPECT_EQ(cases[3].model->headerData(5, Qt::Horizontal), QVariant(6));
+    // A component no table lists makes none.
+    EXPECT_EQ(newSpreadsheetModel(LayerComponent), nullptr);
 }
 
 TEST(SpreadsheetModels, PointRowsFollowEachNewGraphicWithTheTesterClean)
 {
     qRegisterMetaType<QVector<int>>();
-    PointSpreadsheetModel model;
+    const std::unique_ptr<BaseSpreadsheetModel> table(newSpreadsheetModel(PointComponent));
+    BaseSpreadsheetModel& model = *table;
     LogCapture log;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -160,7 +163,8 @@ TEST(SpreadsheetModels, PointRowsFollowEachNewGraphicWithTheTesterClean)
 
 TEST(SpreadsheetModels, SpanRowsShowEndsControlsAndType)
 {
-    SpanSpreadsheetModel model;
+    const std::unique_ptr<BaseSpreadsheetModel> table(newSpreadsheetModel(SpanComponent));
+    BaseSpreadsheetModel& model = *table;
     const Graphic g = segmentsOf({2, 1});
     model.setGraphic(&g);
     ASSERT_EQ(model.rowCount(), 3);
@@ -177,7 +181,8 @@ TEST(SpreadsheetModels, SpanRowsShowEndsControlsAndType)
 
 TEST(SpreadsheetModels, SegmentRowsCountTheirSpansFromTheirFirstSpan)
 {
-    SegmentSpreadsheetModel model;
+    const std::unique_ptr<BaseSpreadsheetModel> table(newSpreadsheetModel(SegmentComponent));
+    BaseSpreadsheetModel& model = *table;
     LogCapture log;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     const Graphic g = segmentsOf({5, 3});
@@ -216,7 +221,8 @@ TEST(SpreadsheetModels, PathRowsJoinTheirSegmentsWithReversedOnesNegative)
 
 TEST(SpreadsheetModels, CellsAreReadOnlyAndTypedValuesAreNotKept)
 {
-    PointSpreadsheetModel model;
+    const std::unique_ptr<BaseSpreadsheetModel> table(newSpreadsheetModel(PointComponent));
+    BaseSpreadsheetModel& model = *table;
     const Graphic g = pointsOnly({{1, 2}});
     model.setGraphic(&g);
     const QModelIndex x = model.index(0, 0);
