@@ -4,6 +4,7 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
+#include "studio/graph/layer.h"
 
 namespace krel::standard {
 
@@ -23,6 +24,14 @@ QList<Node*> commandNodeSelection(const CommandContext& context)
 UndoManager* commandUndo(const CommandContext& context)
 {
     return context.undo ? context.undo : UndoManager::current();
+}
+
+QList<Node*> selectedLayersToRemove(const CommandContext& context)
+{
+    const QList<Node*> selected = commandNodeSelection(context);
+    if (UndoManager* undo = commandUndo(context))
+        undo->storeSelection();
+    return Layer::layersToNodes(Layer::layersUsedInList(selected));
 }
 
 } // namespace krel::standard

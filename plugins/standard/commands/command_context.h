@@ -23,5 +23,9 @@ SelectionManager* commandSelection(const CommandContext& context);
 QList<Node*> commandNodeSelection(const CommandContext& context);
 // The context's undo manager, else the installed one.
 UndoManager* commandUndo(const CommandContext& context);
+// The layers of the selected nodes, as nodes, for a command that removes
+// them: the undo manager has stored the selection by then, so that undoing
+// brings it back.
+QList<Node*> selectedLayersToRemove(const CommandContext& context);
 
 } // namespace krel::standard

@@ -2,9 +2,7 @@
 
 #include "plugins/standard/commands/command_context.h"
 
-#include "studio/commands/undo_manager.h"
 #include "studio/commands/graph_utils.h"
-#include "studio/graph/layer.h"
 
 namespace krel::standard {
 
@@ -14,15 +12,12 @@ CutNodes::CutNodes(CommandContainer* container) : Command(container, IdType, Nod
 
 Command::Result CutNodes::execute(const CommandContext& context) const
 {
-    const QList<Node*> selected = commandNodeSelection(context);
-    if (UndoManager* undo = commandUndo(context))
-        undo->storeSelection();
-    const QList<Node*> layers = Layer::layersToNodes(Layer::layersUsedInList(selected));
+    const QList<Node*> layers = selectedLayersToRemove(context);
     // An empty list would make the clipboard take the whole selection.
     if (layers.isEmpty())
         return Stopped;
     GraphUtils::copyNodes(layers);
-    GraphUtils::deleteNodes(Layer::layersToNodes(Layer::layersUsedInList(selected)));
+    GraphUtils::deleteNodes(layers);
     return Acted;
 }
 
