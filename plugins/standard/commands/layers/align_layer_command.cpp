@@ -11,25 +11,12 @@
 #include "studio/viewport/viewport_controller.h"
 
 namespace krel::standard {
-namespace {
 
-// Every bounds query of alignment reads this channel.
-constexpr unsigned int AlignChannel = 1;
-
-} // namespace
-
-AlignLayerCommand::AlignLayerCommand(const QByteArray& id, CommandContainer* container)
-    : Command(container, id, SceneNodeSelection)
+Command::Result AlignLayerCommand::arrange(UberSelectionLayer& selection, int mode, const CommandContext&) const
 {
-}
-
-Command::Result AlignLayerCommand::execute(const CommandContext& context) const
-{
-    UberSelectionLayer* selection = arrangementSelection();
-    if (!selection || selection->nodes().isEmpty())
+    if (selection.nodes().isEmpty())
         return Stopped;
-    const int mode = context.arguments.value(QStringLiteral("mode")).toInt();
-    return align(selection->selectedLayers(), QFlags<Qt::AlignmentFlag>(QFlag(mode))) ? Acted : Stopped;
+    return align(selection.selectedLayers(), QFlags<Qt::AlignmentFlag>(QFlag(mode))) ? Acted : Stopped;
 }
 
 bool AlignLayerCommand::align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mode) const
@@ -51,7 +38,7 @@ bool AlignLayerCommand::align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mo
         LayerCache* cache = scene->cacheForLayer(layer);
         if (!cache)
             continue;
-        const bounds_d b = cache->globalFamilyBounds(AlignChannel);
+        const bounds_d b = cache->globalFamilyBounds(ArrangementChannel);
         if (b.isValid())
             uniteLayerBounds(reference, b);
         captured.append(layer);
@@ -65,7 +52,7 @@ bool AlignLayerCommand::align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mo
     const double refCentreX = (reference.x2 - reference.x1) * 0.5 + reference.x1;
     const double refCentreY = (reference.y2 - reference.y1) * 0.5 + reference.y1;
     for (LayerCache* cache : selection->selectedLayerCaches()) {
-        const bounds_d b = cache->globalBounds(AlignChannel);
+        const bounds_d b = cache->globalBounds(ArrangementChannel);
         // A layer without content has no edge to line up.
         if (!b.isValid())
             continue;

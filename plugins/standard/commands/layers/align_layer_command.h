@@ -6,7 +6,7 @@
 //
 // Stateless; GUI thread only.
 
-#include "studio/commands/command.h"
+#include "plugins/standard/commands/layers/layer_placement.h"
 
 #include <QList>
 
@@ -16,17 +16,19 @@ class Layer;
 
 namespace krel::standard {
 
-class AlignLayerCommand : public Command
+class AlignLayerCommand : public LayerArrangementCommand
 {
     Q_OBJECT
 public:
-    AlignLayerCommand(const QByteArray& id, CommandContainer* container);
+    using LayerArrangementCommand::LayerArrangementCommand;
 
-    // "mode" is a Qt alignment flag: 1 left, 2 right, 4 horizontal centre,
-    // 32 top, 64 bottom, 128 vertical centre.
-    Result execute(const CommandContext& context) const override;
     // True when a reference rectangle existed and the capture ran.
     bool align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mode) const;
+
+protected:
+    // "mode" is a Qt alignment flag: 1 left, 2 right, 4 horizontal centre,
+    // 32 top, 64 bottom, 128 vertical centre.
+    Result arrange(UberSelectionLayer& selection, int mode, const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

@@ -13,24 +13,10 @@
 #include <vector>
 
 namespace krel::standard {
-namespace {
 
-// Every bounds query of distribution reads this channel.
-constexpr unsigned int DistributeChannel = 1;
-
-} // namespace
-
-DistributeLayerCommand::DistributeLayerCommand(const QByteArray& id, CommandContainer* container)
-    : Command(container, id, SceneNodeSelection)
+Command::Result DistributeLayerCommand::arrange(UberSelectionLayer& selection, int mode,
+                                                const CommandContext& context) const
 {
-}
-
-Command::Result DistributeLayerCommand::execute(const CommandContext& context) const
-{
-    UberSelectionLayer* selection = arrangementSelection();
-    if (!selection)
-        return Stopped;
-    const int mode = context.arguments.value(QStringLiteral("mode")).toInt();
 
     // Spacing needs three measured layers. The selected nodes can be fewer
     // layers than nodes (several nodes of one layer), so the layers are
@@ -41,8 +27,8 @@ Command::Result DistributeLayerCommand::execute(const CommandContext& context) c
         bounds_d bounds;
     };
     std::vector<Entry> entries;
-    for (LayerCache* cache : selection->selectedLayerCaches()) {
-        const bounds_d b = cache->globalFamilyLayoutBounds(DistributeChannel);
+    for (LayerCache* cache : selection.selectedLayerCaches()) {
+        const bounds_d b = cache->globalFamilyLayoutBounds(ArrangementChannel);
         // A layer without content has no place on the axis.
         if (b.isValid())
             entries.push_back({cache, b});
@@ -53,7 +39,7 @@ Command::Result DistributeLayerCommand::execute(const CommandContext& context) c
 
     UndoManager* undo = UndoManager::current();
     if (undo)
-        undo->startParameterCapture(Layer::layersToNodes(selection->selectedLayers()));
+        undo->startParameterCapture(Layer::layersToNodes(selection.selectedLayers()));
     const bool horizontal = mode == Qt::AlignHCenter;
     const bool vertical = mode == Qt::AlignVCenter;
     if (horizontal || vertical) {
@@ -76,13 +62,13 @@ Command::Result DistributeLayerCommand::execute(const CommandContext& context) c
                                           : (reference.y2 - reference.y1 - heights) / (n - 1);
             double acc = 0.0;
             for (const Entry& e : entries) {
-                const bounds_d b = e.cache->globalFamilyLayoutBounds(DistributeChannel);
+                const bounds_d b = e.cache->globalFamilyLayoutBounds(ArrangementChannel);
                 if (horizontal)
                     moveLayerInScene(e.cache, b.x1 - (reference.x1 + acc), 0.0);
                 else
                     moveLayerInScene(e.cache, 0.0, b.y1 - (reference.y1 + acc));
                 // Read again after the move, as the layer now stands.
-                const bounds_d after = e.cache->globalFamilyLayoutBounds(DistributeChannel);
+                const bounds_d after = e.cache->globalFamilyLayoutBounds(ArrangementChannel);
                 acc += (horizontal ? after.x2 - after.x1 : after.y2 - after.y1) + gap;
             }
         }

@@ -6,19 +6,20 @@
 //
 // Stateless; GUI thread only.
 
-#include "studio/commands/command.h"
+#include "plugins/standard/commands/layers/layer_placement.h"
 
 namespace krel::standard {
 
-class DistributeLayerCommand : public Command
+class DistributeLayerCommand : public LayerArrangementCommand
 {
     Q_OBJECT
 public:
-    DistributeLayerCommand(const QByteArray& id, CommandContainer* container);
+    using LayerArrangementCommand::LayerArrangementCommand;
 
+protected:
     // "mode" 4 spaces along x, 128 along y; "equal" true makes the gaps
     // between neighbours equal instead of the steps between centres.
-    Result execute(const CommandContext& context) const override;
+    Result arrange(UberSelectionLayer& selection, int mode, const CommandContext& context) const override;
 };
 
 } // namespace krel::standard

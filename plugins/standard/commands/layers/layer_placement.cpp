@@ -4,6 +4,7 @@
 #include "studio/evaluation/layer_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/geometry/trans_affine.h"
@@ -21,6 +22,19 @@ point_d placementPoint(const QVariant& value)
 }
 
 } // namespace
+
+LayerArrangementCommand::LayerArrangementCommand(const QByteArray& id, CommandContainer* container)
+    : Command(container, id, SceneNodeSelection)
+{
+}
+
+Command::Result LayerArrangementCommand::execute(const CommandContext& context) const
+{
+    UberSelectionLayer* selection = arrangementSelection();
+    if (!selection)
+        return Stopped;
+    return arrange(*selection, context.arguments.value(QStringLiteral("mode")).toInt(), context);
+}
 
 ViewportController* arrangementViewport()
 {

@@ -1,9 +1,12 @@
 #pragma once
 // What aligning and distributing layers share: the active viewport they
-// read the selection of, the bounds union they measure with, and moving a
-// layer by an offset given in scene space.
+// read the selection of, the command that arranges its selected layers, the
+// bounds union they measure with, and moving a layer by an offset given in
+// scene space.
 //
 // GUI thread only.
+
+#include "studio/commands/command.h"
 
 #include "kernel/geometry/primitives.h"
 
@@ -15,11 +18,28 @@ class ViewportController;
 
 namespace krel::standard {
 
+// Every bounds query of alignment and distribution reads this channel.
+constexpr unsigned int ArrangementChannel = 1;
+
 // The program's active viewport; null when there is none.
 ViewportController* arrangementViewport();
 // That viewport's selection layer, whose selected layers are arranged;
 // null without a viewport.
 UberSelectionLayer* arrangementSelection();
+
+// A command that arranges the selected layers of the active viewport as its
+// "mode" argument says; without a viewport it stops.
+class LayerArrangementCommand : public Command
+{
+public:
+    LayerArrangementCommand(const QByteArray& id, CommandContainer* container);
+
+    Result execute(const CommandContext& context) const override;
+
+protected:
+
+    virtual Result arrange(UberSelectionLayer& selection, int mode, const CommandContext& context) const = 0;
+};
 
 // Grows r over both corners of b, also when b's corners are swapped.
 void uniteLayerBounds(bounds_d& r, const bounds_d& b);
