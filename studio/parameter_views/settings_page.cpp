@@ -7,12 +7,16 @@
 #include <QFormLayout>
 #include <QHash>
 
+#include <vector>
+
 namespace krel {
 
 struct SettingsPage::Impl
 {
     QHash<unsigned int, Parameter*> parameters;
     QFormLayout* layout = nullptr;
+    // Deleted after the destructor has cleared the rows.
+    std::vector<std::unique_ptr<Parameter>> adopted;
 };
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent), d(new Impl)
@@ -34,6 +38,14 @@ void SettingsPage::addParameter(Parameter* parameter)
         return;
     d->parameters.insert(parameter->id(), parameter);
     parameter->setModel(this);
+}
+
+void SettingsPage::adoptParameters(std::initializer_list<Parameter*> parameters)
+{
+    for (Parameter* parameter : parameters) {
+        d->adopted.emplace_back(parameter);
+        addParameter(parameter);
+    }
 }
 
 void SettingsPage::removeParameter(Parameter* parameter)

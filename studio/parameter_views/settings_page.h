@@ -6,10 +6,11 @@
 // A derived page makes its parameters with the current setting values,
 // adds them with addParameter, adds their rows in layoutParameters, and
 // writes a new value into the application settings in its
-// setParameterValue before handing it to this base. The page does not
-// delete the parameters it is given: a derived page that creates them
-// deletes them, after clearing the rows (QDrawingUtils::clearLayout on its
-// layout) so that no view outlives the parameter it shows.
+// setParameterValue before handing it to this base. The page deletes the
+// parameters it adopts, after its rows, and no others: a derived page that
+// adds parameters it keeps deletes them after clearing the rows
+// (QDrawingUtils::clearLayout on its layout) so that no view outlives the
+// parameter it shows.
 //
 // Threading: GUI thread only.
 
@@ -17,6 +18,7 @@
 
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 
 namespace krel {
@@ -31,6 +33,8 @@ public:
     // Replaces an earlier parameter of the same id; the page becomes the
     // parameter's model.
     void addParameter(Parameter* parameter);
+    // Adds each as addParameter does, and the page deletes them when it goes.
+    void adoptParameters(std::initializer_list<Parameter*> parameters);
     void removeParameter(Parameter* parameter);
 
     // One row: the page's name for the id, then the view of the parameter

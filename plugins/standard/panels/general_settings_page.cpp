@@ -3,7 +3,6 @@
 #include "kernel/raster/color.h"
 #include "studio/core/core.h"
 #include "studio/gui/krel_core.h"
-#include "studio/core/qdrawing_utils.h"
 #include "studio/core/update_checker.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/color_parameter.h"
@@ -126,17 +125,7 @@ GeneralSettingsPage::GeneralSettingsPage(QWidget* parent) : WithParameterRows(Ge
     auto* saveOnExit = new BoolParameter(SaveOnExitId, applicationSetting(kSaveOnExitKey, true).toBool(), 0);
     auto* margin = IntegerParameter::createBounded(ViewportMarginId, applicationSetting(kViewportMarginKey, 4), 1, 10, 0);
 
-    for (Parameter* parameter : std::initializer_list<Parameter*> {language, frequency, download, accent, undo,
-                                                                   increase, decrease, saveOnExit, margin}) {
-        m_parameters.emplace_back(parameter);
-        addParameter(parameter);
-    }
-}
-
-GeneralSettingsPage::~GeneralSettingsPage()
-{
-    // The rows' views go before the parameters they show.
-    QDrawingUtils::clearLayout(layout());
+    adoptParameters({language, frequency, download, accent, undo, increase, decrease, saveOnExit, margin});
 }
 
 void GeneralSettingsPage::installDownloadSupport(DownloadSupport support)

@@ -13,9 +13,6 @@
 #include <QByteArray>
 
 #include <functional>
-#include <memory>
-#include <vector>
-
 namespace krel::standard {
 
 class GeneralSettingsPage : public WithParameterRows<SettingsPage>
@@ -37,7 +34,6 @@ public:
     };
 
     explicit GeneralSettingsPage(QWidget* parent = nullptr);
-    ~GeneralSettingsPage() override;
 
     void layoutParameters() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
@@ -47,9 +43,6 @@ public:
     // installed (tests stand in for platforms); null restores the checker.
     using DownloadSupport = std::function<bool()>;
     static void installDownloadSupport(DownloadSupport support);
-
-private:
-    std::vector<std::unique_ptr<Parameter>> m_parameters;
 };
 
 } // namespace krel::standard

@@ -2,7 +2,6 @@
 
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
-#include "studio/core/qdrawing_utils.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/library_item_parameter.h"
@@ -42,16 +41,7 @@ ScratchSettingsPage::ScratchSettingsPage(QWidget* parent) : WithParameterRows(Sc
     auto* frequency = IntegerParameter::createBoundedMin(FrequencyId, QVariant(milliseconds), 1, 0);
     frequency->setUnit(Minute);
 
-    for (Parameter* parameter : std::initializer_list<Parameter*> {folder, frequency}) {
-        m_parameters.emplace_back(parameter);
-        addParameter(parameter);
-    }
-}
-
-ScratchSettingsPage::~ScratchSettingsPage()
-{
-    // The rows' views go before the parameters they show.
-    QDrawingUtils::clearLayout(layout());
+    adoptParameters({folder, frequency});
 }
 
 void ScratchSettingsPage::layoutParameters()

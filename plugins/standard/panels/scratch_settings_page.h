@@ -10,8 +10,6 @@
 
 #include <QByteArray>
 
-#include <memory>
-#include <vector>
 
 namespace krel::standard {
 
@@ -27,13 +25,9 @@ public:
     };
 
     explicit ScratchSettingsPage(QWidget* parent = nullptr);
-    ~ScratchSettingsPage() override;
 
     void layoutParameters() override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
-
-private:
-    std::vector<std::unique_ptr<Parameter>> m_parameters;
 };
 
 } // namespace krel::standard
