@@ -22,9 +22,7 @@ const QByteArray ChamferTool::ToolId = QByteArrayLiteral("krel.plugin.tool.chamf
 
 ChamferTool::ChamferTool() : ModeOptionTool(ToolId, ChamferNode::IdType, 1, ChamferNode::ModeParameter)
 {
-    shape_tool_support::useSelectionMode(PointComponent);
-    setSelectionLayerFeatures(ChamferToolFeatures);
-    setUseContinuousSnapping(false);
+    editSelected(this, PointComponent, ChamferToolFeatures);
     setHint(shape_tool_support::constrainedDragHint(
         QStringLiteral("On a point or selection of points to chamfer.")));
     addModeOption("krel.plugin.tool.chamfer.modes");

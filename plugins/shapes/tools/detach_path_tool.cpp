@@ -25,9 +25,7 @@ const QByteArray DetachPathTool::ToolId = QByteArrayLiteral("krel.plugin.tool.de
 
 DetachPathTool::DetachPathTool() : VirudiNodeEditTool(ToolId, DetachPathNode::IdType, 1)
 {
-    shape_tool_support::useSelectionMode(PathComponent);
-    setSelectionLayerFeatures(DetachPathToolFeatures);
-    setUseContinuousSnapping(false);
+    editSelected(this, PathComponent, DetachPathToolFeatures);
     setCarryoverParameters(DetachPathNode::OffsetParameter);
     setHint(shape_tool_support::constrainedDragHint(QStringLiteral("On a closed path to detach it.")));
     addParameter(new BoolParameter(NewObjectParameter, false, DetachPathToolDirtyFlags));

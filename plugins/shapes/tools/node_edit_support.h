@@ -1,11 +1,13 @@
 #pragma once
-// The press the node-edit tools share: with the selection layer's redraw
-// held back, one node of the tool's kind is appended after the render node
+// The set-up and the press the node-edit tools share. The press: with the
+// selection layer's redraw held back, one node of the tool's kind is appended after the render node
 // of every selected layer that has a component selection of the kind, and
 // the new nodes become the node selection. The edits of the user's own
 // selection give each new node that selection as its mask.
 //
 // Threading: GUI thread only.
+
+#include "plugins/shapes/tools/shape_tool_support.h"
 
 #include "studio/commands/graph_utils.h"
 #include "studio/graph/node.h"
@@ -22,6 +24,16 @@
 
 namespace krel::shapes {
 namespace node_edit_support {
+
+// The set-up of a tool that edits the selected components of one kind:
+// the program's selection in that mode, the selection layer showing
+// `features`, and no continuous snapping.
+inline void editSelected(VirudiNodeEditTool* tool, Component component, unsigned int features)
+{
+    shape_tool_support::useSelectionMode(component);
+    tool->setSelectionLayerFeatures(features);
+    tool->setUseContinuousSnapping(false);
+}
 
 // (the layer's component selection, its render node)
 using AppendEdit = std::function<void(const GraphicMask& mask, Node* render)>;

@@ -21,9 +21,7 @@ const QByteArray SpiralModifierTool::ToolId = QByteArrayLiteral("krel.plugin.too
 
 SpiralModifierTool::SpiralModifierTool() : ModeOptionTool(ToolId, SpiralModifierNode::IdType, 2, SpiralModifierNode::ModeParameter)
 {
-    shape_tool_support::useSelectionMode(PointComponent);
-    setSelectionLayerFeatures(SpiralModifierToolFeatures);
-    setUseContinuousSnapping(false);
+    editSelected(this, PointComponent, SpiralModifierToolFeatures);
     setCarryoverParameters(MaskedVirudiModifierNode::MaskParameterId);
     using shape_tool_support::constrainedDragHint;
     using shape_tool_support::makeHint;
