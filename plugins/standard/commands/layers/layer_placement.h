@@ -37,7 +37,7 @@ public:
     Result execute(const CommandContext& context) const override;
 
 protected:
-
+    // Arranges the layers selected in `selection`; `mode` is the argument.
     virtual Result arrange(UberSelectionLayer& selection, int mode, const CommandContext& context) const = 0;
 };
 
