@@ -135,6 +135,37 @@ trans_affine BaseMaterialToolOverlay::cacheTransform() const
     return scene ? scene->globalTransform() : trans_affine();
 }
 
+BaseMaterialToolOverlay::PlacedFrame BaseMaterialToolOverlay::placedFrame() const
+{
+    trans_affine m = getTransform().matrix();
+    m.multiply(cacheTransform());
+    const agg::trans_affine& a = m;
+    PlacedFrame frame;
+    a.translation(&frame.origin.x, &frame.origin.y);
+    a.scaling(&frame.scale.x, &frame.scale.y);
+    frame.rotation = a.rotation();
+    return frame;
+}
+
+void BaseMaterialToolOverlay::setPlacement(const point_d& origin, const point_d& scale, double radians)
+{
+    LayerTransform placement;
+    placement.tx = origin.x;
+    placement.ty = origin.y;
+    placement.sx = scale.x;
+    placement.sy = scale.y;
+    placement.rot = radians * kOverlayDegrees;
+    placement.px = 0.0;
+    placement.py = 0.0;
+    setTransform(placement);
+}
+
+void BaseMaterialToolOverlay::layoutGizmos()
+{
+    if (nodeCache())
+        layoutHandles(placedFrame());
+}
+
 bounds_i BaseMaterialToolOverlay::bounds() const { return viewportBounds(); }
 bool BaseMaterialToolOverlay::contains(const point_i&) const { return true; }
 

@@ -66,6 +66,8 @@ public:
     FillType fillType() const;
     bool isPressed() const;
 
+    // Lays the handles out from the placement, once there is a target.
+    void layoutGizmos() override;
     bounds_i bounds() const override;
     bool contains(const point_i& point) const override;
     int mousePressAfterSelectionEvent(ViewportMouseEvent* event) override;
@@ -86,6 +88,22 @@ protected:
     // The tracked cache's global transform, as taken at the last press or
     // now when no press took it.
     trans_affine cacheTransform() const;
+
+    // The placement followed by the cache's transform, broken down: where
+    // its origin lands, its scale along its two axes and its turn in radians.
+    struct PlacedFrame
+    {
+        point_d origin;
+        point_d scale;
+        double rotation = 0.0;
+    };
+    PlacedFrame placedFrame() const;
+    // The derived overlay's handles, placed by `frame`. Not pure: the layer
+    // may lay out while the derived part is not there yet or any more.
+    virtual void layoutHandles(const PlacedFrame&) {}
+    // Writes the placement with its origin at `origin`, scaled by `scale`
+    // and turned by `radians`, about no pivot.
+    void setPlacement(const point_d& origin, const point_d& scale, double radians);
 
 private:
     // Shows or hides every handle the overlay added.

@@ -10,28 +10,6 @@ namespace krel::shapes {
 namespace {
 
 constexpr int kGradientLineThickness = 2;
-constexpr double kGradientDegrees = 180.0 / kPi;
-
-struct GradientBreakdown
-{
-    point_d t;
-    double sx = 0.0;
-    double sy = 0.0;
-    double r = 0.0;
-};
-
-// The placement followed by the target's global transform, broken down.
-GradientBreakdown breakDown(const LayerTransform& placement, const trans_affine& global)
-{
-    trans_affine m = placement.matrix();
-    m.multiply(global);
-    const agg::trans_affine& a = m;
-    GradientBreakdown b;
-    a.translation(&b.t.x, &b.t.y);
-    a.scaling(&b.sx, &b.sy);
-    b.r = a.rotation();
-    return b;
-}
 
 } // namespace
 
@@ -58,17 +36,15 @@ GradientToolOverlay::GradientToolOverlay(BaseMaterialTool::MaterialMode mode)
     addGizmo(m_end);
 }
 
-void GradientToolOverlay::layoutGizmos()
+void GradientToolOverlay::layoutHandles(const PlacedFrame& frame)
 {
-    if (!nodeCache())
-        return;
-    const GradientBreakdown b = breakDown(getTransform(), cacheTransform());
     const bool wide = getMaterialFill().gradient.type != Gradient::Linear;
     m_width->setVisible(wide);
     m_widthLine->setVisible(wide);
-    const point_d start = b.t;
-    const point_d end = b.t + point_d(std::cos(b.r), std::sin(b.r)) * b.sx;
-    const point_d width = b.t + point_d(std::cos(b.r + kPi / 2.0), std::sin(b.r + kPi / 2.0)) * b.sy;
+    const double r = frame.rotation;
+    const point_d start = frame.origin;
+    const point_d end = frame.origin + point_d(std::cos(r), std::sin(r)) * frame.scale.x;
+    const point_d width = frame.origin + point_d(std::cos(r + kPi / 2.0), std::sin(r + kPi / 2.0)) * frame.scale.y;
     m_start->setPosition(start);
     m_end->setPosition(end);
     m_centre->setPosition(start + (end - start) * 0.5);
@@ -103,15 +79,8 @@ void GradientToolOverlay::gizmoModified(GizmoMouseEvent* event)
         b += delta;
         c += delta;
     }
-    LayerTransform placement;
-    placement.tx = a.x;
-    placement.ty = a.y;
-    placement.sx = std::hypot(b.x - a.x, b.y - a.y);
-    placement.sy = std::hypot(a.x - c.x, a.y - c.y);
-    placement.rot = std::atan2(b.y - a.y, b.x - a.x) * kGradientDegrees;
-    placement.px = 0.0;
-    placement.py = 0.0;
-    setTransform(placement);
+    setPlacement(a, point_d(std::hypot(b.x - a.x, b.y - a.y), std::hypot(a.x - c.x, a.y - c.y)),
+                 std::atan2(b.y - a.y, b.x - a.x));
 }
 
 } // namespace krel::shapes

@@ -23,7 +23,6 @@ class GradientToolOverlay : public BaseMaterialToolOverlay
 public:
     explicit GradientToolOverlay(BaseMaterialTool::MaterialMode mode);
 
-    void layoutGizmos() override;
     void gizmoModified(GizmoMouseEvent* event) override;
 
     PointGizmo* startHandle() const { return m_start; }
@@ -32,6 +31,9 @@ public:
     LineGizmo* axisLine() const { return m_axisLine; }
     LineGizmo* widthLine() const { return m_widthLine; }
     CrosshairGizmo* centreHandle() const { return m_centre; }
+
+protected:
+    void layoutHandles(const PlacedFrame& frame) override;
 
 private:
     PointGizmo* m_start = nullptr;

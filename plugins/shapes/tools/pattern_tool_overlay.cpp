@@ -10,7 +10,6 @@ namespace krel::shapes {
 
 namespace {
 
-constexpr double kPatternDegrees = 180.0 / kPi;
 constexpr int kCornerHalfSize = 5;
 constexpr int kRingRadius = 18;
 constexpr int kRingThickness = 2;
@@ -52,20 +51,12 @@ PatternToolOverlay::PatternToolOverlay(BaseMaterialTool::MaterialMode mode)
     addGizmo(m_centre);
 }
 
-void PatternToolOverlay::layoutGizmos()
+void PatternToolOverlay::layoutHandles(const PlacedFrame& frame)
 {
-    if (!nodeCache())
-        return;
-    trans_affine m = getTransform().matrix();
-    m.multiply(cacheTransform());
-    const agg::trans_affine& a = m;
-    point_d t;
-    double sx = 0.0;
-    double sy = 0.0;
-    a.translation(&t.x, &t.y);
-    a.scaling(&sx, &sy);
-    m_centre->setPosition(t);
-    m_centre->setRotation(a.rotation());
+    const double sx = frame.scale.x;
+    const double sy = frame.scale.y;
+    m_centre->setPosition(frame.origin);
+    m_centre->setRotation(frame.rotation);
     m_width->setPosition(point_d(sx, 0.0));
     m_corner->setPosition(point_d(sx, sy));
     m_height->setPosition(point_d(0.0, sy));
@@ -105,15 +96,7 @@ void PatternToolOverlay::gizmoModified(GizmoMouseEvent* event)
         // The swept angle alone becomes the rotation.
         theta = std::atan2(double(to.y), double(to.x)) - std::atan2(double(from.y), double(from.x));
     }
-    LayerTransform placement;
-    placement.tx = o.x;
-    placement.ty = o.y;
-    placement.sx = s.x;
-    placement.sy = s.y;
-    placement.rot = theta * kPatternDegrees;
-    placement.px = 0.0;
-    placement.py = 0.0;
-    setTransform(placement);
+    setPlacement(o, s, theta);
 }
 
 } // namespace krel::shapes

@@ -24,7 +24,6 @@ class PatternToolOverlay : public BaseMaterialToolOverlay
 public:
     explicit PatternToolOverlay(BaseMaterialTool::MaterialMode mode);
 
-    void layoutGizmos() override;
     void gizmoModified(GizmoMouseEvent* event) override;
 
     CrosshairGizmo* centreHandle() const { return m_centre; }
@@ -33,6 +32,9 @@ public:
     RectangleGizmo* cornerHandle() const { return m_corner; }
     RectangleGizmo* tileFrame() const { return m_frame; }
     RingGizmo* rotationRing() const { return m_ring; }
+
+protected:
+    void layoutHandles(const PlacedFrame& frame) override;
 
 private:
     CrosshairGizmo* m_centre = nullptr;
