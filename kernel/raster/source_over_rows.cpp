@@ -178,14 +178,40 @@ __attribute__((target("avx2"))) inline void sourceOverFadedGroup256(std::uint8_t
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sourceOverGroup256(faded, dst));
 }
 
+// Whether a row's source and destination pixels share no byte.
+inline bool rowsApart(const std::uint8_t* d, const std::uint8_t* s, unsigned width)
+{
+    const std::size_t bytes = 4 * std::size_t(width);
+    const auto dp = reinterpret_cast<std::uintptr_t>(d);
+    const auto sp = reinterpret_cast<std::uintptr_t>(s);
+    return dp + bytes <= sp || sp + bytes <= dp;
+}
+
 // One row; nd and ns are where the next row of the block starts, fetched
 // a line ahead for each line blended here: a dirty region's layers do
 // not all stay in the caches, and the processor's own look-ahead loses
 // its stream at each row's end.
+//
+// A row of eight pixels or more that is not a whole number of groups
+// ends with one more group over its last eight pixels instead of the
+// narrower routes, which take several times as long a pixel: a layer cut
+// by a dirty region's edge leaves a few such pixels on each of its rows.
+// That group is blended from the pixels as they were before the row
+// began, read first, so the pixels it shares with the group before it
+// are stored again with the bytes they already got. The group's sum is
+// taken without the looks for wholly clear or opaque pixels, which give
+// the same bytes (see sourceOverDenseRowSse2). A source row that shares
+// bytes with its destination row is blended pixel after pixel as before.
 __attribute__((target("avx2"))) inline void sourceOverRowAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned width,
                                                               unsigned opacity256, const std::uint8_t* nd,
                                                               const std::uint8_t* ns)
 {
+    const bool lastGroup = width > 8 && width % 8 != 0 && rowsApart(d, s, width);
+    const std::size_t last = 4 * (std::size_t(width) - 8);
+    const __m256i lastSrc =
+        lastGroup ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + last)) : _mm256_setzero_si256();
+    const __m256i lastDst =
+        lastGroup ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + last)) : _mm256_setzero_si256();
     unsigned x = 0;
     if (opacity256 >= 256) {
         for (; x + 16 <= width; x += 16) {
@@ -198,6 +224,10 @@ __attribute__((target("avx2"))) inline void sourceOverRowAvx2(std::uint8_t* d, c
             sourceOverOpaqueGroup256(d + 4 * std::size_t(x), s + 4 * std::size_t(x));
             x += 8;
         }
+        if (lastGroup) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last), sourceOverGroup256(lastSrc, lastDst));
+            return;
+        }
     } else {
         const __m256i constAlpha = _mm256_set1_epi16(short((opacity256 * 255u) >> 8));
         for (; x + 16 <= width; x += 16) {
@@ -209,6 +239,11 @@ __attribute__((target("avx2"))) inline void sourceOverRowAvx2(std::uint8_t* d, c
         if (x + 8 <= width) {
             sourceOverFadedGroup256(d + 4 * std::size_t(x), s + 4 * std::size_t(x), constAlpha);
             x += 8;
+        }
+        if (lastGroup) {
+            const __m256i faded = sourceOverByteMul256(lastSrc, constAlpha);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last), sourceOverGroup256(faded, lastDst));
+            return;
         }
     }
     sourceOverRowSse2(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x, opacity256);

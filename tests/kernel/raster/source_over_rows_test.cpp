@@ -118,6 +118,71 @@ TEST_P(SourceOverRoutes, GiveThePaintersBytes)
     }
 }
 
+// A seeded table of sources, placements, clips and opacities, drawn as a
+// scene's layers are (onto a raster that may sit off the origin): each
+// route gives the painter's bytes and the scalar route's. Sources are one
+// to forty pixels wide, so rows end at every point of the vector steps;
+// placements and clips reach past every border, clips down to one pixel;
+// opacities include 0, 1 and the near ones; pixels are clear, opaque and
+// between.
+TEST_P(SourceOverRoutes, SeededTableGivesThePaintersAndTheScalarBytes)
+{
+    const int route = GetParam();
+    if (route > blend::sourceOverRoute())
+        GTEST_SKIP() << "this processor lacks the route";
+    std::mt19937 random(4711);
+    const double opacities[] = {0.0, 1.0, 1.0, 0.5, 0.37, 0.003, 0.999};
+    Raster start(43, 23, RGBA8, Color(0.0, 0.0, 0.0, 0.0, 0.0));
+    fillPremultiplied(start, 5);
+    for (int trial = 0; trial < 300; ++trial) {
+        const unsigned w = 1 + unsigned(random() % 40);
+        const unsigned h = 1 + unsigned(random() % 12);
+        Raster source(w, h, RGBA8, Color(0.0, 0.0, 0.0, 0.0, 0.0));
+        fillPremultiplied(source, std::uint32_t(random()));
+        if (trial % 3 == 0)
+            addUniformRuns(source);
+        start.position = trial % 4 == 0 ? point_d(-3, 2) : point_d(0, 0);
+        const point_i placement(int(random() % 60) - 15, int(random() % 34) - 10);
+        bounds_i clip;
+        switch (random() % 4) {
+        case 0: break; // no clip
+        case 1: {
+            // One pixel, somewhere on or near the picture.
+            const int x = int(random() % 47) - 2;
+            const int y = int(random() % 27) - 2;
+            clip = bounds_i(x, y, x + 1, y + 1);
+            break;
+        }
+        case 2: clip = bounds_i(-5, -5, 48, 28); break; // past every border
+        default: {
+            const int x1 = int(random() % 50) - 5;
+            const int y1 = int(random() % 30) - 5;
+            clip = bounds_i(x1, y1, x1 + int(random() % 30), y1 + int(random() % 20));
+            break;
+        }
+        }
+        const double opacity = trial % 8 == 7 ? double(random() % 1001) / 1000.0
+                                              : opacities[random() % (sizeof(opacities) / sizeof(opacities[0]))];
+        Raster painted(start);
+        RasterUtilities::forcePainterComposite(true);
+        RasterUtilities::composite(&painted, &source, SourceOver, placement, clip, opacity);
+        RasterUtilities::forcePainterComposite(false);
+        Raster scalar(start);
+        blend::forceSourceOverRoute(0);
+        RasterUtilities::composite(&scalar, &source, SourceOver, placement, clip, opacity);
+        Raster blended(start);
+        blend::forceSourceOverRoute(route);
+        RasterUtilities::composite(&blended, &source, SourceOver, placement, clip, opacity);
+        blend::forceSourceOverRoute(-1);
+        const std::size_t bytes = std::size_t(painted.scanWidth()) * painted.height();
+        const std::string where = "trial " + std::to_string(trial) + ": " + std::to_string(w) + " x "
+                                + std::to_string(h) + " at " + std::to_string(placement.x) + ","
+                                + std::to_string(placement.y) + ", opacity " + std::to_string(opacity);
+        EXPECT_EQ(std::memcmp(blended.pixelData(), painted.pixelData(), bytes), 0) << where;
+        EXPECT_EQ(std::memcmp(blended.pixelData(), scalar.pixelData(), bytes), 0) << where;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SourceOverRoutes, ::testing::Values(0, 2, 3, 4));
 
 TEST(SourceOverRows, EveryAlphaOverEveryDestinationByteMatchesThePainter)
