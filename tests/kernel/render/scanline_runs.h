@@ -30,10 +30,8 @@ std::vector<ScanlineRun> sweepRuns(Rasterizer& ras)
     while (ras.sweep_scanline(sl)) {
         auto span = sl.begin();
         for (unsigned n = sl.num_spans(); n; --n, ++span) {
-            ScanlineRun r {sl.y(), span->x, span->len, {}};
-            for (int i = 0; i < span->len; ++i)
-                r.covers.push_back(span->covers[i]);
-            runs.push_back(std::move(r));
+            runs.push_back(ScanlineRun {sl.y(), span->x, span->len,
+                                        std::vector<unsigned>(span->covers, span->covers + span->len)});
         }
     }
     return runs;
@@ -48,10 +46,7 @@ std::vector<ScanlineRun> directRuns(Rasterizer& ras)
     if (!ras.rewind_scanlines())
         return runs;
     const bool direct = ras.sweepDenseRuns([&](int y, int x, unsigned len, const agg::int8u* covers) {
-        ScanlineRun r {y, x, int(len), {}};
-        for (unsigned i = 0; i < len; ++i)
-            r.covers.push_back(covers[i]);
-        runs.push_back(std::move(r));
+        runs.push_back(ScanlineRun {y, x, int(len), std::vector<unsigned>(covers, covers + len)});
     });
     return direct ? runs : sweepRuns(ras);
 }
