@@ -42,13 +42,15 @@ point_d computeOver(const std::vector<point_d>& p, double t)
 }
 
 // Roots in [0, 1] of one coordinate of a derivative list (3 or 2 values).
-void derivativeRoots(const std::vector<double>& v, std::vector<double>& out)
+// The roots in [0, 1] of a derivative given by its n (2 or 3) values,
+// appended to out; at most two.
+void derivativeRoots(const double* v, std::size_t n, double* out, int& count)
 {
-    auto keep = [&out](double r) {
+    auto keep = [out, &count](double r) {
         if (r >= 0.0 && r <= 1.0)
-            out.push_back(r);
+            out[count++] = r;
     };
-    if (v.size() == 3) {
+    if (n == 3) {
         const double a = v[0], b = v[1], c = v[2];
         const double d = a - 2.0 * b + c;
         if (d != 0.0) {
@@ -58,11 +60,32 @@ void derivativeRoots(const std::vector<double>& v, std::vector<double>& out)
         } else if (b != c) {
             keep((2.0 * b - c) / (2.0 * (b - c)));
         }
-    } else if (v.size() == 2) {
+    } else if (n == 2) {
         const double a = v[0], b = v[1];
         if (a != b)
             keep(a / (a - b));
     }
+}
+
+// The parameters of one axis's extrema, sorted: the roots of the first
+// derivative and, for a cubic, of the second; at most three. Kept on the
+// stack: bounding boxes ask for them for every curve of every cut.
+int axisExtrema(const std::vector<std::vector<point_d>>& dpoints, unsigned order, int axis, double (&out)[3])
+{
+    int count = 0;
+    for (std::size_t level = 0; level < dpoints.size() && level < 2; ++level) {
+        if (level == 1 && order != 3)
+            break;
+        const std::vector<point_d>& d = dpoints[level];
+        if (d.size() != 2 && d.size() != 3)
+            continue;
+        double v[3];
+        for (std::size_t i = 0; i < d.size(); ++i)
+            v[i] = axis == 0 ? d[i].x : d[i].y;
+        derivativeRoots(v, d.size(), out, count);
+    }
+    std::sort(out, out + count);
+    return count;
 }
 
 // Intersection of the line p1-p2 with the line p3-p4; (0, 0) when parallel.
@@ -141,18 +164,12 @@ OffsetPoint Bezier::offset(double t, double d) const
 Extrema Bezier::extrema() const
 {
     Extrema e;
+    double roots[3];
     for (int axis = 0; axis < 2; ++axis) {
-        std::vector<double>& out = axis == 0 ? e.x : e.y;
-        for (size_t level = 0; level < dpoints.size() && level < 2; ++level) {
-            if (level == 1 && order != 3)
-                break;
-            std::vector<double> v;
-            for (const point_d& p : dpoints[level])
-                v.push_back(axis == 0 ? p.x : p.y);
-            derivativeRoots(v, out);
-        }
-        std::sort(out.begin(), out.end());
+        const int n = axisExtrema(dpoints, order, axis, roots);
+        (axis == 0 ? e.x : e.y).assign(roots, roots + n);
     }
+    e.values.reserve(e.x.size() + e.y.size());
     e.values = e.x;
     e.values.insert(e.values.end(), e.y.begin(), e.y.end());
     sortUnique(e.values);
@@ -165,11 +182,12 @@ bounds_d Bezier::bbox() const
     if (!points.empty()) {
         b.include(points.front());
         b.include(points.back());
-        const Extrema e = extrema();
-        for (double t : e.x)
-            b.include(compute(t));
-        for (double t : e.y)
-            b.include(compute(t));
+        double roots[3];
+        for (int axis = 0; axis < 2; ++axis) {
+            const int n = axisExtrema(dpoints, order, axis, roots);
+            for (int i = 0; i < n; ++i)
+                b.include(compute(roots[i]));
+        }
     }
     bounds = b;
     return b;
