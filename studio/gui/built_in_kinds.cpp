@@ -19,12 +19,6 @@ namespace krel {
 
 namespace {
 
-void registerValueTypeKinds(PluginFactory&, KindStage stage)
-{
-    if (stage == KindStage::BeforePlugins)
-        registerValueTypes();
-}
-
 // The node menu exists before the first node kind registers; the value
 // meta-types are registered before any library item kind.
 const bool kindTableInstalled = [] {

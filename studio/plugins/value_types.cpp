@@ -103,6 +103,12 @@ void registerType(std::initializer_list<const char*> aliases, const char* stream
 
 } // namespace
 
+void registerValueTypeKinds(PluginFactory&, KindStage stage)
+{
+    if (stage == KindStage::BeforePlugins)
+        registerValueTypes();
+}
+
 void registerValueTypes()
 {
     registerType<GraphAddress>({}, "GraphAddress");

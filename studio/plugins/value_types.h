@@ -9,6 +9,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/color.h"
 #include "studio/parameters/graph_address.h"
+#include "studio/plugins/kind_stage.h"
 
 #include <QDataStream>
 #include <QMetaType>
@@ -17,6 +18,11 @@
 namespace krel {
 
 void registerValueTypes();
+
+class PluginFactory;
+// registerValueTypes as a row of a registry's kind table: at the stage
+// before plug-ins.
+void registerValueTypeKinds(PluginFactory& registry, KindStage stage);
 
 // Variable type (int32), component (int32), name.
 QDataStream& operator<<(QDataStream& stream, const VariableInfo& info);

@@ -13,17 +13,11 @@ namespace krel {
 
 namespace {
 
-void registerLowerValueTypes(PluginFactory&, KindStage stage)
-{
-    if (stage == KindStage::BeforePlugins)
-        registerValueTypes();
-}
-
 const bool lowerKindTableInstalled = [] {
     PluginFactory::setKindTable({
         &registerDocumentKinds,
         &registerNodeKinds,
-        &registerLowerValueTypes,
+        &registerValueTypeKinds,
     });
     return true;
 }();
