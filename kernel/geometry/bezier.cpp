@@ -41,7 +41,6 @@ point_d computeOver(const std::vector<point_d>& p, double t)
     }
 }
 
-// Roots in [0, 1] of one coordinate of a derivative list (3 or 2 values).
 // The roots in [0, 1] of a derivative given by its n (2 or 3) values,
 // appended to out; at most two.
 void derivativeRoots(const double* v, std::size_t n, double* out, int& count)
