@@ -356,9 +356,10 @@ void SceneCache::nodeWasRemoved(NodeCache* cache)
         return;
     m_d->removeLayer(layerCache);
     // Every cache in the root list took its numbering: one without it is
-    // not looked for.
-    if (layerCache->hasIndexBase(m_d->rootBase.get()) && m_d->rootLayers.removeOne(layerCache))
-        m_d->rootsNumbered = false;
+    // not looked for. The list keeps its numbering, so a step removing
+    // thousands of roots finds each by its index, not by a search.
+    if (layerCache->hasIndexBase(m_d->rootBase.get()))
+        removeRoot(layerCache);
     // The cache is deleted next: nothing may keep pointing at it.
     if (m_d->isolatedLayer == layerCache)
         m_d->isolatedLayer = nullptr;
@@ -719,8 +720,9 @@ void SceneCache::matchLayerTree()
         // What the numbering left to write goes to the list it was noted
         // for.
         m_d->rootBase->settle();
+        const QSet<LayerCache*> kept(roots.cbegin(), roots.cend());
         for (LayerCache* cache : qAsConst(m_d->rootLayers))
-            if (!roots.contains(cache))
+            if (!kept.contains(cache))
                 cache->setIndexBase(nullptr);
         for (LayerCache* cache : roots)
             if (!cache->hasIndexBase(m_d->rootBase.get()))
