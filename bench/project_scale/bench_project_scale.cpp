@@ -13,7 +13,8 @@
 // (`DeleteUndo`, `DeleteRedo`: N nodes of a scene of 2N, with what the
 // step holds as `undo_mb`), every layer selected and deleted with its
 // shape in one step, that step's undo and its redo (`DeleteAll`,
-// `UndoDeleteAll`, `RedoDeleteAll`: all 2N nodes), and one output
+// `UndoDeleteAll`, `RedoDeleteAll`: all 2N nodes), the undo and the redo
+// of deleting the top layer alone (`UndoDeleteOne`, `RedoDeleteOne`), and one output
 // linked to N inputs one link at a time and the output's links broken
 // again (`FanOutLink`, `FanOutUnlink`).
 //
@@ -570,7 +571,8 @@ void deleteAllRow(benchmark::State& state, int layers)
 }
 
 // Every `stride`-th layer deleted with its shape in one step (every second
-// one: N nodes of a scene of 2N; every one: all 2N); the row times the
+// one: N nodes of a scene of 2N; every one: all 2N; a stride of N: the top
+// layer alone, as the Delete key on one row does); the row times the
 // undo or the redo of that step, the other direction runs untimed
 // between. The scene is whole again at the end.
 void deleteRow(benchmark::State& state, int layers, bool timeUndo, int stride = 2)
@@ -608,7 +610,8 @@ void deleteRow(benchmark::State& state, int layers, bool timeUndo, int stride = 
     }
     state.counters["undo_mb"] = stepMegabytes;
     const std::string row = timeUndo ? "undo" : "redo";
-    report(state, stride == 1 ? row + "_delete_all" : "delete_" + row, layers, total / double(state.iterations()));
+    const std::string what = stride == 1 ? row + "_delete_all" : stride >= layers ? row + "_delete_one" : "delete_" + row;
+    report(state, what, layers, total / double(state.iterations()));
 }
 
 // A plain graph of one source and N nodes, each with a multiple input and
@@ -690,6 +693,8 @@ void registerRows()
         row("DeleteAll", deleteAllRow)->Iterations(3);
         row("UndoDeleteAll", [](benchmark::State& s, int l) { deleteRow(s, l, true, 1); })->Iterations(3);
         row("RedoDeleteAll", [](benchmark::State& s, int l) { deleteRow(s, l, false, 1); })->Iterations(3);
+        row("UndoDeleteOne", [](benchmark::State& s, int l) { deleteRow(s, l, true, l); })->Iterations(10);
+        row("RedoDeleteOne", [](benchmark::State& s, int l) { deleteRow(s, l, false, l); })->Iterations(10);
         row("FanOutLink", [](benchmark::State& s, int l) { fanOutRow(s, l, true); })->Iterations(3);
         row("FanOutUnlink", [](benchmark::State& s, int l) { fanOutRow(s, l, false); })->Iterations(3);
     }
