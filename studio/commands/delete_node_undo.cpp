@@ -192,7 +192,7 @@ void DeleteNodeUndo::redo()
         Node* target = d->graph.toNode();
         auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
                                                                               : nullptr;
-        d->placement = GraphPlacement::of(graph);
+        d->placement = GraphPlacement::ofDeletion(graph, resolved);
     }
 
     for (Node* n : qAsConst(resolved)) {

@@ -269,6 +269,47 @@ GraphPlacement GraphPlacement::of(Graph* graph, const QList<Node*>& touched)
     return out;
 }
 
+GraphPlacement GraphPlacement::ofDeletion(Graph* graph, const QList<Node*>& deleted)
+{
+    if (!graph)
+        return GraphPlacement();
+    GraphPlacement out = membersOf(graph);
+    QSet<Node*> touched;
+    const auto touch = [&touched](Node* n) {
+        if (!n)
+            return;
+        touched.insert(n);
+        touched.insert(n->layer());
+        if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr)
+            touched.insert(layer->parentLayer());
+    };
+    // What goes with a deleted layer (its nodes and its family) comes back
+    // with it, so each of those counts as deleted too.
+    QSet<Node*> gone;
+    QVector<Node*> pending(deleted.cbegin(), deleted.cend());
+    while (!pending.isEmpty()) {
+        Node* n = pending.takeLast();
+        if (!n || gone.contains(n))
+            continue;
+        gone.insert(n);
+        touch(n);
+        for (Port* port : n->dataPorts() + n->parameterPorts())
+            for (Port* far : port->connections())
+                touch(far ? far->node() : nullptr);
+        if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr) {
+            for (Node* member : layer->nodes())
+                pending.append(member);
+            for (Layer* child : layer->children())
+                pending.append(child);
+        }
+    }
+    // In the member order, as `of` keeps them.
+    for (Node* n : graph->nodes())
+        if (touched.contains(n))
+            keepMember(out, n);
+    return out;
+}
+
 GraphPlacement::PortLinks GraphPlacement::linksOf(Port* port)
 {
     PortLinks links;

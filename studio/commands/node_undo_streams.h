@@ -121,6 +121,15 @@ struct GraphPlacement {
     // for an edit that moves members but touches the lists and links of
     // those few alone, and keeps what it moves of the member list itself.
     static GraphPlacement of(Graph* graph, const QList<Node*>& touched);
+    // What `of(graph)` gives for a step that deletes `deleted` and whose
+    // undo puts them back: the whole member list, but the lists, links and
+    // never-linked inputs only of the members the deletion can change (the
+    // deleted ones, the members linked to them, and the layers that own or
+    // parent any of those). Every other member has the same lists and
+    // links before the deletion and after its undo, so restoring it would
+    // change nothing, and a graph of thousands of layers would pay for each
+    // of them at every step.
+    static GraphPlacement ofDeletion(Graph* graph, const QList<Node*>& deleted);
     // The links of one port in their order, and a layer's render nodes with
     // their channels (its node list left empty): what `of` keeps of each.
     static PortLinks linksOf(Port* port);
