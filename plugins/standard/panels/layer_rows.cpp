@@ -667,6 +667,13 @@ void LayerTreeView::selectionChanged(SelectionManager::SelectionData data)
 {
     if (!m_model || !selectionModel())
         return;
+    // A graph made active gets its kept selection back before the panels
+    // hear of that graph: until the model is given the new scene it still
+    // holds the scene before, which has no rows for those nodes. The rows
+    // light up when the model takes the scene (restoreSelection).
+    SelectionManager* selection = selectionManager();
+    if (!selection || selection->activeGraph() != m_model->sceneGraph())
+        return;
     // A node of a layer that draws nothing itself (a parameter node given a
     // layer of its own) shows as its layer's row, as the whole selection
     // is shown when the scene changes: its going takes that row's

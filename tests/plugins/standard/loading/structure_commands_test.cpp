@@ -18,6 +18,7 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/port.h"
 #include "studio/gui/layers_to_graph_dialog.h"
+#include "studio/nodes/node_library_item.h"
 
 #include <QDropEvent>
 #include <QImage>
@@ -416,6 +417,109 @@ TEST_F(LayerStructure, LayersToGraphWarnsWithoutLayersAndOpensTheDialogWithThem)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), nullptr);
     EXPECT_EQ(record(), before) << "the dialog converts only when accepted";
+}
+
+// Layers to Graph in one of two scenes, the active scene switched to the
+// other and back through its library item as the library panel does, with
+// undo and redo in between: no panel keeps an address or a row of the
+// scene it no longer shows, so nobody looks for a node that is gone or a
+// layer the shown scene does not hold.
+// The whole program's panels, the node-graph editor among them.
+class LayerStructureInAllPanels : public LayerStructure
+{
+protected:
+    LayerStructureInAllPanels() { m_keepGraphPanel = true; }
+};
+
+TEST_F(LayerStructureInAllPanels, LayersToGraphAndSwitchingScenesSeekNoNodeOrRowThatIsGone)
+{
+    openScene(true, 300, 200);
+    rectLayer({10, 10, 60, 60}, QStringLiteral("A"));
+    rectLayer({100, 100, 150, 150}, QStringLiteral("B"));
+    // The step moves copies of the layers: they are followed by name.
+    const auto holdsA = [this] {
+        for (Layer* root : m_scene->rootLayers())
+            if (root->name() == QStringLiteral("A"))
+                return true;
+        return false;
+    };
+    Library* library = Project::current()->library();
+    auto* firstItem = dynamic_cast<NodeLibraryItem*>(library->findItemByName(QStringLiteral("Scene")));
+    ASSERT_NE(firstItem, nullptr);
+    auto* other = new GraphicScene();
+    other->initGraph(300, 200, RGBA8);
+    other->setName(QStringLiteral("Other"));
+    auto* otherItem = new NodeLibraryItem(other, NodeLibraryItem::TypeId, QString());
+    library->addItem(otherItem, library->rootFolder());
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    // A selection in the second scene too, so that switching shows one.
+    otherItem->edit();
+    settle();
+    {
+        Scene* first = m_scene;
+        m_scene = other;
+        rectLayer({20, 20, 80, 80}, QStringLiteral("C"));
+        m_scene = first;
+        core::selection()->setSelection(other->rootLayers().first(), SelectionReplace);
+        settle();
+    }
+    firstItem->edit();
+    settle();
+    ASSERT_TRUE(evaluated());
+    pick({point_d(35, 35), point_d(125, 125)});
+    ASSERT_EQ(selected().size(), 2);
+    const auto soughtNothingGone = [](const LogCapture& log) {
+        return !log.containsPart(QStringLiteral("was not able to resolve"))
+               && !log.containsPart(QStringLiteral("index invalid"));
+    };
+    const auto joined = [](const LogCapture& log) { return log.messages().join(QLatin1Char('\n')).toStdString(); };
+    const auto switchAway = [&](const char* when) {
+        LogCapture log;
+        otherItem->edit();
+        settle();
+        firstItem->edit();
+        settle();
+        EXPECT_TRUE(evaluated()) << when;
+        EXPECT_TRUE(soughtNothingGone(log)) << when << ":\n" << joined(log);
+    };
+
+    {
+        LogCapture log;
+        ASSERT_EQ(run(kToGraph), Command::Acted);
+        LayersToGraphDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<LayersToGraphDialog*>(w))
+                if (d->isVisible())
+                    dialog = d;
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(evaluated());
+        EXPECT_TRUE(soughtNothingGone(log)) << joined(log);
+    }
+    ASSERT_FALSE(holdsA()) << "the layers moved into the embedded scene";
+    switchAway("after the step");
+    for (int round = 0; round < 2; ++round) {
+        {
+            LogCapture log;
+            undo()->undo();
+            settle();
+            EXPECT_TRUE(evaluated());
+            EXPECT_TRUE(soughtNothingGone(log)) << "undo " << round << ":\n" << joined(log);
+        }
+        EXPECT_TRUE(holdsA()) << "undo " << round;
+        switchAway("after undo");
+        {
+            LogCapture log;
+            undo()->redo();
+            settle();
+            EXPECT_TRUE(evaluated());
+            EXPECT_TRUE(soughtNothingGone(log)) << "redo " << round << ":\n" << joined(log);
+        }
+        EXPECT_FALSE(holdsA()) << "redo " << round;
+        switchAway("after redo");
+    }
 }
 
 // A material dragged from the library onto a shape that Group Layers put
