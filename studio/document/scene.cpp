@@ -366,8 +366,22 @@ bool Scene::setParameterValue(const unsigned int& id, const QVariant& value)
         if (!value.canConvert<point_d>() || !std::isfinite(size.x) || !std::isfinite(size.y))
             return false;
     }
-    const bool changed = Graph::setParameterValue(id, value);
+    if (id == LastFrameParameter) {
+        // The range runs forwards: a last frame before the first is held at
+        // the first, as the ruler, the dope sheet and playback read it.
+        bool ok = false;
+        const double asked = value.toDouble(&ok);
+        if (ok && std::round(asked) < double(firstFrame()))
+            return Graph::setParameterValue(id, QVariant(firstFrame()));
+    }
+    bool changed = Graph::setParameterValue(id, value);
     switch (id) {
+    case FirstFrameParameter:
+        // A first frame moved past the last takes the last along, so that
+        // the frame typed is the one kept.
+        if (lastFrame() < firstFrame())
+            changed = Graph::setParameterValue(LastFrameParameter, QVariant(firstFrame())) || changed;
+        break;
     case SizeParameter: {
         const point_d size = parameterValue(SizeParameter).value<point_d>();
         m_d->bounds = boundsOfSize(size.x, size.y);
@@ -395,6 +409,22 @@ bool Scene::setParameterValue(const unsigned int& id, const QVariant& value)
     default: break;
     }
     return changed;
+}
+
+void Scene::setParameterValues(const QHash<unsigned int, QVariant>& values)
+{
+    // The first frame before the last, whatever the hash's order: a range
+    // given back by undo after it was moved forwards would otherwise hold
+    // its last frame at the first frame of the moved range.
+    QHash<unsigned int, QVariant> rest = values;
+    for (unsigned int id : {unsigned(FirstFrameParameter), unsigned(LastFrameParameter)}) {
+        const auto it = rest.find(id);
+        if (it == rest.end())
+            continue;
+        setParameterValue(id, it.value());
+        rest.erase(it);
+    }
+    Graph::setParameterValues(rest);
 }
 
 int Scene::dpi() const { return parameterValue(DpiParameter).toInt(); }

@@ -95,7 +95,11 @@ public:
     virtual void processLayers(SceneCache* cache, const EvaluationContext& context) const = 0;
 
     // ---- Node and graph operations ----
+    // The last frame is held at or after the first; a stored scene is read
+    // as it was written, a reversed range too, and put right by its next
+    // edit.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
+    void setParameterValues(const QHash<unsigned int, QVariant>& values) override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;

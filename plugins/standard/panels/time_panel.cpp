@@ -80,8 +80,13 @@ TimePanel::TimePanel() : Panel(IdType)
     // Values before connections: building the panel writes nothing to a
     // scene.
     m_firstBox = frameBox(0);
+    // The range is written once a frame is entered: the scene holds the
+    // last frame at or after the first, and a partly typed number would be
+    // put right under the person's fingers.
+    m_firstBox->setKeyboardTracking(false);
     connect(m_firstBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TimePanel::startFrameChanged);
     m_lastBox = frameBox(100);
+    m_lastBox->setKeyboardTracking(false);
     connect(m_lastBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TimePanel::endFrameChanged);
 
     m_first = transportButton("krel.plugin.icon.first_frame", QStringLiteral("Go to First Frame"));
@@ -192,15 +197,21 @@ void TimePanel::currentFrameTyped(double value)
 void TimePanel::startFrameChanged(double value)
 {
     m_framesBar->setStartFrame(frameOf(value));
-    if (m_scene)
-        m_scene->setFirstFrame(frameOf(value));
+    if (!m_scene)
+        return;
+    m_scene->setFirstFrame(frameOf(value));
+    // The scene may keep another range than the one typed, and an unchanged
+    // value tells nobody.
+    showRange();
 }
 
 void TimePanel::endFrameChanged(double value)
 {
     m_framesBar->setEndFrame(frameOf(value));
-    if (m_scene)
-        m_scene->setLastFrame(frameOf(value));
+    if (!m_scene)
+        return;
+    m_scene->setLastFrame(frameOf(value));
+    showRange();
 }
 
 void TimePanel::playToggle(bool checked)

@@ -342,16 +342,16 @@ TEST_F(AppPanels, TimePanelFollowsTheScenesRangeEditedElsewhere)
     UndoManager* undo = UndoManager::current();
     ASSERT_NE(undo, nullptr);
     undo->startParameterCapture(s);
-    s->setLastFrame(-5);
+    s->setLastFrame(35);
     undo->endCapture();
     settle();
-    EXPECT_EQ(time->lastFrameBox()->value(), -5.0);
-    EXPECT_EQ(time->framesBar()->endFrame(), -5);
+    EXPECT_EQ(time->lastFrameBox()->value(), 35.0);
+    EXPECT_EQ(time->framesBar()->endFrame(), 35);
     s->setFirstFrame(-40);
     settle();
     EXPECT_EQ(time->firstFrameBox()->value(), -40.0);
     EXPECT_EQ(time->framesBar()->startFrame(), -40);
-    EXPECT_EQ(s->lastFrame(), -5) << "showing the range writes nothing back";
+    EXPECT_EQ(s->lastFrame(), 35) << "showing the range writes nothing back";
 
     undo->undo();
     settle();
@@ -363,6 +363,52 @@ TEST_F(AppPanels, TimePanelFollowsTheScenesRangeEditedElsewhere)
     ASSERT_TRUE(core().closeProject(false));
     settle();
     EXPECT_EQ(time->scene(), nullptr);
+}
+
+// A range typed into the boxes stays forwards: a last frame typed before
+// the first is held at the first, a first frame typed past the last takes
+// the last along, and the boxes and the ruler show what the scene keeps.
+// Each frame is written once it is entered, not digit by digit.
+TEST_F(AppPanels, TheTimePanelKeepsTheTypedRangeForwards)
+{
+    Scene* s = scene(0, 100);
+    auto* time = panel(new TimePanel(), QSize(700, 40));
+    struct Case
+    {
+        const char* what;
+        bool lastBox;
+        const char* typed;
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {"a last frame before the first", true, "-5", 0, 0},
+        {"a last frame after the first", true, "120", 0, 120},
+        {"a first frame past the last", false, "150", 150, 150},
+        {"a first frame before zero", false, "-20", -20, 100},
+    };
+    for (const Case& c : cases) {
+        s->setFirstFrame(0);
+        s->setLastFrame(100);
+        settle();
+        ASSERT_EQ(time->firstFrameBox()->value(), 0.0) << c.what;
+        ASSERT_EQ(time->lastFrameBox()->value(), 100.0) << c.what;
+        CleanDoubleSpinBox* box = c.lastBox ? time->lastFrameBox() : time->firstFrameBox();
+        QLineEdit* edit = lineEditOf(box);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(s->firstFrame(), 0) << c.what << ": nothing is written while typing";
+        EXPECT_EQ(s->lastFrame(), 100) << c.what << ": nothing is written while typing";
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(s->firstFrame(), c.first) << c.what;
+        EXPECT_EQ(s->lastFrame(), c.last) << c.what;
+        EXPECT_EQ(time->firstFrameBox()->value(), double(c.first)) << c.what;
+        EXPECT_EQ(time->lastFrameBox()->value(), double(c.last)) << c.what;
+        EXPECT_EQ(time->framesBar()->startFrame(), c.first) << c.what;
+        EXPECT_EQ(time->framesBar()->endFrame(), c.last) << c.what;
+    }
 }
 
 // The frame field goes to the frame typed into it once it is entered, not

@@ -3,6 +3,7 @@
 // how many undo steps and previews it leaves.
 
 #include "studio/core/settings.h"
+#include "studio/document/scene.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
 #include "studio/evaluation/cache_controller.h"
@@ -90,6 +91,39 @@ TEST_F(ScalarViewTest, IntegerShowsAndStoresThroughTheScenesInches)
     UndoManager::current()->undo();
     EXPECT_EQ(stored(IntegerId).toInt(), 144);
     EXPECT_TRUE(spinUntil([&] { return view->field()->value() == 2; }));
+}
+
+// A scene's last frame typed into its field before the first frame is held
+// at the first: the field shows what the scene keeps, and undo gives the
+// range back.
+TEST_F(ScalarViewTest, ALastFrameTypedBeforeTheFirstIsHeldAtTheFirst)
+{
+    openNode(Inch);
+    auto* scene = dynamic_cast<Scene*>(core().graph());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->firstFrame(), 0);
+    ASSERT_EQ(scene->lastFrame(), 100);
+    NodeCache* sceneCache = cacheOf(scene);
+    ASSERT_NE(sceneCache, nullptr);
+    IntegerParameterView* view =
+        show(new IntegerParameterView(
+            sceneCache, dynamic_cast<IntegerParameter*>(scene->parameter(Scene::LastFrameParameter)), 0, 0));
+    const int before = undoSize();
+    typeInto(lineEditOf(view->field()), QStringLiteral("-5"));
+    EXPECT_EQ(scene->lastFrame(), 0);
+    EXPECT_EQ(scene->firstFrame(), 0);
+    EXPECT_TRUE(spinUntil([&] { return view->field()->value() == 0; })) << view->field()->value();
+    EXPECT_EQ(undoSize(), before + 1);
+    // Typed again once held: nothing changes, and the field still shows
+    // the frame kept, not the one typed.
+    typeInto(lineEditOf(view->field()), QStringLiteral("-5"));
+    EXPECT_EQ(scene->lastFrame(), 0);
+    EXPECT_EQ(view->field()->value(), 0);
+    EXPECT_EQ(undoSize(), before + 1);
+
+    UndoManager::current()->undo();
+    EXPECT_EQ(scene->lastFrame(), 100);
+    EXPECT_TRUE(spinUntil([&] { return view->field()->value() == 100; }));
 }
 
 TEST_F(ScalarViewTest, IntegerDragStepsGoOnFromTheRunningValue)

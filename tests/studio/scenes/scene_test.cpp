@@ -220,6 +220,73 @@ TEST_F(SceneTest, RecordReadsBackRootsGuidesChannelsMarginsAndUnit)
     EXPECT_EQ(copy->defaultChannel(), 2u);
 }
 
+// The frame range runs forwards: a last frame before the first is held at
+// the first, and a first frame moved past the last takes the last along.
+TEST_F(SceneTest, TheLastFrameIsHeldAtOrAfterTheFirst)
+{
+    struct Case
+    {
+        const char* what;
+        unsigned int id;
+        QVariant value;
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {"a last frame before the first", Scene::LastFrameParameter, QVariant(-5), 0, 0},
+        {"a last frame before the first, as a decimal", Scene::LastFrameParameter, QVariant(-0.6), 0, 0},
+        {"a last frame at the first", Scene::LastFrameParameter, QVariant(0), 0, 0},
+        {"a last frame after the first", Scene::LastFrameParameter, QVariant(30), 0, 30},
+        {"a first frame moved earlier", Scene::FirstFrameParameter, QVariant(-20), -20, 100},
+        {"a first frame past the last", Scene::FirstFrameParameter, QVariant(150), 150, 150},
+        {"a first frame at the last", Scene::FirstFrameParameter, QVariant(100), 100, 100},
+    };
+    for (const Case& c : cases) {
+        TestScene fresh;
+        fresh.initGraph(100, 100, RGBA8);
+        ASSERT_EQ(fresh.firstFrame(), 0);
+        ASSERT_EQ(fresh.lastFrame(), 100);
+        fresh.setParameterValue(c.id, c.value);
+        EXPECT_EQ(fresh.firstFrame(), c.first) << c.what;
+        EXPECT_EQ(fresh.lastFrame(), c.last) << c.what;
+    }
+}
+
+// Values given back together (as undo gives them) come back whole in
+// either direction, whatever order the hash keeps them in.
+TEST_F(SceneTest, AFrameRangeGivenBackTogetherComesBackWhole)
+{
+    const QHash<unsigned int, QVariant> early {{Scene::FirstFrameParameter, 0}, {Scene::LastFrameParameter, 10}};
+    const QHash<unsigned int, QVariant> late {{Scene::FirstFrameParameter, 50}, {Scene::LastFrameParameter, 60}};
+    scene.setParameterValues(late);
+    EXPECT_EQ(scene.firstFrame(), 50);
+    EXPECT_EQ(scene.lastFrame(), 60);
+    scene.setParameterValues(early);
+    EXPECT_EQ(scene.firstFrame(), 0);
+    EXPECT_EQ(scene.lastFrame(), 10);
+}
+
+// A stored scene whose range runs backwards (written before the range was
+// held forwards) opens with the frames it holds, nothing dropped; its next
+// edit puts the range right.
+TEST_F(SceneTest, AStoredReversedRangeReadsBackAsItIsAndAnEditPutsItRight)
+{
+    Parameter* last = scene.parameter(Scene::LastFrameParameter);
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(last->setValue(QVariant(-5)));
+    ASSERT_EQ(scene.lastFrame(), -5);
+    std::unique_ptr<Node> read(readRecord(record(&scene)));
+    auto* copy = dynamic_cast<Scene*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->firstFrame(), 0);
+    EXPECT_EQ(copy->lastFrame(), -5);
+    copy->setFirstFrame(-10);
+    EXPECT_EQ(copy->firstFrame(), -10);
+    EXPECT_EQ(copy->lastFrame(), -5);
+    copy->setFirstFrame(0);
+    EXPECT_EQ(copy->lastFrame(), 0) << "the next edit of the first frame puts the range right";
+}
+
 TEST_F(SceneTest, CopiesKeepTheRootLayersTheyHaveNow)
 {
     layerWithNodes(0);
