@@ -23,6 +23,8 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
 
 namespace krel::test {
 namespace structure_commands_test {
@@ -74,6 +76,16 @@ protected:
         hover(QPoint(2, 2));
         settle();
         return m_canvas->grab().toImage();
+    }
+    // The dialog Layers to Graph shows; null when none is shown.
+    static LayersToGraphDialog* shownLayersToGraphDialog()
+    {
+        LayersToGraphDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<LayersToGraphDialog*>(w))
+                if (d->isVisible())
+                    dialog = d;
+        return dialog;
     }
     QList<Node*> ofKind(const QByteArray& kind) const
     {
@@ -409,11 +421,7 @@ TEST_F(LayerStructure, LayersToGraphWarnsWithoutLayersAndOpensTheDialogWithThem)
     pick({point_d(25, 25)});
     ASSERT_EQ(selected().size(), 1);
     EXPECT_EQ(run(kToGraph), Command::Acted);
-    LayersToGraphDialog* dialog = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<LayersToGraphDialog*>(w))
-            if (d->isVisible())
-                dialog = d;
+    LayersToGraphDialog* dialog = shownLayersToGraphDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), nullptr);
     EXPECT_EQ(record(), before) << "the dialog converts only when accepted";
@@ -424,15 +432,18 @@ TEST_F(LayerStructure, LayersToGraphWarnsWithoutLayersAndOpensTheDialogWithThem)
 // undo and redo in between: no panel keeps an address or a row of the
 // scene it no longer shows, so nobody looks for a node that is gone or a
 // layer the shown scene does not hold.
-// The whole program's panels, the node-graph editor among them.
-class LayerStructureInAllPanels : public LayerStructure
+// The whole program's panels, the node-graph editor among them; the
+// parameter says whether Layers to Graph adds its scene to the library
+// rather than embedding it in the instance.
+class LayerStructureInAllPanels : public LayerStructure, public ::testing::WithParamInterface<bool>
 {
 protected:
     LayerStructureInAllPanels() { m_keepGraphPanel = true; }
 };
 
-TEST_F(LayerStructureInAllPanels, LayersToGraphAndSwitchingScenesSeekNoNodeOrRowThatIsGone)
+TEST_P(LayerStructureInAllPanels, LayersToGraphAndSwitchingScenesSeekNoNodeOrRowThatIsGone)
 {
+    QSettings().remove(QStringLiteral("layers-to-graph"));
     openScene(true, 300, 200);
     rectLayer({10, 10, 60, 60}, QStringLiteral("A"));
     rectLayer({100, 100, 150, 150}, QStringLiteral("B"));
@@ -487,12 +498,10 @@ TEST_F(LayerStructureInAllPanels, LayersToGraphAndSwitchingScenesSeekNoNodeOrRow
     {
         LogCapture log;
         ASSERT_EQ(run(kToGraph), Command::Acted);
-        LayersToGraphDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<LayersToGraphDialog*>(w))
-                if (d->isVisible())
-                    dialog = d;
+        LayersToGraphDialog* dialog = shownLayersToGraphDialog();
         ASSERT_NE(dialog, nullptr);
+        if (GetParam())
+            dialog->libraryButton()->click();
         QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
         settle();
         EXPECT_TRUE(evaluated());
@@ -500,27 +509,27 @@ TEST_F(LayerStructureInAllPanels, LayersToGraphAndSwitchingScenesSeekNoNodeOrRow
     }
     ASSERT_FALSE(holdsA()) << "the layers moved into the embedded scene";
     switchAway("after the step");
+    const auto step = [&](const char* what, void (UndoManager::*move)(), bool layersBack, int round) {
+        {
+            LogCapture log;
+            (undo()->*move)();
+            settle();
+            EXPECT_TRUE(evaluated());
+            EXPECT_TRUE(soughtNothingGone(log)) << what << " " << round << ":\n" << joined(log);
+        }
+        EXPECT_EQ(holdsA(), layersBack) << what << " " << round;
+        switchAway(what);
+    };
     for (int round = 0; round < 2; ++round) {
-        {
-            LogCapture log;
-            undo()->undo();
-            settle();
-            EXPECT_TRUE(evaluated());
-            EXPECT_TRUE(soughtNothingGone(log)) << "undo " << round << ":\n" << joined(log);
-        }
-        EXPECT_TRUE(holdsA()) << "undo " << round;
-        switchAway("after undo");
-        {
-            LogCapture log;
-            undo()->redo();
-            settle();
-            EXPECT_TRUE(evaluated());
-            EXPECT_TRUE(soughtNothingGone(log)) << "redo " << round << ":\n" << joined(log);
-        }
-        EXPECT_FALSE(holdsA()) << "redo " << round;
-        switchAway("after redo");
+        step("undo", &UndoManager::undo, true, round);
+        step("redo", &UndoManager::redo, false, round);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EmbeddedOrInTheLibrary, LayerStructureInAllPanels, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("InTheLibrary") : std::string("Embedded");
+                         });
 
 // A material dragged from the library onto a shape that Group Layers put
 // in a group goes to that shape, as it does for a shape at the top.
