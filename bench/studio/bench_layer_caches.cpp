@@ -138,6 +138,13 @@ std::vector<bounds_i> touched(const BenchScene& s, const bounds_d& region)
 }
 
 // The compositing of one drag's dirty region alone. Range 0: layer count.
+// The region's rows are filled and then blended layer by layer, each
+// layer's block whole. Drawing the region a band of rows at a time, with
+// the fill and every layer's rows of the band blended while the band's
+// destination rows stay in the first-level cache, and a blend of fewer
+// instructions were both tried and gave nothing beyond this row's spread:
+// the pass waits on the layers' own pixels, read from the shared cache,
+// more than on the destination's rows or on the arithmetic.
 void BM_DirtyRegionComposite(benchmark::State& state)
 {
     BenchScene s(3840, 2160, int(state.range(0)));
