@@ -174,6 +174,27 @@ struct Graph::Impl
     // indices written elsewhere are noticed through the process-wide counts,
     // and the next link sorts in full.
     bool ordered = true;
+    // Set when the member order was put back from a record and the check
+    // whether its links run forward is still to be made: the check walks
+    // every member's links, and a step undone on a graph of thousands of
+    // members would pay for it even when the next step puts the order back
+    // again before anything asks.
+    bool orderedUnchecked = false;
+    bool isOrdered()
+    {
+        if (orderedUnchecked) {
+            orderedUnchecked = false;
+            // A member listed twice answers with its last place.
+            const NodePlaces positions(nodes, true);
+            ordered = GraphSorter::linksRunForward(nodes, [&positions](const Node* n) { return positions.place(n); });
+        }
+        return ordered;
+    }
+    void setOrdered(bool value)
+    {
+        ordered = value;
+        orderedUnchecked = false;
+    }
     quint64 linksSeen = portLinksMade();
     quint64 sortIndicesSeen = nodeSortIndexWrites();
     // Members before this position carry their position as sort index.
@@ -236,7 +257,7 @@ struct Graph::Impl
         noteNodeSortIndexWrite();
         return true;
     }
-    bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
+    bool inOrder() { return isOrdered() && linksSeen == portLinksMade(); }
     // Tells of members a placement moved between `low` and `high` (all
     // renumbered there): by name when they are few, which leaves those who
     // keep the order only them to place, as every other member kept its
@@ -483,7 +504,7 @@ void Graph::insertNode(Node* node)
     // A node already linked may be fed by members listed before it, and one
     // that was a member may still be listed.
     if (node->graph() == this || nodeHasAnyLink(node))
-        g->ordered = false;
+        g->setOrdered(false);
     if (g->isMember(node))
         g->selectedKept = false;
     g->nodes.append(node);
@@ -724,7 +745,7 @@ void Graph::linkTested(Port* a, Port* b, bool place)
     // Under a hold a link waits with the others when a sort of the whole
     // list with all of them gives the order placing each gives; any other
     // is placed after them.
-    const bool held = place && g->placementHolds > 0 && g->ordered
+    const bool held = place && g->placementHolds > 0 && g->isOrdered()
         && (!g->heldLinks.isEmpty() || g->inOrder()) && batchesLink(a, b) && !b->isLinkedTo(a)
         && !a->isLinkedTo(b);
     if (!held)
@@ -756,10 +777,10 @@ void Graph::linkTested(Port* a, Port* b, bool place)
         // Links a hook made on its own make the one-by-one path sort in
         // full here: the waiting ends with this link.
         if (portLinksMade() != ownLinks) {
-            g->ordered = false;
+            g->setOrdered(false);
             placeHeldLinks();
         }
-    } else if (inOrder && g->ordered && portLinksMade() == ownLinks)
+    } else if (inOrder && g->isOrdered() && portLinksMade() == ownLinks)
         placeAfterLink(a->node(), b->node());
     else
         sortForDependencies();
@@ -1008,7 +1029,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
             linkTested(link.first, link.second, false);
         }
         // Until the caller's order is in, the next link sorts in full.
-        g->ordered = false;
+        g->setOrdered(false);
         return;
     }
     // Each link is made as the one-by-one path makes it, but the links are
@@ -1023,7 +1044,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
     auto placeRecordBatch = [this, &pending] {
         if (pending.isEmpty())
             return;
-        if (!g->ordered || g->linksSeen + 2 * quint64(pending.size()) != portLinksMade()) {
+        if (!g->isOrdered() || g->linksSeen + 2 * quint64(pending.size()) != portLinksMade()) {
             // Links made past the batch: as the one-by-one path does then.
             pending.clear();
             sortForDependencies();
@@ -1064,7 +1085,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
         // Links a hook made on its own make the one-by-one path sort in
         // full there; the batch ends with that link.
         if (portLinksMade() - before != 2) {
-            g->ordered = false;
+            g->setOrdered(false);
             placeRecordBatch();
         }
     }
@@ -1192,7 +1213,7 @@ void Graph::sortForDependencies()
     g->sortIndicesSeen = nodeSortIndexWrites();
     g->linksSeen = portLinksMade();
     // A damaged file can hold a loop, which no order satisfies.
-    g->ordered = GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); });
+    g->setOrdered(GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); }));
     g->reach = Impl::Reach::Unknown;
 }
 
@@ -1217,9 +1238,7 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
         }
     g->sortIndicesSeen = nodeSortIndexWrites();
     g->linksSeen = portLinksMade();
-    // A member listed twice answers with its last place.
-    const NodePlaces positions(g->nodes, true);
-    g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.place(n); });
+    g->orderedUnchecked = true;
     g->reach = Impl::Reach::Unknown;
     // No link changed, so nothing else tells those who keep the members'
     // order (the caches, which evaluate in it) that it is another now.
@@ -1284,7 +1303,7 @@ void Graph::placeHeldLinks()
     bool moved = false;
     MembersReordered told;
     bool tells = false;
-    if (!g->ordered || g->linksSeen + 2 * quint64(held.size()) != portLinksMade()) {
+    if (!g->isOrdered() || g->linksSeen + 2 * quint64(held.size()) != portLinksMade()) {
         // Links made past the graph meanwhile: as the one-by-one path does
         // then.
         const QList<Node*> before = g->nodes;
@@ -1329,7 +1348,7 @@ void Graph::placeHeldLinks()
             g->sortIndicesSeen = nodeSortIndexWrites();
             // A damaged file can hold a loop, which no order satisfies.
             if (loop)
-                g->ordered = false;
+                g->setOrdered(false);
         }
     }
     // The links were announced before they were placed: those who keep the
@@ -1529,7 +1548,7 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
     g->numbered = 0;
     // The order read is trusted only once the sort below has checked it:
     // until then the links read are tested by the whole walk.
-    g->ordered = false;
+    g->setOrdered(false);
     g->reach = Impl::Reach::Unknown;
     g->bySender.clear();
     g->clearIds();
