@@ -2,6 +2,7 @@
 
 #include "plugins/standard/panels/frames_bar.h"
 
+#include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
@@ -199,10 +200,7 @@ void TimePanel::startFrameChanged(double value)
     m_framesBar->setStartFrame(frameOf(value));
     if (!m_scene)
         return;
-    m_scene->setFirstFrame(frameOf(value));
-    // The scene may keep another range than the one typed, and an unchanged
-    // value tells nobody.
-    showRange();
+    setRange([this, value] { m_scene->setFirstFrame(frameOf(value)); });
 }
 
 void TimePanel::endFrameChanged(double value)
@@ -210,7 +208,22 @@ void TimePanel::endFrameChanged(double value)
     m_framesBar->setEndFrame(frameOf(value));
     if (!m_scene)
         return;
-    m_scene->setLastFrame(frameOf(value));
+    setRange([this, value] { m_scene->setLastFrame(frameOf(value)); });
+}
+
+void TimePanel::setRange(const std::function<void()>& edit)
+{
+    // An edit of the range is a step of its own, undone as an edit of the
+    // scene's frame fields in its parameters is; both frames are kept, as
+    // an edit of one may move the other.
+    UndoManager* undo = UndoManager::current();
+    if (undo)
+        undo->startParameterCapture(m_scene);
+    edit();
+    if (undo)
+        undo->endCapture();
+    // The scene may keep another range than the one typed, and an unchanged
+    // value tells nobody.
     showRange();
 }
 

@@ -9,6 +9,8 @@
 #include "studio/core/event_dispatcher.h"
 #include "studio/gui/panel.h"
 
+#include <functional>
+
 class QPushButton;
 
 namespace krel {
@@ -62,6 +64,9 @@ private:
     void showCurrentFrame(double frame);
     void showScene(Scene* scene);
     void showRange();
+    // Runs an edit of the scene's range as one undo step, then shows the
+    // range the scene kept.
+    void setRange(const std::function<void()>& edit);
 
     Scene* m_scene = nullptr;
     FramesBar* m_framesBar = nullptr;

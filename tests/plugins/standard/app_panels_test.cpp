@@ -411,6 +411,51 @@ TEST_F(AppPanels, TheTimePanelKeepsTheTypedRangeForwards)
     }
 }
 
+// A range typed into the boxes is one undo step each, and undo gives back
+// the range of before, both frames where the typed one moved the other.
+TEST_F(AppPanels, ARangeTypedIntoTheTimePanelIsUndone)
+{
+    Scene* s = scene(0, 100);
+    auto* time = panel(new TimePanel(), QSize(700, 40));
+    UndoManager* undo = UndoManager::current();
+    ASSERT_NE(undo, nullptr);
+    const auto type = [&](CleanDoubleSpinBox* box, const char* typed) {
+        QLineEdit* edit = lineEditOf(box);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+    };
+    const int before = undo->index();
+    type(time->lastFrameBox(), "40");
+    type(time->firstFrameBox(), "60");
+    ASSERT_EQ(s->firstFrame(), 60);
+    ASSERT_EQ(s->lastFrame(), 60);
+    EXPECT_EQ(undo->index(), before + 2);
+
+    undo->undo();
+    settle();
+    EXPECT_EQ(s->firstFrame(), 0);
+    EXPECT_EQ(s->lastFrame(), 40);
+    EXPECT_EQ(time->firstFrameBox()->value(), 0.0);
+    EXPECT_EQ(time->lastFrameBox()->value(), 40.0);
+    undo->undo();
+    settle();
+    EXPECT_EQ(s->lastFrame(), 100);
+    EXPECT_EQ(time->framesBar()->endFrame(), 100);
+    undo->redo();
+    undo->redo();
+    settle();
+    EXPECT_EQ(s->firstFrame(), 60);
+    EXPECT_EQ(s->lastFrame(), 60);
+
+    // A frame typed again as it stands makes no step.
+    const int now = undo->index();
+    type(time->firstFrameBox(), "60");
+    EXPECT_EQ(undo->index(), now);
+}
+
 // The frame field goes to the frame typed into it once it is entered, not
 // at every digit; letters are no frame, and the arrow keys step one frame.
 TEST_F(AppPanels, TypingAFrameIntoTheFrameFieldGoesThere)
