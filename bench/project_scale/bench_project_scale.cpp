@@ -8,7 +8,8 @@
 // its extensions folder.
 //
 // The rows after them time the edits whose cost grew with the document:
-// one more layer added in front of the N there are (`AddLayer`), the undo
+// one more layer added in front of the N there are (`AddLayer`), the top
+// layer moved and the scene evaluated again (`ChangeOneLayer`), the undo
 // and the redo of deleting every second layer with its shape in one step
 // (`DeleteUndo`, `DeleteRedo`: N nodes of a scene of 2N, with what the
 // step holds as `undo_mb`), every layer selected and deleted with its
@@ -536,6 +537,33 @@ void addLayerRow(benchmark::State& state, int layers)
     report(state, "add_layer", layers, total / double(state.iterations()));
 }
 
+// The top layer moved by a pixel and the scene evaluated again: one pass
+// with one layer of the N to evaluate.
+void changeOneRow(benchmark::State& state, int layers)
+{
+    if (!prepare(layers, Stage::Evaluated)) {
+        state.SkipWithError("the project could not be set up");
+        return;
+    }
+    Layer* top = g_session.scene->rootLayers().first();
+    resetRowPeak();
+    double total = 0.0;
+    int step = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        top->setParameterValue(Layer::PositionParameter, QVariant::fromValue(point_d(double(++step % 2), 0.0)));
+        const bool ok = evaluate(g_session.scene);
+        const double seconds = since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+        if (!ok) {
+            state.SkipWithError("the scene did not evaluate");
+            return;
+        }
+    }
+    report(state, "change_one", layers, total / double(state.iterations()));
+}
+
 // Every layer selected and deleted with its shape in one step, as the
 // Delete command does it (2N nodes); the step is undone untimed between
 // the timed ones.
@@ -688,6 +716,7 @@ void registerRows()
     for (int layers : Sizes) {
         const auto row = rowsOfSize(layers);
         row("AddLayer", addLayerRow)->Iterations(10);
+        row("ChangeOneLayer", changeOneRow)->Iterations(10);
         row("DeleteUndo", [](benchmark::State& s, int l) { deleteRow(s, l, true); })->Iterations(3);
         row("DeleteRedo", [](benchmark::State& s, int l) { deleteRow(s, l, false); })->Iterations(3);
         row("DeleteAll", deleteAllRow)->Iterations(3);
