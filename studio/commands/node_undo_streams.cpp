@@ -194,6 +194,13 @@ void writeIds(QDataStream& stream, const QVector<QUuid>& ids) { writeCountedList
 
 namespace {
 
+// The node as a layer, or null: the attribute test spares the cast for
+// the many members that are not.
+Layer* asLayer(Node* n)
+{
+    return (n && (n->attributes() & Node::LayerAttribute)) ? dynamic_cast<Layer*>(n) : nullptr;
+}
+
 GraphPlacement::LayerLists listsOf(Layer* layer)
 {
     GraphPlacement::LayerLists lists = GraphPlacement::renderListsOf(layer);
@@ -213,7 +220,7 @@ namespace {
 // and its inputs that were never linked.
 void keepMember(GraphPlacement& out, Node* n)
 {
-    if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr)
+    if (Layer* layer = asLayer(n))
         out.layers.append(listsOf(layer));
     for (Port* port : n->dataPorts() + n->parameterPorts()) {
         if (port->isInput() && port->neverConnected())
@@ -280,7 +287,7 @@ GraphPlacement GraphPlacement::ofDeletion(Graph* graph, const QList<Node*>& dele
             return;
         touched.insert(n);
         touched.insert(n->layer());
-        if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr)
+        if (Layer* layer = asLayer(n))
             touched.insert(layer->parentLayer());
     };
     // What goes with a deleted layer (its nodes and its family) comes back
@@ -296,7 +303,7 @@ GraphPlacement GraphPlacement::ofDeletion(Graph* graph, const QList<Node*>& dele
         for (Port* port : n->dataPorts() + n->parameterPorts())
             for (Port* far : port->connections())
                 touch(far ? far->node() : nullptr);
-        if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr) {
+        if (Layer* layer = asLayer(n)) {
             for (Node* member : layer->nodes())
                 pending.append(member);
             for (Layer* child : layer->children())
@@ -413,7 +420,7 @@ void GraphPlacement::restore(Graph* graph) const
         graph->restoreMemberOrder(order, indices, numbered);
     for (const LayerLists& lists : layers) {
         Node* found = byId.value(lists.layer);
-        auto* layer = (found && (found->attributes() & Node::LayerAttribute)) ? dynamic_cast<Layer*>(found) : nullptr;
+        Layer* layer = asLayer(found);
         if (!layer)
             continue;
         QList<Node*> nodes;
