@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QToolBar>
 #include <QUuid>
@@ -168,15 +169,13 @@ void Diagram::loadGraph(Graph* graph)
 
 void Diagram::showLayers(const QList<Layer*>& layers)
 {
-    QList<Layer*> hide = m_scene->shownLayers();
-    for (Layer* layer : layers)
-        hide.removeAll(layer);
-    for (auto it = hide.begin(); it != hide.end();) {
-        if ((*it)->variable(LayerLane::PinnedVariable, false).toBool())
-            it = hide.erase(it);
-        else
-            ++it;
-    }
+    // Those shown and not asked for go, unless pinned; looked up in a set,
+    // as both lists may hold thousands of layers.
+    const QSet<Layer*> asked(layers.begin(), layers.end());
+    QList<Layer*> hide;
+    for (Layer* layer : m_scene->shownLayers())
+        if (!asked.contains(layer) && !layer->variable(LayerLane::PinnedVariable, false).toBool())
+            hide.append(layer);
     m_scene->updateLayers(layers, hide);
     if (m_viewer->followSelection)
         m_viewer->centerOnSelectedLanes();

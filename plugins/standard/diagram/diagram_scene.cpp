@@ -79,7 +79,7 @@ DiagramScene::DiagramScene(Diagram* diagram) : QGraphicsScene(diagram), m_diagra
 DiagramScene::~DiagramScene()
 {
     clearDiagram();
-    for (Layer* layer : qAsConst(m_shownLayers))
+    for (Layer* layer : shownLayers())
         layer->removeEventListener(this);
     if (m_graph)
         m_graph->removeEventListener(this);
@@ -139,6 +139,7 @@ void DiagramScene::addLayer(Layer* layer)
 {
     if (!m_graph || !layer || m_shownLayerSet.contains(layer))
         return;
+    dropGoneLayers();
     m_shownLayers.append(layer);
     m_shownLayerSet.insert(layer);
     LayerLane* lane = laneForLayer(layer);
@@ -154,7 +155,7 @@ void DiagramScene::removeLayer(Layer* layer)
 {
     if (!layer || !m_shownLayerSet.remove(layer))
         return;
-    m_shownLayers.removeOne(layer);
+    m_goneLayers.append(layer);
     layer->removeEventListener(this);
     if (LayerLane* lane = m_laneByLayer.value(layer)) {
         const QList<Block*> blocks = lane->blocks();
@@ -192,7 +193,7 @@ void DiagramScene::removeLayers(const QList<Layer*>& layers)
 
 void DiagramScene::removeAllLayers()
 {
-    const QList<Layer*> shown = m_shownLayers;
+    const QList<Layer*> shown = shownLayers();
     removeLayers(shown);
 }
 
@@ -345,6 +346,12 @@ const QList<Block*>& DiagramScene::blocks() const
     return m_blocks;
 }
 
+const QList<Layer*>& DiagramScene::shownLayers() const
+{
+    dropGoneLayers();
+    return m_shownLayers;
+}
+
 const QList<LayerLane*>& DiagramScene::lanes() const
 {
     dropGoneLanes();
@@ -377,6 +384,11 @@ void DiagramScene::dropGoneBlocks() const
 void DiagramScene::dropGoneLanes() const
 {
     dropGoneItems(m_lanes, m_goneLanes);
+}
+
+void DiagramScene::dropGoneLayers() const
+{
+    dropGoneItems(m_shownLayers, m_goneLayers);
 }
 
 QPair<int, int> DiagramScene::lanesAcross(double left, double right) const

@@ -71,7 +71,7 @@ public:
     void addLayers(const QList<Layer*>& layers);
     void removeLayers(const QList<Layer*>& layers);
     void removeAllLayers();
-    const QList<Layer*>& shownLayers() const { return m_shownLayers; }
+    const QList<Layer*>& shownLayers() const;
     LayerLane* laneForLayer(Layer* layer);
     void appendLane(LayerLane* lane);
     void removeLane(LayerLane* lane);
@@ -172,11 +172,13 @@ private:
     // given to a new item, so adding one drops the waiting entries first.
     void dropGoneBlocks() const;
     void dropGoneLanes() const;
+    void dropGoneLayers() const;
 
     Diagram* m_diagram = nullptr;
     Layer* m_menuLayer = nullptr;
     QPointF m_menuPosition;
-    QList<Layer*> m_shownLayers;
+    mutable QList<Layer*> m_shownLayers;
+    mutable QVector<Layer*> m_goneLayers;
     Graph* m_graph = nullptr;
     WireItem* m_tempWire = nullptr;
     Block* m_hoveredBlock = nullptr;

@@ -405,11 +405,23 @@ void DiagramViewer::drawBackground(QPainter* painter, const QRectF& rect)
         const double to = rect.right() + 3.0;
         const QList<LayerLane*>& lanes = m_scene->lanes();
         const QPair<int, int> near = m_scene->lanesAcross(from, to);
+        // Lanes just shown share one place until the next layout puts them
+        // side by side: a paint before it meets thousands of lines at the
+        // same place, and each is drawn once.
+        QVector<int> xs;
+        xs.reserve(near.second - near.first);
         for (int i = near.first; i < near.second; ++i) {
-            LayerLane* lane = lanes.at(i);
-            if (lane->left() >= from && lane->left() <= to)
-                painter->drawLine(QLine(lane->left(), top, lane->left(), exposedBottom));
+            const int x = lanes.at(i)->left();
+            if (x >= from && x <= to)
+                xs.append(x);
         }
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        QVector<QLine> lines;
+        lines.reserve(xs.size());
+        for (int x : qAsConst(xs))
+            lines.append(QLine(x, top, x, exposedBottom));
+        painter->drawLines(lines);
         LayerLane* last = m_scene->lanes().last();
         const int right = last->left() + last->width();
         painter->drawLine(QLine(right, top, right, bottom - 1));
@@ -442,14 +454,21 @@ void DiagramViewer::drawForeground(QPainter* painter, const QRectF& rect)
         QRect cell = mapFromScene(QRectF(lane->left(), 0, lane->width(), HeaderHeight)).boundingRect();
         cell.setTop(0);
         cell.setBottom(HeaderHeight - 1);
-        if (cell.intersects(shown))
-            painter->fillRect(cell, Qt::black);
         cells.append(cell);
     }
+    // Lanes just shown share one place until the next layout: of those
+    // with the same cell, the last one's header is what shows, and it alone
+    // is drawn, not thousands of names over each other.
+    const auto hidden = [&cells](int k) { return k + 1 < cells.size() && cells.at(k + 1) == cells.at(k); };
+    for (int k = 0; k < cells.size(); ++k)
+        if (!hidden(k) && cells.at(k).intersects(shown))
+            painter->fillRect(cells.at(k), Qt::black);
     painter->setPen(QPen(QBrush(Qt::white), 2));
     for (int i = near.first; i < near.second; ++i) {
         LayerLane* lane = lanes.at(i);
         const QRect cell = cells.at(i - near.first);
+        if (hidden(i - near.first))
+            continue;
         if (lane->layer() && cell.intersects(shown))
             painter->drawText(cell, Qt::AlignCenter, lane->layer()->name());
         const QPixmap& icon = lane->isPinned() ? m_pinnedIcon : m_unpinnedIcon;
