@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <utility>
@@ -1054,15 +1055,20 @@ namespace {
 
 // Ends a pass on every member: those without attribute 0x200 first, then
 // those with it.
+// The list is walked once: those with the attribute are few, and a second
+// walk over thousands of members costs a cache miss on each.
 template <class EndPass>
 void endPassOfMembers(const QVector<NodeCache*>& children, EndPass endPass)
 {
-    for (NodeCache* child : children)
-        if (!(child->nodeAttributes() & 0x200))
-            endPass(child);
-    for (NodeCache* child : children)
+    QVarLengthArray<NodeCache*, 16> last;
+    for (NodeCache* child : children) {
         if (child->nodeAttributes() & 0x200)
+            last.append(child);
+        else
             endPass(child);
+    }
+    for (NodeCache* child : last)
+        endPass(child);
 }
 
 } // namespace
