@@ -8,6 +8,8 @@
 // - `open`: the file read and opened until the Layers panel lists the N
 //   layers, the graph editor holds their blocks and both have repainted
 //   (`read` alone is the file's reading);
+// - `first_evaluation`: from there until the scene has evaluated and
+//   nothing is left to run, where every later step starts;
 // - `click_layer`: a press on a layer's name in the Layers panel until the
 //   layer is the selection, the parameter editor shows its fields, the
 //   graph editor shows its blocks in view and the panels have repainted;
@@ -48,6 +50,7 @@
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -304,6 +307,14 @@ bool evaluationSettled()
     return !controller || (!controller->isEvaluating() && !controller->evaluationTimer()->isActive());
 }
 
+// True once the program's evaluation has settled with nothing of the
+// scene left to evaluate.
+bool evaluationSettledClean()
+{
+    CacheController* controller = core::controller();
+    return controller && controller->cache() && !controller->cache()->isDirty() && evaluationSettled();
+}
+
 // True while the graph editor's scene waits to lay its lanes out again
 // (read by name: the scene's class is the plug-in's).
 bool relayoutPending(const Window& w)
@@ -480,6 +491,13 @@ void panelsRow(benchmark::State& state)
                 },
                 [&] { return w.layers->model()->rowCount() == n && w.graph->scene() && repaint.done(); });
         }
+        if (steps.failed())
+            return;
+        // The first picture: the scene evaluated and nothing left to run.
+        // The steps after it start from there, as a person's do once the
+        // file shows; a step taken while this pass runs pays for starting
+        // it again.
+        steps.run("first_evaluation", [] { return true; }, [] { return evaluationSettledClean(); });
         if (steps.failed())
             return;
         QApplication::setActiveWindow(w.main);
