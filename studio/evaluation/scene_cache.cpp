@@ -532,34 +532,46 @@ GraphEvaluationJob* SceneCache::addEvaluationJob(EvaluationPool* pool, GraphEval
     m_d->rootBase->settle();
     takeSnapshot();
     job->addEvaluationData(EvaluationData(this, EvaluationData::BeforeChildren));
-    std::function<void(LayerCache*)> before = [&](LayerCache* layer) {
-        if (layer->isWashing())
-            job->addEvaluationData(EvaluationData(layer, EvaluationData::BeforeChildren));
-        for (LayerCache* child : layer->children())
-            before(child);
-    };
-    for (LayerCache* root : qAsConst(m_d->rootLayers))
-        before(root);
-    for (NodeCache* member : nodes())
-        if (member->isWashing() && !(member->nodeAttributes() & Node::LayerAttribute))
-            member->addEvaluationJob(pool, job, root);
-    std::function<void(LayerCache*)> after = [&](LayerCache* layer) {
-        for (LayerCache* child : layer->children())
-            after(child);
-        if (layer->isWashing())
-            job->addEvaluationData(EvaluationData(layer, EvaluationData::AfterChildren));
-    };
-    for (LayerCache* root : qAsConst(m_d->rootLayers))
-        after(root);
+    // Every washing layer's work before its children's, in the tree's
+    // order; the work after them, which comes once the members are done,
+    // is noted on the same walk (children first). A scene of thousands of
+    // layers is walked once, not once for each end.
+    QVector<LayerCache*> afterChildren;
+    addLayerEnds(m_d->rootLayers, job, afterChildren);
+    // One walk over the members: those that are no layers are evaluated
+    // between the layers' two ends, the washing layers' render nodes last.
+    QVector<SceneNodeCache*> renders;
     for (NodeCache* member : nodes()) {
-        if (!member->isWashing() || !(member->nodeAttributes() & Node::LayerAttribute))
+        if (!member->isWashing())
             continue;
+        if (!(member->nodeAttributes() & Node::LayerAttribute)) {
+            member->addEvaluationJob(pool, job, root);
+            continue;
+        }
         auto* layer = dynamic_cast<LayerCache*>(member);
         if (SceneNodeCache* render = layer ? layer->renderCache(m_d->channelId) : nullptr)
-            job->addEvaluationData(EvaluationData(render, EvaluationData::AfterRenderNode));
+            renders.append(render);
     }
+    for (LayerCache* layer : qAsConst(afterChildren))
+        job->addEvaluationData(EvaluationData(layer, EvaluationData::AfterChildren));
+    for (SceneNodeCache* render : qAsConst(renders))
+        job->addEvaluationData(EvaluationData(render, EvaluationData::AfterRenderNode));
     job->addEvaluationData(EvaluationData(this, EvaluationData::AfterChildren));
     return job;
+}
+
+void SceneCache::addLayerEnds(const QVector<LayerCache*>& layers, GraphEvaluationJob* job,
+                              QVector<LayerCache*>& afterChildren)
+{
+    for (LayerCache* layer : layers) {
+        const bool washing = layer->isWashing();
+        if (washing)
+            job->addEvaluationData(EvaluationData(layer, EvaluationData::BeforeChildren));
+        if (layer->childCount() > 0)
+            addLayerEnds(layer->children(), job, afterChildren);
+        if (washing)
+            afterChildren.append(layer);
+    }
 }
 
 unsigned int SceneCache::memoryUsage() const

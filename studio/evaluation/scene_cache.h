@@ -142,6 +142,11 @@ private:
     void matchLayerTree();
     void takeSnapshot();
     void applyLayerMarks();
+    // Adds the work before the children of each washing layer in `layers`
+    // and their descendants, in the tree's order, and lists those layers in
+    // the order their work after the children runs.
+    static void addLayerEnds(const QVector<LayerCache*>& layers, GraphEvaluationJob* job,
+                             QVector<LayerCache*>& afterChildren);
 
     std::unique_ptr<Impl> m_d;
 };
