@@ -285,6 +285,24 @@ TEST_F(ViewerLanes, HeadersCutByTheViewsEdgesAreStillDrawn)
     EXPECT_GT(lightIn(image, leftOf(second), width), 10) << "the pin button shows";
 }
 
+// Layers hidden wait in the list until it is next read; one shown again
+// before that must come back once, at the end.
+TEST_F(ViewerLanes, LayersHiddenAndShownAgainAreListedOnceInTheOrderShown)
+{
+    Layer* third = addLayer(QStringLiteral("Third"), {QStringLiteral("C")});
+    m_scene->updateLayers({third}, {first});
+    EXPECT_EQ(m_scene->shownLayers(), (QList<Layer*> {second, third}));
+    m_scene->updateLayers({}, {second});
+    m_scene->updateLayers({second}, {});
+    EXPECT_EQ(m_scene->shownLayers(), (QList<Layer*> {third, second}));
+    m_scene->updateLayers({first}, {second, third});
+    EXPECT_EQ(m_scene->shownLayers(), QList<Layer*> {first});
+    layOut();
+    EXPECT_EQ(m_scene->lanes().size(), 1);
+    EXPECT_TRUE(m_scene->findBlockForNode(nodeNamed(first, QStringLiteral("A"))));
+    EXPECT_FALSE(m_scene->findBlockForNode(nodeNamed(third, QStringLiteral("C"))));
+}
+
 TEST_F(ViewerLanes, HoldingTheButtonNearAnEdgeScrollsEveryFiftyMillisecondsUntilRelease)
 {
     const int width = viewport()->width();
