@@ -4,13 +4,14 @@
 // same rasters.
 
 #include "bench/studio/bench_application.h"
+#include "tests/support/graph_pass.h"
+
 #include "plugins/layout/clip_bolt.h"
 #include "plugins/layout/layout_bolt_kinds.h"
 #include "plugins/layout/linear_layout_bolt.h"
 
 #include "studio/document/raster_scene.h"
 #include "studio/evaluation/bolt_cache.h"
-#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
@@ -85,13 +86,7 @@ void LinearLayoutOfChildLayers(benchmark::State& state)
     bolt->setParameterValue(6, 2);
     parent->addBolt(bolt);
     std::unique_ptr<SceneCache> cache(static_cast<SceneCache*>(scene.createCache(nullptr)));
-    cache->markWashing();
-    GraphEvaluationJob job(QStringLiteral("bench"));
-    cache->addEvaluationJob(nullptr, &job, nullptr);
-    cache->setIsEvaluating(true);
-    job.run();
-    cache->finishPass();
-    cache->setIsEvaluating(false);
+    test::runControllerPass(cache.get());
     cache->markClean();
     LayerCache* layer = cache->cacheForLayer(parent);
     auto* boltCache = dynamic_cast<BoltCache*>(layer ? layer->cacheForNode(bolt, false) : nullptr);

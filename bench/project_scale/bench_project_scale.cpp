@@ -205,17 +205,8 @@ bool evaluate(Scene* scene)
     auto* cache = dynamic_cast<GraphCache*>(core::cacheManager()->cacheForNode(scene, false, true));
     if (!cache)
         return false;
-    // The steps of the program's own pass (the cache controller's), on
-    // this thread: the test helper's pass ends it through `finishPass`,
-    // which the program keeps for a cancelled pass.
-    cache->markWashing();
-    GraphEvaluationJob job(QStringLiteral("pass"));
-    cache->addEvaluationJob(nullptr, &job, nullptr);
-    cache->setIsEvaluating(true);
-    job.run();
-    cache->acquireFromJob();
-    cache->markClean();
-    cache->setIsEvaluating(false);
+    // The program's own pass, ended as one that ran through is.
+    test::runControllerPass(cache, test::PassEnd::Clean);
     return !cache->isDirty();
 }
 

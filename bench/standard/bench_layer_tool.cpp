@@ -5,10 +5,11 @@
 
 #include "bench/studio/bench_application.h"
 
+#include "tests/support/graph_pass.h"
+
 #include "plugins/standard/tools/layer_tool.h"
 
 #include "studio/document/raster_scene.h"
-#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
@@ -63,13 +64,7 @@ struct ToolScene
             layers.push_back(layer);
         }
         cache.reset(static_cast<SceneCache*>(scene.createCache(nullptr)));
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.run();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
+        test::runControllerPass(cache.get());
         controller = std::make_unique<ViewportController>(nullptr);
         controller->setCache(cache.get(), GraphAddress());
         controller->setPixelSnapEnabled(false);

@@ -7,8 +7,9 @@
 // 1920 x 1080 scene (50 layers, 50 render nodes) evaluated after one drag.
 
 #include "bench/studio/bench_application.h"
+#include "tests/support/graph_pass.h"
+
 #include "studio/document/raster_scene.h"
-#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
@@ -85,13 +86,7 @@ struct BenchScene
     }
     void pass()
     {
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.run();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
+        test::runControllerPass(cache.get());
     }
     // Moves the middle layer by one pixel to and fro, as a drag does.
     void drag()

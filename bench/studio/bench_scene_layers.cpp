@@ -9,10 +9,11 @@
 
 #include "bench_application.h"
 
+#include "tests/support/graph_pass.h"
+
 #include "studio/document/scene.h"
 #include "studio/document/viewport_guide.h"
 #include "studio/evaluation/cache_controller.h"
-#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
@@ -247,13 +248,7 @@ void BM_SnapQuery(benchmark::State& state)
     }
     std::unique_ptr<NodeCache> cache(scene.createCache(nullptr));
     if (state.range(0) > 0) {
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.run();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
+        test::runControllerPass(cache.get());
     }
     ViewportController controller(nullptr);
     QResizeEvent resize(QSize(1920, 1080), QSize());

@@ -2,7 +2,7 @@
 // Evaluating a graph's cache from tests, benchmarks and fuzz targets.
 //
 // `runGraphPass` evaluates every dirty node cache once, on the calling
-// thread. `PoolGraph` holds a graph whose passes run on an evaluation pool
+// thread; `runControllerPass` runs the steps of the program's own pass. `PoolGraph` holds a graph whose passes run on an evaluation pool
 // on a thread of its own, as the application runs them; the plug-ins'
 // kind tests build on it and read the results from the node caches.
 // `loadProgramTexts` gives those tests the program's language file and a
@@ -35,6 +35,27 @@ inline void runGraphPass(GraphCache* cache)
     job.run();
     cache->setIsEvaluating(false);
     cache->finishPass();
+}
+
+// One pass as the cache controller runs it, on the calling thread: what is
+// dirty marked washing, the job built and then run. `Finish` ends it as a
+// cancelled pass is ended (each cache clean, or dirty again where its steps
+// did not all run); `Clean` as the controller ends a pass that ran through.
+enum class PassEnd { Finish, Clean };
+inline void runControllerPass(NodeCache* cache, PassEnd end = PassEnd::Finish)
+{
+    cache->markWashing();
+    GraphEvaluationJob job(QStringLiteral("pass"));
+    cache->addEvaluationJob(nullptr, &job, nullptr);
+    cache->setIsEvaluating(true);
+    job.run();
+    if (end == PassEnd::Clean) {
+        cache->acquireFromJob();
+        cache->markClean();
+    } else {
+        cache->finishPass();
+    }
+    cache->setIsEvaluating(false);
 }
 
 // Installs, once per process, a localisation holding the program's texts

@@ -4,6 +4,7 @@
 
 #include "layer_scene_fixture.h"
 #include "pool_thread.h"
+#include "tests/support/graph_pass.h"
 
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
@@ -181,13 +182,7 @@ struct VectorScene
         layer->addNode(node);
         layer->setRenderNode(node, 1);
         cache.reset(static_cast<SceneCache*>(scene.createCache(nullptr)));
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("test"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.run();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
+        test::runControllerPass(cache.get());
         cache->markClean();
     }
     ~VectorScene() { cache->destroy(); }

@@ -1,4 +1,5 @@
 #include "layer_scene_fixture.h"
+#include "tests/support/graph_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +47,7 @@ QByteArray pixels(const Raster* raster)
 
 void settle(SceneCache* cache)
 {
-    cache->markWashing();
-    GraphEvaluationJob job(QStringLiteral("again"));
-    cache->addEvaluationJob(nullptr, &job, nullptr);
-    cache->setIsEvaluating(true);
-    job.run();
-    cache->finishPass();
-    cache->setIsEvaluating(false);
+    test::runControllerPass(cache);
 }
 
 TEST(SceneRoundTrip, AReopenedRasterSceneCacheResavesIdenticallyAndPaintsTheSamePicture)

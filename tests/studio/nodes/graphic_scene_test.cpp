@@ -3,6 +3,7 @@
 // settings, rebuilt only where a layer was evaluated again.
 
 #include "tests/studio/evaluation/layer_scene_fixture.h"
+#include "tests/support/graph_pass.h"
 
 #include "studio/nodes/graphic_scene.h"
 
@@ -45,13 +46,7 @@ struct GraphicLayers
     {
         if (!cache)
             cache.reset(static_cast<SceneCache*>(scene.createCache(nullptr)));
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("test"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.run();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
+        test::runControllerPass(cache.get());
         cache->markClean();
     }
     Graphic* output() const { return static_cast<Graphic*>(cache->data(1, 0)); }
