@@ -1054,9 +1054,8 @@ void GraphCache::markWashing()
 namespace {
 
 // Ends a pass on every member: those without attribute 0x200 first, then
-// those with it.
-// The list is walked once: those with the attribute are few, and a second
-// walk over thousands of members costs a cache miss on each.
+// those with it. The list is walked once: those with the attribute are few,
+// and a second walk over thousands of members costs a cache miss on each.
 template <class EndPass>
 void endPassOfMembers(const QVector<NodeCache*>& children, EndPass endPass)
 {
