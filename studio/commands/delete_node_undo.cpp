@@ -9,8 +9,10 @@
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/link_counters.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
+#include "studio/graph/sort_index_journal.h"
 
 #include <QSet>
 
@@ -188,12 +190,15 @@ void DeleteNodeUndo::redo()
         d->data.clear();
         d->data = compressedNodeBytes(resolved);
     }
-    {
-        Node* target = d->graph.toNode();
-        auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
-                                                                              : nullptr;
-        d->placement = GraphPlacement::ofDeletion(graph, resolved);
-    }
+    Node* target = d->graph.toNode();
+    auto* owner = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target) : nullptr;
+    // The sort indices the deletion writes are noted, so that its undo can
+    // write back those alone (GraphPlacement::Taken).
+    const QList<Node*> before = owner ? owner->nodes() : QList<Node*>();
+    const bool numberedTrusted = owner && owner->numberedMembersTrusted();
+    SortIndexJournal journal;
+    SortIndexJournalScope journalScope(owner ? &journal : nullptr, owner);
+    d->placement = GraphPlacement::ofDeletion(owner, resolved);
 
     for (Node* n : qAsConst(resolved)) {
         SceneNode* sceneNode = deletedSceneNode(n);
@@ -224,6 +229,9 @@ void DeleteNodeUndo::redo()
         n->destroy();
     }
     qCDebug(lcCommands) << "delete 2";
+    // Noted while the deleted nodes' addresses are still theirs.
+    d->placement.noteTaken(owner, before, journal, numberedTrusted);
+    closeSortIndexJournal();
     qDeleteAll(resolved);
     qCDebug(lcCommands) << "delete 3";
 }
@@ -236,6 +244,10 @@ void DeleteNodeUndo::undo()
         return;
     }
     d->writtenAtRecord.clear();
+    auto* graph = (target->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(target) : nullptr;
+    // Asked before anything is inserted: whether the graph still stands as
+    // the deletion left it.
+    const bool fromTaken = d->placement.takenStillStands(graph);
     QVector<SerializedNode> entries;
     {
         CompressedBytesReader device(d->data);
@@ -244,7 +256,6 @@ void DeleteNodeUndo::undo()
     }
     std::reverse(entries.begin(), entries.end());
     d->data.clear();
-    auto* graph = (target->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(target) : nullptr;
     if (!graph) {
         qCWarning(lcCommands) << "[Parent is not a graph. " << target->nodeType();
         deleteSerializedNodes(entries);
@@ -252,6 +263,9 @@ void DeleteNodeUndo::undo()
     }
     // The saved placement sets the member order and sort indices below;
     // placing each restored link first would only be undone.
+    // The nodes read back have written their own indices; the members that
+    // stayed must get none until the placement is restored.
+    const quint64 writesBeforeInsert = nodeSortIndexWrites();
     graph->setPlaceRecordLinks(!d->placement.present);
     graph->insertNodes(entries);
     graph->setPlaceRecordLinks(true);
@@ -261,7 +275,7 @@ void DeleteNodeUndo::undo()
         if (layer && node)
             layer->setRenderNode(node, entry.channels);
     }
-    d->placement.restore(graph);
+    d->placement.restore(graph, fromTaken && nodeSortIndexWrites() == writesBeforeInsert);
 }
 
 int DeleteNodeUndo::memoryUsage() const

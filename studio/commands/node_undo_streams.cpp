@@ -5,9 +5,11 @@
 #include "studio/core/version_header.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/link_counters.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
+#include "studio/graph/sort_index_journal.h"
 #include "studio/graph/stamp_batch.h"
 
 #include <QHash>
@@ -359,9 +361,10 @@ namespace {
 class MembersById
 {
 public:
-    MembersById(const QList<Node*>& members, int lookups) : m_members(members)
+    // With a graph whose members share no id, its own index answers.
+    MembersById(const QList<Node*>& members, int lookups, Graph* graph = nullptr) : m_members(members), m_graph(graph)
     {
-        if (lookups <= kWalkedAtMost)
+        if (m_graph || lookups <= kWalkedAtMost)
             return;
         m_table.reserve(std::size_t(members.size()));
         for (int i = 0; i < members.size(); ++i)
@@ -373,6 +376,8 @@ public:
     }
     Node* value(const QUuid& id) const
     {
+        if (m_graph)
+            return m_graph->memberWithId(id);
         if (!m_sorted) {
             for (Node* n : m_members)
                 if (n->uniqueId() == id)
@@ -392,32 +397,100 @@ private:
     };
     static constexpr int kWalkedAtMost = 16;
     const QList<Node*>& m_members;
+    Graph* m_graph = nullptr;
     std::vector<Entry> m_table;
     bool m_sorted = false;
 };
 
 } // namespace
 
-void GraphPlacement::restore(Graph* graph) const
+void GraphPlacement::noteTaken(Graph* graph, const QList<Node*>& before, const SortIndexJournal& journal,
+                               bool numberedTrusted)
+{
+    taken = Taken();
+    if (!graph || !present || !journal.complete() || journal.graph != graph || before.size() != members.size())
+        return;
+    const QList<Node*> after = graph->nodes();
+    // The members that stayed, in their order, are the list left; the
+    // others were taken. Addresses are compared, never followed: the
+    // deleted nodes may be gone by now.
+    QVector<int> places;
+    std::vector<const Node*> gone;
+    int kept = 0;
+    for (int i = 0; i < before.size(); ++i) {
+        if (kept < after.size() && before.at(i) == after.at(kept)) {
+            ++kept;
+            continue;
+        }
+        places.append(i);
+        gone.push_back(before.at(i));
+    }
+    if (kept != after.size())
+        return;
+    std::sort(gone.begin(), gone.end());
+    QVector<QPair<Node*, int>> written;
+    for (const auto& entry : journal.entries)
+        if (!std::binary_search(gone.begin(), gone.end(), entry.first))
+            written.append(entry);
+    taken.left = after;
+    taken.writesAfter = nodeSortIndexWrites();
+    taken.places = std::move(places);
+    taken.written = std::move(written);
+    taken.numberedTrusted = numberedTrusted;
+    taken.present = true;
+}
+
+bool GraphPlacement::takenStillStands(Graph* graph) const
+{
+    return graph && taken.present && graph->nodes().isSharedWith(taken.left)
+           && nodeSortIndexWrites() == taken.writesAfter;
+}
+
+void GraphPlacement::restore(Graph* graph, bool fromTaken) const
 {
     if (!graph || !present)
         return;
+    // Given back from what the deletion changed, the members are looked up
+    // in the graph's own index of ids, which answers as a walk down the
+    // list would while no two share an id.
+    bool placed = false;
+    if (fromTaken && taken.present && !members.isEmpty() && !graph->membersShareIds()) {
+        QList<Node*> returned;
+        QVector<int> indices;
+        returned.reserve(taken.places.size());
+        indices.reserve(taken.places.size());
+        bool found = true;
+        for (int p : taken.places) {
+            Node* n = p >= 0 && p < members.size() ? graph->memberWithId(members.at(p)) : nullptr;
+            if (!n) {
+                found = false;
+                break;
+            }
+            returned.append(n);
+            indices.append(p < sortIndices.size() ? sortIndices.at(p) : p);
+        }
+        placed = found
+                 && graph->restoreTakenMembers(taken.left, taken.places, returned, indices, taken.written, numbered,
+                                               taken.numberedTrusted);
+    }
     const QList<Node*> current = graph->nodes();
     // Each id below is looked up once.
-    qint64 lookups = members.size() + neverLinked.size() + this->links.size();
+    qint64 lookups = (placed ? 0 : members.size()) + neverLinked.size() + this->links.size();
     for (const LayerLists& lists : layers)
         lookups += 1 + lists.nodes.size() + lists.renderNodes.size();
-    const MembersById byId(current, int(std::min<qint64>(lookups, std::numeric_limits<int>::max())));
-    QList<Node*> order;
-    QVector<int> indices;
-    order.reserve(members.size());
-    indices.reserve(members.size());
-    for (int i = 0; i < members.size(); ++i) {
-        order.append(byId.value(members.at(i)));
-        indices.append(i < sortIndices.size() ? sortIndices.at(i) : i);
-    }
-    if (!members.isEmpty())
+    const MembersById byId(current, int(std::min<qint64>(lookups, std::numeric_limits<int>::max())),
+                           placed ? graph : nullptr);
+    if (!placed && !members.isEmpty()) {
+        QList<Node*> order;
+        QVector<int> indices;
+        order.reserve(members.size());
+        indices.reserve(members.size());
+        for (int i = 0; i < members.size(); ++i) {
+            order.append(byId.value(members.at(i)));
+            indices.append(i < sortIndices.size() ? sortIndices.at(i) : i);
+        }
         graph->restoreMemberOrder(order, indices, numbered);
+    }
     for (const LayerLists& lists : layers) {
         Node* found = byId.value(lists.layer);
         Layer* layer = asLayer(found);
@@ -472,6 +545,9 @@ qint64 GraphPlacement::memoryUsage() const
     if (!present)
         return 0;
     qint64 bytes = 48 + 20 * qint64(members.size());
+    if (taken.present)
+        bytes += 48 + 8 * qint64(taken.left.size()) + 4 * qint64(taken.places.size())
+                 + 16 * qint64(taken.written.size());
     for (const LayerLists& lists : layers)
         bytes += 64 + 16 * qint64(lists.nodes.size()) + 20 * qint64(lists.renderNodes.size());
     for (const PortLinks& l : links)

@@ -19,6 +19,7 @@
 namespace krel {
 
 class Node;
+struct SortIndexJournal;
 
 // Node records with every connection record of each node and its parent
 // layer id; layers first, protected nodes left out.
@@ -114,6 +115,23 @@ struct GraphPlacement {
     // Kept in memory only: a record read back restores links alone.
     QVector<QPair<QUuid, QUuid>> neverLinked;
     bool present = false;
+    // What a deletion changed of the member list, for its undo to give the
+    // members back without reading every member: the list the deletion
+    // left, the process-wide count of sort index writes then, the places
+    // the deleted members held in `members`, and the sort indices the
+    // deletion wrote to members that stayed, each with the one before. It
+    // holds while the graph still stands as the deletion left it (a later
+    // step that changed the list has been undone, or none was made), and
+    // is kept in memory only.
+    struct Taken {
+        QList<Node*> left;
+        quint64 writesAfter = 0;
+        QVector<int> places;
+        QVector<QPair<Node*, int>> written;
+        bool numberedTrusted = false;
+        bool present = false;
+    };
+    Taken taken;
 
     static GraphPlacement of(Graph* graph);
     // The layer lists, links and never-linked inputs of the members given
@@ -136,9 +154,21 @@ struct GraphPlacement {
     static LayerLists renderListsOf(Layer* layer);
     // Only the lists of the layers given; the member list is left alone.
     static GraphPlacement ofLayers(const QList<Layer*>& layers);
+    // Notes what the deletion just made changed (`taken`): `before` is the
+    // member list when the placement was taken, `journal` the sort index
+    // writes since, `numberedTrusted` whether the leading numbered members
+    // carried their positions then. Nothing is noted when the deletion
+    // moved members that stayed or the journal missed a write.
+    void noteTaken(Graph* graph, const QList<Node*>& before, const SortIndexJournal& journal, bool numberedTrusted);
+    // Whether the graph stands as the deletion noted in `taken` left it.
+    bool takenStillStands(Graph* graph) const;
     // Puts members, layer lists and render roles back as recorded; what
-    // the record does not name keeps its place after what it does.
-    void restore(Graph* graph) const;
+    // the record does not name keeps its place after what it does. With
+    // `fromTaken`, for a graph that stood as the deletion left it until
+    // the deleted members were inserted again (appended) and no sort index
+    // was written since, the members are put back from `taken` when it
+    // fits, else from the whole list.
+    void restore(Graph* graph, bool fromTaken = false) const;
     qint64 memoryUsage() const;
 };
 

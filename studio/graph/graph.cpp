@@ -90,10 +90,11 @@ struct Graph::Impl
                 memberSlots[nodes.at(k)] = k - base;
         });
     }
-    void noteSlot(const Node* node)
+    void noteSlot(const Node* node) { noteSlotAt(node, nodes.size() - 1); }
+    void noteSlotAt(const Node* node, int at)
     {
         if (selectedKept)
-            memberSlots.insert(node, nodes.size() - 1 - slotNumbering.base());
+            memberSlots.insert(node, at - slotNumbering.base());
     }
     // The member's first position, -1 for a node that is not a member.
     int memberAt(const Node* node)
@@ -1243,6 +1244,102 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
     // No link changed, so nothing else tells those who keep the members'
     // order (the caches, which evaluate in it) that it is another now.
     dispatchEvent(GraphMembersReordered, nullptr, nullptr);
+}
+
+bool Graph::restoreTakenMembers(const QList<Node*>& left, const QVector<int>& places,
+                                const QList<Node*>& returned, const QVector<int>& sortIndices,
+                                const QVector<QPair<Node*, int>>& written, int numbered, bool numberedTrusted)
+{
+    placeHeldLinks();
+    g->settleShifted();
+    const int kept = left.size();
+    const int back = places.size();
+    if (returned.size() != back || sortIndices.size() != back || g->nodes.size() != kept + back)
+        return false;
+    // The list must be the one the step left, then the nodes given back.
+    for (int i = 0; i < kept; ++i)
+        if (g->nodes.at(i) != left.at(i))
+            return false;
+    std::vector<const Node*> appended(g->nodes.cbegin() + kept, g->nodes.cend());
+    std::vector<const Node*> named(returned.cbegin(), returned.cend());
+    std::sort(appended.begin(), appended.end());
+    std::sort(named.begin(), named.end());
+    if (appended != named || std::adjacent_find(named.begin(), named.end()) != named.end())
+        return false;
+    for (int p = 0; p < back; ++p)
+        if (places.at(p) < 0 || places.at(p) >= kept + back || (p > 0 && places.at(p) <= places.at(p - 1)))
+            return false;
+    // Only members that stayed are written back; their addresses are
+    // compared, never followed, until they are found in the list.
+    if (!written.isEmpty()) {
+        std::vector<const Node*> writtenNodes;
+        writtenNodes.reserve(std::size_t(written.size()));
+        for (const auto& entry : written)
+            writtenNodes.push_back(entry.first);
+        std::sort(writtenNodes.begin(), writtenNodes.end());
+        writtenNodes.erase(std::unique(writtenNodes.begin(), writtenNodes.end()), writtenNodes.end());
+        std::vector<char> found(writtenNodes.size(), 0);
+        for (const Node* n : left) {
+            const auto at = std::lower_bound(writtenNodes.begin(), writtenNodes.end(), n);
+            if (at != writtenNodes.end() && *at == n)
+                found[std::size_t(at - writtenNodes.begin())] = 1;
+        }
+        if (std::find(found.begin(), found.end(), 0) != found.end())
+            return false;
+    }
+    for (int i = written.size() - 1; i >= 0; --i) {
+        Node* n = written.at(i).first;
+        if (n->sortIndex() != written.at(i).second)
+            n->setSortIndex(written.at(i).second);
+    }
+    for (int i = 0; i < back; ++i)
+        if (returned.at(i)->sortIndex() != sortIndices.at(i))
+            returned.at(i)->setSortIndex(sortIndices.at(i));
+    if (back <= kNamedAtMost) {
+        // Put back one by one, the members' slots following each move as
+        // they follow a removal: the next removal then finds its member
+        // without every slot written anew.
+        g->nodes.erase(g->nodes.end() - back, g->nodes.end());
+        for (int p = 0; p < back; ++p) {
+            Node* n = returned.at(p);
+            const int at = places.at(p);
+            g->memberSlots.remove(n);
+            g->nodes.insert(at, n);
+            g->slotNumbering.shift(at, 1, g->nodes.size());
+            g->noteSlotAt(n, at);
+        }
+    } else {
+        QList<Node*> out;
+        out.reserve(kept + back);
+        int p = 0;
+        int s = 0;
+        for (int at = 0; at < kept + back; ++at)
+            out.append(p < back && places.at(p) == at ? returned.at(p++) : left.at(s++));
+        g->nodes = out;
+    }
+    g->reordered();
+    g->numbered = qBound(0, numbered, g->nodes.size());
+    if (!numberedTrusted)
+        for (int i = 0; i < g->numbered; ++i)
+            if (g->nodes.at(i)->sortIndex() != i) {
+                g->numbered = i;
+                break;
+            }
+    g->sortIndicesSeen = nodeSortIndexWrites();
+    g->linksSeen = portLinksMade();
+    g->orderedUnchecked = true;
+    g->reach = Impl::Reach::Unknown;
+    dispatchEvent(GraphMembersReordered, nullptr, nullptr);
+    return true;
+}
+
+Node* Graph::memberWithId(const QUuid& id) { return g->memberById(id); }
+
+bool Graph::membersShareIds()
+{
+    if (!g->idsComplete)
+        g->memberById(QUuid());
+    return g->idsShared;
 }
 
 const MembersReordered* Graph::lastPlacement() const

@@ -12,6 +12,7 @@
 #include "studio/graph/serialized_node.h"
 
 #include <QList>
+#include <QPair>
 #include <QVector>
 
 #include <memory>
@@ -117,6 +118,25 @@ public:
     // indices given; members not listed follow in their present order.
     // Nodes that are not members are skipped.
     void restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered);
+    // What restoreMemberOrder does for the undo of a step that took members
+    // out, read off what the step changed rather than off every member:
+    // `left` is the member list the step left, to which the nodes of
+    // `returned` were appended since; each goes back to its place in the
+    // list before the step (`places`, ascending) with its sort index, and
+    // the indices the step wrote to members that stayed (`written`, oldest
+    // first, each with the index it held before) are written back. False,
+    // with nothing changed, when the list is not `left` followed by exactly
+    // those nodes or a written member is not in `left`. With
+    // `numberedTrusted` the leading `numbered` members are known to carry
+    // their positions, as they did before the step.
+    bool restoreTakenMembers(const QList<Node*>& left, const QVector<int>& places, const QList<Node*>& returned,
+                             const QVector<int>& sortIndices, const QVector<QPair<Node*, int>>& written,
+                             int numbered, bool numberedTrusted);
+    // The first member listed with the id, null for none, read off the
+    // graph's index of ids.
+    Node* memberWithId(const QUuid& id);
+    // Whether two members share an id.
+    bool membersShareIds();
     // While held, the links the graph makes wait to be placed in the member
     // order and are placed together, with one sort, when the last hold is
     // released: the order each link would have left, for an edit that

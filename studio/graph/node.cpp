@@ -11,6 +11,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/link_counters.h"
 #include "studio/graph/shifted_numbering.h"
+#include "studio/graph/sort_index_journal.h"
 #include "studio/graph/stamp_batch.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/event_code.h"
@@ -52,6 +53,48 @@ quint64 nodeSortIndexWrites()
 {
     return nodeSortIndexWriteCount.load(std::memory_order_relaxed);
 }
+
+namespace {
+
+thread_local SortIndexJournal* openJournal = nullptr;
+
+// Notes a write about to be made to the node's index, `before` giving the
+// index it holds; counted for any node, kept for the journal's graph's.
+template <typename Before>
+void journalWrite(Node* node, const Graph* graph, Before before)
+{
+    SortIndexJournal* journal = openJournal;
+    if (!journal)
+        return;
+    if (graph == journal->graph)
+        journal->entries.append(qMakePair(node, before()));
+}
+
+void countJournalWrite()
+{
+    if (SortIndexJournal* journal = openJournal)
+        ++journal->counted;
+}
+
+} // namespace
+
+bool SortIndexJournal::complete() const
+{
+    return nodeSortIndexWrites() - writesAtOpen == counted;
+}
+
+void openSortIndexJournal(SortIndexJournal* journal, const Graph* graph)
+{
+    openJournal = journal;
+    if (!journal)
+        return;
+    journal->graph = graph;
+    journal->entries.clear();
+    journal->counted = 0;
+    journal->writesAtOpen = nodeSortIndexWrites();
+}
+
+void closeSortIndexJournal() { openJournal = nullptr; }
 
 namespace {
 
@@ -528,9 +571,11 @@ void Node::copyFrom(const Node& other)
     d->color = o.color;
     d->storedParentId = o.storedParentId;
     const int otherIndex = other.sortIndex();
+    journalWrite(this, d->graph, [this] { return sortIndex(); });
     settleShiftedMember();
     d->sortIndex = otherIndex;
     noteSortIndexWrite();
+    countJournalWrite();
     d->selected = o.selected;
     d->enabled = o.enabled;
     d->sortMark = o.sortMark;
@@ -1201,9 +1246,11 @@ int Node::sortIndex() const
 
 void Node::setSortIndex(int index)
 {
+    journalWrite(this, d->graph, [this] { return sortIndex(); });
     settleShiftedMember();
     d->sortIndex = index;
     noteSortIndexWrite();
+    countJournalWrite();
 }
 
 void Node::numberByPosition(const QList<Node*>& nodes, int from, int to)
@@ -1212,9 +1259,13 @@ void Node::numberByPosition(const QList<Node*>& nodes, int from, int to)
         return;
     if (shifted.members == &nodes)
         settleShiftedNumbering();
-    for (int i = from; i < to; ++i)
-        nodes.at(i)->d->sortIndex = i;
+    for (int i = from; i < to; ++i) {
+        Node* n = nodes.at(i);
+        journalWrite(n, n->d->graph, [n] { return n->sortIndex(); });
+        n->d->sortIndex = i;
+    }
     noteSortIndexWrite();
+    countJournalWrite();
 }
 
 bool Node::sortMark() const

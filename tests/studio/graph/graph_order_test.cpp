@@ -7,6 +7,7 @@
 #include "studio/graph/graph.h"
 
 #include "studio/graph/graph_sorter.h"
+#include "studio/graph/sort_index_journal.h"
 #include "studio/commands/graph_utils.h"
 #include "tests/studio/graph/graph_test_nodes.h"
 
@@ -274,6 +275,81 @@ TEST(GraphOrderRemoval, ANumberedMemberTakenOutLeavesTheOthersAsTheyWere)
     loose.removeNode(first.get());
     for (Node* member : loose.nodes())
         EXPECT_EQ(member->sortIndex(), 0) << member->name().toStdString();
+}
+
+// Members taken out and appended again go back to their places with their
+// sort indices, and the indices the removals wrote to the members that
+// stayed are written back; a list that is not the one the removals left
+// is refused and left as it is. A member put back is then found and taken
+// out again as any other.
+TEST(GraphOrderRemoval, TakenMembersGoBackToTheirPlacesOrTheListStaysAsItIs)
+{
+    Graph graph(QByteArrayLiteral("krel.test.graph"), 0);
+    std::vector<Node*> chain;
+    for (int i = 0; i < 12; ++i) {
+        chain.push_back(orderNode(i));
+        graph.insertNode(chain.back());
+        if (i > 0) {
+            ASSERT_TRUE(graph.connectPorts(test::out(chain[std::size_t(i) - 1]), in(chain.back())));
+        }
+    }
+    expectNumbered(graph, 0);
+    const QList<Node*> before = graph.nodes();
+    const int numbered = graph.numberedMembers();
+    ASSERT_TRUE(graph.numberedMembersTrusted());
+    // Taken from the front, the middle and the end; the members after each
+    // are renumbered, and the chain is healed around the middle ones.
+    const QVector<int> places{0, 5, 6, 11};
+    QList<Node*> taken;
+    QVector<int> indices;
+    for (int p : places) {
+        taken.append(before.at(p));
+        indices.append(before.at(p)->sortIndex());
+    }
+    SortIndexJournal journal;
+    {
+        SortIndexJournalScope scope(&journal, &graph);
+        for (Node* n : taken)
+            graph.removeNode(n);
+    }
+    ASSERT_TRUE(journal.complete());
+    ASSERT_FALSE(journal.entries.isEmpty());
+    const QList<Node*> left = graph.nodes();
+    ASSERT_EQ(left.size(), 8);
+    QVector<QPair<Node*, int>> written;
+    for (const auto& entry : journal.entries)
+        if (!taken.contains(entry.first))
+            written.append(entry);
+
+    // Refused: the nodes appended in another number, a place out of order,
+    // a written member that is not in the list.
+    graph.insertNode(taken.at(0));
+    EXPECT_FALSE(graph.restoreTakenMembers(left, places, taken, indices, written, numbered, true));
+    for (int i = 1; i < taken.size(); ++i)
+        graph.insertNode(taken.at(i));
+    const QList<Node*> appended = graph.nodes();
+    EXPECT_FALSE(graph.restoreTakenMembers(left, QVector<int>{0, 6, 5, 11}, taken, indices, written, numbered, true));
+    std::unique_ptr<Node> stranger(orderNode(99));
+    QVector<QPair<Node*, int>> strange = written;
+    strange.append(qMakePair(stranger.get(), 3));
+    EXPECT_FALSE(graph.restoreTakenMembers(left, places, taken, indices, strange, numbered, true));
+    EXPECT_EQ(graph.nodes(), appended);
+
+    ASSERT_TRUE(graph.restoreTakenMembers(left, places, taken, indices, written, numbered, true));
+    EXPECT_EQ(graph.nodes(), before);
+    expectNumbered(graph, 1);
+    EXPECT_EQ(graph.numberedMembers(), numbered);
+
+    // Each member put back, and one that stayed, is found where it stands.
+    for (Node* n : QList<Node*>{before.at(11), before.at(5), before.at(3), before.at(0)}) {
+        QList<Node*> expected = graph.nodes();
+        expected.removeOne(n);
+        graph.removeNode(n);
+        EXPECT_EQ(graph.nodes(), expected) << n->name().toStdString();
+    }
+    for (Node* n : before)
+        if (!graph.nodes().contains(n))
+            delete n;
 }
 
 // The loop test of a new link reads the member order where it can instead

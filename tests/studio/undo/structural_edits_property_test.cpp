@@ -403,6 +403,66 @@ TEST_P(StructuralEditsTest, NestingEachLayerIntoTheOneBeforeGivesEachRecordBack)
     }
 }
 
+// Every deletion undone at once, as a person takes back what the Delete key
+// just did, and done and undone again. Some deletions take many nodes at
+// once. Each undo gives the record from before
+// the deletion, each redo the one after it, sort indices and all, and the
+// run's seeded edits go on from there.
+TEST_P(StructuralEditsTest, DeletionsUndoneAtOnceGiveTheirRecordsBack)
+{
+    random.seed(GetParam());
+    LogCapture quiet;
+    // Enough nodes for deletions of more than a few dozen at once.
+    const QList<krel::Layer*> start = layers();
+    for (int i = 0; i < 200; ++i)
+        f.draw(start.at(pick(start.size())), QStringLiteral("M%1").arg(i));
+    int deletions = 0;
+    int many = 0;
+    for (int step = 0; step < kEdits; ++step) {
+        const QByteArray before = normalisedRecord(f.scene());
+        const int pushed = f.undo.size();
+        const QList<DrawNode*> nodes = draws();
+        bool made = false;
+        int kind = pick(kKinds + 1);
+        if (kind == kKinds) {
+            // Half of the nodes, in no order; undone again after the
+            // check, so that the scene stays large.
+            if (nodes.size() < 40)
+                continue;
+            QList<Node*> doomed;
+            for (DrawNode* n : nodes)
+                if (pick(2))
+                    doomed.append(n);
+            std::shuffle(doomed.begin(), doomed.end(), random);
+            auto* record = new DeleteNodeUndo(doomed);
+            f.undo.push(record);
+            record->redo();
+            made = true;
+            ++many;
+        } else {
+            made = edit(kind);
+        }
+        if (!made || f.undo.size() == pushed)
+            continue;
+        if (kind != 1 && kind != 11 && kind != kKinds)
+            continue;
+        ++deletions;
+        const QByteArray after = normalisedRecord(f.scene());
+        for (int round = 0; round < 2; ++round) {
+            f.undo.undo();
+            ASSERT_TRUE(sameRecord(before, normalisedRecord(f.scene())))
+                << "undo of deletion " << deletions << " of kind " << kind << ", round " << round;
+            f.undo.redo();
+            ASSERT_TRUE(sameRecord(after, normalisedRecord(f.scene())))
+                << "redo of deletion " << deletions << " of kind " << kind << ", round " << round;
+        }
+        if (kind == kKinds)
+            f.undo.undo();
+    }
+    EXPECT_GT(deletions, 30);
+    EXPECT_GE(many, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, StructuralEditsTest, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
 } // namespace structural_edits_property_test
