@@ -147,14 +147,6 @@ struct Scene::Impl
     quint32 defaultChannel = 1;
     Unit unit = Pixel;
     bool hasPixelSelection = false;
-    // The members by unique id, so that restoring a large scene does not
-    // search the member list once per stored reference. Rebuilt from the
-    // member list when it may be stale (a member left or changed its id).
-    QHash<QUuid, Node*> members;
-    bool membersComplete = false;
-    // Two members were seen with one id: a member leaving may uncover
-    // another, so removal rebuilds the table instead of editing it.
-    bool sharedIds = false;
     // The numbering the root layers' indices are kept relative to (see
     // Layer::setIndexBase): a layer put in front of the others, or taken
     // from the front, changes its base instead of renumbering every layer,
@@ -815,9 +807,6 @@ void Scene::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
     // Layers that outlive the read keep the indices they have now.
     m_d->rootBase->settle();
-    // The graph deletes its present members without telling the scene.
-    m_d->members.clear();
-    m_d->membersComplete = false;
     Graph::readFromStream(stream, info);
     quint32 count = 0;
     stream >> count;
@@ -1176,29 +1165,9 @@ void Scene::removeNode(Node* node)
     Graph::removeNode(node);
 }
 
-Node* Scene::memberById(const QUuid& id)
-{
-    if (!m_d->membersComplete) {
-        m_d->members.clear();
-        m_d->sharedIds = false;
-        // The first member with an id wins, as in the graph's own search.
-        const QList<Node*> all = nodes();
-        for (Node* n : all) {
-            if (!m_d->members.contains(n->uniqueId()))
-                m_d->members.insert(n->uniqueId(), n);
-            else
-                m_d->sharedIds = true;
-        }
-        m_d->membersComplete = true;
-    }
-    return m_d->members.value(id, nullptr);
-}
-
 Node* Scene::findNodeByUniqueId(const QUuid& id)
 {
-    if (id == uniqueId())
-        return this;
-    if (Node* found = memberById(id))
+    if (Node* found = Graph::findNodeByUniqueId(id))
         return found;
     for (Node* n : nodes())
         if (Layer* layer = asLayer(n))
@@ -1210,12 +1179,6 @@ Node* Scene::findNodeByUniqueId(const QUuid& id)
 void Scene::nodeAdded(Node* node)
 {
     Graph::nodeAdded(node);
-    if (node && m_d->membersComplete) {
-        if (!m_d->members.contains(node->uniqueId()))
-            m_d->members.insert(node->uniqueId(), node);
-        else
-            m_d->sharedIds = true;
-    }
     if (node && node->nodeType() == GraphOutputsKind)
         setAttributes(HasGraphOutputs, true);
 }
@@ -1223,16 +1186,6 @@ void Scene::nodeAdded(Node* node)
 void Scene::nodeRemoved(Node* node)
 {
     Graph::nodeRemoved(node);
-    // Undoing one step of a large scene removes a member; rebuilding the
-    // whole table for it would make every undo cost the scene's size.
-    auto found = node ? m_d->members.find(node->uniqueId()) : m_d->members.end();
-    if (m_d->membersComplete && !m_d->sharedIds && found != m_d->members.end() && found.value() == node) {
-        m_d->members.erase(found);
-    } else {
-        // Another member may carry the same id: the next search rebuilds.
-        m_d->members.clear();
-        m_d->membersComplete = false;
-    }
     if (node && node->nodeType() == GraphOutputsKind)
         setAttributes(HasGraphOutputs, false);
 }
@@ -1240,8 +1193,6 @@ void Scene::nodeRemoved(Node* node)
 void Scene::receiveEvent(int code, void* sender, void* a, void* b)
 {
     Graph::receiveEvent(code, sender, a, b);
-    if (code == UniqueIdChanged)
-        m_d->membersComplete = false;
     switch (code) {
     case ParentLayerWillChange:
     case ParentLayerChanged:

@@ -229,7 +229,6 @@ private:
     // Replaces the pixel selection with an empty one of the size.
     void replacePixelSelection(double width, double height);
     void setFormatAndDepth(PixelFormat format);
-    Node* memberById(const QUuid& id);
 
     struct Impl;
     std::unique_ptr<Impl> m_d;
