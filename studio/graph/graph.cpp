@@ -1229,14 +1229,20 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
         if (i < sortIndices.size() && n->sortIndex() != sortIndices.at(i))
             n->setSortIndex(sortIndices.at(i));
     });
+    memberOrderRestored(numbered, false);
+}
+
+void Graph::memberOrderRestored(int numbered, bool numberedTrusted)
+{
     g->reordered();
     g->numbered = qBound(0, numbered, g->nodes.size());
     // The leading members are numbered only if their indices say so.
-    for (int i = 0; i < g->numbered; ++i)
-        if (g->nodes.at(i)->sortIndex() != i) {
-            g->numbered = i;
-            break;
-        }
+    if (!numberedTrusted)
+        for (int i = 0; i < g->numbered; ++i)
+            if (g->nodes.at(i)->sortIndex() != i) {
+                g->numbered = i;
+                break;
+            }
     g->sortIndicesSeen = nodeSortIndexWrites();
     g->linksSeen = portLinksMade();
     g->orderedUnchecked = true;
@@ -1317,19 +1323,7 @@ bool Graph::restoreTakenMembers(const QList<Node*>& left, const QVector<int>& pl
             out.append(p < back && places.at(p) == at ? returned.at(p++) : left.at(s++));
         g->nodes = out;
     }
-    g->reordered();
-    g->numbered = qBound(0, numbered, g->nodes.size());
-    if (!numberedTrusted)
-        for (int i = 0; i < g->numbered; ++i)
-            if (g->nodes.at(i)->sortIndex() != i) {
-                g->numbered = i;
-                break;
-            }
-    g->sortIndicesSeen = nodeSortIndexWrites();
-    g->linksSeen = portLinksMade();
-    g->orderedUnchecked = true;
-    g->reach = Impl::Reach::Unknown;
-    dispatchEvent(GraphMembersReordered, nullptr, nullptr);
+    memberOrderRestored(numbered, numberedTrusted);
     return true;
 }
 

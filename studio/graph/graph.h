@@ -176,6 +176,10 @@ public:
 
 private:
     Node* memberFromSender(void* sender) const;
+    // What follows a member order put back from a record: the count of
+    // numbered members (checked against their indices unless trusted), the
+    // marks of what the order was last checked for, and the event.
+    void memberOrderRestored(int numbered, bool numberedTrusted);
     // The ports a link record names, with a debug line when a node or port
     // is missing.
     bool portsOf(const SerializedConnection& connection, Port*& out, Port*& in);

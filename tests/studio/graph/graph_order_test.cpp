@@ -215,19 +215,26 @@ TEST_P(NestedLinks, EachLinkLeavesTheNumberingOfAWholeSort)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NestedLinks, ::testing::Values(1u, 2u, 3u, 61u));
 
+// Members linked one after the other, each the source of the next.
+std::vector<Node*> chainIn(Graph& graph, int count)
+{
+    std::vector<Node*> chain;
+    for (int i = 0; i < count; ++i) {
+        chain.push_back(orderNode(i));
+        graph.insertNode(chain.back());
+        if (i > 0) {
+            EXPECT_TRUE(graph.connectPorts(test::out(chain[std::size_t(i) - 1]), in(chain.back())));
+        }
+    }
+    return chain;
+}
+
 // The measure the benchmarks take: a long chain, then links from a new node
 // into its head and back out again.
 TEST(GraphOrderChain, LinkIntoTheHeadOfALongChain)
 {
     Graph graph(QByteArrayLiteral("krel.test.graph"), 0);
-    std::vector<Node*> chain;
-    for (int i = 0; i < 300; ++i) {
-        chain.push_back(orderNode(i));
-        graph.insertNode(chain.back());
-        if (i > 0) {
-            ASSERT_TRUE(graph.connectPorts(test::out(chain[std::size_t(i) - 1]), in(chain.back())));
-        }
-    }
+    const std::vector<Node*> chain = chainIn(graph, 300);
     Node* source = orderNode(1000);
     graph.insertNode(source);
     for (int round = 0; round < 3; ++round) {
@@ -246,14 +253,7 @@ TEST(GraphOrderChain, LinkIntoTheHeadOfALongChain)
 TEST(GraphOrderRemoval, ANumberedMemberTakenOutLeavesTheOthersAsTheyWere)
 {
     Graph graph(QByteArrayLiteral("krel.test.graph"), 0);
-    std::vector<Node*> chain;
-    for (int i = 0; i < 3; ++i) {
-        chain.push_back(orderNode(i));
-        graph.insertNode(chain.back());
-        if (i > 0) {
-            ASSERT_TRUE(graph.connectPorts(test::out(chain[std::size_t(i) - 1]), in(chain.back())));
-        }
-    }
+    const std::vector<Node*> chain = chainIn(graph, 3);
     expectNumbered(graph, 0);
     std::unique_ptr<Node> added(orderNode(3));
     graph.insertNode(added.get());
@@ -285,14 +285,7 @@ TEST(GraphOrderRemoval, ANumberedMemberTakenOutLeavesTheOthersAsTheyWere)
 TEST(GraphOrderRemoval, TakenMembersGoBackToTheirPlacesOrTheListStaysAsItIs)
 {
     Graph graph(QByteArrayLiteral("krel.test.graph"), 0);
-    std::vector<Node*> chain;
-    for (int i = 0; i < 12; ++i) {
-        chain.push_back(orderNode(i));
-        graph.insertNode(chain.back());
-        if (i > 0) {
-            ASSERT_TRUE(graph.connectPorts(test::out(chain[std::size_t(i) - 1]), in(chain.back())));
-        }
-    }
+    const std::vector<Node*> chain = chainIn(graph, 12);
     expectNumbered(graph, 0);
     const QList<Node*> before = graph.nodes();
     const int numbered = graph.numberedMembers();
