@@ -58,8 +58,9 @@ namespace {
 
 thread_local SortIndexJournal* openJournal = nullptr;
 
-// Notes a write about to be made to the node's index, `before` giving the
-// index it holds; counted for any node, kept for the journal's graph's.
+// Keeps a write about to be made to the index of a node of the journal's
+// graph, with the index it holds (`before`). Every write is counted once
+// made (countJournalWrite), whichever graph its node is in.
 template <typename Before>
 void journalWrite(Node* node, const Graph* graph, Before before)
 {
