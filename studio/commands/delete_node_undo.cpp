@@ -231,7 +231,6 @@ void DeleteNodeUndo::redo()
     qCDebug(lcCommands) << "delete 2";
     // Noted while the deleted nodes' addresses are still theirs.
     d->placement.noteTaken(owner, before, journal, numberedTrusted);
-    closeSortIndexJournal();
     qDeleteAll(resolved);
     qCDebug(lcCommands) << "delete 3";
 }

@@ -389,6 +389,11 @@ struct Graph::Impl
             if (!found || found->uniqueId() == id)
                 return found;
         }
+        indexIds();
+        return byId.value(id, nullptr);
+    }
+    void indexIds()
+    {
         byId.clear();
         byId.reserve(nodes.size());
         idsShared = false;
@@ -399,7 +404,6 @@ struct Graph::Impl
                 byId.insert(n->uniqueId(), n);
         }
         idsComplete = true;
-        return byId.value(id, nullptr);
     }
     void noteMember(Node* node)
     {
@@ -1332,7 +1336,7 @@ Node* Graph::memberWithId(const QUuid& id) { return g->memberById(id); }
 bool Graph::membersShareIds()
 {
     if (!g->idsComplete)
-        g->memberById(QUuid());
+        g->indexIds();
     return g->idsShared;
 }
 

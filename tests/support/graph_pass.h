@@ -2,9 +2,10 @@
 // Evaluating a graph's cache from tests, benchmarks and fuzz targets.
 //
 // `runGraphPass` evaluates every dirty node cache once, on the calling
-// thread; `runControllerPass` runs the steps of the program's own pass. `PoolGraph` holds a graph whose passes run on an evaluation pool
-// on a thread of its own, as the application runs them; the plug-ins'
-// kind tests build on it and read the results from the node caches.
+// thread; `runControllerPass` runs the steps of the program's own pass.
+// `PoolGraph` holds a graph whose passes run on an evaluation pool on a
+// thread of its own, as the application runs them; the plug-ins' kind
+// tests build on it and read the results from the node caches.
 // `loadProgramTexts` gives those tests the program's language file and a
 // plug-in's, as the application loads them.
 
