@@ -1,8 +1,18 @@
 #include "studio/graph/list_numbering.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace krel {
+
+int ListNumbering::keptShiftsFor(int stretch)
+{
+    // Renumbering a stretch of s members every k changes, and reading
+    // an index through up to k changes, cost about s * RenumberCost / k and
+    // k for each change: least when k is the square root of their product.
+    const double best = std::sqrt(double(std::max(stretch, 0)) * RenumberCost);
+    return int(std::clamp(best, double(LeastKeptShifts), double(MostKeptShifts)));
+}
 
 void ListNumbering::shift(int at, int shift, int size)
 {
@@ -52,10 +62,10 @@ void ListNumbering::shift(int at, int shift, int size)
     // changes is renumbered away.
     if (m_from >= m_to) {
         dropShifts();
-    } else if (m_to - m_from <= ShortStretch || m_shiftCount == KeptShifts) {
+    } else if (m_to - m_from <= ShortStretch || int(m_shifts.size()) >= keptShiftsFor(m_to - m_from)) {
         settle();
     } else {
-        m_shifts[std::size_t(m_shiftCount++)] = Shift{m_version, at, shift, moveBase ? shift : 0};
+        m_shifts.push_back(Shift{m_version, at, shift, moveBase ? shift : 0});
     }
 }
 
@@ -78,7 +88,11 @@ void ListNumbering::markSettled() const
     dropShifts();
 }
 
-void ListNumbering::dropShifts() const { m_shiftCount = 0; }
+void ListNumbering::dropShifts() const
+{
+    m_shifts.clear();
+    m_followWork = 0;
+}
 
 void ListNumbering::setRenumber(Renumber renumber)
 {
@@ -104,20 +118,19 @@ bool ListNumbering::follow(int relative, quint64 written, const void* member, in
     // The changes kept that came after the member's write (all of them for
     // one written before they were dropped, when every index was true);
     // the base as it stood then.
-    int first = m_shiftCount;
+    const auto first = std::upper_bound(m_shifts.begin(), m_shifts.end(), written,
+                                        [](quint64 version, const Shift& s) { return version < s.version; });
     int base = m_base;
-    while (first > 0 && m_shifts[std::size_t(first - 1)].version > written) {
-        --first;
-        base -= m_shifts[std::size_t(first)].baseMove;
-    }
+    for (auto s = first; s != m_shifts.end(); ++s)
+        base -= s->baseMove;
     // Each change moved the members behind it: those from the place a
     // member was put in, those after the place one was taken from.
     int at = relative + base;
-    for (int k = first; k < m_shiftCount; ++k) {
-        const Shift& s = m_shifts[std::size_t(k)];
-        if (s.shift > 0 ? at >= s.at : at > s.at)
-            at += s.shift;
+    for (auto s = first; s != m_shifts.end(); ++s) {
+        if (s->shift > 0 ? at >= s->at : at > s->at)
+            at += s->shift;
     }
+    m_followWork += m_shifts.end() - first;
     // An index written from outside need not have been the member's
     // position: only the list can vouch for the result.
     if (!m_holds(at, member))

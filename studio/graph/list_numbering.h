@@ -14,8 +14,14 @@
 // a member's index is then worked out from its stored index and the
 // changes made since it was written, and checked against the list, without
 // renumbering. Taking out each of thousands of layers in the middle, each
-// read first, then renumbers the stretch once every few changes instead of
-// at each read. The changes are renumbered away when they pile up.
+// read first, then renumbers the stretch once every many changes instead
+// of at each read. The changes are renumbered away when they pile up: the
+// more members the stretch holds, the more changes are kept (about the
+// square root of what renumbering it costs), and the reads that work an
+// index out from them are counted, so that neither the renumbering nor the
+// reads grow with the square of the list when thousands of members go one
+// by one (an undo of a duplicated selection, every copy beside its
+// original).
 //
 // The list's owner installs the renumbering, which gives each member in a
 // stretch of positions its position as index, and settles or drops it
@@ -26,9 +32,9 @@
 #include <QVector>
 #include <QtGlobal>
 
-#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace krel {
 
@@ -38,8 +44,16 @@ public:
     using Renumber = std::function<void(int from, int to)>;
     // Whether the list holds the member at the position.
     using Holds = std::function<bool(int position, const void* member)>;
-    // How many changes are kept before the stretch is renumbered.
-    static constexpr int KeptShifts = 32;
+    // How many changes are kept before the stretch is renumbered, at the
+    // least and at the most.
+    static constexpr int LeastKeptShifts = 32;
+    static constexpr int MostKeptShifts = 4096;
+    // About what renumbering one member costs, in changes applied to an
+    // index worked out (a member's write, away in memory, against a compare
+    // and an add).
+    static constexpr int RenumberCost = 128;
+    // How many changes a stretch of that many members keeps.
+    static int keptShiftsFor(int stretch);
     // A stretch this short is renumbered at once rather than kept.
     static constexpr int ShortStretch = 8;
 
@@ -73,6 +87,10 @@ public:
     // if the changes kept reach back that far and the list holds the member
     // there. Writes nothing.
     bool follow(int relative, quint64 written, const void* member, int* index) const;
+    // Whether working indices out from the changes still costs less than
+    // renumbering the stretch would have: the work of every read since the
+    // stretch was last renumbered is counted.
+    bool followPays() const { return m_followWork <= qint64(RenumberCost) * (m_to - m_from); }
 
 private:
     struct Shift
@@ -96,8 +114,9 @@ private:
     Holds m_holds;
     // The changes made since every member's stored index was last its
     // position (as far as the list knew), oldest first.
-    mutable std::array<Shift, KeptShifts> m_shifts{};
-    mutable int m_shiftCount = 0;
+    mutable std::vector<Shift> m_shifts;
+    // Changes applied by the reads since the changes were last dropped.
+    mutable qint64 m_followWork = 0;
 };
 
 // A member's index as the member keeps it: relative to the base of the
@@ -120,7 +139,7 @@ public:
             return m_index;
         if (!m_base->isSettled() && m_version != m_base->version()) {
             int followed = 0;
-            if (m_base->follow(m_index, m_version, m_member, &followed))
+            if (m_base->followPays() && m_base->follow(m_index, m_version, m_member, &followed))
                 return followed;
             m_base->settle();
         }

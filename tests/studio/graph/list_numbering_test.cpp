@@ -35,7 +35,7 @@ public:
     {
         numbering->setRenumber([this](int from, int to) {
             ++renumberings;
-            for (int k = from; k < to && k < list.size(); ++k)
+            for (int k = from; k < to && k < list.size(); ++k, ++renumbered)
                 list.at(k)->index.write(k);
         });
         if (keep)
@@ -72,6 +72,8 @@ public:
     std::shared_ptr<ListNumbering> numbering = std::make_shared<ListNumbering>();
     QVector<Member*> list;
     int renumberings = 0;
+    // Members written by the renumberings.
+    qint64 renumbered = 0;
 };
 
 // Seeded runs of changes: single puts and takes anywhere, long runs of them
@@ -229,7 +231,7 @@ TEST(ListNumbering, ReadsBetweenChangesRenumberNothing)
         ASSERT_EQ(owner.renumberings, before) << k;
         owner.take(at);
     }
-    EXPECT_LE(owner.renumberings, changes / ListNumbering::KeptShifts + 1);
+    EXPECT_LE(owner.renumberings, changes / ListNumbering::LeastKeptShifts + 1);
     for (int k = 0; k < owner.list.size(); ++k)
         ASSERT_EQ(owner.list.at(k)->index.read(), k);
 }
@@ -305,7 +307,46 @@ TEST(ListNumbering, TakingARunFromItsEndRenumbersAFewTimes)
             owner.take(at);
         }
         // A list that keeps its changes renumbers once they pile up.
-        EXPECT_LE(owner.renumberings, 3 + (c.keep ? int(run.size()) / ListNumbering::KeptShifts : 0));
+        EXPECT_LE(owner.renumberings, 3 + (c.keep ? int(run.size()) / ListNumbering::LeastKeptShifts : 0));
+        for (int k = 0; k < owner.list.size(); ++k)
+            ASSERT_EQ(owner.list.at(k)->index.read(), k);
+    }
+}
+
+// Thousands of members taken out one by one, each beside the last one
+// taken and read just before it goes (an undo of a duplicated selection,
+// each copy beside its original), and the same list with every member read
+// after each change: the members renumbered stay a small multiple of the
+// list, not of its square, and every index read is the model's.
+TEST(ListNumbering, ALongRunOfChangesRenumbersAFewTimesTheList)
+{
+    struct Case
+    {
+        int size;
+        int takes;
+        bool readAll;
+    };
+    for (const Case& c : {Case{8000, 4000, false}, Case{20000, 10000, false}, Case{2000, 400, true}}) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " read all " << c.readAll);
+        Owner owner(true);
+        std::vector<std::unique_ptr<Member>> pool;
+        for (int i = 0; i < c.size; ++i) {
+            pool.push_back(std::make_unique<Member>());
+            owner.put(pool.back().get(), i);
+        }
+        ASSERT_TRUE(owner.numbering->isSettled());
+        for (int k = 0; k < c.takes; ++k) {
+            const int at = 1 + k;
+            ASSERT_EQ(owner.list.at(at)->index.read(), at);
+            owner.take(at);
+            if (c.readAll) {
+                for (int i = 0; i < owner.list.size(); ++i)
+                    ASSERT_EQ(owner.list.at(i)->index.read(), i) << k;
+            }
+        }
+        // With a record of changes of a fixed length, the members renumbered
+        // grow with the square of the list (20 and 50 times the list here).
+        EXPECT_LE(owner.renumbered, qint64(c.readAll ? c.takes / 4 : 12) * c.size);
         for (int k = 0; k < owner.list.size(); ++k)
             ASSERT_EQ(owner.list.at(k)->index.read(), k);
     }
