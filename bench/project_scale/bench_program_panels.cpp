@@ -41,6 +41,7 @@
 // (links to) the program's resources and every built plug-in, as the
 // program finds them beside itself.
 
+#include "studio/commands/command_manager.h"
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
@@ -72,6 +73,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -662,6 +664,30 @@ void panelsRow(benchmark::State& state)
         {
             Repaint repaint({layersView, graphView});
             steps.run("undo_delete_all",
+                      [&] {
+                          QTest::keyClick(w.layers, Qt::Key_Z, Qt::ControlModifier);
+                          return true;
+                      },
+                      [&] { return w.layers->model()->rowCount() == left && repaint.done(); });
+        }
+        // The selection given back duplicated through the menu's action, and
+        // the duplication undone: every copy stands beside its original.
+        {
+            QAction* duplicate = core::commands()->actionForCommandId(
+                QByteArrayLiteral("krel.plugin.command.graph.duplicate_nodes"));
+            Repaint repaint({layersView, graphView});
+            steps.run("duplicate_all",
+                      [&] {
+                          if (!duplicate || selected().size() < left)
+                              return false;
+                          duplicate->trigger();
+                          return true;
+                      },
+                      [&] { return w.layers->model()->rowCount() == 2 * left && repaint.done(); });
+        }
+        {
+            Repaint repaint({layersView, graphView});
+            steps.run("undo_duplicate_all",
                       [&] {
                           QTest::keyClick(w.layers, Qt::Key_Z, Qt::ControlModifier);
                           return true;

@@ -293,7 +293,10 @@ NodeCache* GraphCache::cacheForUniqueId(const QUuid& id, bool recursive) const
 {
     if (id == nodeUniqueId())
         return const_cast<GraphCache*>(this);
-    if (!recursive) {
+    // With no member that looks inside, each member answers for its own id
+    // only, and the walk below would find what the list does: a removal
+    // replayed after a pass would otherwise walk the whole scene.
+    if (!recursive || m_findingInside == 0) {
         NodeCache* indexed = m_byId.value(id);
         if (!m_sharedKeys && indexed && indexed->nodeUniqueId() == id)
             return indexed;

@@ -314,7 +314,14 @@ LayerCache* SceneCache::cacheForLayer(Layer* layer) const
     // Through the member index first: a selection of thousands of layers
     // looks each one up, and a walk over every layer per look-up costs the
     // square of their count.
-    auto* indexed = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
+    NodeCache* member = cacheForNode(layer, false);
+    // Every listed layer cache is a member under its layer, so a layer with
+    // no member cache has none listed: the copies a duplication selects are
+    // looked up before their caches are made, and a walk for each would
+    // cost the square of their count.
+    if (!member)
+        return nullptr;
+    auto* indexed = dynamic_cast<LayerCache*>(member);
     if (indexed && m_d->listed.contains(indexed) && indexed->layerNode() == layer)
         return indexed;
     for (LayerCache* c : m_d->layers)

@@ -153,6 +153,53 @@ TEST(GraphCacheEvents, AQueuedLinkToARemovedNodeIsDropped)
     cache->destroy();
 }
 
+// Members taken out while a pass runs are taken out of the cache when it
+// ends, found by their ids: in a flat graph through the member index, and
+// with a nested graph among the members by the walk through it.
+TEST(GraphCacheEvents, MembersRemovedWhileEvaluatingGoAtTheEnd)
+{
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "with a nested graph" : "flat");
+        Graph graph("krel.test.graph", 0);
+        QVector<Node*> members;
+        for (int i = 0; i < 60; ++i) {
+            members.append(new test::ChainNode(QStringLiteral("N%1").arg(i)));
+            graph.insertNode(members.last());
+        }
+        Graph* inner = nullptr;
+        if (nested) {
+            inner = new Graph("krel.test.graph", 0);
+            inner->insertNode(new test::ChainNode(QStringLiteral("Inner")));
+            graph.insertNode(inner);
+        }
+        std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+        ASSERT_EQ(cache->nodes().size(), 60 + (nested ? 1 : 0));
+        cache->setIsEvaluating(true);
+        QSet<Node*> gone;
+        for (int i = 0; i < 60; i += 3) {
+            graph.removeNode(members.at(i));
+            gone.insert(members.at(i));
+        }
+        EXPECT_EQ(cache->nodes().size(), 60 + (nested ? 1 : 0));
+        cache->setIsEvaluating(false);
+        EXPECT_EQ(cache->nodes().size(), 40 + (nested ? 1 : 0));
+        for (Node* member : members) {
+            EXPECT_EQ(cache->cacheForNode(member, false) == nullptr, gone.contains(member));
+            EXPECT_EQ(cache->cacheForUniqueId(member->uniqueId(), true) == nullptr, gone.contains(member));
+        }
+        if (inner) {
+            Node* innerNode = inner->nodes().first();
+            NodeCache* found = cache->cacheForUniqueId(innerNode->uniqueId(), true);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->node(), innerNode);
+            EXPECT_EQ(cache->cacheForUniqueId(innerNode->uniqueId(), false), nullptr);
+        }
+        cache->destroy();
+        cache.reset();
+        qDeleteAll(gone);
+    }
+}
+
 TEST(GraphCacheLinks, LinksFillPortRecordsAndDependants)
 {
     Graph graph("krel.test.graph", 0);
