@@ -694,6 +694,32 @@ void panelsRow(benchmark::State& state)
                       },
                       [&] { return w.layers->model()->rowCount() == left && repaint.done(); });
         }
+        // The same layers copied and pasted through the menu's actions, and
+        // the paste undone.
+        {
+            QAction* copy = core::commands()->actionForCommandId(QByteArrayLiteral("krel.plugin.command.graph.copy_nodes"));
+            QAction* paste =
+                core::commands()->actionForCommandId(QByteArrayLiteral("krel.plugin.command.graph.paste_nodes"));
+            Repaint repaint({layersView, graphView});
+            steps.run("paste_all",
+                      [&] {
+                          if (!copy || !paste || selected().size() < left)
+                              return false;
+                          copy->trigger();
+                          paste->trigger();
+                          return true;
+                      },
+                      [&] { return w.layers->model()->rowCount() == 2 * left && repaint.done(); });
+        }
+        {
+            Repaint repaint({layersView, graphView});
+            steps.run("undo_paste_all",
+                      [&] {
+                          QTest::keyClick(w.layers, Qt::Key_Z, Qt::ControlModifier);
+                          return true;
+                      },
+                      [&] { return w.layers->model()->rowCount() == left && repaint.done(); });
+        }
         {
             const auto start = Clock::now();
             closeProject();
