@@ -652,74 +652,43 @@ void panelsRow(benchmark::State& state)
         // What the last pass asked to be repainted is painted now.
         settle();
         scroll(steps, "scroll_graph", w.graph, -120);
-        {
+        // A step through a key on the Layers panel, or through the menu's
+        // actions on the selection of every layer, done once the panel lists
+        // `rows` rows and both views repainted.
+        auto keyStep = [&](const char* name, Qt::Key key, Qt::KeyboardModifiers modifiers, int rows) {
             Repaint repaint({layersView, graphView});
-            steps.run("delete_all",
+            steps.run(name,
                       [&] {
-                          QTest::keyClick(w.layers, Qt::Key_Delete);
+                          QTest::keyClick(w.layers, key, modifiers);
                           return true;
                       },
-                      [&] { return w.layers->model()->rowCount() == 0 && repaint.done(); });
-        }
-        {
+                      [&] { return w.layers->model()->rowCount() == rows && repaint.done(); });
+        };
+        auto actionStep = [&](const char* name, std::initializer_list<const char*> commands, int rows) {
+            QVector<QAction*> actions;
+            for (const char* id : commands)
+                actions.append(core::commands()->actionForCommandId(QByteArray(id)));
             Repaint repaint({layersView, graphView});
-            steps.run("undo_delete_all",
+            steps.run(name,
                       [&] {
-                          QTest::keyClick(w.layers, Qt::Key_Z, Qt::ControlModifier);
-                          return true;
-                      },
-                      [&] { return w.layers->model()->rowCount() == left && repaint.done(); });
-        }
-        // The selection given back duplicated through the menu's action, and
-        // the duplication undone: every copy stands beside its original.
-        {
-            QAction* duplicate = core::commands()->actionForCommandId(
-                QByteArrayLiteral("krel.plugin.command.graph.duplicate_nodes"));
-            Repaint repaint({layersView, graphView});
-            steps.run("duplicate_all",
-                      [&] {
-                          if (!duplicate || selected().size() < left)
+                          if (actions.contains(nullptr) || selected().size() < left)
                               return false;
-                          duplicate->trigger();
+                          for (QAction* action : actions)
+                              action->trigger();
                           return true;
                       },
-                      [&] { return w.layers->model()->rowCount() == 2 * left && repaint.done(); });
-        }
-        {
-            Repaint repaint({layersView, graphView});
-            steps.run("undo_duplicate_all",
-                      [&] {
-                          QTest::keyClick(w.layers, Qt::Key_Z, Qt::ControlModifier);
-                          return true;
-                      },
-                      [&] { return w.layers->model()->rowCount() == left && repaint.done(); });
-        }
-        // The same layers copied and pasted through the menu's actions, and
-        // the paste undone.
-        {
-            QAction* copy = core::commands()->actionForCommandId(QByteArrayLiteral("krel.plugin.command.graph.copy_nodes"));
-            QAction* paste =
-                core::commands()->actionForCommandId(QByteArrayLiteral("krel.plugin.command.graph.paste_nodes"));
-            Repaint repaint({layersView, graphView});
-            steps.run("paste_all",
-                      [&] {
-                          if (!copy || !paste || selected().size() < left)
-                              return false;
-                          copy->trigger();
-                          paste->trigger();
-                          return true;
-                      },
-                      [&] { return w.layers->model()->rowCount() == 2 * left && repaint.done(); });
-        }
-        {
-            Repaint repaint({layersView, graphView});
-            steps.run("undo_paste_all",
-                      [&] {
-                          QTest::keyClick(w.layers, Qt::Key_Z, Qt::ControlModifier);
-                          return true;
-                      },
-                      [&] { return w.layers->model()->rowCount() == left && repaint.done(); });
-        }
+                      [&] { return w.layers->model()->rowCount() == rows && repaint.done(); });
+        };
+        keyStep("delete_all", Qt::Key_Delete, Qt::NoModifier, 0);
+        keyStep("undo_delete_all", Qt::Key_Z, Qt::ControlModifier, left);
+        // The selection given back duplicated, and the duplication undone:
+        // every copy stands beside its original. Then the same layers copied
+        // and pasted, and the paste undone.
+        actionStep("duplicate_all", {"krel.plugin.command.graph.duplicate_nodes"}, 2 * left);
+        keyStep("undo_duplicate_all", Qt::Key_Z, Qt::ControlModifier, left);
+        actionStep("paste_all", {"krel.plugin.command.graph.copy_nodes", "krel.plugin.command.graph.paste_nodes"},
+                   2 * left);
+        keyStep("undo_paste_all", Qt::Key_Z, Qt::ControlModifier, left);
         {
             const auto start = Clock::now();
             closeProject();

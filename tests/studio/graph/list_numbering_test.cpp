@@ -76,6 +76,22 @@ public:
     qint64 renumbered = 0;
 };
 
+// `n` members put in one behind the other, kept in `pool`.
+void putMembers(Owner& owner, std::vector<std::unique_ptr<Member>>& pool, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        pool.push_back(std::make_unique<Member>());
+        owner.put(pool.back().get(), i);
+    }
+}
+
+// Every listed member reads its place.
+void expectNumbered(const Owner& owner)
+{
+    for (int k = 0; k < owner.list.size(); ++k)
+        ASSERT_EQ(owner.list.at(k)->index.read(), k);
+}
+
 // Seeded runs of changes: single puts and takes anywhere, long runs of them
 // in the middle with no read between (as an undo of thousands of layers
 // takes them out), moves, explicit settling and outside writes; after each
@@ -217,10 +233,7 @@ TEST(ListNumbering, ReadsBetweenChangesRenumberNothing)
 {
     Owner owner(true);
     std::vector<std::unique_ptr<Member>> pool;
-    for (int i = 0; i < 400; ++i) {
-        pool.push_back(std::make_unique<Member>());
-        owner.put(pool.back().get(), i);
-    }
+    putMembers(owner, pool, 400);
     ASSERT_TRUE(owner.numbering->isSettled());
     // Every second member from the middle on, each read before it goes.
     const int changes = 150;
@@ -232,8 +245,7 @@ TEST(ListNumbering, ReadsBetweenChangesRenumberNothing)
         owner.take(at);
     }
     EXPECT_LE(owner.renumberings, changes / ListNumbering::LeastKeptShifts + 1);
-    for (int k = 0; k < owner.list.size(); ++k)
-        ASSERT_EQ(owner.list.at(k)->index.read(), k);
+    expectNumbered(owner);
 }
 
 // A member the list does not hold where its changes put it (one written
@@ -252,10 +264,7 @@ TEST(ListNumbering, AMemberNotWhereTheChangesPutItIsReadAsStored)
         SCOPED_TRACE(c.place);
         Owner owner(true);
         std::vector<std::unique_ptr<Member>> pool;
-        for (int i = 0; i < 100; ++i) {
-            pool.push_back(std::make_unique<Member>());
-            owner.put(pool.back().get(), i);
-        }
+        putMembers(owner, pool, 100);
         Member* member = owner.list.at(c.place);
         member->index.write(c.written);
         // The members behind place 50 are left a place off.
@@ -289,10 +298,7 @@ TEST(ListNumbering, TakingARunFromItsEndRenumbersAFewTimes)
         Owner owner(c.keep);
         std::vector<std::unique_ptr<Member>> pool;
         // A run of 600 and 600 members behind it.
-        for (int i = 0; i < 1200; ++i) {
-            pool.push_back(std::make_unique<Member>());
-            owner.put(pool.back().get(), i);
-        }
+        putMembers(owner, pool, 1200);
         ASSERT_TRUE(owner.numbering->isSettled());
         std::vector<Member*> run;
         for (int at = 600 - 1; at >= 0; at -= c.step)
@@ -308,8 +314,9 @@ TEST(ListNumbering, TakingARunFromItsEndRenumbersAFewTimes)
         }
         // A list that keeps its changes renumbers once they pile up.
         EXPECT_LE(owner.renumberings, 3 + (c.keep ? int(run.size()) / ListNumbering::LeastKeptShifts : 0));
-        for (int k = 0; k < owner.list.size(); ++k)
-            ASSERT_EQ(owner.list.at(k)->index.read(), k);
+        expectNumbered(owner);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -330,10 +337,7 @@ TEST(ListNumbering, ALongRunOfChangesRenumbersAFewTimesTheList)
         SCOPED_TRACE(testing::Message() << "size " << c.size << " read all " << c.readAll);
         Owner owner(true);
         std::vector<std::unique_ptr<Member>> pool;
-        for (int i = 0; i < c.size; ++i) {
-            pool.push_back(std::make_unique<Member>());
-            owner.put(pool.back().get(), i);
-        }
+        putMembers(owner, pool, c.size);
         ASSERT_TRUE(owner.numbering->isSettled());
         for (int k = 0; k < c.takes; ++k) {
             const int at = 1 + k;
@@ -347,8 +351,9 @@ TEST(ListNumbering, ALongRunOfChangesRenumbersAFewTimesTheList)
         // With a record of changes of a fixed length, the members renumbered
         // grow with the square of the list (20 and 50 times the list here).
         EXPECT_LE(owner.renumbered, qint64(c.readAll ? c.takes / 4 : 12) * c.size);
-        for (int k = 0; k < owner.list.size(); ++k)
-            ASSERT_EQ(owner.list.at(k)->index.read(), k);
+        expectNumbered(owner);
+        if (HasFatalFailure())
+            return;
     }
 }
 
