@@ -158,6 +158,10 @@ QDataStream& operator>>(QDataStream& stream, LayerCacheChannel& channel)
         stream >> *raster;
         channel.data = raster;
     }
+    // A preview is made when a panel first shows the row, so a record
+    // written before then holds none; the data it came with makes one when
+    // asked, else the row stays blank until the layer changes.
+    channel.thumbnailStale = channel.thumbnail.isNull() && channel.data;
     return stream;
 }
 

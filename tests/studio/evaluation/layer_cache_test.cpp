@@ -593,6 +593,43 @@ TEST(LayerCacheStreams, ChannelRecordsRoundTripAndACutListIsDropped)
     qDeleteAll(back);
 }
 
+// A record holds the preview made so far: none when no panel asked for one
+// before it was written. Read back with its data, the channel makes one
+// when asked; a record's own preview, or one without data, is kept.
+TEST(LayerCacheStreams, AChannelReadWithoutItsPreviewMakesOneWhenAsked)
+{
+    struct Case
+    {
+        bool withPreview;
+        bool withData;
+        bool stale;
+    };
+    for (const Case& c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "preview " << c.withPreview << " data " << c.withData);
+        LayerCacheChannel channel(nullptr, 1);
+        channel.dataType = c.withData ? DataGraphic : 0;
+        if (c.withData) {
+            Graphic shape = test::rectangle(0, 0, 20, 10);
+            test::paintFill(shape, Color(0, 0, 1, 0, 1));
+            channel.data = new Graphic(shape);
+            channel.ownsData = true;
+        }
+        if (c.withPreview) {
+            channel.thumbnail = QImage(100, 50, QImage::Format_ARGB32);
+            channel.thumbnail.fill(Qt::blue);
+        }
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << channel;
+        QDataStream in(bytes);
+        LayerCacheChannel back;
+        in >> back;
+        ASSERT_EQ(in.status(), QDataStream::Ok);
+        EXPECT_EQ(back.thumbnailStale, c.stale);
+        EXPECT_EQ(back.thumbnail.isNull(), !c.withPreview);
+    }
+}
+
 QByteArray layerRecord(LayerCache* cache)
 {
     QByteArray bytes;
