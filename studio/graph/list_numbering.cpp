@@ -62,10 +62,17 @@ void ListNumbering::shift(int at, int shift, int size)
     // changes is renumbered away.
     if (m_from >= m_to) {
         dropShifts();
-    } else if (m_to - m_from <= ShortStretch || int(m_shifts.size()) >= keptShiftsFor(m_to - m_from)) {
+    } else if (m_to - m_from <= ShortStretch) {
         settle();
     } else {
-        m_shifts.push_back(Shift{m_version, at, shift, moveBase ? shift : 0});
+        // The record grows only while it is empty, to what a stretch of the
+        // whole list keeps: it never moves while it holds changes.
+        if (m_shifts.empty())
+            m_shifts.reserve(std::size_t(keptShiftsFor(size)));
+        if (int(m_shifts.size()) >= keptShiftsFor(m_to - m_from) || m_shifts.size() == m_shifts.capacity())
+            settle();
+        else
+            m_shifts.push_back(Shift{m_version, at, shift, moveBase ? shift : 0});
     }
 }
 
@@ -91,7 +98,7 @@ void ListNumbering::markSettled() const
 void ListNumbering::dropShifts() const
 {
     m_shifts.clear();
-    m_followWork = 0;
+    m_followWork.store(0, std::memory_order_relaxed);
 }
 
 void ListNumbering::setRenumber(Renumber renumber)
@@ -130,7 +137,7 @@ bool ListNumbering::follow(int relative, quint64 written, const void* member, in
         if (s->shift > 0 ? at >= s->at : at > s->at)
             at += s->shift;
     }
-    m_followWork += m_shifts.end() - first;
+    m_followWork.fetch_add(m_shifts.end() - first, std::memory_order_relaxed);
     // An index written from outside need not have been the member's
     // position: only the list can vouch for the result.
     if (!m_holds(at, member))

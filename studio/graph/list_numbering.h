@@ -27,11 +27,12 @@
 // stretch of positions its position as index, and settles or drops it
 // before the list may name members that are gone. Changed on the thread
 // that owns the list only; working an index out from the changes kept
-// writes nothing.
+// writes nothing but the count of that work, which any thread may add to.
 
 #include <QVector>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -85,12 +86,15 @@ public:
     // The index of `member`, stored as `relative` to the base when the
     // numbering stood at version `written`, with the changes since applied,
     // if the changes kept reach back that far and the list holds the member
-    // there. Writes nothing.
+    // there. Writes only the count of changes applied.
     bool follow(int relative, quint64 written, const void* member, int* index) const;
     // Whether working indices out from the changes still costs less than
     // renumbering the stretch would have: the work of every read since the
     // stretch was last renumbered is counted.
-    bool followPays() const { return m_followWork <= qint64(RenumberCost) * (m_to - m_from); }
+    bool followPays() const
+    {
+        return m_followWork.load(std::memory_order_relaxed) <= qint64(RenumberCost) * (m_to - m_from);
+    }
 
 private:
     struct Shift
@@ -116,7 +120,7 @@ private:
     // position (as far as the list knew), oldest first.
     mutable std::vector<Shift> m_shifts;
     // Changes applied by the reads since the changes were last dropped.
-    mutable qint64 m_followWork = 0;
+    mutable std::atomic<qint64> m_followWork {0};
 };
 
 // A member's index as the member keeps it: relative to the base of the
