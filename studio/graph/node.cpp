@@ -1260,10 +1260,17 @@ void Node::numberByPosition(const QList<Node*>& nodes, int from, int to)
         return;
     if (shifted.members == &nodes)
         settleShiftedNumbering();
-    for (int i = from; i < to; ++i) {
-        Node* n = nodes.at(i);
-        journalWrite(n, n->d->graph, [n] { return n->sortIndex(); });
-        n->d->sortIndex = i;
+    // The journal is looked for once: a thread-local read in a shared
+    // library is a call, and this loop renumbers thousands of members.
+    if (openJournal) {
+        for (int i = from; i < to; ++i) {
+            Node* n = nodes.at(i);
+            journalWrite(n, n->d->graph, [n] { return n->sortIndex(); });
+            n->d->sortIndex = i;
+        }
+    } else {
+        for (int i = from; i < to; ++i)
+            nodes.at(i)->d->sortIndex = i;
     }
     noteSortIndexWrite();
     countJournalWrite();
